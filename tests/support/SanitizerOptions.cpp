@@ -1,0 +1,6 @@
+// Sanitizer defaults for every test program: a failed allocation must come
+// back as null (the system counts and survives it) instead of aborting.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:detect_leaks=1";
+}
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
