@@ -24,6 +24,23 @@ void* AllocArray(uint64_t count, uint64_t size) {
   return CheckedMalloc(count * size);
 }
 
+// After a text was cut by storing NUL in the last element: drop a character
+// the cut left incomplete, so that a cut text is still well formed.
+void DropCutCharacter(char16_t* array, int n) {
+  if (n >= 2 && array[n - 2] >= 0xD800 && array[n - 2] <= 0xDBFF) array[n - 2] = 0;
+}
+
+void DropCutCharacter(char* array, int n) {
+  int end = n - 1;
+  for (int i = end - 1; i >= 0 && i >= end - 3; --i) {
+    auto byte = static_cast<unsigned char>(array[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking
+    int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (i + length > end) array[i] = 0;
+    return;
+  }
+}
+
 }  // namespace
 
 // LUtf8Buf and LWideBuf
@@ -82,6 +99,7 @@ int Utf8ToWideN(char16_t* array, const char* utf8, int n) {
   if (n <= 0) return 0;
   int result = PlatformMultiByteToWide(kCodePageUtf8, utf8 ? utf8 : "", -1, array, n);
   array[n - 1] = 0;
+  if (result == 0) DropCutCharacter(array, n);
   return result;
 }
 
@@ -91,6 +109,7 @@ int WideToUtf8N(char* array, const char16_t* wide, int n) {
   if (n <= 0) return 0;
   int result = PlatformWideToMultiByte(kCodePageUtf8, wide ? wide : u"", -1, array, n, nullptr);
   array[n - 1] = 0;
+  if (result == 0) DropCutCharacter(array, n);
   return result;
 }
 
