@@ -482,14 +482,7 @@ class Formatter {
       n = t.Measure(static_cast<uint64_t>(spec.precision));
     else
       n = !t.text ? 0 : t.length >= 0 ? static_cast<uint64_t>(t.length) : t.Measure();
-    // Padding may move a growing target that the text lies in.
-    LBasicString<Ch> copy;
     const Ch* text = t.text;
-    if (text && sink_.Overlaps(text)) {
-      copy.AssignMid(text, n, 0, n);
-      text = copy.c_str();
-      if (!copy.data) n = 0;
-    }
     PadAround(spec, static_cast<int64_t>(n), (spec.flags & LFormatSpec::kZero) ? '0' : ' ',
               [&] { sink_.PutN(text, n); });
   }
@@ -519,7 +512,7 @@ class Formatter {
   // The C runtime's string conversion: text of either width converted to the
   // member's width, "(null)" for a null pointer, the precision counting whole
   // characters of the result, padded to the width. Built in scratch space
-  // first, like the runtime's buffer.
+  // first, like the runtime's buffer (a failed allocation drops the text).
   template <typename From>
   void PutRuntimeString(const LFormatSpec& spec, TextArg<From> t) {
     static const From kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
@@ -700,6 +693,31 @@ class Formatter {
   const LFormatArg* args_;
 };
 
+// Whether a text argument points into the buffer of the growing target.
+template <typename Ch>
+bool ArgsPointInto(const LFormatArg* args, const LBasicString<Ch>& target) {
+  if (!target.data) return false;
+  auto begin = reinterpret_cast<uintptr_t>(target.data);
+  auto end = reinterpret_cast<uintptr_t>(target.data + target.capacity);
+  for (; args->type != kFormatArgEnd; ++args) {
+    bool text = args->type == kFormatArgTextA || args->type == kFormatArgTextW || args->type == kFormatArgPointer;
+    if (text && args->value >= begin && args->value < end) return true;
+  }
+  return false;
+}
+
+// A growing target that is also an argument would move under the texts
+// being read: format into a separate string and append that.
+template <typename String, typename Ch>
+uint64_t AppendFormatted(String* target, const Ch* format, const LFormatArg* args) {
+  if (!ArgsPointInto(args, *target)) return Formatter<LGrowSink<Ch>>(LGrowSink<Ch>(target), args).Run(format);
+  if (!format) return 0;
+  String separate;
+  Formatter<LGrowSink<Ch>>(LGrowSink<Ch>(&separate), args).Run(format);
+  target->AppendN(separate.data, separate.length);
+  return target->length;
+}
+
 }  // namespace
 
 uint64_t FormatString(LFixedStringW* target, const char16_t* format, const LFormatArg* args) {
@@ -707,7 +725,7 @@ uint64_t FormatString(LFixedStringW* target, const char16_t* format, const LForm
 }
 
 uint64_t AppendFormatString(LStringW* target, const char16_t* format, const LFormatArg* args) {
-  return Formatter<LGrowSink<char16_t>>(LGrowSink<char16_t>(target), args).Run(format);
+  return AppendFormatted(target, format, args);
 }
 
 uint64_t FormatStringA(LFixedStringA* target, const char* format, const LFormatArg* args) {
@@ -715,7 +733,7 @@ uint64_t FormatStringA(LFixedStringA* target, const char* format, const LFormatA
 }
 
 uint64_t AppendFormatStringA(LStringA* target, const char* format, const LFormatArg* args) {
-  return Formatter<LGrowSink<char>>(LGrowSink<char>(target), args).Run(format);
+  return AppendFormatted(target, format, args);
 }
 
 const char16_t* ParseFormatSpec(const char16_t* text, LFormatSpec* spec) { return ParseSpec(text, spec); }
@@ -739,7 +757,8 @@ void FormatToArray(char16_t* array, int64_t n, const char16_t* format) {
 }
 
 void AppendFormatW(LStringW* target, const char16_t* format, const LFormatArg* args) {
-  target->Reserve(260);
+  // Reserving first would move a target that is also an argument.
+  if (!ArgsPointInto(args, *target)) target->Reserve(260);
   AppendFormatString(target, format, args);
   target->Terminate();
 }
@@ -761,7 +780,7 @@ uint64_t FormatToArrayArgsA(char* array, uint64_t n, const char* format, const L
 }
 
 void LStringA::AppendFormat(const char* format, const LFormatArg* args) {
-  Reserve(260);
+  if (!ArgsPointInto(args, *this)) Reserve(260);
   AppendFormatStringA(this, format, args);
   Terminate();
 }
