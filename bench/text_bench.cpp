@@ -17,58 +17,54 @@ const char* const kNames[] = {"clip", "track", "transition", "effect"};
 const int kIds[] = {7, 1234, -56789, 2147483647};
 const double kValues[] = {0.5, 3.14159, -1234.5678, 98765.4321};
 
+// Runs `format` once per iteration on the next of the four sample records.
+template <typename Format>
+void ForEachRecord(benchmark::State& state, Format format) {
+  size_t i = 0;
+  for (auto _ : state) format(i++ & 3);
+}
+
 void BM_FormatStringA(benchmark::State& state) {
   char buffer[260];
-  size_t i = 0;
-  for (auto _ : state) {
+  ForEachRecord(state, [&](size_t k) {
     LFixedStringA target(buffer, sizeof buffer);
-    auto args = FormatArgs(kNames[i & 3], kIds[i & 3], kValues[i & 3]);
-    FormatStringA(&target, "name=%s id=%d value=%.3f", args.data());
+    FormatStringA(&target, "name=%s id=%d value=%.3f", FormatArgs(kNames[k], kIds[k], kValues[k]).data());
     target.Terminate();
     benchmark::DoNotOptimize(buffer);
-    ++i;
-  }
+  });
 }
 BENCHMARK(BM_FormatStringA);
 
 void BM_FormatStringWide(benchmark::State& state) {
   char16_t buffer[260];
   const char16_t* const names[] = {u"clip", u"track", u"transition", u"effect"};
-  size_t i = 0;
-  for (auto _ : state) {
+  ForEachRecord(state, [&](size_t k) {
     LFixedStringW target(buffer, 260);
-    auto args = FormatArgs(names[i & 3], kIds[i & 3], kValues[i & 3]);
-    FormatString(&target, u"name=%s id=%d value=%.3f", args.data());
+    FormatString(&target, u"name=%s id=%d value=%.3f", FormatArgs(names[k], kIds[k], kValues[k]).data());
     target.Terminate();
     benchmark::DoNotOptimize(buffer);
-    ++i;
-  }
+  });
 }
 BENCHMARK(BM_FormatStringWide);
 
 void BM_AppendFormatStringA(benchmark::State& state) {
   LStringA line;
   line.Reserve(260);
-  size_t i = 0;
-  for (auto _ : state) {
+  ForEachRecord(state, [&](size_t k) {
     line.Clear();
-    auto args = FormatArgs(kNames[i & 3], kIds[i & 3], kValues[i & 3]);
-    AppendFormatStringA(&line, "name=%s id=%d value=%.3f", args.data());
+    AppendFormatStringA(&line, "name=%s id=%d value=%.3f", FormatArgs(kNames[k], kIds[k], kValues[k]).data());
     line.Terminate();
     benchmark::DoNotOptimize(line.data);
-    ++i;
-  }
+  });
 }
 BENCHMARK(BM_AppendFormatStringA);
 
 void BM_Snprintf(benchmark::State& state) {
   char buffer[260];
-  size_t i = 0;
-  for (auto _ : state) {
-    std::snprintf(buffer, sizeof buffer, "name=%s id=%d value=%.3f", kNames[i & 3], kIds[i & 3], kValues[i & 3]);
+  ForEachRecord(state, [&](size_t k) {
+    std::snprintf(buffer, sizeof buffer, "name=%s id=%d value=%.3f", kNames[k], kIds[k], kValues[k]);
     benchmark::DoNotOptimize(buffer);
-    ++i;
-  }
+  });
 }
 BENCHMARK(BM_Snprintf);
 
@@ -76,25 +72,23 @@ BENCHMARK(BM_Snprintf);
 // general formatter.
 void BM_ToChars(benchmark::State& state) {
   char buffer[260];
-  size_t i = 0;
-  for (auto _ : state) {
+  ForEachRecord(state, [&](size_t k) {
     char* p = buffer;
     char* end = buffer + sizeof buffer - 1;
     std::memcpy(p, "name=", 5);
     p += 5;
-    size_t n = std::strlen(kNames[i & 3]);
-    std::memcpy(p, kNames[i & 3], n);
+    size_t n = std::strlen(kNames[k]);
+    std::memcpy(p, kNames[k], n);
     p += n;
     std::memcpy(p, " id=", 4);
     p += 4;
-    p = std::to_chars(p, end, kIds[i & 3]).ptr;
+    p = std::to_chars(p, end, kIds[k]).ptr;
     std::memcpy(p, " value=", 7);
     p += 7;
-    p = std::to_chars(p, end, kValues[i & 3], std::chars_format::fixed, 3).ptr;
+    p = std::to_chars(p, end, kValues[k], std::chars_format::fixed, 3).ptr;
     *p = 0;
     benchmark::DoNotOptimize(buffer);
-    ++i;
-  }
+  });
 }
 BENCHMARK(BM_ToChars);
 
