@@ -62,7 +62,8 @@ void ForgetDeleteOnClose(int fd) {
 }
 
 int OpenFlags(uint32_t access, LFileDisposition disposition, uint32_t flags) {
-  int f = O_CLOEXEC;
+  // Non-blocking only for the open itself, so a named pipe cannot hang it.
+  int f = O_CLOEXEC | O_NONBLOCK;
   f |= (access & kFileAccessWrite) ? O_RDWR : O_RDONLY;
   switch (disposition) {
     case kFileCreateNew: f |= O_CREAT | O_EXCL; break;
@@ -109,13 +110,15 @@ LFileHandle PlatformCreateFile(const char16_t* path, uint32_t access, uint32_t s
       Fail(errno);
       return kInvalidFileHandle;
     }
+    // Folders, pipes and sockets are no files to read or write.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      int error = S_ISDIR(st.st_mode) ? EACCES : errno;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      int error = fstat(fd, &st) != 0 ? errno : EACCES;
       close(fd);
       Fail(error);
       return kInvalidFileHandle;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!TakeShareLocks(fd, access, share)) {
       close(fd);
       SetLastFileError(kFileErrorSharingViolation);

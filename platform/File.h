@@ -38,8 +38,8 @@ enum LFileOpenFlags : uint32_t {
   kFileOpenPrivate = 4,       // a created file gets mode 0600 instead of 0666 & ~umask
 };
 
-// Opens or creates a file. Folders are refused (access denied), as are the
-// paths NativePath.h refuses. Emptying an existing file happens only once the
+// Opens or creates a file. Folders, pipes and sockets are refused (access
+// denied), as are the paths NativePath.h refuses. Emptying an existing file happens only once the
 // sharing test has passed, so a refused open never touches the file.
 // kInvalidFileHandle on failure, with GetLastFileError() set.
 LFileHandle PlatformCreateFile(const char16_t* path, uint32_t access, uint32_t share,

@@ -175,8 +175,9 @@ bool PlatformSetFileWritable(const char16_t* path) {
   struct stat st;
   if (lstat(native.c_str(), &st) != 0) return Fail(errno);
   if (S_ISLNK(st.st_mode)) return true;  // links carry no permissions of their own
-  if (st.st_mode & S_IWUSR) return true;
-  if (chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return Fail(errno);
+  const mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXU : S_IWUSR;
+  if ((st.st_mode & wanted) == wanted) return true;
+  if (chmod(native.c_str(), (st.st_mode & 07777) | wanted) != 0) return Fail(errno);
   return true;
 }
 

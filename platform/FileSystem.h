@@ -43,7 +43,9 @@ bool PlatformGetFileInfoFollow(const char16_t* path, LFileInfo* info);
 bool PlatformGetFileInfoOf(LFileHandle file, LFileInfo* info);
 
 bool PlatformSetFileWriteTimeOf(LFileHandle file, LFileTime time);
-// Gives the owner write permission (what clearing the read-only attribute is).
+// Gives the owner write permission (what clearing the read-only attribute
+// is); a folder gets read, write and search permission, so its entries can
+// be listed and deleted.
 bool PlatformSetFileWritable(const char16_t* path);
 
 // Removes a file or symbolic link; folders are refused (access denied). A

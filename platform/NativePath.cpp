@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/TemporaryUtf8Codec.h"
+#include "platform/Utf8Codec.h"
 
 namespace {
 
