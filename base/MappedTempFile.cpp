@@ -25,14 +25,14 @@ bool MakeSharedMemoryTempFileName(char16_t* out, uint64_t room) {
   uint64_t n = StrLenW(temp);
   const char16_t* separator = n > 0 && IsPathSeparator(temp[n - 1]) ? u"" : u"/";
   LStringW pattern;
-  AppendFormatString(&pattern, u"%s%sshmf%I64d-%I64d-%%d.bin.tmp",
+  AppendFormatW(&pattern, u"%s%sshmf%I64d-%I64d-%%d.bin.tmp",
                      FormatArgs(static_cast<const char16_t*>(temp), separator,
                                 static_cast<int64_t>(PlatformCurrentProcessId()),
                                 static_cast<int64_t>(PlatformCurrentThreadId()))
                          .data());
   for (;;) {
     LStringW name;
-    AppendFormatString(&name, pattern.c_str(), FormatArgs(sharedMemoryNameCounter.fetch_add(1)).data());
+    AppendFormatW(&name, pattern.c_str(), FormatArgs(sharedMemoryNameCounter.fetch_add(1)).data());
     if (!name.data || name.length >= room || name.length > kMaxPathLength) return false;  // never cut
     if (FileExists(name.c_str())) continue;
     for (uint64_t i = 0; i <= name.length; ++i) out[i] = name.data[i];

@@ -23,7 +23,7 @@ std::atomic<uint32_t> uniqueNameCounter{0};
 // that does not fit is refused rather than cut.
 bool FormatPath(char16_t* out, const char16_t* format, const LFormatArg* args) {
   LStringW text;
-  AppendFormatString(&text, format, args);
+  AppendFormatW(&text, format, args);
   if (text.length > kMaxPathLength || !text.data) {
     out[0] = 0;
     return false;

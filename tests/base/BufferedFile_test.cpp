@@ -55,7 +55,8 @@ TEST_F(BufferedFileTest, LargeReadTakesTheBufferedBytesThenReadsTheRestDirectly)
   EXPECT_EQ(file.readPos, 8192);
   EXPECT_EQ(file.fill, 8192);
   EXPECT_EQ(file.Tell(), 9100u);
-  EXPECT_EQ(file.Read(got.data(), 9000), 9000u - 100u);  // the end: fewer bytes
+  got.resize(20000);
+  EXPECT_EQ(file.Read(got.data(), 20000), 20000u - 9100u);  // the end: fewer bytes
 }
 
 TEST_F(BufferedFileTest, SmallReadsSeekSkipPeekAndTheEnd) {

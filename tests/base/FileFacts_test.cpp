@@ -7,6 +7,7 @@
 
 #include "ScratchFolder.h"
 #include "base/LockFile.h"
+#include "base/Strings.h"
 
 namespace {
 

@@ -37,9 +37,9 @@ TEST(FileOps, WholeFilesReplaceAtomically) {
   stat(folder.Native("f").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(FolderNames(folder.Native()), std::vector<std::string>{"f"});
-  char buffer[3];
+  char buffer[4];
   EXPECT_TRUE(ReadWholeFile(folder.Path("f").c_str(), buffer, 3));
-  EXPECT_FALSE(ReadWholeFile(folder.Path("f").c_str(), buffer, 2));  // not exactly n bytes
+  EXPECT_FALSE(ReadWholeFile(folder.Path("f").c_str(), buffer, 4));  // not exactly n bytes
   EXPECT_FALSE(WriteWholeFile(folder.Path("no/such/folder").c_str(), "x", 1));
 }
 

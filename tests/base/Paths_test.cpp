@@ -8,22 +8,19 @@
 
 namespace {
 
-std::u16string Run(bool (*op)(char16_t*, const char16_t*, const char16_t*), const char16_t* a, const char16_t* b,
-                   bool* ok = nullptr) {
+std::u16string Combined(const char16_t* folder, const char16_t* name, bool* ok = nullptr) {
   char16_t out[kMaxPath];
   out[0] = u'?';
-  bool r = op(out, a, b);
+  bool r = CombinePath(out, folder, name);
   if (ok) *ok = r;
   return out;
 }
 
-bool Combine2(char16_t* out, const char16_t* folder, const char16_t* name) { return CombinePath(out, folder, name); }
-
 TEST(Paths, CombinePath) {
-  EXPECT_EQ(Run(Combine2, u"C:\\a\\", u"b"), u"C:\\a\\b");
-  EXPECT_EQ(Run(Combine2, u"/home/u", u"b"), u"/home/u/b");
-  EXPECT_EQ(Run(Combine2, u"", u"b"), u"b");
-  EXPECT_EQ(Run(Combine2, nullptr, u"b"), u"b");
+  EXPECT_EQ(Combined(u"C:\\a\\", u"b"), u"C:\\a\\b");
+  EXPECT_EQ(Combined(u"/home/u", u"b"), u"/home/u/b");
+  EXPECT_EQ(Combined(u"", u"b"), u"b");
+  EXPECT_EQ(Combined(nullptr, u"b"), u"b");
   char16_t out[kMaxPath];
   ASSERT_TRUE(CombinePath(out, u"/x", u"name", u".ext"));
   EXPECT_EQ(std::u16string(out), u"/x/name.ext");
@@ -33,9 +30,9 @@ TEST(Paths, CombinePath) {
   // 259 characters fit; one more is refused, never cut.
   std::u16string folder = u"/" + std::u16string(250, u'f');
   bool ok = false;
-  EXPECT_EQ(Run(Combine2, folder.c_str(), u"1234567", &ok).size(), 259u);
+  EXPECT_EQ(Combined(folder.c_str(), u"1234567", &ok).size(), 259u);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(Run(Combine2, folder.c_str(), u"12345678", &ok), u"");
+  EXPECT_EQ(Combined(folder.c_str(), u"12345678", &ok), u"");
   EXPECT_FALSE(ok);
 }
 

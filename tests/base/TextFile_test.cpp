@@ -17,7 +17,7 @@ TEST(ReadTextFileW, RecognisesTheEncoding) {
   } cases[] = {
       {"", u""},
       {"\xFF\xFE", u""},
-      {"\xFE\xFF\x00\x41", u"A"},
+      {std::string("\xFE\xFF\x00\x41", 4), u"A"},
       {std::string("\xFF\xFE\x41\x00\x42\x00", 6), u"AB"},
       {std::string("\xFF\xFE\x41\x00\x00\x00\x42\x00", 8), u"A"},  // ends at U+0000
       {std::string("\xFF\xFE\x41\x00\x42", 5), u"AB"},             // an odd last byte pairs with zero
