@@ -17,7 +17,7 @@ namespace {
 std::string TempFolder() {
   char16_t out[4096];
   if (!PlatformGetTempFolder(out, 4096)) return "";
-  return ToUtf8(out);
+  return U8(out);
 }
 
 TEST(KnownFolders, TempFolderIsPrivateAndOurs) {
@@ -52,12 +52,12 @@ TEST(KnownFolders, UserDataHomeFollowsXdg) {
   {
     ScopedEnv data("XDG_DATA_HOME", "/somewhere/data");
     ASSERT_TRUE(PlatformGetUserDataHome(out, 4096));
-    EXPECT_EQ(ToUtf8(out), "/somewhere/data");
+    EXPECT_EQ(U8(out), "/somewhere/data");
   }
   ScopedEnv relative("XDG_DATA_HOME", "relative/ignored");
   ScopedEnv home("HOME", "/home/someone");
   ASSERT_TRUE(PlatformGetUserDataHome(out, 4096));
-  EXPECT_EQ(ToUtf8(out), "/home/someone/.local/share");
+  EXPECT_EQ(U8(out), "/home/someone/.local/share");
   EXPECT_FALSE(PlatformGetUserDataHome(out, 5));  // does not fit: refused, not cut
 }
 
