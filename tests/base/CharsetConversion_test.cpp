@@ -199,7 +199,7 @@ TEST(AsciiPrefix, BlockCopiesMatchTheSimpleLoop) {
       std::unique_ptr<char[]> outBytes(new char[n]);
       std::unique_ptr<char16_t[]> outWide(new char16_t[n]);
       ASSERT_EQ(CopyAsciiPrefix(outBytes.get(), wide.get(), n), bad);
-      ASSERT_EQ(CopyAsciiPrefixU16(outWide.get(), bytes.get(), n), bad);
+      ASSERT_EQ(CopyAsciiPrefixToWide(outWide.get(), bytes.get(), n), bad);
       for (size_t i = 0; i < bad; ++i) {
         ASSERT_EQ(outBytes[i], bytes[i]);
         ASSERT_EQ(outWide[i], wide[i]);

@@ -11,9 +11,9 @@
 namespace {
 
 std::u16string Decode(uint32_t codePage, const std::string& bytes) {
-  int n = PlatformMultiByteU16(codePage, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  int n = PlatformMultiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::u16string out(static_cast<size_t>(n), u'\0');
-  int written = PlatformMultiByteU16(codePage, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  int written = PlatformMultiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
   EXPECT_EQ(written, n);
   return out;
 }
@@ -63,10 +63,10 @@ TEST(CodePageUtf8, UnpairedSurrogatesBecomeReplacement) {
 }
 
 TEST(CodePageUtf8, MinusOneCountsTheNulAndAnsiIsUtf8) {
-  EXPECT_EQ(PlatformMultiByteU16(kCodePageUtf8, "abc", -1, nullptr, 0), 4);
+  EXPECT_EQ(PlatformMultiByteToWide(kCodePageUtf8, "abc", -1, nullptr, 0), 4);
   EXPECT_EQ(PlatformWideToMultiByte(kCodePageUtf8, u"\u00E9", -1, nullptr, 0, nullptr), 3);
   EXPECT_EQ(Encode(kCodePageAnsi, u"\u00E9"), "\xC3\xA9");
-  EXPECT_EQ(PlatformMultiByteU16(kCodePageUtf8, "abc", 0, nullptr, 0), 0);
+  EXPECT_EQ(PlatformMultiByteToWide(kCodePageUtf8, "abc", 0, nullptr, 0), 0);
 }
 
 TEST(CodePageUtf8, SmallTargetKeepsWholeCharactersAndZeroFills) {
@@ -78,7 +78,7 @@ TEST(CodePageUtf8, SmallTargetKeepsWholeCharactersAndZeroFills) {
   EXPECT_EQ(bytes[4], 'x');
 
   char16_t units[3] = {u'x', u'x', u'x'};
-  EXPECT_EQ(PlatformMultiByteU16(kCodePageUtf8, "a\xF0\x9F\x98\x80", -1, units, 2), 0);
+  EXPECT_EQ(PlatformMultiByteToWide(kCodePageUtf8, "a\xF0\x9F\x98\x80", -1, units, 2), 0);
   EXPECT_EQ(units[0], u'a');
   EXPECT_EQ(units[1], 0);  // half a surrogate pair is never left at the cut
   EXPECT_EQ(units[2], u'x');
@@ -91,13 +91,13 @@ TEST(CodePageUtf8, ExactBuffersAreNeverOverrun) {
   for (size_t n = 1; n <= text.size(); ++n) {
     std::unique_ptr<char[]> source(new char[n]);
     std::memcpy(source.get(), text.data(), n);
-    int need = PlatformMultiByteU16(kCodePageUtf8, source.get(), static_cast<int>(n), nullptr, 0);
+    int need = PlatformMultiByteToWide(kCodePageUtf8, source.get(), static_cast<int>(n), nullptr, 0);
     ASSERT_GT(need, 0);
     std::unique_ptr<char16_t[]> wide(new char16_t[static_cast<size_t>(need)]);
-    ASSERT_EQ(PlatformMultiByteU16(kCodePageUtf8, source.get(), static_cast<int>(n), wide.get(), need), need);
+    ASSERT_EQ(PlatformMultiByteToWide(kCodePageUtf8, source.get(), static_cast<int>(n), wide.get(), need), need);
     if (need > 1) {
       std::unique_ptr<char16_t[]> small(new char16_t[static_cast<size_t>(need - 1)]);
-      EXPECT_EQ(PlatformMultiByteU16(kCodePageUtf8, source.get(), static_cast<int>(n), small.get(), need - 1), 0);
+      EXPECT_EQ(PlatformMultiByteToWide(kCodePageUtf8, source.get(), static_cast<int>(n), small.get(), need - 1), 0);
     }
     int back = PlatformWideToMultiByte(kCodePageUtf8, wide.get(), need, nullptr, 0, nullptr);
     std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(back)]);
@@ -142,7 +142,7 @@ TEST(CodePageIconv, MissingCharactersBecomeDefaultAndAreReported) {
 }
 
 TEST(CodePageIconv, UnknownCodePageAndSmallTargetFail) {
-  EXPECT_EQ(PlatformMultiByteU16(12345, "abc", -1, nullptr, 0), 0);
+  EXPECT_EQ(PlatformMultiByteToWide(12345, "abc", -1, nullptr, 0), 0);
   EXPECT_EQ(PlatformWideToMultiByte(12345, u"abc", -1, nullptr, 0, nullptr), 0);
   char bytes[3] = {'x', 'x', 'x'};
   EXPECT_EQ(PlatformWideToMultiByte(1252, u"abcd", -1, bytes, 3, nullptr), 0);

@@ -42,11 +42,11 @@ TEST(NativePath, OverlongPathIsRefusedNotCut) {
 
 TEST(NativePath, BackToWideChecksRoom) {
   char16_t out[4];
-  EXPECT_TRUE(NativeU16("abc", out, 4));
+  EXPECT_TRUE(NativeToWide("abc", out, 4));
   EXPECT_EQ(std::u16string(out), u"abc");
-  EXPECT_FALSE(NativeU16("abcd", out, 4));
+  EXPECT_FALSE(NativeToWide("abcd", out, 4));
   EXPECT_EQ(out[0], 0);
-  EXPECT_TRUE(NativeU16("\xc3\xa9", out, 4));
+  EXPECT_TRUE(NativeToWide("\xc3\xa9", out, 4));
   EXPECT_EQ(out[0], u'\u00e9');
 }
 
