@@ -37,7 +37,8 @@ class LThread : public LProgressSink {
 
   // Creates the thread at the priority unless it already runs (then nothing
   // changes). A finished or abandoned thread is waited for up to 1000 ms and
-  // its handle closed first. False when no thread could be created.
+  // its handle closed first; false when it is still busy after that (no second
+  // thread runs on one object) or when no thread could be created.
   bool Start(int priority);
   bool StartBelowNormal();
   // Signals the stop event, lends the caller's priority, waits up to ms for

@@ -57,7 +57,7 @@ struct LThreadWaitEntry {
 bool BeginThreadWait(uint32_t waitedId);
 // Frees the entry of the calling thread waiting for waitedId.
 void EndThreadWait(uint32_t waitedId);
-// Copies the 32 entries; returns kThreadWaitTableSize.
+// Copies up to 32 entries; returns the number copied.
 int32_t SnapshotThreadWaitTable(LThreadWaitEntry* entries, int32_t capacity);
 
 // Lock owners by fixed lock number: holders write their thread id after

@@ -56,7 +56,7 @@ int64_t PlatformDispatchMessage(const LPlatformMessage& message);
 // other libraries). -1 when no queue could be made.
 int PlatformMessageQueueFd();
 
-// Waits on count handles (at most 63) and the calling thread's queue: returns
+// Waits on count handles (at most 64) and the calling thread's queue: returns
 // kPlatformWaitObject0 + i for handle i, kPlatformWaitObject0 + count when a
 // message was posted since the queue was last peeked or waited on, or the
 // time-out or failure code.

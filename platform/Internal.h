@@ -1,0 +1,36 @@
+// What the files of the platform layer share among themselves: the object
+// behind a PlatformHandle, the common wait loop and the per-thread clean-up.
+// Nothing above the platform layer includes this.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Waitable.h"
+
+struct LPlatformThreadRecord;
+
+struct LPlatformWaitable {
+  enum class Kind : uint8_t { kManualEvent, kAutoEvent, kThread };
+  Kind kind = Kind::kManualEvent;
+  // An eventfd that is readable while the handle is signalled. Auto-reset
+  // events are consumed by reading it; the others are never read by a wait.
+  int fd = -1;
+  LPlatformThreadRecord* thread = nullptr;  // kThread only
+};
+
+// Waits for any of the handles, or for extraFd (when >= 0) to become
+// readable: extraFd is then drained and the result is kPlatformWaitObject0 +
+// count. Handles are checked before extraFd, lower indexes first.
+uint32_t PlatformWaitForHandlesAndFd(const PlatformHandle* handles, uint32_t count, int extraFd,
+                                     uint32_t ms);
+
+// Reads an eventfd to zero; true when it held a signal.
+bool DrainEventFd(int fd);
+bool SignalEventFd(int fd);
+
+// Released explicitly at the end of threads made by PlatformCreateThread,
+// before their handle is signalled, and by thread-local destructors on
+// other threads.
+void ReleaseThreadMessageQueue();
+void ReleaseThreadStackGuarantee();
+void ReleaseThreadRecord(LPlatformThreadRecord* record);
