@@ -32,7 +32,7 @@ PlatformHandle PlatformCreateEvent(bool manualReset, bool initiallySignalled) {
 bool PlatformSetEvent(PlatformHandle event) {
   // The counter only grows; a reset or a consuming wait reads it back to zero,
   // so setting a signalled event leaves one signal, as it should.
-  return IsEvent(event) && SignalEventFd(event->fd);
+  return IsEvent(event) && SignalWaitable(event->sync, event->fd);
 }
 
 bool PlatformResetEvent(PlatformHandle event) {
@@ -44,5 +44,7 @@ bool PlatformResetEvent(PlatformHandle event) {
 bool PlatformIsEventSet(PlatformHandle event) {
   if (!IsEvent(event)) return false;
   pollfd fd = {event->fd, POLLIN, 0};
-  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN);
+  if (poll(&fd, 1, 0) != 1 || !(fd.revents & POLLIN)) return false;
+  event->sync->load(std::memory_order_acquire);
+  return true;
 }

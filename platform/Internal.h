@@ -3,6 +3,7 @@
 // Nothing above the platform layer includes this.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/Waitable.h"
@@ -15,6 +16,12 @@ struct LPlatformWaitable {
   // An eventfd that is readable while the handle is signalled. Auto-reset
   // events are consumed by reading it; the others are never read by a wait.
   int fd = -1;
+  // Raised (release) by whoever signals, read (acquire) by a wait that sees
+  // the signal, so that what the signaller wrote before is visible to the
+  // waiter in the language's memory model (and to thread sanitizers), not
+  // only through the kernel. Points into the thread record for threads.
+  std::atomic<uint64_t> signals{0};
+  std::atomic<uint64_t>* sync = &signals;
   LPlatformThreadRecord* thread = nullptr;  // kThread only
 };
 
@@ -27,6 +34,8 @@ uint32_t PlatformWaitForHandlesAndFd(const PlatformHandle* handles, uint32_t cou
 // Reads an eventfd to zero; true when it held a signal.
 bool DrainEventFd(int fd);
 bool SignalEventFd(int fd);
+// Signals a waitable's descriptor after publishing through its sync counter.
+bool SignalWaitable(std::atomic<uint64_t>* sync, int fd);
 
 // Released explicitly at the end of threads made by PlatformCreateThread,
 // before their handle is signalled, and by thread-local destructors on

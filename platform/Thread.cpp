@@ -26,6 +26,7 @@ struct LPlatformThreadRecord {
   std::atomic<uint32_t> tid{0};
   std::atomic<int> priority{kThreadPriorityNormal};
   std::atomic<uint32_t> exitCode{0};
+  std::atomic<uint64_t> exitSync{0};  // the handle's sync counter
   // Guards the start hand-shake and the end of the thread: `finished` is set
   // under the lock, so a priority applied under the lock never reaches a
   // kernel thread id that has been reused.
@@ -82,7 +83,7 @@ void* ThreadEntry(void* argument) {
     record->exitCode.store(code, std::memory_order_release);
     record->finished = true;
   }
-  SignalEventFd(record->exitFd);
+  SignalWaitable(&record->exitSync, record->exitFd);
   t_self = nullptr;
   ReleaseThreadRecord(record);
   return nullptr;
@@ -136,6 +137,7 @@ PlatformHandle PlatformCreateThread(PlatformThreadProc proc, void* argument, boo
   handle->kind = LPlatformWaitable::Kind::kThread;
   handle->fd = exitFd;
   handle->thread = record;
+  handle->sync = &record->exitSync;
   if (threadId) *threadId = record->tid.load(std::memory_order_acquire);
   if (!suspended) PlatformResumeThread(handle);
   return handle;

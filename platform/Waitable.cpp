@@ -20,6 +20,11 @@ bool DrainEventFd(int fd) {
 
 bool SignalEventFd(int fd) { return eventfd_write(fd, 1) == 0; }
 
+bool SignalWaitable(std::atomic<uint64_t>* sync, int fd) {
+  sync->fetch_add(1, std::memory_order_release);
+  return SignalEventFd(fd);
+}
+
 namespace {
 
 // Takes the signal of an auto-reset event; false when another waiter got it first.
@@ -69,6 +74,7 @@ uint32_t PlatformWaitForHandlesAndFd(const PlatformHandle* handles, uint32_t cou
         return kPlatformWaitObject0 + count;
       }
       if (handles[i]->kind != LPlatformWaitable::Kind::kAutoEvent || ConsumeAutoEvent(fds[i].fd)) {
+        handles[i]->sync->load(std::memory_order_acquire);
         return kPlatformWaitObject0 + i;
       }
       // Another waiter took this auto-reset signal: look further, then wait again.
