@@ -56,6 +56,8 @@ struct WaitCase {
   bool messageThread;
 };
 
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
 class StopEndsWaits : public ::testing::TestWithParam<WaitCase> {};
 
 template <typename T>

@@ -18,6 +18,8 @@ struct EventCase {
   uint32_t secondWait;  // result of a second zero-time wait after a successful one
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class EventKinds : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(EventKinds, SignalSurvivesWaitOnlyForManualReset) {
