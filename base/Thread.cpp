@@ -12,6 +12,13 @@ constexpr uint32_t kStackGuaranteeBytes = 0x8000;
 // How long Start waits for a finished or abandoned thread before a new one.
 constexpr uint32_t kRestartWaitMs = 1000;
 
+// What every thread entry does first: its row in the crash-report table and
+// its name for debuggers.
+void NameThread(const char* name) {
+  RegisterThreadName(name);
+  if (*name) PlatformSetCurrentThreadName(name);
+}
+
 }  // namespace
 
 LThread::LThread() { stopEvent = PlatformCreateEvent(true, false); }
@@ -119,8 +126,7 @@ bool LThread::WaitForExit(uint32_t ms) {
 uint32_t LThread::ThreadProc(void* object) {
   auto* thread = static_cast<LThread*>(object);
   if (!thread) return 0;
-  RegisterThreadName(thread->name);
-  PlatformSetCurrentThreadName(thread->name);
+  NameThread(thread->name);
   PlatformSetThreadStackGuarantee(kStackGuaranteeBytes);
   thread->Run();
   // The owner may reuse or delete the object once it sees the flag clear and
@@ -152,8 +158,7 @@ bool LThread::StartDetached(LThreadList* list) {
 uint32_t LThread::PoolThreadProc(void* object) {
   auto* thread = static_cast<LThread*>(object);
   if (!thread) return 0;
-  RegisterThreadName(thread->name);
-  PlatformSetCurrentThreadName(thread->name);
+  NameThread(thread->name);
   thread->Run();
   thread->running.store(false, std::memory_order_release);
   LThreadList* list = thread->owner;
