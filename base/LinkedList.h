@@ -52,50 +52,51 @@ template <typename Node>
 const Node& Deref(const void* p) {
   return **static_cast<const Node* const*>(p);
 }
+
+template <typename K, typename Node>
+int CompareIntegerKeys(const void* a, const void* b) {
+  K ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
+  return ka > kb ? 1 : -1;
+}
+
+template <typename K, typename Node>
+int CompareFloatingKeys(const void* a, const void* b) {
+  K ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
+  return kb < ka || ka != ka || kb != kb ? 1 : -1;
+}
 }  // namespace linked_list_detail
 
 template <typename Node>
 int CompareNodeInt32(const void* a, const void* b) {
-  using linked_list_detail::Deref;
-  int32_t ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
-  return ka > kb ? 1 : -1;
+  return linked_list_detail::CompareIntegerKeys<int32_t, Node>(a, b);
 }
 
 template <typename Node>
 int CompareNodeByte(const void* a, const void* b) {
-  using linked_list_detail::Deref;
-  uint8_t ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
-  return ka > kb ? 1 : -1;
+  return linked_list_detail::CompareIntegerKeys<uint8_t, Node>(a, b);
 }
 
 template <typename Node>
 int CompareNodeDouble(const void* a, const void* b) {
-  using linked_list_detail::Deref;
-  double ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
-  return kb < ka || ka != ka || kb != kb ? 1 : -1;
+  return linked_list_detail::CompareFloatingKeys<double, Node>(a, b);
 }
 
 template <typename Node>
 int CompareNodeFloat(const void* a, const void* b) {
-  using linked_list_detail::Deref;
-  float ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
-  return kb < ka || ka != ka || kb != kb ? 1 : -1;
+  return linked_list_detail::CompareFloatingKeys<float, Node>(a, b);
 }
 
 template <typename Node>
 int CompareByInt64Key(const void* a, const void* b) {
-  using linked_list_detail::Deref;
-  int64_t ka = Deref<Node>(a).key, kb = Deref<Node>(b).key;
-  return ka > kb ? 1 : -1;
+  return linked_list_detail::CompareIntegerKeys<int64_t, Node>(a, b);
 }
 
 // Nodes {next; name}: 1 when the second name sorts before the first by UTF-16
 // code units, else -1.
 template <typename Node>
 int CompareByWideName(const void* a, const void* b) {
-  using linked_list_detail::Deref;
-  const char16_t* na = Deref<Node>(a).name;
-  const char16_t* nb = Deref<Node>(b).name;
+  const char16_t* na = linked_list_detail::Deref<Node>(a).name;
+  const char16_t* nb = linked_list_detail::Deref<Node>(b).name;
   while (*na && *na == *nb) ++na, ++nb;
   return *nb < *na ? 1 : -1;
 }
