@@ -70,7 +70,7 @@ bool ParseDouble(const Ch* text, double* out) {
       uint64_t w = 0;
       for (int i = 0; i < count; ++i) w = w * 10 + static_cast<uint64_t>(digits[i] - '0');
       double fast;
-      if (DecimalToDoubleFast(w, static_cast<int32_t>(exponent), negative, &fast)) {
+      if (DecimalToDoubleFast(w, exponent, negative, &fast)) {
         *out = fast;
         return true;
       }

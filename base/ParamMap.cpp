@@ -319,7 +319,7 @@ void LBasicParamMap<Ch>::GetTextUtf8AsWide(const char* key, const char16_t* defa
                                            char16_t* out) const requires kNarrow {
   const char* text = Get(key, nullptr);
   if (text)
-    Utf8ToWideN(out, text, kTextArray);
+    Utf8ToWideN(out, text, static_cast<int>(kTextArray));
   else
     CopyBounded(out, defaultText);
 }
@@ -498,7 +498,7 @@ bool Utf8WorkToWide(LStringA* narrow, LStringW* wide) {
   wide->Clear();
   if (!narrow->data || narrow->length == 0) return true;
   if (!wide->Reserve(narrow->length + 1)) return false;
-  Utf8ToWideN(wide->data, narrow->data, static_cast<int64_t>(narrow->length + 1));
+  Utf8ToWideN(wide->data, narrow->data, static_cast<int>(narrow->length + 1));
   wide->length = StrLenW(wide->data);
   return true;
 }

@@ -33,7 +33,8 @@ void LSha1Context::Input(const void* bytes, size_t n) {
 
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   while (n > 0) {
-    size_t take = 64 - blockIndex < n ? 64 - blockIndex : n;
+    size_t room = 64 - size_t(blockIndex);
+    size_t take = room < n ? room : n;
     std::memcpy(block + blockIndex, p, take);
     blockIndex = static_cast<uint16_t>(blockIndex + take);
     p += take;
