@@ -32,14 +32,11 @@ uint64_t TextLength(const Ch* text) {
 
 template <typename Ch>
 int CompareTexts(const Ch* a, uint64_t aLength, const Ch* b, uint64_t bLength) {
+  // Keys are short words that mostly differ early: a plain loop beats a call.
+  using U = std::make_unsigned_t<Ch>;
   uint64_t n = aLength < bLength ? aLength : bLength;
-  if constexpr (sizeof(Ch) == 1) {
-    int c = n ? std::memcmp(a, b, n) : 0;  // memcmp compares unsigned bytes
-    if (c) return c < 0 ? -1 : 1;
-  } else {
-    for (uint64_t i = 0; i < n; ++i)
-      if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
+  for (uint64_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<U>(a[i]) < static_cast<U>(b[i]) ? -1 : 1;
   return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
 }
 
@@ -166,11 +163,19 @@ void LBasicParamMap<Ch>::Clear() {
 
 // The tree
 
+namespace {
+
+template <typename String>
+inline uint64_t KeyLength(const String& key) {
+  return key.data ? key.length : 0;
+}
+
+}  // namespace
+
 template <typename Ch>
 int LBasicParamMap<Ch>::CompareKey(const Node* node, const Ch* text, uint64_t textLength) {
-  static const Ch kEmpty[1] = {0};
-  return CompareTexts<Ch>(node->key.c_str(), node->key.data ? node->key.length : 0,
-                          text ? text : kEmpty, text ? textLength : 0);
+  // A missing text compares as the empty one (length 0: never read).
+  return CompareTexts<Ch>(node->key.data, KeyLength(node->key), text, text ? textLength : 0);
 }
 
 template <typename Ch>
@@ -180,9 +185,11 @@ int LBasicParamMap<Ch>::CompareKeyA(const Node* node, const char* text) requires
 
 template <typename Ch>
 void LBasicParamMap<Ch>::InsertNode(Node* node) {
-  const Ch* key = node->key.c_str();
-  uint64_t keyLength = node->key.data ? node->key.length : 0;
-  RbInsert(&root, node, [&](Node* existing) { return CompareKey(existing, key, keyLength) > 0; });
+  const Ch* key = node->key.data;
+  uint64_t keyLength = KeyLength(node->key);
+  RbInsert(&root, node, [&](Node* existing) {
+    return CompareTexts<Ch>(existing->key.data, KeyLength(existing->key), key, keyLength) > 0;
+  });
 }
 
 template <typename Ch>
@@ -453,46 +460,88 @@ bool LBasicParamMap<Ch>::ValuesEqual(const LBasicParamMap& a, const LBasicParamM
 
 // Parsing
 
-template <typename Ch>
-void LBasicParamMap<Ch>::Parse(const char* text) requires kNarrow {
+namespace {
+
+template <typename String>
+struct LWorkPair {
+  String key;
+  String value;
+  bool busy = false;
+};
+
+// The two work strings of one parse (room for 8192 characters each). They
+// are kept per thread between parses, so that a record does not pay for two
+// fresh buffers; a parse that grew them gives the extra memory back.
+template <typename String>
+class LParseWork {
+ public:
+  LParseWork() {
+    thread_local LWorkPair<String> cached;
+    pair_ = cached.busy ? &own_ : &cached;
+    pair_->busy = true;
+    if (pair_->key.capacity < kWorkRoom) pair_->key.Reserve(kWorkRoom);
+    if (pair_->value.capacity < kWorkRoom) pair_->value.Reserve(kWorkRoom);
+  }
+  ~LParseWork() {
+    if (pair_->key.capacity > kWorkRoom) pair_->key = String();
+    if (pair_->value.capacity > kWorkRoom) pair_->value = String();
+    pair_->busy = false;
+  }
+  LParseWork(const LParseWork&) = delete;
+  LParseWork& operator=(const LParseWork&) = delete;
+
+  String& key() { return pair_->key; }
+  String& value() { return pair_->value; }
+
+ private:
+  LWorkPair<String> own_;
+  LWorkPair<String>* pair_;
+};
+
+// The grammar shared by the three parsers: pairs split at "&", the key up to
+// "=", "&" or the NUL, one "=" skipped, the value up to "&" or the NUL, one
+// "&" skipped; pairs whose key decodes to nothing are ignored. store(key,
+// value) receives each pair in the work strings.
+template <typename Ch, typename String, typename Store>
+void ParsePairs(const Ch* text, uint64_t (*decodeKey)(String*, const Ch*),
+                uint64_t (*decodeValue)(String*, const Ch*), Store store) {
   if (!text) return;
-  LStringA key = LStringA::WithCapacity(kWorkRoom);
-  LStringA value = LStringA::WithCapacity(kWorkRoom);
-  const char* p = text;
+  LParseWork<String> work;
+  String& key = work.key();
+  String& value = work.value();
+  const Ch* p = text;
   while (*p) {
     PrepareWork(&key);
-    p += UrlDecodeKey(&key, p);
+    p += decodeKey(&key, p);
     PrepareWork(&value);
-    if (*p == '=') p += 1 + UrlDecodeValue(&value, p + 1);
+    if (*p == '=') p += 1 + decodeValue(&value, p + 1);
     if (*p == '&') ++p;
-    if (key.length == 0) continue;
+    if (key.length) store(key, value);
+  }
+}
+
+}  // namespace
+
+template <typename Ch>
+void LBasicParamMap<Ch>::Parse(const char* text) requires kNarrow {
+  ParsePairs(text, &UrlDecodeKey, &UrlDecodeValue, [this](LStringA& key, LStringA& value) {
     if (Node* node = NewNode(key.data, key.length, value.c_str(), value.data ? value.length : 0))
       InsertNode(node);
-  }
+  });
 }
 
 template <typename Ch>
 void LBasicParamMap<Ch>::ParseWide(const char16_t* text) requires(!kNarrow) {
-  if (!text) return;
-  LStringW key = LStringW::WithCapacity(kWorkRoom);
-  LStringW value = LStringW::WithCapacity(kWorkRoom);
-  const char16_t* p = text;
-  while (*p) {
-    PrepareWork(&key);
-    p += UrlDecodeKeyW(&key, p);
-    PrepareWork(&value);
-    if (*p == '=') p += 1 + UrlDecodeValueW(&value, p + 1);
-    if (*p == '&') ++p;
-    if (key.length == 0) continue;
+  ParsePairs(text, &UrlDecodeKeyW, &UrlDecodeValueW, [this](LStringW& key, LStringW& value) {
     if (Node* node = NewNode(key.data, key.length, value.c_str(), value.data ? value.length : 0))
       InsertNode(node);
-  }
+  });
 }
 
 namespace {
 
-// UTF-8 work text to UTF-16 in a reused wide work string; invalid
-// sequences become the replacement character. False when out of memory.
+// UTF-8 work text to UTF-16 in a wide work string; invalid sequences become
+// the replacement character. False when out of memory.
 bool Utf8WorkToWide(LStringA* narrow, LStringW* wide) {
   narrow->Terminate();
   wide->Clear();
@@ -507,25 +556,16 @@ bool Utf8WorkToWide(LStringA* narrow, LStringW* wide) {
 
 template <typename Ch>
 void LBasicParamMap<Ch>::ParseUtf8ToWide(const char* text) requires(!kNarrow) {
-  if (!text) return;
-  LStringA key = LStringA::WithCapacity(kWorkRoom);
-  LStringA value = LStringA::WithCapacity(kWorkRoom);
-  LStringW wideKey = LStringW::WithCapacity(kTextArray);
-  LStringW wideValue = LStringW::WithCapacity(kTextArray);
-  const char* p = text;
-  while (*p) {
-    PrepareWork(&key);
-    p += UrlDecodeKey(&key, p);
-    PrepareWork(&value);
-    if (*p == '=') p += 1 + UrlDecodeValue(&value, p + 1);
-    if (*p == '&') ++p;
-    if (key.length == 0) continue;
-    if (!Utf8WorkToWide(&key, &wideKey) || !Utf8WorkToWide(&value, &wideValue)) continue;
-    if (wideKey.length == 0) continue;
+  LParseWork<LStringW> wide;
+  ParsePairs(text, &UrlDecodeKey, &UrlDecodeValue, [this, &wide](LStringA& key, LStringA& value) {
+    LStringW& wideKey = wide.key();
+    LStringW& wideValue = wide.value();
+    if (!Utf8WorkToWide(&key, &wideKey) || !Utf8WorkToWide(&value, &wideValue)) return;
+    if (wideKey.length == 0) return;
     if (Node* node = NewNode(wideKey.data, wideKey.length, wideValue.c_str(),
                              wideValue.data ? wideValue.length : 0))
       InsertNode(node);
-  }
+  });
 }
 
 template class LBasicParamMap<char>;

@@ -280,8 +280,10 @@ TEST(LStringMap, WriteTextReadsBackAndCopiesCompareEqual) {
 TEST(LParamMapParse, AFailedNodeAllocationSkipsOnlyThatPair) {
   int failuresBefore = AllocationFailureCount();
   LParamMap map;
+  map.Parse("warm=1");  // the thread's work strings now exist
+  map.Clear();
   {
-    FailingAllocator allocator(3);  // two work strings and the first node
+    FailingAllocator allocator(1);  // the first node only
     map.Parse("a=1&b=2&c=3");
   }
   EXPECT_EQ(Walk(map), (Pairs{{"a", "1"}}));
