@@ -17,11 +17,11 @@ LSha1Context::LSha1Context() {
 }
 
 void LSha1Context::Input(const void* bytes, size_t n) {
-  if (n == 0) return;
   if (computed || corrupted) {
     corrupted = true;
     return;
   }
+  if (n == 0) return;
   uint64_t bits = (uint64_t(lengthHigh) << 32) | lengthLow;
   if (n > (UINT64_MAX - bits) / 8) {
     corrupted = true;
