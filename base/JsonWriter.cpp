@@ -87,24 +87,23 @@ void LJsonWriter::WriteStringWA(const char16_t* key, const char* value) {
   Value(keyUtf8.get(key), value);
 }
 
-void LJsonWriter::WriteInt(const char16_t* key, int32_t value) {
+void LJsonWriter::Number(const char16_t* key, const char* keyedFormat, const char* bareFormat,
+                         const LFormatArg& number) {
   LKeyUtf8 keyUtf8(key);
   Comma();
   if (key)
-    AppendFormatted(target, "\"%J\":%d", FormatArgs(keyUtf8.get(key), value).data());
+    AppendFormatted(target, keyedFormat, FormatArgs(keyUtf8.get(key), number).data());
   else
-    AppendFormatted(target, "%d", FormatArgs(value).data());
+    AppendFormatted(target, bareFormat, FormatArgs(number).data());
   previousValue = true;
 }
 
+void LJsonWriter::WriteInt(const char16_t* key, int32_t value) {
+  Number(key, "\"%J\":%d", "%d", FormatArgInt(value));
+}
+
 void LJsonWriter::WriteUInt(const char16_t* key, uint32_t value) {
-  LKeyUtf8 keyUtf8(key);
-  Comma();
-  if (key)
-    AppendFormatted(target, "\"%J\":%u", FormatArgs(keyUtf8.get(key), value).data());
-  else
-    AppendFormatted(target, "%u", FormatArgs(value).data());
-  previousValue = true;
+  Number(key, "\"%J\":%u", "%u", FormatArgInt(static_cast<int32_t>(value)));
 }
 
 void LJsonWriter::WriteBool(const char16_t* key, bool value) {

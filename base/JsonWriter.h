@@ -6,6 +6,8 @@
 
 #include "base/Strings.h"
 
+struct LFormatArg;
+
 class LJsonWriter {
  public:
   LStringA* target;  // not owned; created empty by the caller
@@ -42,4 +44,6 @@ class LJsonWriter {
   void End(char bracket);
   void Value(const char* key, const char* value);
   void Literal(const char* key, const char* literal);
+  void Number(const char16_t* key, const char* keyedFormat, const char* bareFormat,
+              const LFormatArg& number);
 };

@@ -117,8 +117,6 @@ class LBasicParamMap {
 
  private:
   Node* FindNode(const Ch* key, uint64_t keyLength) const;
-  template <typename Out>
-  void CopyTextOut(const Ch* key, const Ch* defaultText, Out* out) const;
 };
 
 using LParamMap = LBasicParamMap<char>;
