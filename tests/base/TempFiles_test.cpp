@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingSink.h"
 #include "ScratchFolder.h"
 #include "base/DataFolders.h"
 #include "base/MappedTempFile.h"
 #include "base/Paths.h"
-#include "base/ProgressSink.h"
 
 namespace {
 
@@ -139,12 +139,7 @@ TEST_F(TempFilesTest, OldTempFilesGoOnlyFromOurOwnFolder) {
   struct timeval old[2] = {{time(nullptr) - 40 * 86400, 0}, {time(nullptr) - 40 * 86400, 0}};
   utimes(U8(own).c_str(), old);
   utimes(folder.Native("someone elses").c_str(), old);
-  struct NullSink : LProgressSink {
-    bool IsCancelled() override { return false; }
-    LWaitResult WaitMs(uint32_t) override { return 0; }
-    LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 0; }
-    LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 0; }
-  } sink;
+  RecordingSink sink;
   DeleteOldTempFiles(&sink);
   EXPECT_FALSE(Exists(U8(own)));
   EXPECT_TRUE(Exists(folder.Native("someone elses")));

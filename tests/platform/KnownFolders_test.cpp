@@ -1,6 +1,7 @@
 #include "platform/KnownFolders.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,7 +85,9 @@ TEST(Volume, DriveTypeAndFreeSpace) {
   ScratchFolder folder;
   LDriveType type = PlatformGetDriveType(folder.Path("not/yet/made").c_str());
   EXPECT_TRUE(type == kDriveFixed || type == kDriveRemovable || type == kDriveRamDisk || type == kDriveRemote);
-  EXPECT_EQ(PlatformGetDriveType(u"/dev/shm"), kDriveRamDisk);
+  struct statfs shm;
+  if (statfs("/dev/shm", &shm) == 0 && shm.f_type == 0x01021994)  // tmpfs, where there is one
+    EXPECT_EQ(PlatformGetDriveType(u"/dev/shm"), kDriveRamDisk);
   EXPECT_EQ(PlatformGetDriveType(u"C:\\Videos"), kDriveNoRootDir);
   uint64_t bytes = 0;
   EXPECT_TRUE(PlatformGetFreeDiskSpace(folder.Path().c_str(), &bytes));
