@@ -86,8 +86,9 @@ TEST(Volume, DriveTypeAndFreeSpace) {
   LDriveType type = PlatformGetDriveType(folder.Path("not/yet/made").c_str());
   EXPECT_TRUE(type == kDriveFixed || type == kDriveRemovable || type == kDriveRamDisk || type == kDriveRemote);
   struct statfs shm;
-  if (statfs("/dev/shm", &shm) == 0 && shm.f_type == 0x01021994)  // tmpfs, where there is one
+  if (statfs("/dev/shm", &shm) == 0 && shm.f_type == 0x01021994) {  // tmpfs, where there is one
     EXPECT_EQ(PlatformGetDriveType(u"/dev/shm"), kDriveRamDisk);
+  }
   EXPECT_EQ(PlatformGetDriveType(u"C:\\Videos"), kDriveNoRootDir);
   uint64_t bytes = 0;
   EXPECT_TRUE(PlatformGetFreeDiskSpace(folder.Path().c_str(), &bytes));
