@@ -5,9 +5,6 @@
 #include <initializer_list>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -29,28 +26,6 @@ inline unsigned HexValue(unsigned c) {
   return 0;
 }
 
-// The end of a run of plain characters of narrow text.
-#if defined(__SSE2__)
-// Sixteen bytes at a time from aligned blocks: a block never crosses a page,
-// so reading past the NUL inside one is safe (though outside the object, so
-// the address checker is told to look away).
-__attribute__((no_sanitize_address)) const char* ScanPlain(const char* p, bool isKey) {
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(p) & 15;
-  const __m128i* block = reinterpret_cast<const __m128i*>(p - offset);
-  const __m128i nul = _mm_setzero_si128(), percent = _mm_set1_epi8('%'),
-                amp = _mm_set1_epi8('&'), plus = _mm_set1_epi8('+'),
-                equals = _mm_set1_epi8(isKey ? '=' : 0);
-  auto stops = [&](__m128i v) {
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, percent)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, plus)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, equals));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-  };
-  unsigned mask = stops(_mm_load_si128(block)) & (0xFFFFu << offset);
-  while (!mask) mask = stops(_mm_load_si128(++block));
-  return reinterpret_cast<const char*>(block) + __builtin_ctz(mask);
-}
-#endif
 
 template <typename Ch, typename String>
 uint64_t DecodeToken(String* target, const Ch* text, bool isKey) {
@@ -70,12 +45,7 @@ uint64_t DecodeToken(String* target, const Ch* text, bool isKey) {
   const Ch* p = text;
   for (;;) {
     const Ch* run = p;
-#if defined(__SSE2__)
-    if constexpr (sizeof(Ch) == 1)
-      p = ScanPlain(p, isKey);
-    else
-#endif
-      while (!stopsAt(*p)) ++p;
+    while (!stopsAt(*p)) ++p;
     if (p > run) {
       uint64_t n = static_cast<uint64_t>(p - run);
       if (target->length + n + 1 < target->capacity) {
