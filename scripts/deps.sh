@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Roduvido builds and tests with; quick when all
-# are present. Each subsystem adds its packages to the list below.
+# are present. The list is scripts/packages.txt.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
-packages=(
-  build-essential cmake ninja-build pkg-config ccache mold
-  libgtest-dev libgmock-dev libbenchmark-dev
-  locales
-)
+mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/packages.txt" | grep -v '^$' | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do
