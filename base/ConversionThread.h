@@ -18,6 +18,7 @@ class LConversionTask {
 };
 
 // Takes the task and runs it on a detached thread of the list (whose StopAll
-// at exit stops conversions still running). Returns the task's result, 1 at
-// once when the caller's sink was cancelled, 2 when nothing could be started.
+// at exit stops conversions still running). Returns the task's result; 1 at
+// once when the caller's sink was cancelled (the thread's stop event tells
+// the task); 2 when nothing could be started.
 int32_t RunDetachedConversion(LProgressSink* sink, LThreadList* list, LConversionTask* task);

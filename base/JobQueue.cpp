@@ -59,7 +59,7 @@ LJobQueue::LJobQueue(LJobKind kind, LJobWork work, LJobNoticeOwner* owner, void*
 
 LJobQueue::~LJobQueue() {
   StopAndWait(kWaitInfinite);
-  for (int32_t i = 0; i < workerCount; ++i) workers[i]->SignalStop();
+  StopWorkers();
   DeleteThreadPtrArray(workers);  // stops each, then deletes it
   workers = nullptr;
   workerCount = 0;
@@ -101,35 +101,72 @@ void LJobQueue::LinkOldestLocked(LQueuedJob* job) {
   if (!newest) newest = job;
 }
 
+void LJobQueue::SetTakesJobs(PrQThread* worker, bool takes) {
+  bool handed = false;
+  {
+    LQueueLock hold(this);
+    // A stop asked for before the loop began is honoured.
+    takes = takes && !worker->LThread::IsCancelled();
+    if (takes != worker->takesJobs) workersTakingJobs += takes ? 1 : -1;
+    worker->takesJobs = takes;
+    // No worker that takes jobs sits idle while jobs wait (pushes rely on it).
+    handed = takes && oldest && worker->idle.load(std::memory_order_relaxed);
+    if (handed) {
+      HandOverLocked(worker, PopOldestLocked());
+      if (!oldest) ResetJobEventLocked(false);
+    }
+  }
+  if (handed) WakeWorker(worker);
+}
+
+void LJobQueue::StopWorkers() {
+  LQueueLock hold(this);
+  for (int32_t i = 0; i < workerCount; ++i) {
+    workers[i]->takesJobs = false;
+    workers[i]->SignalStop();
+  }
+  workersTakingJobs = 0;
+}
+
 PrQThread* LJobQueue::ReadyIdleWorkerLocked() {
   for (int32_t i = 0; i < workerCount; ++i) {
     PrQThread* w = workers[i];
-    if (w->idle.load(std::memory_order_relaxed) && w->IsRunning() && !PlatformIsEventSet(w->StopEvent())) return w;
+    if (w->takesJobs && w->idle.load(std::memory_order_relaxed)) return w;
   }
   return nullptr;
 }
 
-void LJobQueue::HandOverLocked(PrQThread* worker, LQueuedJob* job, bool signal) {
-  worker->idle.store(false, std::memory_order_release);
-  PlatformResetEvent(worker->idleEvent);
-  // Before the key is visible: a cancel aimed at this job must not be undone.
-  PlatformResetEvent(worker->cancelEvent);
+void LJobQueue::WakeWorker(PrQThread* worker) {
+  // See PrQThread::WaitForJob: the hand-over cleared idle before this read.
+  if (worker->maySleep.load(std::memory_order_seq_cst)) PlatformSetEvent(worker->workEvent);
+}
+
+void LJobQueue::HandOverLocked(PrQThread* worker, LQueuedJob* job) {
+  if (worker->idleSignalled) {
+    worker->idleSignalled = false;
+    PlatformResetEvent(worker->idleEvent);
+  }
+  // Before the key is visible, so a cancel aimed at this job is never undone.
+  // Every cancel of a job in hand is signalled under this lock or while the
+  // job's key is visible, never in between.
+  if (worker->cancelRaised.exchange(false, std::memory_order_acq_rel)) PlatformResetEvent(worker->cancelEvent);
   worker->lastResult.store(2, std::memory_order_release);
   worker->currentJob = job;
-  LJobKey* previous;
-  {
+  // The worker cleared its key after its last job.
+  if (job->queuedKey) {
     std::lock_guard<std::mutex> hold(worker->keyLock);
-    previous = worker->currentKey;
     worker->currentKey = job->queuedKey;
   }
   job->queuedKey = nullptr;
-  delete previous;
-  if (signal) PlatformSetEvent(worker->workEvent);
+  // Last: a worker looking for a job runs it as soon as it sees this.
+  worker->idle.store(false, std::memory_order_seq_cst);
 }
 
-void LJobQueue::ResetJobEventLocked() {
-  jobEventSet.store(false, std::memory_order_relaxed);
-  PlatformResetEvent(jobEvent);
+void LJobQueue::ResetJobEventLocked(bool always) {
+  // Workers that empty the list skip the system call when the event is not
+  // set; the dispatcher always resets, so a signal that raced past the flag
+  // wakes it once at most.
+  if (jobEventSet.exchange(false, std::memory_order_acq_rel) || always) PlatformResetEvent(jobEvent);
 }
 
 void LJobQueue::SignalJobEvent() {
@@ -138,50 +175,57 @@ void LJobQueue::SignalJobEvent() {
 
 bool LJobQueue::TakeNextJob(PrQThread* worker) {
   LQueueLock hold(this);
-  if (oldest && !worker->LThread::IsCancelled()) {
-    HandOverLocked(worker, PopOldestLocked(), false);
-    if (!oldest) ResetJobEventLocked();
+  if (oldest && worker->takesJobs) {
+    HandOverLocked(worker, PopOldestLocked());
+    if (!oldest) ResetJobEventLocked(false);
     return true;
   }
   worker->idle.store(true, std::memory_order_release);
-  PlatformSetEvent(worker->idleEvent);
+  if (dispatcherWantsIdle && !worker->idleSignalled) {
+    worker->idleSignalled = true;
+    PlatformSetEvent(worker->idleEvent);
+  }
   return false;
 }
 
-bool LJobQueue::QueueOrHandOver(LQueuedJob* job, bool* queued) {
-  LQueueLock hold(this);
-  if (!AcceptJob(job)) return false;
-  PrQThread* idleWorker = oldest ? nullptr : ReadyIdleWorkerLocked();
-  if (idleWorker) {
-    HandOverLocked(idleWorker, job, true);
-  } else {
-    LinkNewestLocked(job);
-    *queued = true;
+bool LJobQueue::QueueOrHandOver(LQueuedJob* job, bool* needsDispatcher) {
+  PrQThread* idleWorker;
+  {
+    LQueueLock hold(this);
+    if (!AcceptJob(job)) return false;
+    idleWorker = oldest ? nullptr : ReadyIdleWorkerLocked();
+    if (idleWorker) {
+      HandOverLocked(idleWorker, job);
+    } else {
+      LinkNewestLocked(job);
+      if (workersTakingJobs == 0) *needsDispatcher = true;
+    }
   }
+  if (idleWorker) WakeWorker(idleWorker);
   return true;
 }
 
 void LJobQueue::Push(LQueuedJob* job) {
   if (!job) return;
   job->queuedKey = job->MakeKey();
-  bool queued = false;
-  if (!QueueOrHandOver(job, &queued)) {
+  bool needsDispatcher = false;
+  if (!QueueOrHandOver(job, &needsDispatcher)) {
     delete job;
     return;
   }
-  if (queued) SignalJobEvent();
+  if (needsDispatcher) SignalJobEvent();
 }
 
 void LJobQueue::PushList(LQueuedJob* head) {
-  bool queued = false;
+  bool needsDispatcher = false;
   while (head) {
     LQueuedJob* job = head;
     head = job->next;
     job->next = nullptr;
     job->queuedKey = job->MakeKey();
-    if (!QueueOrHandOver(job, &queued)) delete job;
+    if (!QueueOrHandOver(job, &needsDispatcher)) delete job;
   }
-  if (queued) SignalJobEvent();
+  if (needsDispatcher) SignalJobEvent();
 }
 
 LQueuedJob* LJobQueue::PopJob() {
@@ -198,7 +242,7 @@ void LJobQueue::CancelAll() {
     detached = oldest;
     oldest = newest = nullptr;
     for (int32_t i = 0; i < workerCount; ++i) {
-      if (workers[i]->IsRunning()) PlatformSetEvent(workers[i]->cancelEvent);
+      if (workers[i]->IsRunning()) workers[i]->CancelJob();
     }
   }
   DeleteJobList(detached);
@@ -209,7 +253,7 @@ bool LJobQueue::CancelMatchingJob(const LJobKey& key) {
     PrQThread* w = workers[i];
     std::lock_guard<std::mutex> hold(w->keyLock);
     if (w->currentKey && w->currentKey->Equals(key)) {
-      PlatformSetEvent(w->cancelEvent);
+      w->CancelJob();
       return true;
     }
   }
@@ -238,8 +282,9 @@ bool LJobQueue::CancelMatchingJob(const LJobKey& key) {
 void LJobQueue::WaitForMatchingJob(const LJobKey& key) {
   for (int32_t i = 0; i < workerCount; ++i) {
     PrQThread* w = workers[i];
-    // Reset before looking: a job that ends after the look sets it again.
+    // Watched before looking: a job that ends after the look sets the event.
     PlatformResetEvent(w->finishedEvent);
+    w->finishWatched.store(true, std::memory_order_seq_cst);
     if (w->RunsJobEqualTo(key)) LThread::WaitForHandle(w->finishedEvent, kMatchingJobWaitMs);
   }
 }
@@ -261,7 +306,8 @@ bool LJobQueue::PushThumbnailJob(LQueuedJob* job) {
     }
   }
   bool duplicate = false;
-  bool queued = false;
+  bool needsDispatcher = false;
+  PrQThread* idleWorker = nullptr;
   {
     LQueueLock hold(this);
     for (LQueuedJob* q = oldest; q && !duplicate; q = q->next) {
@@ -273,27 +319,27 @@ bool LJobQueue::PushThumbnailJob(LQueuedJob* job) {
         PrQThread* w = workers[i];
         if (w->RunsJobEqualTo(key)) {
           // Make sure the old run ends; the new one waits its turn.
-          PlatformSetEvent(w->cancelEvent);
+          w->CancelJob();
           beingCancelled = true;
         }
       }
-      PrQThread* idleWorker = oldest ? nullptr : ReadyIdleWorkerLocked();
+      if (!beingCancelled && !oldest) idleWorker = ReadyIdleWorkerLocked();
       if (beingCancelled) {
         LinkNewestLocked(job);
-        queued = true;
       } else if (idleWorker) {
-        HandOverLocked(idleWorker, job, true);
+        HandOverLocked(idleWorker, job);
       } else {
         LinkOldestLocked(job);
-        queued = true;
       }
+      needsDispatcher = !idleWorker && workersTakingJobs == 0;
     }
   }
   if (duplicate) {
     delete job;
     return false;
   }
-  if (queued) SignalJobEvent();
+  if (idleWorker) WakeWorker(idleWorker);
+  if (needsDispatcher) SignalJobEvent();
   return true;
 }
 
@@ -307,17 +353,23 @@ void LJobQueue::Run() {
     while (!IsCancelled()) {
       if (LThread::WaitForHandle(jobEvent, kWaitInfinite) != LWaitResult::kSignalled) break;
       PrQThread* idleWorker = nullptr;
+      bool handed = false;
       {
         LQueueLock hold(this);
+        dispatcherWantsIdle = false;
         for (int32_t i = 0; i < workerCount && !idleWorker; ++i) {
           if (workers[i]->idle.load(std::memory_order_relaxed)) idleWorker = workers[i];
         }
         if (idleWorker) {
-          if (oldest) HandOverLocked(idleWorker, PopOldestLocked(), true);
-          if (!oldest) ResetJobEventLocked();
+          handed = oldest != nullptr;
+          if (handed) HandOverLocked(idleWorker, PopOldestLocked());
+          if (!oldest) ResetJobEventLocked(true);
+        } else {
+          dispatcherWantsIdle = true;
         }
       }
       if (idleWorker) {
+        if (handed) WakeWorker(idleWorker);
         if (!idleWorker->IsRunning()) idleWorker->Start(priority);
         continue;
       }
@@ -325,7 +377,7 @@ void LJobQueue::Run() {
       for (int32_t i = 0; i < workerCount; ++i) idleEvents.Add(workers[i]->idleEvent);
       if (LThread::WaitForHandles(&idleEvents, kBusyPollMs) == LWaitResult::kCancelled) break;
     }
-    for (int32_t i = 0; i < workerCount; ++i) workers[i]->SignalStop();
+    StopWorkers();
     for (int32_t i = 0; i < workerCount; ++i) workers[i]->StopAndWait(kWaitInfinite);
   }
   LQueuedJob* detached;
@@ -333,7 +385,7 @@ void LJobQueue::Run() {
     LQueueLock hold(this);
     detached = oldest;
     oldest = newest = nullptr;
-    ResetJobEventLocked();
+    ResetJobEventLocked(true);
   }
   DeleteJobList(detached);
   PopThreadActivityMark(saved);

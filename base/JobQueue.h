@@ -95,20 +95,27 @@ class LJobQueue : public LThread {
   LQueuedJob* PopOldestLocked();
   void LinkNewestLocked(LQueuedJob* job);
   void LinkOldestLocked(LQueuedJob* job);
-  // The first worker with no job whose thread runs and is not stopping.
+  // The first worker with no job whose loop runs and is not stopping.
   PrQThread* ReadyIdleWorkerLocked();
-  // Gives the job to an idle worker; signal wakes it (not when the worker
-  // hands itself its next job).
-  void HandOverLocked(PrQThread* worker, LQueuedJob* job, bool signal);
-  void ResetJobEventLocked();
+  // Gives the job to a worker (idle, or one that has just finished a job).
+  // Whoever handed a job to an idle worker wakes it with WakeWorker once the
+  // lock is left.
+  void HandOverLocked(PrQThread* worker, LQueuedJob* job);
+  static void WakeWorker(PrQThread* worker);
+  // Workers say when their loop starts and ends; a worker that is asked to
+  // stop takes no more jobs.
+  void SetTakesJobs(PrQThread* worker, bool takes);
+  void StopWorkers();
+  void ResetJobEventLocked(bool always);
   // For a worker that finished a job: hands it the oldest job (true), or
   // marks it idle when there is none or it is stopping (false).
   bool TakeNextJob(PrQThread* worker);
 
   void SignalJobEvent();
-  // Queues a job whose key is made, or hands it to an idle worker; false
-  // when AcceptJob refused it (the caller deletes it).
-  bool QueueOrHandOver(LQueuedJob* job, bool* queued);
+  // Queues a job whose key is made, or hands it to an idle worker (woken
+  // here); false when AcceptJob refused it (the caller deletes it).
+  // *needsDispatcher is set when the job was queued while no worker takes jobs.
+  bool QueueOrHandOver(LQueuedJob* job, bool* needsDispatcher);
   static void DeleteJobList(LQueuedJob* head);
 
   const LJobKind kind;
@@ -126,5 +133,10 @@ class LJobQueue : public LThread {
   // call when it is set already; both change under the lock or after a link.
   PlatformHandle jobEvent;
   std::atomic<bool> jobEventSet{false};
+  // Under the lock: the dispatcher waits for a worker to become idle; how
+  // many worker loops take jobs. While one does, a queued job needs no
+  // dispatcher: a worker takes it when it finishes its own.
+  bool dispatcherWantsIdle = false;
+  int32_t workersTakingJobs = 0;
   void* const context;
 };

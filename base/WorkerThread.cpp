@@ -8,10 +8,17 @@
 #include "platform/Event.h"
 #include "platform/Thread.h"
 
+namespace {
+
+// How many times an idle worker looks for a job before it sleeps.
+constexpr int kLookBeforeSleeping = 64;
+
+}  // namespace
+
 PrQThread::PrQThread(LJobQueue* queue) : queue(queue) {
   SetName("PrQThread");
   idleEvent = PlatformCreateEvent(true, false);
-  workEvent = PlatformCreateEvent(true, false);
+  workEvent = PlatformCreateEvent(false, false);  // auto-reset: a wait takes the signal
   finishedEvent = PlatformCreateEvent(true, false);
   cancelEvent = PlatformCreateEvent(true, false);
   project = CreateWorkerProject();
@@ -35,20 +42,46 @@ PrQThread::~PrQThread() {
 void PrQThread::Run() {
   SetThreadActivityMark("KQqthread");
   loopThreadId.store(PlatformCurrentThreadId(), std::memory_order_release);
+  queue->SetTakesJobs(this, true);
   while (!IsCancelled()) {
     LThreadMarkSave saved;
     PushThreadActivityMark(&saved, "pqt");
-    LWaitResult waited = LThread::WaitForHandle(workEvent, kWaitInfinite);
-    if (waited == LWaitResult::kSignalled) {
-      PlatformResetEvent(workEvent);
+    bool handed = WaitForJob();
+    if (handed) {
       do {
         RunCurrentJob();
       } while (queue->TakeNextJob(this));
     }
     PopThreadActivityMark(saved);
-    if (waited != LWaitResult::kSignalled) break;
+    if (!handed) break;
   }
+  queue->SetTakesJobs(this, false);
   loopThreadId.store(0, std::memory_order_release);
+}
+
+bool PrQThread::WaitForJob() {
+  // Jobs often come close together: look for one a little while, giving the
+  // processor away each time, before going to sleep.
+  for (int i = 0; i < kLookBeforeSleeping; ++i) {
+    if (!idle.load(std::memory_order_acquire)) return true;
+    PlatformYield();
+  }
+  for (;;) {
+    // Whoever hands a job over clears idle and then reads maySleep; we set
+    // maySleep and then read idle: one of us sees the other, so a job is
+    // never handed to a sleeper without a signal.
+    maySleep.store(true, std::memory_order_seq_cst);
+    if (!idle.load(std::memory_order_seq_cst)) {
+      maySleep.store(false, std::memory_order_relaxed);
+      return true;
+    }
+    LWaitResult waited = LThread::WaitForHandle(workEvent, kWaitInfinite);
+    maySleep.store(false, std::memory_order_relaxed);
+    if (waited != LWaitResult::kSignalled) return false;
+    // Else a signal left over from a hand-over seen without sleeping: the
+    // wait took it, so the next one sleeps.
+    if (!idle.load(std::memory_order_acquire)) return true;
+  }
 }
 
 void PrQThread::RunCurrentJob() {
@@ -70,14 +103,15 @@ void PrQThread::RunCurrentJob() {
   }
   currentJob = nullptr;
   delete job;
-  LJobKey* key;
-  {
-    std::lock_guard<std::mutex> hold(keyLock);
-    key = currentKey;
-    currentKey = nullptr;
+  // Only hand-overs (while this worker is idle) write the key besides us.
+  if (LJobKey* key = currentKey) {
+    {
+      std::lock_guard<std::mutex> hold(keyLock);
+      currentKey = nullptr;
+    }
+    delete key;
   }
-  delete key;
-  PlatformSetEvent(finishedEvent);
+  if (finishWatched.exchange(false, std::memory_order_acq_rel)) PlatformSetEvent(finishedEvent);
 }
 
 void PrQThread::StoreNotice(LJobNotice* notice) {
@@ -103,6 +137,11 @@ void PrQThread::PostRecord() {
 bool PrQThread::RunsJobEqualTo(const LJobKey& key) {
   std::lock_guard<std::mutex> hold(keyLock);
   return currentKey && currentKey->Equals(key);
+}
+
+void PrQThread::CancelJob() {
+  cancelRaised.store(true, std::memory_order_release);
+  PlatformSetEvent(cancelEvent);
 }
 
 bool PrQThread::LWorkerSink::IsCancelled() {

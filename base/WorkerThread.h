@@ -56,6 +56,8 @@ class PrQThread final : public LThread {
     PrQThread* worker;
   };
 
+  // Waits until a job is handed over (true) or the thread is stopped (false).
+  bool WaitForJob();
   // Runs the job in hand: start notice, work, end notice (not after a
   // cancel), then deletes it and its key.
   void RunCurrentJob();
@@ -65,19 +67,32 @@ class PrQThread final : public LThread {
   void PostRecord();
   // Whether the running job's key equals key (takes the worker lock).
   bool RunsJobEqualTo(const LJobKey& key);
+  // Signals the job cancel event.
+  void CancelJob();
 
   LJobQueue* queue;
   LQueuedJob* currentJob = nullptr;  // handed over under the queue lock while idle
   LJobKey* currentKey = nullptr;     // guarded by keyLock
   std::mutex keyLock;
   std::atomic<int32_t> lastResult{0};
-  std::atomic<bool> idle{true};  // changed under the queue lock
-  // Set with the idle flag while the worker has no job (both under the queue
-  // lock), so the dispatcher can wait for a free worker.
+  // Under the queue lock: no job in hand; the idle event was signalled for
+  // the dispatcher; the worker loop runs and no stop was asked for.
+  std::atomic<bool> idle{true};
+  bool idleSignalled = false;
+  bool takesJobs = false;
+  // Signalled when the worker becomes idle while the dispatcher waits for a
+  // free worker.
   PlatformHandle idleEvent;
-  PlatformHandle workEvent;      // a job was handed over
-  PlatformHandle finishedEvent;  // set after every job; waited on by matching waits
-  PlatformHandle cancelEvent;    // cancels the job in hand only
+  // A job was handed over; signalled only while the worker may sleep on it.
+  PlatformHandle workEvent;
+  std::atomic<bool> maySleep{false};
+  // Set after a job when a matching wait watches this worker.
+  PlatformHandle finishedEvent;
+  std::atomic<bool> finishWatched{false};
+  PlatformHandle cancelEvent;  // cancels the job in hand only
+  // Raised before the cancel event is signalled, so that a hand-over resets
+  // the event only when it may be set (saving a system call per job).
+  std::atomic<bool> cancelRaised{false};
   // The notice record (worker thread).
   int32_t stage = kJobStageFinished;
   int32_t result = 0;
