@@ -1,9 +1,10 @@
 #include "platform/KeyStore.h"
 
+#include "ScopedKeyStore.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-int RemoveEntry(const char* path, const struct stat*, int flag, struct FTW*) {
-  return flag == FTW_DP ? rmdir(path) : unlink(path);
-}
 
 std::string ReadFile(const std::string& path) {
   std::string text;
@@ -50,20 +47,11 @@ void RecordDamage(const char* damaged, const char* aside) {
 class KeyStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/keystore-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    SetKeyStoreFolderForTesting(kKeyRootCurrentUser, (folder_ + "/user").c_str());
-    SetKeyStoreFolderForTesting(kKeyRootLocalMachine, (folder_ + "/machine").c_str());
+    ASSERT_FALSE(store_.folder().empty());
     g_reports.clear();
     SetKeyStoreDamageHandler(RecordDamage);
   }
-  void TearDown() override {
-    SetKeyStoreDamageHandler(nullptr);
-    SetKeyStoreFolderForTesting(kKeyRootCurrentUser, nullptr);
-    SetKeyStoreFolderForTesting(kKeyRootLocalMachine, nullptr);
-    nftw(folder_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
+  void TearDown() override { SetKeyStoreDamageHandler(nullptr); }
 
   std::string ReadText(const char* key, const char* name, int* rc = nullptr) {
     char buffer[256];
@@ -72,7 +60,8 @@ class KeyStoreTest : public ::testing::Test {
     return result == kKeyStoreOk ? buffer : "<" + std::to_string(result) + ">";
   }
 
-  std::string folder_;
+  ScopedKeyStore store_;
+  const std::string& folder_ = store_.folder();
 };
 
 constexpr const char* kKey = "Software\\QVX Software\\Roduvido\\MainWindow";
