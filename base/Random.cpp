@@ -47,7 +47,7 @@ void MakeRandomSeeds(uint32_t seeds[4]) {
 
 LFastRandomState* SeedFastRandom() {
   uint32_t draws[8] = {};
-  PlatformSecureRandom(draws, sizeof draws);
+  SecureRandomBytes(draws, sizeof draws);
   for (int i = 0; i < 4; ++i) g_fastState.s[i] = (static_cast<uint64_t>(draws[2 * i]) << 32) | draws[2 * i + 1];
   if (!(g_fastState.s[0] | g_fastState.s[1] | g_fastState.s[2] | g_fastState.s[3])) g_fastState.s[0] = 1;
   return &g_fastState;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "ScopedKeyStore.h"
+#include "TempFolder.h"
 #include "base/RegistryHelpers.h"
 #include "base/SettingsAccess.h"
 #include "base/SettingsKey.h"
@@ -118,14 +119,14 @@ TEST(RegistryHelpers, ClassifyBrowserCommand) {
 
 // Runs with the desktop's lists in a temporary folder only.
 TEST(RegistryHelpers, DefaultBrowserFromTheDesktopLists) {
-  ScopedKeyStore store;
+  TempFolder store;
   const char* names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
                          "XDG_CURRENT_DESKTOP"};
   std::map<std::string, std::string> saved;
   for (const char* n : names) {
     if (const char* v = std::getenv(n)) saved[n] = v;
   }
-  std::string root = store.folder();
+  std::string root = store.path();
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_CONFIG_DIRS", (root + "/xdg").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
