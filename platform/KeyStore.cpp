@@ -522,7 +522,9 @@ void ReportDamage(const char* path, const char* aside) {
 }
 
 // Loads the values under the key's lock; a damaged file is set aside and
-// reported, and the readable values are returned.
+// reported, and the readable values are returned. When it cannot be set
+// aside the result is kKeyStoreFailed (after the report), so that no write
+// replaces the only copy of the damaged file.
 int LoadLocked(const char* folder, LValueList* list, bool* repaired) {
   *repaired = false;
   char path[kPathCapacity];
@@ -537,7 +539,7 @@ int LoadLocked(const char* folder, LValueList* list, bool* repaired) {
   bool moved = SetAside(folder, path, aside, sizeof aside);
   ReportDamage(path, moved ? aside : nullptr);
   *repaired = moved;
-  return kKeyStoreOk;
+  return moved ? kKeyStoreOk : kKeyStoreFailed;
 }
 
 // An exclusive lock on the key, across threads and processes; -1 and errno on failure.
@@ -585,7 +587,8 @@ int LoadForRead(const char* folder, LValueList* list) {
   rc = LoadLocked(folder, list, &repaired);
   if (rc == kKeyStoreOk && repaired) rc = WriteValuesFile(folder, *list);
   UnlockKey(lock);
-  return rc == kKeyStoreDenied ? kKeyStoreOk : rc;
+  // Reading still succeeds with the readable values when the repair failed.
+  return kKeyStoreOk;
 }
 
 enum class LChange { kSet, kDelete };
