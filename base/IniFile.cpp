@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "base/CheckedAlloc.h"
 #include "base/CharsetConversion.h"
 #include "base/FileRetry.h"
 #include "base/Format.h"

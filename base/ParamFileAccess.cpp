@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/CheckedAlloc.h"
 #include "base/Format.h"
 #include "base/NumberText.h"
 

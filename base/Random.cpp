@@ -1,11 +1,11 @@
 #include "base/Random.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <ctime>
 
+#include "platform/Clock.h"
+#include "platform/ProcessId.h"
 #include "platform/SecureRandom.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -26,12 +26,8 @@ void SeedRandomForThreadWith(uint32_t seed) {
 }
 
 void SeedRandomForThread() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  uint32_t ticks = static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-  uint32_t threadId = static_cast<uint32_t>(syscall(SYS_gettid));
-  SeedRandomForThreadWith(static_cast<uint32_t>(getpid()) ^ ticks ^ static_cast<uint32_t>(time(nullptr)) ^
-                          (threadId << 18));
+  SeedRandomForThreadWith(PlatformCurrentProcessId() ^ PlatformTickCount() ^ static_cast<uint32_t>(time(nullptr)) ^
+                          (PlatformCurrentThreadId() << 18));
 }
 
 int32_t RandomForThread() {

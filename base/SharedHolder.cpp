@@ -1,10 +1,8 @@
 #include "base/SharedHolder.h"
 
-void ResetSharedHolder(LSharedHolder* holder, LSharedObject* object) {
+void ResetSharedHolder(LSharedHolder* holder, LRefCountedObject* object) {
   if (holder->object == object) return;
-  if (LSharedObject* old = holder->object) {
-    if (--old->references <= 0) delete old;
-  }
+  if (holder->object) holder->object->Release();
   holder->object = object;
-  if (object) object->references = 1;
+  if (object) object->refCount.store(1, std::memory_order_relaxed);
 }

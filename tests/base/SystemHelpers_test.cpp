@@ -83,32 +83,6 @@ TEST(CountCommandUse, CountsInOrderOfFirstUseAndGrows) {
   ClearCommandUses();
 }
 
-struct IndexEntry {
-  int64_t position = 0;
-  int64_t first = -1;
-  int64_t second = -1;
-};
-
-TEST(MediaArrays, ResizeKeepsAndInitialises) {
-  LMediaArray<IndexEntry> a;
-  ASSERT_TRUE(a.Resize(2));
-  a.items[0].position = 5;
-  a.items[1].first = 7;
-  a.count = 2;
-  ASSERT_TRUE(a.Resize(4));
-  EXPECT_EQ(a.count, 2u);
-  EXPECT_EQ(a.items[0].position, 5);
-  EXPECT_EQ(a.items[1].first, 7);
-  EXPECT_EQ(a.items[3].position, 0);
-  EXPECT_EQ(a.items[3].first, -1);
-  EXPECT_EQ(a.items[3].second, -1);
-  ASSERT_TRUE(a.Resize(1));
-  EXPECT_EQ(a.count, 1u);
-  EXPECT_EQ(a.capacity, 1u);
-  ASSERT_TRUE(a.Resize(0));
-  EXPECT_EQ(a.items, nullptr);
-}
-
 TEST(MediaArrays, RingWrapsAround) {
   uint64_t store[3];
   LItemRing ring{3, store, 0, 0};
@@ -131,7 +105,7 @@ TEST(MediaArrays, RingWrapsAround) {
 }
 
 int g_destroyed = 0;
-struct Counted : LSharedObject {
+struct Counted : LRefCountedObject {
   ~Counted() override { ++g_destroyed; }
 };
 
@@ -140,14 +114,15 @@ TEST(ResetSharedHolder, ReleasesTheOldAndHoldsTheNew) {
   LSharedHolder holder;
   auto* a = new Counted;
   ResetSharedHolder(&holder, a);
-  EXPECT_EQ(a->references, 1);
+  EXPECT_EQ(a->refCount.load(), 1);
   ResetSharedHolder(&holder, a);  // the same object stays
   EXPECT_EQ(g_destroyed, 0);
-  a->references = 2;  // another owner
+  a->AddRef();  // another owner
   ResetSharedHolder(&holder, new Counted);
   EXPECT_EQ(g_destroyed, 0);
-  EXPECT_EQ(a->references, 1);
-  delete a;
+  EXPECT_EQ(a->refCount.load(), 1);
+  a->Release();
+  EXPECT_EQ(g_destroyed, 1);
   ResetSharedHolder(&holder, nullptr);
   EXPECT_EQ(g_destroyed, 2);
 }

@@ -96,8 +96,10 @@ TEST_F(SystemVersionTest, VersionTests) {
   EXPECT_FALSE(IsLaterWindowsRelease());
   Use({10, 0, 28001, 0, u"", u"", false});
   EXPECT_TRUE(IsLaterWindowsRelease());
-  Use({10, 0, 19045, 0, u"26H1", u"", false});
+  Use({10, 0, 19045, 0, u"27H1", u"", false});  // 2704
   EXPECT_TRUE(IsLaterWindowsRelease());
+  Use({10, 0, 19045, 0, u"26H2", u"", false});  // 2609
+  EXPECT_FALSE(IsLaterWindowsRelease());
   Use({5, 2, 3790, 2, u"", u"", false});
   EXPECT_FALSE(IsWindowsXPServicePack1OrLater());
   Use({5, 1, 2600, 0, u"", u"", false});

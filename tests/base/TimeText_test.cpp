@@ -6,7 +6,7 @@
 
 namespace {
 
-std::u16string Run(void (*format)(int64_t, char16_t*), int64_t ms) {
+std::u16string FormatWith(void (*format)(int64_t, char16_t*), int64_t ms) {
   char16_t out[kTimeTextCapacity];
   format(ms, out);
   return out;
@@ -36,7 +36,7 @@ TEST(FormatTime, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
-    EXPECT_EQ(Run(c.format, c.ms), c.expected);
+    EXPECT_EQ(FormatWith(c.format, c.ms), c.expected);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(ParseTimeMs, Table) {
 
 TEST(ParseTimeMs, ReadsBackWhatFormatTimeMsWrites) {
   for (int64_t ms : {int64_t{0}, int64_t{1}, int64_t{59999}, -kHour - 1, 123 * kHour + 4567}) {
-    EXPECT_EQ(ParseTimeMs(Run(FormatTimeMs, ms).c_str()), ms);
+    EXPECT_EQ(ParseTimeMs(FormatWith(FormatTimeMs, ms).c_str()), ms);
   }
 }
 
