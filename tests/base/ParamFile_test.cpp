@@ -104,7 +104,7 @@ TEST_F(ParamFileTest, SaveMergesWhatAnotherWriterChanged) {
 
 TEST_F(ParamFileTest, TwoProcessesSavingOneSetKeepEachOthersValues) {
   WriteSet("shared", "");
-  constexpr int kRounds = 15;
+  constexpr int kRounds = 40;
   pid_t children[2];
   for (int c = 0; c < 2; ++c) {
     children[c] = fork();
@@ -114,7 +114,7 @@ TEST_F(ParamFileTest, TwoProcessesSavingOneSetKeepEachOthersValues) {
       for (int i = 0; i < kRounds; ++i) {
         LDatParamFile file;
         ok = OpenDatParamFile(dir_.c_str(), &file, u"shared") && ok;
-        char16_t key[16] = {static_cast<char16_t>(u'a' + c), static_cast<char16_t>(u'a' + i), 0};
+        char16_t key[16] = {static_cast<char16_t>(u'a' + c), static_cast<char16_t>(u'0' + i), 0};
         file.SetInt64(key, i);
         ok = file.Close() && ok;
       }
@@ -130,7 +130,7 @@ TEST_F(ParamFileTest, TwoProcessesSavingOneSetKeepEachOthersValues) {
   ASSERT_TRUE(OpenExistingDatParamFile(dir_.c_str(), &file, u"shared"));
   for (int c = 0; c < 2; ++c) {
     for (int i = 0; i < kRounds; ++i) {
-      char16_t key[3] = {static_cast<char16_t>(u'a' + c), static_cast<char16_t>(u'a' + i), 0};
+      char16_t key[3] = {static_cast<char16_t>(u'a' + c), static_cast<char16_t>(u'0' + i), 0};
       EXPECT_EQ(file.GetInt(key, -1), i);
     }
   }
