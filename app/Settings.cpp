@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "app/IntegerText.h"
 #include "app/ProtectedValues.h"
 #include "app/RegistryAccess.h"
 #include "app/ValueText.h"
@@ -18,22 +19,6 @@ void ReadTypedText(const char16_t* section, const char16_t* name, LStringW* text
   if (ReadValueText(kKeyRootCurrentUser, path, name, text) != kKeyStoreOk || text->length > 259) text->Clear();
 }
 
-bool IsSpace(char16_t c) { return c == u' ' || (c >= 9 && c <= 13); }
-
-// Base-10 text to long as the C library reads it, clamped to 32 bits.
-int32_t ParseLong(const char16_t* text) {
-  while (IsSpace(*text)) ++text;
-  bool negative = *text == u'-';
-  if (*text == u'-' || *text == u'+') ++text;
-  int64_t value = 0;
-  for (; *text >= u'0' && *text <= u'9'; ++text) {
-    value = value * 10 + (*text - u'0');
-    if (value > 2147483648LL) value = 2147483648LL;  // past either limit
-  }
-  if (negative) return value >= 2147483648LL ? INT32_MIN : static_cast<int32_t>(-value);
-  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
 bool StoreReadString(const char16_t* section, const char16_t* name, const char16_t* defaultText, char16_t* out) {
   char16_t path[260];
   GetSettingsKeyPath(section, path);
@@ -43,7 +28,7 @@ bool StoreReadString(const char16_t* section, const char16_t* name, const char16
 int32_t StoreReadInt(const char16_t* section, const char16_t* name, int32_t defaultValue) {
   LStringW text;
   ReadTypedText(section, name, &text);
-  return text.IsEmpty() ? defaultValue : ParseLong(text.c_str());
+  return text.IsEmpty() ? defaultValue : ParseIntegerText(text.c_str());
 }
 
 bool StoreReadBool(const char16_t* section, const char16_t* name, bool defaultValue) {
