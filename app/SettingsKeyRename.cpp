@@ -1,6 +1,7 @@
 // The settings key record and the rename of a stored item's own key.
 #include "app/Settings.h"
 
+#include "app/TextCompare.h"
 #include "base/CharsetConversion.h"
 #include "base/Format.h"
 
@@ -41,22 +42,11 @@ bool CopyKeyTree(LKeyRoot root, const char* from, const char* to) {
   return job.ok;
 }
 
-bool EqualNoCase(const char16_t* a, const char16_t* b) {
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  for (; *a && *b; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-  }
-  return *a == *b;
-}
-
 // True when path names the key base or a key below it.
 bool IsSameOrBelow(const char16_t* path, const char16_t* base) {
   uint64_t n = StrLenW(base);
   for (uint64_t i = 0; i < n; ++i) {
-    char16_t a = path[i], b = base[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
-    if (a != b) return false;
+    if (LowerAsciiW(path[i]) != LowerAsciiW(base[i])) return false;
   }
   return path[n] == 0 || path[n] == u'\\';
 }
@@ -71,7 +61,7 @@ LSettingsKey* InitSettingsKey(LSettingsKey* target, const char16_t* section) {
 }
 
 void RenameSettingsKey(LSettingsKey* key, const char16_t* newName) {
-  if (!newName || EqualNoCase(newName, key->section)) return;
+  if (!newName || EqualsNoCaseW(newName, key->section)) return;
 
   // The parent: the path up to its last separator ('/' at the very start
   // stands for itself).
