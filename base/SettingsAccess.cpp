@@ -3,16 +3,11 @@
 #include <atomic>
 
 #include "base/NumberText.h"
+#include "base/Strings.h"
 
 namespace {
 
 std::atomic<const LSettingsFunctions*> g_functions{nullptr};
-
-void CopyDefault(const char16_t* text, char16_t* out) {
-  int i = 0;
-  for (; text && i < 259 && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
 
 }  // namespace
 
@@ -23,7 +18,7 @@ void ReadSettingString(const char16_t* section, const char16_t* name, const char
   if (f && f->readString) {
     f->readString(section, name, defaultText, out);
   } else {
-    CopyDefault(defaultText, out);
+    CopyMaxPathW(out, defaultText);
   }
 }
 
