@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "FailingAllocator.h"
+#include "ImageTestSupport.h"
 #include "frame/ImageBuffer.h"
 
 namespace {
-
-LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
-  LImageFormat f;
-  f.Set(format, width, height);
-  return f;
-}
 
 // Decoder-owned pixels: a block the buffer may only borrow.
 struct DecoderFrame {

@@ -4,16 +4,11 @@
 
 #include <vector>
 
+#include "ImageTestSupport.h"
 #include "frame/ImageBuffer.h"
 #include "frame/YuvFill.h"
 
 namespace {
-
-LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
-  LImageFormat f;
-  f.Set(format, width, height);
-  return f;
-}
 
 // Counts the cancel tests and answers yes from the given one on (0: never).
 class CountingSink : public LSilentProgressSink {

@@ -6,16 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageTestSupport.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 
 namespace {
-
-LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
-  LImageFormat f;
-  f.Set(format, width, height);
-  return f;
-}
 
 // A "texture" of the stand-in device: packed BGRA rows in CPU memory.
 class FakeTexture : public LImageTextureStore {

@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/PixelSizes.h"
+#include "ImageTestSupport.h"
 #include "frame/ImageBuffer.h"
 
 namespace {
-
-LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
-  LImageFormat f;
-  f.Set(format, width, height);
-  return f;
-}
 
 struct LayoutCase {
   const char* name;

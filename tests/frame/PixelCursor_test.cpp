@@ -5,16 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "ImageTestSupport.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
 
 namespace {
-
-LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
-  LImageFormat f;
-  f.Set(format, width, height);
-  return f;
-}
 
 // A BGRA32 buffer whose pixel (x, y) holds B = x, G = y.
 void MakeCoordinateImage(LImageBuffer& b, int32_t w, int32_t h) {
