@@ -1,0 +1,85 @@
+#include "platform/MemoryStatus.h"
+
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::atomic<MemoryStatusProvider> g_provider{nullptr};
+
+// User address space of x86-64 and AArch64 with 48-bit virtual addresses.
+constexpr uint64_t kUserAddressSpace = uint64_t{1} << 47;
+
+// Reads "Name:   1234 kB" lines of a /proc file; false when the file is
+// missing. Each found value is stored in bytes.
+struct LProcField {
+  const char* name;
+  uint64_t* bytes;
+  bool found;
+};
+
+bool ReadProcFields(const char* path, LProcField* fields, int count) {
+  FILE* f = std::fopen(path, "re");
+  if (!f) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    for (int i = 0; i < count; ++i) {
+      size_t n = std::strlen(fields[i].name);
+      if (std::strncmp(line, fields[i].name, n) != 0 || line[n] != ':') continue;
+      unsigned long long kb = 0;
+      if (std::sscanf(line + n + 1, "%llu", &kb) == 1) {
+        *fields[i].bytes = static_cast<uint64_t>(kb) * 1024;
+        fields[i].found = true;
+      }
+    }
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool QueryAvailablePageFile(uint64_t* bytes) {
+  uint64_t memAvailable = 0, swapFree = 0;
+  LProcField fields[] = {{"MemAvailable", &memAvailable, false}, {"SwapFree", &swapFree, false}};
+  if (ReadProcFields("/proc/meminfo", fields, 2) && fields[0].found) {
+    *bytes = memAvailable + swapFree;
+    return true;
+  }
+  // Older kernels lack MemAvailable: free RAM, buffers and free swap.
+  struct sysinfo info;
+  if (sysinfo(&info) != 0) return false;
+  uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+  *bytes = (uint64_t{info.freeram} + info.bufferram + info.freeswap) * unit;
+  return true;
+}
+
+bool QueryAvailableVirtual(uint64_t* bytes) {
+  uint64_t limit = kUserAddressSpace;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < limit) {
+    limit = rl.rlim_cur;
+  }
+  uint64_t used = 0;
+  LProcField fields[] = {{"VmSize", &used, false}};
+  if (!ReadProcFields("/proc/self/status", fields, 1) || !fields[0].found) return false;
+  *bytes = used < limit ? limit - used : 0;
+  return true;
+}
+
+}  // namespace
+
+bool QueryMemoryStatus(LMemoryStatus* status) {
+  if (MemoryStatusProvider provider = g_provider.load(std::memory_order_acquire)) {
+    return provider(status);
+  }
+  bool virtualRead = QueryAvailableVirtual(&status->availableVirtual);
+  bool pageFileRead = QueryAvailablePageFile(&status->availablePageFile);
+  return virtualRead || pageFileRead;
+}
+
+void SetMemoryStatusProviderForTesting(MemoryStatusProvider provider) {
+  g_provider.store(provider, std::memory_order_release);
+}
