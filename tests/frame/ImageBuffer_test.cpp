@@ -7,6 +7,8 @@
 
 #include "FailingAllocator.h"
 #include "ImageTestSupport.h"
+#include "base/ImageStoreRelease.h"
+#include "frame/FrameHooks.h"
 #include "frame/ImageBuffer.h"
 
 namespace {
@@ -272,6 +274,20 @@ TEST(ImageBuffer, CopyFromGivesAnEqualIndependentCopy) {
 
   LImageBuffer none;
   EXPECT_FALSE(copy.CopyFrom(none));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageBuffer, BaseCachesReleaseStoresThroughTheRegisteredHook) {
+  RegisterFrameHooks();
+  LImageBuffer b;
+  b.Allocate(MakeFormat(kPixelBgra32, 2, 2));
+  ReleaseImageStore(&b);
+  EXPECT_EQ(b.store, nullptr);
+  EXPECT_EQ(b.format, kPixelBgra32);  // the description stays with its owner
+  SetImageStoreReleaseHook(nullptr);
 }
 
 }  // namespace
