@@ -1,12 +1,11 @@
 #include "base/FontSpec.h"
 
+#include "base/Strings.h"
+
 void LFontSpec::Assign(const LFontSpec& other) {
   size = other.size;
   sizeUnit = other.sizeUnit;
   scale = other.scale;
   style = other.style;
-  if (this == &other) return;
-  int i = 0;
-  for (; i < 259 && other.faceName[i]; ++i) faceName[i] = other.faceName[i];
-  faceName[i] = 0;
+  if (this != &other) CopyMaxPathW(faceName, other.faceName);
 }

@@ -11,15 +11,9 @@
 
 namespace {
 
-void CopyCut(char16_t* out, const char16_t* text) {
-  int i = 0;
-  for (; text && i < 259 && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
 bool SameName(const char16_t* a, const char16_t* b) {
   char16_t cut[260];
-  CopyCut(cut, b);
+  CopyMaxPathW(cut, b);
   return StrCompareW(a, cut) == 0;
 }
 
@@ -83,7 +77,7 @@ bool LIniFile::Set(const char16_t* section, const char16_t* key, const char16_t*
       ReportAllocationFailure();
       return false;
     }
-    CopyCut(s->name, section);
+    CopyMaxPathW(s->name, section);
     *sp = s;
   }
   LIniEntry** ep = &(*sp)->entries;
@@ -94,7 +88,7 @@ bool LIniFile::Set(const char16_t* section, const char16_t* key, const char16_t*
       ReportAllocationFailure();
       return false;
     }
-    CopyCut(e->key, key);
+    CopyMaxPathW(e->key, key);
     *ep = e;
   }
   (*ep)->value.Assign(value ? value : u"");

@@ -18,12 +18,6 @@ namespace {
 constexpr uint32_t kOpenTimeoutMs = 10000;
 constexpr uint32_t kRenameTimeoutMs = 3000;
 
-void CopyMax259(char16_t* out, const char16_t* text) {
-  int i = 0;
-  for (; text && i < 259 && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
 // Reads the whole file behind the handle from its start.
 bool ReadAll(LFileHandle file, LStringA* text) {
   uint64_t size = 0;
@@ -143,8 +137,8 @@ LFileHandle ClaimNumberedName(const char16_t* folder, LDatParamFile* file, char1
     if (!GetDatFilePath(path, folder, name)) return kInvalidFileHandle;
     LFileHandle held = HoldSetFile(path, kFileCreateNew, 0);
     if (held != kInvalidFileHandle) {
-      CopyMax259(file->currentName, name);
-      CopyMax259(file->storedName, name);
+      CopyMaxPathW(file->currentName, name);
+      CopyMaxPathW(file->storedName, name);
       return held;
     }
     LFileError error = GetLastFileError();
@@ -228,7 +222,7 @@ bool SaveDatParamFile(const char16_t* folder, LDatParamFile* file) {
   const char16_t* target = file->currentName;
   if (file->storedName[0] && StrCompareW(file->storedName, file->currentName) != 0) {
     if (RenameSetFile(folder, file)) {
-      CopyMax259(file->storedName, file->currentName);
+      CopyMaxPathW(file->storedName, file->currentName);
     } else {
       target = file->storedName;  // the data stays under the old name
     }
@@ -245,7 +239,7 @@ bool SaveDatParamFile(const char16_t* folder, LDatParamFile* file) {
       return false;
     }
     Merge(file, old.c_str());
-    if (!file->storedName[0]) CopyMax259(file->storedName, target);
+    if (!file->storedName[0]) CopyMaxPathW(file->storedName, target);
   } else {
     held = ClaimNumberedName(folder, file, path);
     if (held == kInvalidFileHandle) return false;
@@ -263,8 +257,8 @@ bool OpenDatParamFile(const char16_t* folder, LDatParamFile* file, const char16_
   bool loaded = name && name[0] && LoadDatParamFile(folder, name, file);
   file->saver = new (std::nothrow) LDatSaver(folder);
   if (!file->saver) ReportAllocationFailure();
-  CopyMax259(file->currentName, name);
-  if (loaded) CopyMax259(file->storedName, name);
+  CopyMaxPathW(file->currentName, name);
+  if (loaded) CopyMaxPathW(file->storedName, name);
   return closed;
 }
 
@@ -273,7 +267,7 @@ bool OpenExistingDatParamFile(const char16_t* folder, LDatParamFile* file, const
   if (!name || !name[0] || !LoadDatParamFile(folder, name, file)) return false;
   file->saver = new (std::nothrow) LDatSaver(folder);
   if (!file->saver) ReportAllocationFailure();
-  CopyMax259(file->currentName, name);
-  CopyMax259(file->storedName, name);
+  CopyMaxPathW(file->currentName, name);
+  CopyMaxPathW(file->storedName, name);
   return true;
 }

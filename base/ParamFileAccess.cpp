@@ -7,16 +7,6 @@
 #include "base/Format.h"
 #include "base/NumberText.h"
 
-namespace {
-
-void CopyMax259(char16_t* out, const char16_t* text) {
-  int i = 0;
-  for (; text && i < 259 && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
-}  // namespace
-
 LDatParamFile::~LDatParamFile() { Close(); }
 
 LDatEntry* LDatParamFile::Find(const char16_t* key) const {
@@ -63,9 +53,9 @@ void LDatParamFile::Delete(const char16_t* key) {
 void LDatParamFile::GetString(const char16_t* key, const char16_t* defaultText, char16_t* out) const {
   const LDatEntry* e = Find(key);
   if (!e || e->deleted) {
-    CopyMax259(out, defaultText);
+    CopyMaxPathW(out, defaultText);
   } else {
-    CopyMax259(out, e->fixed ? u"" : e->value.c_str());
+    CopyMaxPathW(out, e->fixed ? u"" : e->value.c_str());
   }
 }
 

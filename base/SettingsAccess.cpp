@@ -3,16 +3,11 @@
 #include <atomic>
 
 #include "base/NumberText.h"
+#include "base/Strings.h"
 
 namespace {
 
 std::atomic<const LSettingsFunctions*> g_functions{nullptr};
-
-void CopyDefault(const char16_t* text, char16_t* out) {
-  int i = 0;
-  for (; text && i < 259 && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
 
 }  // namespace
 
@@ -21,7 +16,7 @@ void SetSettingsFunctions(const LSettingsFunctions* functions) { g_functions.sto
 bool ReadSettingString(const char16_t* section, const char16_t* name, const char16_t* defaultText, char16_t* out) {
   const LSettingsFunctions* f = g_functions.load();
   if (f && f->readString) return f->readString(section, name, defaultText, out);
-  CopyDefault(defaultText, out);
+  CopyMaxPathW(out, defaultText);
   return false;
 }
 

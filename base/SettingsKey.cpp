@@ -3,21 +3,11 @@
 #include "base/CharsetConversion.h"
 #include "base/Format.h"
 
-namespace {
-
-void CopyCut(char16_t* out, const char16_t* text) {
-  int i = 0;
-  for (; text && i < 259 && text[i]; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
-}  // namespace
-
 void LSettingsKey::Copy(LSettingsKey* target, const LSettingsKey& source) {
   if (target == &source) return;
   target->root = source.root;
-  CopyCut(target->section, source.section);
-  CopyCut(target->path, source.path);
+  CopyMaxPathW(target->section, source.section);
+  CopyMaxPathW(target->path, source.path);
 }
 
 void LSettingsKey::InitSubkey(LSettingsKey* target, const LSettingsKey& parent, const char16_t* name) {
@@ -26,8 +16,8 @@ void LSettingsKey::InitSubkey(LSettingsKey* target, const LSettingsKey& parent, 
   FormatString(&joined, u"%s\\%s", FormatArgs(parent.path, name ? name : u"").data());
   joined.Terminate();
   target->root = parent.root;
-  CopyCut(target->section, name);
-  CopyCut(target->path, path);
+  CopyMaxPathW(target->section, name);
+  CopyMaxPathW(target->path, path);
 }
 
 void LSettingsKey::WriteInt(const char16_t* name, int32_t value) const {

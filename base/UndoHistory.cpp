@@ -1,10 +1,8 @@
 #include "base/UndoHistory.h"
 
-void LUndoAction::GetLabel(char16_t* out) const {
-  int i = 0;
-  for (; i < 259 && label[i]; ++i) out[i] = label[i];
-  out[i] = 0;
-}
+#include "base/Strings.h"
+
+void LUndoAction::GetLabel(char16_t* out) const { CopyMaxPathW(out, label); }
 
 LUndoList::~LUndoList() { DeleteFirst(count); }
 

@@ -6,8 +6,12 @@
 #include "base/ArgumentCache.h"
 #include "base/CheckedAlloc.h"
 #include "base/Strings.h"
+#include "frame/FrameHooks.h"
 
 int main(int argc, char** argv) {
+  // Lower folders reach these services through hooks registered here.
+  RegisterFrameHooks();
+
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));
   if (!wide || !pointers) return 1;

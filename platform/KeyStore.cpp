@@ -591,6 +591,26 @@ int LoadForRead(const char* folder, LValueList* list) {
   return kKeyStoreOk;
 }
 
+// The values of an existing key, for reading.
+int LoadKey(LKeyRoot root, const char* keyPath, LValueList* list) {
+  char folder[kPathCapacity];
+  int rc = ResolveKeyFolder(root, keyPath, false, folder);
+  return rc == kKeyStoreOk ? LoadForRead(folder, list) : rc;
+}
+
+// Loads the key and finds the value of that type in it.
+int FindValue(LKeyRoot root, const char* keyPath, const char* valueName, int type, LValueList* list,
+              const LValue** value) {
+  int rc = LoadKey(root, keyPath, list);
+  if (rc != kKeyStoreOk) return rc;
+  const char* name = valueName ? valueName : "";
+  long at = list->Find(name, std::strlen(name));
+  if (at < 0) return kKeyStoreNotFound;
+  if (list->items[at].type != type) return kKeyStoreWrongType;
+  *value = &list->items[at];
+  return kKeyStoreOk;
+}
+
 enum class LChange { kSet, kDelete };
 
 int ChangeValue(LKeyRoot root, const char* keyPath, const char* valueName, LChange change, int type,
@@ -695,44 +715,30 @@ int KeyStoreReadText(LKeyRoot root, const char* keyPath, const char* valueName, 
                      size_t capacity, size_t* length) {
   if (capacity > 0) buffer[0] = 0;
   if (length) *length = 0;
-  char folder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, false, folder);
-  if (rc != kKeyStoreOk) return rc;
   LValueList list;
-  rc = LoadForRead(folder, &list);
+  const LValue* v;
+  int rc = FindValue(root, keyPath, valueName, kKeyValueText, &list, &v);
   if (rc != kKeyStoreOk) return rc;
-  const char* name = valueName ? valueName : "";
-  long at = list.Find(name, std::strlen(name));
-  if (at < 0) return kKeyStoreNotFound;
-  const LValue& v = list.items[at];
-  if (v.type != kKeyValueText) return kKeyStoreWrongType;
-  if (length) *length = v.textLength;
+  if (length) *length = v->textLength;
   if (capacity > 0) {
-    size_t n = v.textLength;
+    size_t n = v->textLength;
     if (n >= capacity) {
       n = capacity - 1;
       // Never end inside a UTF-8 sequence.
-      while (n > 0 && (static_cast<unsigned char>(v.text[n]) & 0xC0) == 0x80) --n;
+      while (n > 0 && (static_cast<unsigned char>(v->text[n]) & 0xC0) == 0x80) --n;
     }
-    std::memcpy(buffer, v.text, n);
+    std::memcpy(buffer, v->text, n);
     buffer[n] = 0;
   }
   return kKeyStoreOk;
 }
 
 int KeyStoreReadNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t* value) {
-  char folder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, false, folder);
-  if (rc != kKeyStoreOk) return rc;
   LValueList list;
-  rc = LoadForRead(folder, &list);
-  if (rc != kKeyStoreOk) return rc;
-  const char* name = valueName ? valueName : "";
-  long at = list.Find(name, std::strlen(name));
-  if (at < 0) return kKeyStoreNotFound;
-  if (list.items[at].type != kKeyValueNumber) return kKeyStoreWrongType;
-  *value = list.items[at].number;
-  return kKeyStoreOk;
+  const LValue* v;
+  int rc = FindValue(root, keyPath, valueName, kKeyValueNumber, &list, &v);
+  if (rc == kKeyStoreOk) *value = v->number;
+  return rc;
 }
 
 int KeyStoreWriteText(LKeyRoot root, const char* keyPath, const char* valueName, const char* text) {
@@ -770,11 +776,8 @@ int KeyStoreDeleteKey(LKeyRoot root, const char* keyPath) {
 }
 
 int KeyStoreListValues(LKeyRoot root, const char* keyPath, LKeyValueVisitor visitor, void* context) {
-  char folder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, false, folder);
-  if (rc != kKeyStoreOk) return rc;
   LValueList list;
-  rc = LoadForRead(folder, &list);
+  int rc = LoadKey(root, keyPath, &list);
   if (rc != kKeyStoreOk) return rc;
   for (size_t i = 0; i < list.count; ++i) {
     const LValue& v = list.items[i];

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ScopedKeyStore.h"
-#include "TempFolder.h"
+#include "ScratchFolder.h"
 #include "Utf.h"
 #include "app/Arguments.h"
 #include "app/InstallServices.h"
@@ -237,11 +237,11 @@ TEST_F(ProcessEntry, NotifyInstalledShowsTheToastOnlyWithItsSwitch) {
 }
 
 TEST_F(ProcessEntry, BackgroundTaskDeletesOnlyTheCacheFolder) {
-  TempFolder data;
-  std::string cache = data.path() + "/RoduvidoCache";
-  std::string outside = data.path() + "/keep";
+  ScratchFolder data;
+  std::string cache = data.Native() + "/RoduvidoCache";
+  std::string outside = data.Native() + "/keep";
   ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
-  WriteSettingString(u"Settings", u"DefaultCacheFolder", U16(data.path()).c_str());
+  WriteSettingString(u"Settings", u"DefaultCacheFolder", U16(data.Native()).c_str());
   ASSERT_EQ(mkdir(cache.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((cache + "/sub").c_str(), 0700), 0);
   FILE* f = fopen((cache + "/sub/frame.cache").c_str(), "w");

@@ -6,27 +6,14 @@
 #include <ctime>
 #include <string>
 
+#include "ScratchFolder.h"
+
 namespace {
 
 // Central European time with its summer time, spelt as a POSIX rule so the
 // test needs no time-zone database.
 class DateTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    saved_ = tz ? tz : "";
-    hadTz_ = tz != nullptr;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
 
   static int64_t Local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     int64_t t = -1;
@@ -40,8 +27,7 @@ class DateTextTest : public ::testing::Test {
     return out;
   }
 
-  std::string saved_;
-  bool hadTz_ = false;
+  ScopedEnv tz_{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST_F(DateTextTest, Formatters) {

@@ -5,20 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "TempFolder.h"
+#include "ScratchFolder.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
 
 void SetPath(LIniFile* file, const std::u16string& path) {
   path.copy(file->path, 259);
@@ -26,14 +15,12 @@ void SetPath(LIniFile* file, const std::u16string& path) {
 }
 
 TEST(IniFile, WritesSectionsAndReplacesTheOldFile) {
-  TempFolder folder;
-  std::string path = folder.path() + "/plugin.ini";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fputs("old content that must go", f);
-  std::fclose(f);
+  ScratchFolder folder;
+  std::string path = folder.Native() + "/plugin.ini";
+  WriteBytes(path, "old content that must go");
 
   LIniFile ini;
-  SetPath(&ini, folder.wide() + u"/plugin.ini");
+  SetPath(&ini, folder.Path() + u"/plugin.ini");
   ASSERT_TRUE(ini.Set(u"General", u"Name", u"Caf\u00e9"));
   ASSERT_TRUE(ini.Set(u"General", u"Size", u"1"));
   ASSERT_TRUE(ini.Set(u"Other", u"Key", u"v"));
@@ -41,41 +28,41 @@ TEST(IniFile, WritesSectionsAndReplacesTheOldFile) {
   ASSERT_TRUE(WriteIniFile(&ini));
   EXPECT_FALSE(ini.changed);
   EXPECT_GT(ini.writeTime.ticks, 0u);
-  EXPECT_EQ(ReadFile(path), "[General]\r\nName=Caf\xC3\xA9\r\nSize=2\r\n\r\n[Other]\r\nKey=v\r\n\r\n");
+  EXPECT_EQ(ReadBytes(path), "[General]\r\nName=Caf\xC3\xA9\r\nSize=2\r\n\r\n[Other]\r\nKey=v\r\n\r\n");
 }
 
 TEST(IniFile, LongLinesAreCut) {
-  TempFolder folder;
+  ScratchFolder folder;
   LIniFile ini;
-  SetPath(&ini, folder.wide() + u"/long.ini");
+  SetPath(&ini, folder.Path() + u"/long.ini");
   std::u16string value(600, u'v');
   ASSERT_TRUE(ini.Set(u"S", u"K", value.c_str()));
   ASSERT_TRUE(WriteIniFile(&ini));
   // "K=" and the value cut so that the line with its CR LF has 550 characters.
-  EXPECT_EQ(ReadFile(folder.path() + "/long.ini"), "[S]\r\nK=" + std::string(546, 'v') + "\r\n" + "\r\n");
+  EXPECT_EQ(ReadBytes(folder.Native() + "/long.ini"), "[S]\r\nK=" + std::string(546, 'v') + "\r\n" + "\r\n");
 }
 
 TEST(IniFile, UnwritableFileKeepsItsChangedFlag) {
-  TempFolder folder;
+  ScratchFolder folder;
   LIniFile ini;
-  SetPath(&ini, folder.wide() + u"/missing folder/x.ini");
+  SetPath(&ini, folder.Path() + u"/missing folder/x.ini");
   ini.Set(u"S", u"K", u"v");
   EXPECT_FALSE(WriteIniFile(&ini));
   EXPECT_TRUE(ini.changed);
 }
 
 TEST(IniFile, FlushWritesTheChangedFilesOfTheList) {
-  TempFolder folder;
+  ScratchFolder folder;
   auto* changed = new LIniFile;
-  SetPath(changed, folder.wide() + u"/a.ini");
+  SetPath(changed, folder.Path() + u"/a.ini");
   changed->Set(u"S", u"K", u"1");
   auto* unchanged = new LIniFile;
-  SetPath(unchanged, folder.wide() + u"/b.ini");
+  SetPath(unchanged, folder.Path() + u"/b.ini");
   RegisterIniFile(changed);
   RegisterIniFile(unchanged);
   FlushIniFiles();
-  EXPECT_EQ(ReadFile(folder.path() + "/a.ini"), "[S]\r\nK=1\r\n\r\n");
-  EXPECT_EQ(ReadFile(folder.path() + "/b.ini"), "");
+  EXPECT_EQ(ReadBytes(folder.Native() + "/a.ini"), "[S]\r\nK=1\r\n\r\n");
+  EXPECT_EQ(ReadBytes(folder.Native() + "/b.ini"), "<missing>");
   FlushIniFiles();  // the list is empty now
 }
 

@@ -10,33 +10,16 @@
 #include <cstdio>
 #include <string>
 
-#include "TempFolder.h"
+#include "ChildProcesses.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 class ParamFileTest : public ::testing::Test {
  protected:
-  std::string PathOf(const std::string& name) { return folder_.path() + "/" + name + ".dat"; }
-
-  void WriteSet(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen(PathOf(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
-  std::string ReadSet(const std::string& name) {
-    std::string text;
-    if (FILE* f = std::fopen(PathOf(name).c_str(), "rb")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-      std::fclose(f);
-    } else {
-      text = "<missing>";
-    }
-    return text;
-  }
+  std::string PathOf(const std::string& name) { return folder_.Native(name + ".dat"); }
+  void WriteSet(const std::string& name, const std::string& text) { WriteBytes(PathOf(name), text); }
+  std::string ReadSet(const std::string& name) { return ReadBytes(PathOf(name)); }
 
   static std::u16string Get(const LDatParamFile& file, const char16_t* key, const char16_t* fallback = u"<default>") {
     char16_t out[260];
@@ -44,8 +27,8 @@ class ParamFileTest : public ::testing::Test {
     return out;
   }
 
-  TempFolder folder_;
-  std::u16string dir_ = folder_.wide();
+  ScratchFolder folder_;
+  std::u16string dir_ = folder_.Path();
 };
 
 TEST_F(ParamFileTest, LoadsPairsInFileOrder) {
@@ -105,27 +88,18 @@ TEST_F(ParamFileTest, SaveMergesWhatAnotherWriterChanged) {
 TEST_F(ParamFileTest, TwoProcessesSavingOneSetKeepEachOthersValues) {
   WriteSet("shared", "");
   constexpr int kRounds = 40;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
-      bool ok = true;
-      for (int i = 0; i < kRounds; ++i) {
-        LDatParamFile file;
-        ok = OpenDatParamFile(dir_.c_str(), &file, u"shared") && ok;
-        char16_t key[16] = {static_cast<char16_t>(u'a' + c), static_cast<char16_t>(u'0' + i), 0};
-        file.SetInt64(key, i);
-        ok = file.Close() && ok;
-      }
-      _exit(ok ? 0 : 1);
+  std::u16string dir = dir_;
+  EXPECT_TRUE(RunInChildProcesses(2, [&](int c) {
+    bool ok = true;
+    for (int i = 0; i < kRounds; ++i) {
+      LDatParamFile file;
+      ok = OpenDatParamFile(dir.c_str(), &file, u"shared") && ok;
+      char16_t key[3] = {static_cast<char16_t>(u'a' + c), static_cast<char16_t>(u'0' + i), 0};
+      file.SetInt64(key, i);
+      ok = file.Close() && ok;
     }
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  }));
   LDatParamFile file;
   ASSERT_TRUE(OpenExistingDatParamFile(dir_.c_str(), &file, u"shared"));
   for (int c = 0; c < 2; ++c) {
@@ -167,7 +141,7 @@ TEST_F(ParamFileTest, NamingRules) {
     EXPECT_FALSE(file.Close());
   }
   struct stat st;
-  EXPECT_NE(stat((folder_.path() + "/../escape.dat").c_str(), &st), 0);
+  EXPECT_NE(stat((folder_.Native() + "/../escape.dat").c_str(), &st), 0);
 }
 
 TEST_F(ParamFileTest, DeletedEntriesLeaveTheFileForGood) {

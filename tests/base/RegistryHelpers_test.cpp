@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "ScopedKeyStore.h"
-#include "TempFolder.h"
+#include "ScratchFolder.h"
 #include "base/RegistryHelpers.h"
 #include "base/SettingsAccess.h"
 #include "base/SettingsKey.h"
@@ -122,45 +122,25 @@ TEST(RegistryHelpers, ClassifyBrowserCommand) {
 
 // Runs with the desktop's lists in a temporary folder only.
 TEST(RegistryHelpers, DefaultBrowserFromTheDesktopLists) {
-  TempFolder store;
-  const char* names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
-                         "XDG_CURRENT_DESKTOP"};
-  std::map<std::string, std::string> saved;
-  for (const char* n : names) {
-    if (const char* v = std::getenv(n)) saved[n] = v;
-  }
-  std::string root = store.path();
-  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_CONFIG_DIRS", (root + "/xdg").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_DATA_DIRS", (root + "/share").c_str(), 1);
-  setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  ScratchFolder scratch;
+  std::string root = scratch.Native();
+  ScopedEnv configHome("XDG_CONFIG_HOME", root + "/config");
+  ScopedEnv configDirs("XDG_CONFIG_DIRS", root + "/xdg");
+  ScopedEnv dataHome("XDG_DATA_HOME", root + "/data");
+  ScopedEnv dataDirs("XDG_DATA_DIRS", root + "/share");
+  ScopedEnv desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   EXPECT_EQ(GetDefaultBrowserKind(), kBrowserNone);
 
   mkdir((root + "/share").c_str(), 0700);
   mkdir((root + "/share/applications").c_str(), 0700);
-  auto write = [](const std::string& path, const char* text) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text, f);
-    std::fclose(f);
-  };
-  write(root + "/share/applications/mimeapps.list",
+  WriteBytes(root + "/share/applications/mimeapps.list",
         "[Added Associations]\nx-scheme-handler/http=firefox.desktop;\n"
         "[Default Applications]\ntext/html=chromium.desktop\n");
   EXPECT_EQ(GetDefaultBrowserKind(), kBrowserChrome);  // only text/html is set
   mkdir((root + "/config").c_str(), 0700);
-  write(root + "/config/gnome-mimeapps.list",
+  WriteBytes(root + "/config/gnome-mimeapps.list",
         "[Default Applications]\nx-scheme-handler/http = ;firefox-esr.desktop;chromium.desktop;\n");
   EXPECT_EQ(GetDefaultBrowserKind(), kBrowserFirefox);
-
-  for (const char* n : names) {
-    if (saved.count(n)) {
-      setenv(n, saved[n].c_str(), 1);
-    } else {
-      unsetenv(n);
-    }
-  }
 }
 
 TEST(RegistryHelpers, InternetExplorerAndUninstallSize) {

@@ -92,20 +92,17 @@ TEST(UndoHistory, GroupsUndoInReverseAndHistoryMovesItsPosition) {
 
 TEST(PairArray, ResizeKeepsZeroesAndFrees) {
   LPairArray a;
-  ASSERT_TRUE(a.Resize(2));
+  a.SetCapacity(2);
   a.items[0] = {1, 2};
   a.items[1] = {3, 4};
-  a.count = 2;
-  ASSERT_TRUE(a.Resize(3));
-  EXPECT_EQ(a.count, 2u);
+  a.used = 2;
+  a.SetCapacity(3);
+  EXPECT_EQ(a.used, 2u);
   EXPECT_EQ(a.items[1].second, 4u);
   EXPECT_EQ(a.items[2].first, 0u);
-  ASSERT_TRUE(a.Resize(1));
-  EXPECT_EQ(a.count, 1u);
-  EXPECT_EQ(a.items[0].first, 1u);
-  ASSERT_TRUE(a.Resize(0));
+  a.SetCapacity(0);
   EXPECT_EQ(a.items, nullptr);
-  EXPECT_EQ(a.count, 0u);
+  EXPECT_EQ(a.used, 0u);
   EXPECT_EQ(a.capacity, 0u);
 }
 

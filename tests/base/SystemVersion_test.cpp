@@ -6,28 +6,14 @@
 #include <ctime>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "base/DateText.h"
 
 namespace {
 
 class SystemVersionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    savedTz_ = tz ? tz : "";
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    SetSystemVersionForTesting(nullptr);
-    if (hadTz_) {
-      setenv("TZ", savedTz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  void TearDown() override { SetSystemVersionForTesting(nullptr); }
   void Use(LSystemVersion v) {
     version_ = v;
     SetSystemVersionForTesting(&version_);
@@ -42,8 +28,7 @@ class SystemVersionTest : public ::testing::Test {
   }
 
   LSystemVersion version_{};
-  bool hadTz_ = false;
-  std::string savedTz_;
+  ScopedEnv tz_{"TZ", "UTC0"};
 };
 
 // The fixed answers documented for Linux.

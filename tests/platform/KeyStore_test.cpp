@@ -1,6 +1,8 @@
 #include "platform/KeyStore.h"
 
+#include "ChildProcesses.h"
 #include "ScopedKeyStore.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
 
 std::vector<std::pair<std::string, std::string>> g_reports;
 
@@ -185,41 +169,28 @@ TEST_F(KeyStoreTest, MachineTreeIsReadOnlyForAnOrdinaryUser) {
     return;
   }
   // Run as root: check as the unprivileged user "nobody" in a child.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    bool ok = setgid(65534) == 0 && setuid(65534) == 0 && readOnlyChecks();
-    _exit(ok ? 0 : 1);
+  auto asNobody = [] { return setgid(65534) == 0 && setuid(65534) == 0; };
+  std::string machine = folder_ + "/machine";
+  if (!RunInChildProcesses(1, [&](int) { return asNobody() && access(machine.c_str(), R_OK | X_OK) == 0; })) {
+    GTEST_SKIP() << "the scratch folder is out of reach of an unprivileged user";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(RunInChildProcesses(1, [&](int) { return asNobody() && readOnlyChecks(); }));
 }
 
 TEST_F(KeyStoreTest, TwoProcessesWritingOneKeyKeepBothValues) {
   constexpr int kWrites = 60;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
-      bool ok = true;
-      for (int i = 0; i < kWrites; ++i) {
-        char name[32], text[32];
-        std::snprintf(name, sizeof name, "%c%d", 'a' + c, i);
-        std::snprintf(text, sizeof text, "value %d of %d", i, c);
-        ok = ok && KeyStoreWriteText(kKeyRootCurrentUser, kKey, name, text) == kKeyStoreOk;
-        // Both also keep rewriting one shared value.
-        ok = ok && KeyStoreWriteNumber(kKeyRootCurrentUser, kKey, "Shared", static_cast<uint32_t>(c)) == kKeyStoreOk;
-      }
-      _exit(ok ? 0 : 1);
+  EXPECT_TRUE(RunInChildProcesses(2, [](int c) {
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i) {
+      char name[32], text[32];
+      std::snprintf(name, sizeof name, "%c%d", 'a' + c, i);
+      std::snprintf(text, sizeof text, "value %d of %d", i, c);
+      ok = ok && KeyStoreWriteText(kKeyRootCurrentUser, kKey, name, text) == kKeyStoreOk;
+      // Both also keep rewriting one shared value.
+      ok = ok && KeyStoreWriteNumber(kKeyRootCurrentUser, kKey, "Shared", static_cast<uint32_t>(c)) == kKeyStoreOk;
     }
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  }));
   for (int c = 0; c < 2; ++c) {
     for (int i = 0; i < kWrites; ++i) {
       char name[32], text[32];
@@ -239,14 +210,14 @@ TEST_F(KeyStoreTest, TruncatedFileIsReportedSetAsideAndItsWholeLinesKept) {
   ASSERT_EQ(KeyStoreWriteText(kKeyRootCurrentUser, kKey, "Second", "two"), kKeyStoreOk);
   ASSERT_EQ(KeyStoreWriteText(kKeyRootCurrentUser, kKey, "Third", "three"), kKeyStoreOk);
   std::string path = folder_ + "/user/Software/QVX Software/Roduvido/MainWindow/.values";
-  std::string full = ReadFile(path);
+  std::string full = ReadBytes(path);
   std::string cut = full.substr(0, full.find("three") + 2);  // inside the last value
   ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut.size())), 0);
 
   EXPECT_EQ(ReadText(kKey, "First"), "one");
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].first, path);
-  EXPECT_EQ(ReadFile(g_reports[0].second), cut);  // the damaged file is kept for the user
+  EXPECT_EQ(ReadBytes(g_reports[0].second), cut);  // the damaged file is kept for the user
   EXPECT_EQ(ReadText(kKey, "Second"), "two");
   int rc;
   ReadText(kKey, "Third", &rc);
@@ -273,7 +244,7 @@ TEST_F(KeyStoreTest, DamagedFilesOfEveryKindAreReportedNeverFatal) {
     SCOPED_TRACE(text);
     g_reports.clear();
     ASSERT_EQ(KeyStoreCreateKey(kKeyRootCurrentUser, kKey), kKeyStoreOk);
-    WriteFile(folder + "/.values", text);
+    WriteBytes(folder + "/.values", text);
     uint32_t number;
     KeyStoreReadNumber(kKeyRootCurrentUser, kKey, "A", &number);
     EXPECT_EQ(g_reports.size(), 1u);
@@ -287,19 +258,14 @@ TEST_F(KeyStoreTest, DamagedFilesOfEveryKindAreReportedNeverFatal) {
 
 TEST_F(KeyStoreTest, UserTreeFollowsXdgConfigHome) {
   SetKeyStoreFolderForTesting(kKeyRootCurrentUser, nullptr);
-  const char* saved = std::getenv("XDG_CONFIG_HOME");
-  std::string restore = saved ? saved : "";
-  setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+  ScopedEnv env("XDG_CONFIG_HOME", folder_ + "/config");
   char root[4096];
   ASSERT_TRUE(KeyStoreRootFolder(kKeyRootCurrentUser, root, sizeof root));
   EXPECT_EQ(std::string(root), folder_ + "/config/roduvido/keys");
-  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  ASSERT_TRUE(KeyStoreRootFolder(kKeyRootCurrentUser, root, sizeof root));
-  EXPECT_EQ(std::string(root).find("relative"), std::string::npos);
-  if (saved) {
-    setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
+  {
+    ScopedEnv relative("XDG_CONFIG_HOME", "relative/ignored");
+    ASSERT_TRUE(KeyStoreRootFolder(kKeyRootCurrentUser, root, sizeof root));
+    EXPECT_EQ(std::string(root).find("relative"), std::string::npos);
   }
   ASSERT_TRUE(KeyStoreRootFolder(kKeyRootLocalMachine, root, sizeof root));
   EXPECT_EQ(std::string(root), folder_ + "/machine");

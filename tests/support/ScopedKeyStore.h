@@ -1,17 +1,17 @@
-// Puts both trees of the settings key store into a fresh temporary folder for
-// the life of the object, and removes the folder afterwards.
+// Puts both trees of the settings key store into a fresh scratch folder for
+// the life of the object.
 #pragma once
 
 #include <string>
 
-#include "TempFolder.h"
+#include "ScratchFolder.h"
 #include "platform/KeyStore.h"
 
 class ScopedKeyStore {
  public:
   ScopedKeyStore() {
-    SetKeyStoreFolderForTesting(kKeyRootCurrentUser, (folder_.path() + "/user").c_str());
-    SetKeyStoreFolderForTesting(kKeyRootLocalMachine, (folder_.path() + "/machine").c_str());
+    SetKeyStoreFolderForTesting(kKeyRootCurrentUser, folder_.Native("user").c_str());
+    SetKeyStoreFolderForTesting(kKeyRootLocalMachine, folder_.Native("machine").c_str());
   }
   ~ScopedKeyStore() {
     SetKeyStoreFolderForTesting(kKeyRootCurrentUser, nullptr);
@@ -20,9 +20,9 @@ class ScopedKeyStore {
   ScopedKeyStore(const ScopedKeyStore&) = delete;
   ScopedKeyStore& operator=(const ScopedKeyStore&) = delete;
 
-  // The temporary folder; the trees are its "user" and "machine" folders.
-  const std::string& folder() const { return folder_.path(); }
+  // The scratch folder; the trees are its "user" and "machine" folders.
+  const std::string& folder() const { return folder_.Native(); }
 
  private:
-  TempFolder folder_;
+  ScratchFolder folder_;
 };
