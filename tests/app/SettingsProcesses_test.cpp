@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ChildProcesses.h"
 #include "ScopedKeyStore.h"
 #include "app/Settings.h"
 
@@ -18,15 +19,7 @@ TEST(SettingsProcesses, ChildWritesAreSeenByTheParent) {
   WriteSettingInt(u"Proc", u"Value", 1);
   EXPECT_EQ(ReadSettingInt(u"Proc", u"Value", 0), 1);
   for (int round = 2; round < 5; ++round) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      WriteSettingInt(u"Proc", u"Value", round);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(RunInChildProcesses(1, [round](int) { return WriteSettingInt(u"Proc", u"Value", round) == 0; }));
     EXPECT_EQ(ReadSettingInt(u"Proc", u"Value", 0), round);
   }
 }
