@@ -19,6 +19,20 @@ void ReadTypedText(const char16_t* section, const char16_t* name, LStringW* text
   if (ReadValueText(kKeyRootCurrentUser, path, name, text) != kKeyStoreOk || text->length > 259) text->Clear();
 }
 
+// The default when the value is missing or empty, else the parsed text.
+template <typename T, typename Parse>
+T ReadTyped(const char16_t* section, const char16_t* name, T defaultValue, Parse parse) {
+  LStringW text;
+  ReadTypedText(section, name, &text);
+  return text.IsEmpty() ? defaultValue : parse(text.c_str());
+}
+
+double ParseDoubleOrZero(const char16_t* text) {
+  double value = 0.0;
+  ParseDoubleW(text, &value);
+  return value;
+}
+
 bool StoreReadString(const char16_t* section, const char16_t* name, const char16_t* defaultText, char16_t* out) {
   char16_t path[260];
   GetSettingsKeyPath(section, path);
@@ -26,15 +40,11 @@ bool StoreReadString(const char16_t* section, const char16_t* name, const char16
 }
 
 int32_t StoreReadInt(const char16_t* section, const char16_t* name, int32_t defaultValue) {
-  LStringW text;
-  ReadTypedText(section, name, &text);
-  return text.IsEmpty() ? defaultValue : ParseIntegerText(text.c_str());
+  return ReadTyped(section, name, defaultValue, ParseIntegerText);
 }
 
 bool StoreReadBool(const char16_t* section, const char16_t* name, bool defaultValue) {
-  LStringW text;
-  ReadTypedText(section, name, &text);
-  return text.IsEmpty() ? defaultValue : text.data[0] != u'0';
+  return ReadTyped(section, name, defaultValue, [](const char16_t* text) { return text[0] != u'0'; });
 }
 
 int32_t StoreWriteString(const char16_t* section, const char16_t* name, const char16_t* text) {
@@ -82,27 +92,15 @@ bool ReadSettingStringAlloc(const char16_t* section, const char16_t* name, const
 }
 
 int64_t ReadSettingInt64(const char16_t* section, const char16_t* name, int64_t defaultValue) {
-  LStringW text;
-  ReadTypedText(section, name, &text);
-  return text.IsEmpty() ? defaultValue : StrToInt64W(text.c_str());
+  return ReadTyped(section, name, defaultValue, StrToInt64W);
 }
 
 double ReadSettingDouble(const char16_t* section, const char16_t* name, double defaultValue) {
-  LStringW text;
-  ReadTypedText(section, name, &text);
-  if (text.IsEmpty()) return defaultValue;
-  double value = 0.0;
-  ParseDoubleW(text.c_str(), &value);
-  return value;
+  return ReadTyped(section, name, defaultValue, ParseDoubleOrZero);
 }
 
 float ReadSettingFloat(const char16_t* section, const char16_t* name, float defaultValue) {
-  LStringW text;
-  ReadTypedText(section, name, &text);
-  if (text.IsEmpty()) return defaultValue;
-  double value = 0.0;
-  ParseDoubleW(text.c_str(), &value);
-  return static_cast<float>(value);
+  return static_cast<float>(ReadSettingDouble(section, name, defaultValue));
 }
 
 bool SettingExists(const char16_t* section, const char16_t* name) {
