@@ -1,6 +1,6 @@
 #include "app/Arguments.h"
 
-#include "base/ArgumentCache.h"
+#include "base/CommandLineArgs.h"
 #include "base/Strings.h"
 
 bool HasArgument(const char16_t* name) {

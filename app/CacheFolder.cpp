@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/TextCompare.h"
-#include "base/ArgumentCache.h"
+#include "base/CommandLineArgs.h"
 #include "base/DirectoryTree.h"
 #include "base/Paths.h"
 #include "base/TempFiles.h"

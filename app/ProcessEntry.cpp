@@ -11,7 +11,7 @@
 #include "app/IntegerText.h"
 #include "app/Settings.h"
 #include "app/SplitTests.h"
-#include "base/ArgumentCache.h"
+#include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Strings.h"
 #include "base/ThreadTable.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "app/ProcessEntry.h"
-#include "base/ArgumentCache.h"
+#include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Strings.h"
 #include "frame/FrameHooks.h"

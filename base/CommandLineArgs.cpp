@@ -1,4 +1,4 @@
-#include "base/ArgumentCache.h"
+#include "base/CommandLineArgs.h"
 
 #include "base/CheckedAlloc.h"
 #include "base/Strings.h"
