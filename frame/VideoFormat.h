@@ -8,6 +8,8 @@
 
 // The rate every stream falls back to when it is given none.
 inline constexpr double kDefaultFrameRate = 30.0;
+// The highest rate a node works at.
+inline constexpr double kMaxFrameRate = 1000000.0;
 
 struct LVideoFormat {
   LImageFormat image;                  // pixel format none, size 0 by default
@@ -19,3 +21,7 @@ struct LVideoFormat {
   double lowerRate = 0.0;
   uint8_t variableRate = 0;
 };
+
+// A rate nodes can run at: the default for 0, a negative rate or NaN (never
+// endless frames at one time), at most kMaxFrameRate.
+double UsableFrameRate(double rate);
