@@ -14,13 +14,17 @@ double SeekTime(int64_t timeMs) { return timeMs < 0 ? 0.0 : static_cast<double>(
 
 }  // namespace
 
-LColorFrameSource::LColorFrameSource(const LVideoFormat& videoFormat, uint32_t color, int64_t lengthMs,
-                                     bool singleFrame)
-    : color_(color), frameMs_(FrameDuration(videoFormat)), singleFrame_(singleFrame) {
+LColorSourceBase::LColorSourceBase(const LVideoFormat& videoFormat, const LColorAlpha& colour, int64_t lengthMs,
+                                   bool singleFrame)
+    : colour_(colour), frameMs_(FrameDuration(videoFormat)), singleFrame_(singleFrame) {
   format = videoFormat;
   length = lengthMs;
   if (format.image.width <= 0 || format.image.height <= 0) BecomeNull(kFrameNullEmptySize);
 }
+
+LColorFrameSource::LColorFrameSource(const LVideoFormat& videoFormat, uint32_t color, int64_t lengthMs,
+                                     bool singleFrame)
+    : LColorSourceBase(videoFormat, LColorAlpha{color, 255}, lengthMs, singleFrame) {}
 
 bool LColorFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   if (nullKind != kFrameNullNone) return false;
@@ -29,7 +33,7 @@ bool LColorFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint3
   frame.buffer.SetFormat(format.image);
   frame.time = static_cast<int64_t>(currentMs_);
   frame.flags = 0;
-  frame.buffer.CreateFilled(LColorAlpha{color_, 255});
+  frame.buffer.CreateFilled(colour_);
   currentMs_ += frameMs_;
   return true;
 }
@@ -42,12 +46,10 @@ bool LColorFrameSource::Seek(int64_t timeMs) {
 
 LColorAlphaFrameSource::LColorAlphaFrameSource(const LVideoFormat& videoFormat, const LColorAlpha& colour,
                                                int64_t lengthMs, bool singleFrame)
-    : colour_(colour), frameMs_(FrameDuration(videoFormat)), singleFrame_(singleFrame) {
-  format = videoFormat;
+    : LColorSourceBase(videoFormat, colour, lengthMs, singleFrame) {
+  if (nullKind != kFrameNullNone) return;
   format.image.planeTable = 0;
   format.image.Set(kPixelBgra32, videoFormat.image.width, videoFormat.image.height);
-  length = lengthMs;
-  if (format.image.width <= 0 || format.image.height <= 0) BecomeNull(kFrameNullEmptySize);
 }
 
 bool LColorAlphaFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {

@@ -9,10 +9,24 @@
 #include "frame/ColorAlpha.h"
 #include "frame/FrameSource.h"
 
-class LColorFrameSource : public LFrameSource {
+// What both generators keep. A format of empty size makes a source of null
+// kind 6; a frame rate of 0 runs at the default rate.
+class LColorSourceBase : public LFrameSource {
  public:
-  // color: red in the lowest byte. A format of empty size makes a source of
-  // null kind 6.
+  LColorSourceBase(const LVideoFormat& videoFormat, const LColorAlpha& colour, int64_t lengthMs, bool singleFrame);
+
+ protected:
+  LColorAlpha colour_;
+  double currentMs_ = 0.0;
+  double frameMs_;
+  bool singleFrame_;
+  bool delivered_ = false;
+};
+
+// Opaque frames in the given format.
+class LColorFrameSource : public LColorSourceBase {
+ public:
+  // color: red in the lowest byte.
   LColorFrameSource(const LVideoFormat& videoFormat, uint32_t color, int64_t lengthMs, bool singleFrame);
 
   // Frames at the current time cut toward zero, until the time reaches the
@@ -21,16 +35,10 @@ class LColorFrameSource : public LFrameSource {
   // Moves the current time (a negative time counts as 0) and re-arms the
   // single frame.
   bool Seek(int64_t timeMs) override;
-
- private:
-  uint32_t color_;
-  double currentMs_ = 0.0;
-  double frameMs_;
-  bool singleFrame_;
-  bool delivered_ = false;
 };
 
-class LColorAlphaFrameSource : public LFrameSource {
+// BGRA32 frames with the colour's alpha.
+class LColorAlphaFrameSource : public LColorSourceBase {
  public:
   // The format becomes BGRA32 of the same size.
   LColorAlphaFrameSource(const LVideoFormat& videoFormat, const LColorAlpha& colour, int64_t lengthMs,
@@ -43,13 +51,6 @@ class LColorAlphaFrameSource : public LFrameSource {
   // Single-frame mode: re-arms the frame. Otherwise moves the current time (a
   // negative time counts as 0).
   bool Seek(int64_t timeMs) override;
-
- private:
-  LColorAlpha colour_;
-  double currentMs_ = 0.0;
-  double frameMs_;
-  bool singleFrame_;
-  bool delivered_ = false;
 };
 
 // Fills handle with a new LColorFrameSource (the shared null source when it

@@ -23,16 +23,9 @@ LFrameSink* NewNullSink(uint8_t kind) {
 
 }  // namespace
 
-void AddReference(LFrameSink* sink) { sink->refCount.fetch_add(1, std::memory_order_relaxed); }
+void AddReference(LFrameSink* sink) { AddCountedReference(sink); }
 
-void ReleaseReference(LFrameSink* sink) {
-  if (sink->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (sink == ReserveNullSink()) {
-    sink->refCount.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  delete sink;
-}
+void ReleaseReference(LFrameSink* sink) { ReleaseCountedReference(sink, ReserveNullSink()); }
 
 LFrameSinkRef::LFrameSinkRef() : ref_(NewNullSink(kFrameNullUnusable)) {}
 

@@ -5,16 +5,9 @@ void LFrameSource::BecomeNull(uint8_t kind) {
   format = LVideoFormat{};
 }
 
-void AddReference(LFrameSource* source) { source->refCount.fetch_add(1, std::memory_order_relaxed); }
+void AddReference(LFrameSource* source) { AddCountedReference(source); }
 
-void ReleaseReference(LFrameSource* source) {
-  if (source->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (source == GetSharedNullFrameSource()) {
-    source->refCount.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  delete source;
-}
+void ReleaseReference(LFrameSource* source) { ReleaseCountedReference(source, GetSharedNullFrameSource()); }
 
 LFrameSourcePtr::LFrameSourcePtr() : ref_(GetSharedNullFrameSource()) {}
 

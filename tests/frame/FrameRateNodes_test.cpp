@@ -38,26 +38,21 @@ TEST(LookAheadFilter, TellsTheNextTimeAndHandsThatFrameOver) {
   LLookAheadFilter ahead{LFrameSourcePtr(source)};
   EXPECT_TRUE(ahead.Query(kQueryCanPeekTime, nullptr, 0));
   EXPECT_FALSE(ahead.Query(kQueryNextFrameTime, nullptr, 0));
-  LFrameQuery query;
-  query.sink = &g_sink;
-  ASSERT_TRUE(ahead.Query(kQueryNextFrameTime, &query, 0));
-  EXPECT_EQ(query.nextTime, 0);
-  ASSERT_TRUE(ahead.Query(kQueryNextFrameTime, &query, 0));  // asking again reads nothing more
+  EXPECT_EQ(NextFrameTime(ahead, g_sink), 0);
+  EXPECT_EQ(NextFrameTime(ahead, g_sink), 0);  // asking again reads nothing more
   EXPECT_EQ(source->reads, 1);
   LVideoFrame frame;
   ASSERT_TRUE(ahead.ReadFrame(g_sink, frame, 0));
   EXPECT_EQ(frame.time, 0);
   EXPECT_EQ(ScriptIndex(frame), 0);
-  ASSERT_TRUE(ahead.Query(kQueryNextFrameTime, &query, 0));
-  EXPECT_EQ(query.nextTime, 40);
+  EXPECT_EQ(NextFrameTime(ahead, g_sink), 40);
   // A seek drops the frame read ahead.
   EXPECT_TRUE(ahead.Seek(0));
   EXPECT_EQ(ReadTimes(ahead, g_sink), (Times{0, 40}));
-  ASSERT_TRUE(ahead.Query(kQueryNextFrameTime, &query, 0));
-  EXPECT_EQ(query.nextTime, 80);  // at the end: the length
+  EXPECT_EQ(NextFrameTime(ahead, g_sink), 80);  // at the end: the length
 
   LLookAheadFilter overNull{LFrameSourcePtr()};
-  EXPECT_FALSE(overNull.Query(kQueryNextFrameTime, &query, 0));
+  EXPECT_EQ(NextFrameTime(overNull, g_sink), -1);
 }
 
 // Upstreams that can and cannot tell their next frame time give the same
@@ -91,10 +86,7 @@ TEST(MaxFrameRateFilter, AnswersNoEarlierThanAnIntervalAfterTheLastAndStopsOnCan
   CreateMaxFrameRateFrameSource(&limited, &upstream, 0.0);  // the default rate
   LVideoFrame frame;
   ASSERT_TRUE(limited->ReadFrame(g_sink, frame, 0));
-  LFrameQuery query;
-  query.sink = &g_sink;
-  ASSERT_TRUE(limited->Query(kQueryNextFrameTime, &query, 0));
-  EXPECT_EQ(query.nextTime, 33);
+  EXPECT_EQ(NextFrameTime(*limited, g_sink), 33);
   CancelledSink cancelled;
   EXPECT_FALSE(limited->ReadFrame(cancelled, frame, 0));
 }
@@ -129,14 +121,10 @@ TEST(MinFrameRateFilter, AnswersWithinAnIntervalOfTheCurrentTime) {
   LFrameSourcePtr upstream(new ScriptedFrameSource({0, 500}, 600, true));
   LFrameSourcePtr filled;
   CreateMinFrameRateFrameSource(&filled, &upstream, 25.0, 0, 600);
-  LFrameQuery query;
-  query.sink = &g_sink;
-  ASSERT_TRUE(filled->Query(kQueryNextFrameTime, &query, 0));
-  EXPECT_EQ(query.nextTime, 0);
+  EXPECT_EQ(NextFrameTime(*filled, g_sink), 0);
   LVideoFrame frame;
   ASSERT_TRUE(filled->ReadFrame(g_sink, frame, 0));
-  ASSERT_TRUE(filled->Query(kQueryNextFrameTime, &query, 0));
-  EXPECT_EQ(query.nextTime, 40);  // the next frame at 500 is shown at 40 first
+  EXPECT_EQ(NextFrameTime(*filled, g_sink), 40);  // the next frame at 500 is shown at 40 first
   EXPECT_FALSE(filled->Query(kQueryNextFrameTime, nullptr, 0));
 }
 

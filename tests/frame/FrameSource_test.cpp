@@ -186,10 +186,7 @@ TEST(FrameFilter, CopiesFormatAndLengthAndForwardsEverything) {
   EXPECT_EQ(filter.format.image.width, 2);
 
   EXPECT_TRUE(filter.SeekWithMargin(40, 500, 500));
-  LFrameQuery query;
-  query.sink = &g_sink;
-  EXPECT_TRUE(filter.Query(kQueryNextFrameTime, &query, 0));  // a code the filter does not know
-  EXPECT_EQ(query.nextTime, 40);
+  EXPECT_EQ(NextFrameTime(filter, g_sink), 40);  // a question the filter does not know
   EXPECT_EQ(ReadTimes(filter, g_sink), (std::vector<int64_t>{40, 80}));
   // The base form of a seek with margins is the plain seek.
   EXPECT_EQ(source->seeks, (std::vector<int64_t>{40}));

@@ -86,3 +86,10 @@ inline std::vector<int64_t> ReadTimes(LFrameSource& source, LProgressSink& sink,
   }
   return times;
 }
+
+// The source's answer to kQueryNextFrameTime, or -1 when it gives none.
+inline int64_t NextFrameTime(LFrameSource& source, LProgressSink& sink) {
+  LFrameQuery query;
+  query.sink = &sink;
+  return source.Query(kQueryNextFrameTime, &query, 0) ? query.nextTime : -1;
+}
