@@ -17,5 +17,5 @@ bool PlatformMoveToTrash(const char16_t* path);
 // are removed, never followed. False when something could not be deleted.
 bool PlatformEmptyTrash();
 // Test seam: the mount table read instead of /proc/self/mounts (null
-// restores it).
+// restores it); the path is kept, not copied.
 void SetTrashMountTableForTesting(const char* path);
