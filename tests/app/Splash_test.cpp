@@ -9,6 +9,7 @@
 #include "Utf.h"
 #include "app/RegistryAccess.h"
 #include "app/Settings.h"
+#include "app/SplashArtwork.h"
 #include "app/SplashLayout.h"
 #include "app/SplashTiming.h"
 
@@ -150,6 +151,26 @@ TEST(SplashLayout, TextsWithAndWithoutDistributor) {
   FormatSplashTexts(title, version, distributor, link);
   EXPECT_EQ(U8(distributor), "Distributed by Acme Media");
   EXPECT_EQ(U8(link), "acme.example");
+}
+
+int32_t g_askedFor = 0;
+class FakeArtwork : public LSplashArtwork {
+ public:
+  void Draw(LDrawContext*, const LSplashRect&, bool) override {}
+};
+LSplashArtwork* LoadFake(int32_t resource) {
+  g_askedFor = resource;
+  return new FakeArtwork;
+}
+
+TEST(SplashArtwork, LogoOnlyWithARegisteredLoader) {
+  EXPECT_EQ(LoadSplashArtwork(kSplashLogoResource), nullptr);
+  SetSplashArtworkLoader(&LoadFake);
+  LSplashArtwork* artwork = LoadSplashArtwork(kSplashLogoResource);
+  EXPECT_NE(artwork, nullptr);
+  EXPECT_EQ(g_askedFor, 426);
+  delete artwork;
+  SetSplashArtworkLoader(nullptr);
 }
 
 }  // namespace
