@@ -124,7 +124,7 @@ uint32_t LAviWriter::AudioField(int offset) const {
 
 int64_t LAviWriter::HeaderSize() const {
   int64_t size = Even(strfSize_) + 16216;
-  if (hasAudio) size += Even(kWaveFormatExSize + audioCbSize_) + 16134;
+  if (hasAudio) size += Even(kWaveFormatExSize + audioCbSize_) - kWaveFormatExSize + 16134;
   return size;
 }
 

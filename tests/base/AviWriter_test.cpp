@@ -296,7 +296,7 @@ TEST(AviWriter, FullStandardIndexIsFlushedWithTheAudioIndex) {
   EXPECT_EQ(avi.writer.video.stdCount, 1u);
   ASSERT_TRUE(avi.writer.Finish());
   std::string b = avi.sink->All();
-  const uint64_t header = kHeaderSize + 18 + 16134;
+  const uint64_t header = kHeaderSize + 16134;
   EXPECT_EQ(U32At(b, 56), 2u) << "streams";
   EXPECT_EQ(RiffIds(RiffChunks(b, 12, b.size())), "LIST:hdrl LIST:movi idx1");
   EXPECT_EQ(U32At(b, 16), header - 32);
@@ -334,7 +334,7 @@ TEST(AviWriter, AudioIsCutIntoBlocksOfTheBlockSize) {
   ASSERT_TRUE(avi.writer.Finish());
   std::string b = avi.sink->All();
   std::string sizes;
-  for (const RiffChunk& c : RiffChunks(b, kHeaderSize + 18 + 16134, b.size())) {
+  for (const RiffChunk& c : RiffChunks(b, kHeaderSize + 16134, b.size())) {
     if (c.id == "01wb") sizes += std::to_string(c.size) + " ";
   }
   EXPECT_EQ(sizes, "4608 4608 2784 ") << "the last partial block is written at the end";
@@ -420,14 +420,15 @@ TEST(AviWriter, FfprobeReadsTheFramesAndTheAudio) {
     ASSERT_TRUE(writer.Finish());
   }
   stream->Release();
-  std::string out = RunFfprobe(
-      "-count_frames -show_entries stream=codec_type,codec_name,width,height,sample_rate,nb_frames,nb_read_frames "
-      "-of default=nw=1",
-      folder.Native("out.avi"));
-  EXPECT_NE(out.find("codec_name=rawvideo\ncodec_type=video\nwidth=16\nheight=8\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("nb_frames=10\nnb_read_frames=10\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("codec_name=pcm_s16le\ncodec_type=audio\nsample_rate=48000\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+  std::string native = folder.Native("out.avi");
+  EXPECT_EQ(RunFfprobe("-count_frames -select_streams v -show_entries stream=codec_name,width,height,nb_frames,"
+                       "nb_read_frames -of default=nw=1",
+                       native),
+            "codec_name=rawvideo\nwidth=16\nheight=8\nnb_frames=10\nnb_read_frames=10\n");
+  EXPECT_EQ(RunFfprobe("-select_streams a -show_entries stream=codec_name,sample_rate,channels,nb_frames "
+                       "-of default=nw=1",
+                       native),
+            "codec_name=pcm_s16le\nsample_rate=48000\nchannels=2\nnb_frames=19200\n");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ inline std::string FindFfprobe() {
   return "";
 }
 
-// ffprobe's output for the arguments (given before the file), stderr included.
+// ffprobe's output for the arguments (given before the file), with its
+// warnings and errors.
 inline std::string RunFfprobe(const std::string& arguments, const std::string& file) {
   std::string ffprobe = FindFfprobe();
   if (ffprobe.empty()) {
