@@ -91,11 +91,7 @@ void LClip::CopyFrom(const LClip& other, bool withEffects) {
     chain.CopyFrom(other.chain);
   } else if (&other != this) {
     chain.ClearEffects();
-    chain.audioPitchChange = other.chain.audioPitchChange;
-    chain.mute = other.chain.mute;
-    chain.speed = other.chain.speed;
-    chain.leftGain = other.chain.leftGain;
-    chain.rightGain = other.chain.rightGain;
+    chain.CopyScalarsFrom(other.chain);
     CopyFadePoints(chain.fadePoints, other.chain.fadePoints);
   } else {
     chain.ClearEffects();

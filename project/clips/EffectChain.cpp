@@ -16,11 +16,7 @@ void LEffectChain::CopyFrom(const LEffectChain& other) {
   FreeEffectList(effects);
   AppendEffectClones(effects, other.effects);
   CopyFadePoints(fadePoints, other.fadePoints);
-  speed = other.speed;
-  audioPitchChange = other.audioPitchChange;
-  mute = other.mute;
-  leftGain = other.leftGain;
-  rightGain = other.rightGain;
+  CopyScalarsFrom(other);
 }
 
 void LEffectChain::MoveFrom(LEffectChain& other) {
@@ -31,6 +27,10 @@ void LEffectChain::MoveFrom(LEffectChain& other) {
   fadePoints = other.fadePoints;
   other.effects = nullptr;
   other.fadePoints = nullptr;
+  CopyScalarsFrom(other);
+}
+
+void LEffectChain::CopyScalarsFrom(const LEffectChain& other) {
   speed = other.speed;
   audioPitchChange = other.audioPitchChange;
   mute = other.mute;

@@ -27,6 +27,8 @@ class LEffectChain {
   // Takes other's effect and fade point lists (other is left with neither)
   // and copies its scalar fields.
   void MoveFrom(LEffectChain& other);
+  // Copies speed, audio pitch flag, mute and both gains.
+  void CopyScalarsFrom(const LEffectChain& other);
 
   // The chain record. With activeOnly, effects that report themselves
   // inactive are left out (clip descriptions use that form).

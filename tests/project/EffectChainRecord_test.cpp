@@ -81,6 +81,8 @@ const RecordCase kRecordCases[] = {
     {"SpeedWithinTheToleranceOfOne", "speedchangef=1.0000000000000002", "||speed=1 l=0 r=0", false, "size=0"},
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 class ChainRecords : public ProjectTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(ChainRecords, ReadAndWriteBack) {
