@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/FrameRate.h"
-#include "frame/CheckedNew.h"
+#include "base/CheckedAlloc.h"
 
 namespace {
 

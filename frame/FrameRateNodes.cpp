@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/FrameRate.h"
-#include "frame/CheckedNew.h"
+#include "base/CheckedAlloc.h"
 #include "frame/LookAheadFilter.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "frame/FrameSink.h"
 
-#include "frame/CheckedNew.h"
+#include "base/CheckedAlloc.h"
 
 namespace {
 
