@@ -1,28 +1,33 @@
 #include "project/ClipSwitches.h"
 
+#include <atomic>
 #include <cstdint>
+
+#include "app/SplitTests.h"
 
 namespace {
 
-// Until the application's switches are merged in, every switch reads off.
-bool AskSplitTest(const char16_t*) { return false; }
+LCachedSplitTest savedAudioKeys{u"Xs1c"};
+LCachedSplitTest anyTransparency{u"BJyb"};
 
-// -1 not asked yet; 0 off; 1 on. Asked and read on the interface thread only.
-int8_t savedAudioKeys = -1;
-int8_t anyTransparency = -1;
+// Answers fixed by tests: -1 none.
+std::atomic<int8_t> fixedSavedAudioKeys{-1};
+std::atomic<int8_t> fixedAnyTransparency{-1};
 
-bool Remembered(int8_t& answer, const char16_t* code) {
-  if (answer < 0) answer = AskSplitTest(code) ? 1 : 0;
-  return answer == 1;
+bool Answer(const std::atomic<int8_t>& fixed, LCachedSplitTest& test) {
+  int8_t answer = fixed.load();
+  return answer >= 0 ? answer == 1 : test.Get();
 }
+
+int8_t Fixed(int answer) { return static_cast<int8_t>(answer < 0 ? -1 : answer ? 1 : 0); }
 
 }  // namespace
 
-bool IsSavedAudioKeysSwitchOn() { return Remembered(savedAudioKeys, u"Xs1c"); }
+bool IsSavedAudioKeysSwitchOn() { return Answer(fixedSavedAudioKeys, savedAudioKeys); }
 
-bool IsAnyTransparencySwitchOn() { return Remembered(anyTransparency, u"BJyb"); }
+bool IsAnyTransparencySwitchOn() { return Answer(fixedAnyTransparency, anyTransparency); }
 
 void SetClipSwitchesForTesting(int keys, int transparency) {
-  savedAudioKeys = static_cast<int8_t>(keys < 0 ? -1 : keys ? 1 : 0);
-  anyTransparency = static_cast<int8_t>(transparency < 0 ? -1 : transparency ? 1 : 0);
+  fixedSavedAudioKeys.store(Fixed(keys));
+  fixedAnyTransparency.store(Fixed(transparency));
 }

@@ -7,6 +7,5 @@ bool IsSavedAudioKeysSwitchOn();
 // "BJyb": a picture with any transparent pixel counts as transparent.
 bool IsAnyTransparencySwitchOn();
 
-// Test seam: fixes the remembered answers (-1 forgets them, so the next
-// question asks the switch again).
+// Test seam: fixes the answers (0 off, 1 on); -1 gives the switch its say again.
 void SetClipSwitchesForTesting(int savedAudioKeys, int anyTransparency);

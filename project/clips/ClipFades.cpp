@@ -27,7 +27,7 @@ void LClip::RemoveFadePoints(int64_t from, int64_t to) {
   while (LFadePoint* p = *link) {
     if (from <= p->position && p->position <= to) {
       *link = p->next;
-      delete p;
+      FreeFadePoint(p);
     } else {
       link = &p->next;
     }

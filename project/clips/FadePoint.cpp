@@ -3,9 +3,15 @@
 #include <new>
 
 #include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
 
-void FreeFadePoints(LFadePoint*& head) { FreeList(head); }
+void FreeFadePoint(LFadePoint* point) { CheckedFree(point); }
+
+void FreeFadePoints(LFadePoint*& head) {
+  while (LFadePoint* point = head) {
+    head = point->next;
+    FreeFadePoint(point);
+  }
+}
 
 void InsertFadePoint(LFadePoint*& head, LFadePoint* point) {
   LFadePoint** link = &head;
@@ -15,11 +21,9 @@ void InsertFadePoint(LFadePoint*& head, LFadePoint* point) {
 }
 
 LFadePoint* NewFadePoint(int64_t position, double volume, int32_t fadeType) {
-  auto* point = new (std::nothrow) LFadePoint;
-  if (!point) {
-    ReportAllocationFailure();
-    return nullptr;
-  }
+  void* memory = CheckedMalloc(sizeof(LFadePoint));
+  if (!memory) return nullptr;  // counted and reported
+  auto* point = new (memory) LFadePoint;
   point->position = position;
   point->volume = volume;
   point->fadeType = fadeType;

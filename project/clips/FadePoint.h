@@ -12,6 +12,9 @@ struct LFadePoint {
   int32_t fadeType = 0;  // 1 for points the user adds
 };
 
+// Frees one point made by NewFadePoint.
+void FreeFadePoint(LFadePoint* point);
+
 // Frees every point and empties the list.
 void FreeFadePoints(LFadePoint*& head);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingAllocator.h"
 #include "ProjectDoubles.h"
 #include "Utf.h"
 #include "project/PreviewBox.h"
@@ -180,6 +181,23 @@ TEST_F(ClipTiming, PlayedFadeEnvelope) {
   clip.in = 2000;
   clip.out = 3000;
   EXPECT_EQ(Envelope(clip, -1, -1), "0/-0.25 1000/-1 1000/-1 1000/-1 ");
+}
+
+TEST_F(ClipTiming, PlayedFadeEnvelopeEndsAtAFailedAllocation) {
+  TestClip clip;
+  Time(clip, 0, 10000, 10000);
+  AddFade(clip, 1000, 0.5);
+  AddFade(clip, 3000, -1.0);
+  LFadePoint* points = nullptr;
+  {
+    FailingAllocator failing(2);
+    clip.GetPlayedFadeEnvelope(points, 500, 2000);
+  }
+  int count = 0;
+  for (LFadePoint* p = points; p; p = p->next) ++count;
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(points->position, 0);
+  FreeFadePoints(points);
 }
 
 TEST_F(ClipTiming, PlayedFadeEnvelopeOfAFastAndAReversedClip) {

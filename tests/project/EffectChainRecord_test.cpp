@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "FailingAllocator.h"
 #include "ProjectDoubles.h"
 #include "Utf.h"
 #include "project/clips/EffectChain.h"
@@ -154,6 +155,17 @@ TEST_F(ChainRecord, HugeCountsAreBoundedByTheRecord) {
   for (LFadePoint* p = chain.fadePoints; p; p = p->next) ++points;
   EXPECT_EQ(effects, 1);
   EXPECT_LE(points, 4);
+}
+
+TEST_F(ChainRecord, AFadePointThatCannotBeMadeEndsThePointsButNotTheRecord) {
+  LParamMap map;
+  map.Parse("fadepoints=3&pos0=1&pos1=2&pos2=3&speedchangef=2&mute=1");
+  LEffectChain chain;
+  {
+    FailingAllocator failing(1);
+    chain.ParseRecord(map, nullptr);
+  }
+  EXPECT_EQ(Summary(chain), "|1/0/0;|speed=2 l=0 r=0 mute");
 }
 
 TEST_F(ChainRecord, UnmadeEffectsAreDroppedWithoutTheFlag) {
