@@ -3,10 +3,10 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/ByteAppend.h"
 #include "base/ByteOrder.h"
 #include "base/ByteStream.h"
 #include "base/CheckedAlloc.h"
-#include "base/MemoryWriter.h"
 #include "base/Rational.h"
 
 namespace {
@@ -26,14 +26,6 @@ uint32_t Even(uint32_t n) { return n + (n & 1); }
 
 uint32_t Cap32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value); }
 
-void Append(LStringA* buffer, const void* bytes, uint64_t n, bool* failed) {
-  LMemoryWriter writer;
-  writer.target = buffer;
-  writer.capacity = buffer->capacity ? buffer->capacity - 1 : 0;
-  writer.position = buffer->length;
-  if (writer.Write(bytes, n) != n) *failed = true;
-}
-
 // The standard index header {wLongsPerEntry, bIndexSubType, bIndexType,
 // nEntriesInUse, dwChunkId} shared by super and standard index chunks.
 void StoreIndexHeader(uint8_t* p, uint16_t longsPerEntry, uint8_t type, uint32_t entries, uint32_t chunkId) {
@@ -51,8 +43,7 @@ LAviWriter::LAviWriter(LByteStream* output) : output_(output) {
   // Until the owner gives one, the video format is an empty bitmap header.
   uint8_t empty[kBitmapInfoHeaderSize] = {};
   StoreLE32(empty, kBitmapInfoHeaderSize);
-  bool failed = false;
-  Append(&videoFormat_, empty, sizeof empty, &failed);
+  AppendBytes(&videoFormat_, empty, sizeof empty);
 }
 
 LAviWriter::~LAviWriter() {
@@ -79,10 +70,8 @@ bool LAviWriter::SetVideoFormat(const LBitmapInfoHeader& h) {
   StoreLE32(b + 32, h.biClrUsed);
   StoreLE32(b + 36, h.biClrImportant);
   videoFormat_.Clear();
-  bool failed = false;
-  Append(&videoFormat_, b, sizeof b, &failed);
   strfSize_ = kBitmapInfoHeaderSize;
-  return !failed;
+  return AppendBytes(&videoFormat_, b, sizeof b);
 }
 
 bool LAviWriter::SetAudioFormat(const LWaveFormatEx& f, const void* extra) {
@@ -96,21 +85,17 @@ bool LAviWriter::SetAudioFormat(const LWaveFormatEx& f, const void* extra) {
   StoreLE16(b + 14, f.wBitsPerSample);
   StoreLE16(b + 16, extra ? f.cbSize : 0);
   audioFormat_.Clear();
-  bool failed = false;
-  Append(&audioFormat_, b, sizeof b, &failed);
-  if (extra && f.cbSize) Append(&audioFormat_, extra, f.cbSize, &failed);
   audioCbSize_ = extra ? f.cbSize : 0;
-  return !failed;
+  if (AppendBytes(&audioFormat_, b, sizeof b) && AppendBytes(&audioFormat_, extra, audioCbSize_)) return true;
+  audioFormat_.Clear();
+  return false;
 }
 
 void LAviWriter::SetCodecData(const void* data, uint32_t n) {
   if (!data || n == 0 || started_ || videoFormat_.length < kBitmapInfoHeaderSize) return;
   if (n > 0x7FFFFFFF - kBitmapInfoHeaderSize) return;
   LStringA block;
-  bool failed = false;
-  Append(&block, videoFormat_.data, kBitmapInfoHeaderSize, &failed);
-  Append(&block, data, n, &failed);
-  if (failed) return;
+  if (!AppendBytes(&block, videoFormat_.data, kBitmapInfoHeaderSize) || !AppendBytes(&block, data, n)) return;
   StoreLE32(reinterpret_cast<uint8_t*>(block.data), kBitmapInfoHeaderSize + n);
   videoFormat_ = static_cast<LStringA&&>(block);
   strfSize_ = kBitmapInfoHeaderSize + n;
@@ -155,16 +140,19 @@ bool LAviWriter::SeekTo(int64_t offset) {
 }
 
 bool LAviWriter::Begin() {
-  if (started_ || !ready || !output_) return false;
+  // A Begin that failed on the way has moved the output: the file is lost.
+  if (started_ || !ready || !output_ || position != 0) return false;
+  if (videoFormat_.length < strfSize_ || (hasAudio && audioFormat_.length < kWaveFormatExSize + audioCbSize_)) {
+    return false;
+  }
   for (LAviStreamIndex* index : {&video, &audio}) {
     if (index == &audio && !hasAudio) break;
-    index->superIndex = static_cast<uint8_t*>(CheckedMalloc(16 * LAviStreamIndex::kSuperEntries));
-    index->stdIndex = static_cast<uint8_t*>(CheckedMalloc(8 * LAviStreamIndex::kStdEntries));
+    if (!index->superIndex) index->superIndex = static_cast<uint8_t*>(CheckedMalloc(16 * LAviStreamIndex::kSuperEntries));
+    if (!index->stdIndex) index->stdIndex = static_cast<uint8_t*>(CheckedMalloc(8 * LAviStreamIndex::kStdEntries));
     if (!index->superIndex || !index->stdIndex) return false;
     std::memset(index->superIndex, 0, 16 * LAviStreamIndex::kSuperEntries);
     std::memset(index->stdIndex, 0, 8 * LAviStreamIndex::kStdEntries);
   }
-  if (hasAudio && audioFormat_.length < kWaveFormatExSize) return false;
   static const uint8_t kZeros[4096] = {};
   for (int64_t left = HeaderSize(); left > 0; left -= static_cast<int64_t>(sizeof kZeros)) {
     if (!Put(kZeros, left < static_cast<int64_t>(sizeof kZeros) ? static_cast<uint64_t>(left) : sizeof kZeros)) {
@@ -179,8 +167,10 @@ bool LAviWriter::StartPart() {
   uint8_t record[12];
   StoreLE64(record, static_cast<uint64_t>(riffStart_ + 4));
   StoreLE32(record + 8, static_cast<uint32_t>(position - riffStart_ - 8));
-  bool failed = false;
-  Append(&parts_, record, sizeof record, &failed);
+  if (!AppendBytes(&parts_, record, sizeof record)) {
+    writeFailed_ = true;
+    return false;
+  }
   riffStart_ = position;
   uint8_t head[24];
   StoreLE32(head, FourCC("RIFF"));
@@ -189,7 +179,7 @@ bool LAviWriter::StartPart() {
   StoreLE32(head + 12, FourCC("LIST"));
   StoreLE32(head + 16, 0);
   StoreLE32(head + 20, FourCC("movi"));
-  return Put(head, sizeof head) && !failed;
+  return Put(head, sizeof head);
 }
 
 bool LAviWriter::WriteIdx1() {
@@ -213,8 +203,7 @@ bool LAviWriter::FlushIndex(int stream) {
   bool written = Put(head, sizeof head) && Put(index.stdIndex, 8ull * index.stdCount);
   uint8_t offset[8];
   StoreLE64(offset, static_cast<uint64_t>(at));
-  bool failed = false;
-  Append(&indexChunks_, offset, 8, &failed);
+  bool recorded = AppendBytes(&indexChunks_, offset, 8);
 
   uint32_t duration = index.stdCount;
   if (stream == 1) {
@@ -232,7 +221,7 @@ bool LAviWriter::FlushIndex(int stream) {
   index.superCount++;
   index.stdCount = 0;
   index.stdBytes = 0;
-  return written && !failed;
+  return written && recorded;
 }
 
 bool LAviWriter::FlushIndexes() {
@@ -266,9 +255,7 @@ bool LAviWriter::AddIndexEntry(int stream, uint32_t n, bool key) {
     StoreLE32(record + 4, key || stream == 1 ? kKeyFrameFlag : 0);
     StoreLE32(record + 8, static_cast<uint32_t>(position));
     StoreLE32(record + 12, n);
-    bool failed = false;
-    Append(&idx1_, record, sizeof record, &failed);
-    if (failed) {
+    if (!AppendBytes(&idx1_, record, sizeof record)) {
       writeFailed_ = true;
       return false;
     }
@@ -453,8 +440,7 @@ bool LAviWriter::Finish() {
   uint8_t record[12];
   StoreLE64(record, static_cast<uint64_t>(riffStart_ + 4));
   StoreLE32(record + 8, static_cast<uint32_t>(end - riffStart_ - 8));
-  bool failed = false;
-  Append(&parts_, record, sizeof record, &failed);
+  bool failed = !AppendBytes(&parts_, record, sizeof record);
 
   // A single-part file is read as AVI 1.0: its standard index chunks become filler.
   if (legacy) {

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/ByteAppend.h"
 #include "base/ByteOrder.h"
 #include "base/CharsetConversion.h"
 #include "base/CheckedAlloc.h"
-#include "base/MemoryWriter.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -18,22 +18,6 @@ constexpr uint32_t kCset = FourCC("CSET");
 constexpr uint32_t kMaxRiffSize = 0xFFFFFFFE;
 
 uint64_t Even(uint64_t n) { return n + (n & 1); }
-
-void AppendBytes(LStringA* buffer, const void* bytes, uint64_t n, bool* failed) {
-  if (n == 0) return;
-  LMemoryWriter writer;
-  writer.target = buffer;
-  writer.capacity = buffer->capacity ? buffer->capacity - 1 : 0;
-  writer.position = buffer->length;
-  if (writer.Write(bytes, n) != n) *failed = true;
-}
-
-void AppendChunkHeader(LStringA* buffer, uint32_t id, uint32_t size, bool* failed) {
-  uint8_t header[8];
-  StoreLE32(header, id);
-  StoreLE32(header + 4, size);
-  AppendBytes(buffer, header, 8, failed);
-}
 
 // The text in the code page; false when a character had to be replaced.
 bool ToCodePage(uint32_t codePage, const char16_t* text, LStringA* out) {
@@ -197,24 +181,13 @@ void LRiffInfoTags::PrepareTags(const LParamMapW& map) {
 }
 
 bool LRiffInfoTags::AddOwnChunk(uint32_t id, const void* data, uint32_t size) {
-  bool failed = false;
-  AppendChunkHeader(&own_, id, size, &failed);
-  AppendBytes(&own_, data, size, &failed);
-  static const uint8_t kPad = 0;
-  if (size & 1) AppendBytes(&own_, &kPad, 1, &failed);
-  return !failed;
+  return AppendRiffChunk(&own_, id, data, size);
 }
 
 bool LRiffInfoTags::AddChunk(uint8_t kind, uint32_t id, const void* data, uint32_t size) {
   if (chunkCount_ == kMaxChunks) return false;
-  Chunk& chunk = chunks_[chunkCount_++];
-  chunk = {bytes_.length, static_cast<uint32_t>(8 + Even(size)), kind, false};
-  bool failed = false;
-  AppendChunkHeader(&bytes_, id, size, &failed);
-  AppendBytes(&bytes_, data, size, &failed);
-  static const uint8_t kPad = 0;
-  if (size & 1) AppendBytes(&bytes_, &kPad, 1, &failed);
-  return !failed;
+  chunks_[chunkCount_++] = {bytes_.length, static_cast<uint32_t>(8 + Even(size)), kind, false};
+  return AppendRiffChunk(&bytes_, id, data, size);
 }
 
 bool LRiffInfoTags::BuildChunks() {
@@ -226,16 +199,12 @@ bool LRiffInfoTags::BuildChunks() {
   infoWritten = !HasInfoToWrite();
   if (!infoWritten) {
     LStringA list;
-    bool failed = false;
     uint8_t type[4];
     StoreLE32(type, kInfo);
-    AppendBytes(&list, type, 4, &failed);
+    bool failed = !AppendBytes(&list, type, 4);
     for (const LRiffInfoTag* tag = tags; tag; tag = tag->next) {
-      uint64_t n = tag->text.length + 1;
-      AppendChunkHeader(&list, ChunkIdForTag(tag->name), static_cast<uint32_t>(n), &failed);
-      AppendBytes(&list, tag->text.c_str(), n, &failed);
-      static const uint8_t kPad = 0;
-      if (n & 1) AppendBytes(&list, &kPad, 1, &failed);
+      uint32_t n = static_cast<uint32_t>(tag->text.length + 1);
+      failed = !AppendRiffChunk(&list, ChunkIdForTag(tag->name), tag->text.c_str(), n) || failed;
     }
     built = !failed && AddChunk(1, kList, list.data, static_cast<uint32_t>(list.length)) && built;
   }

@@ -115,35 +115,30 @@ bool SdfReadPayload(LSdfChildIterator* iterator, void* buffer, uint64_t size) {
 
 bool SdfReadByte(LSdfChildIterator* iterator, uint8_t* value) { return SdfReadPayload(iterator, value, 1); }
 
-bool SdfReadInt32Value(LSdfChildIterator* iterator, int32_t* value) {
-  uint8_t bytes[4];
-  if (!SdfReadPayload(iterator, bytes, 4)) return false;
-  *value = static_cast<int32_t>(LoadLE32(bytes));
+namespace {
+
+// A 4- or 8-byte value stored little-endian, reinterpreted as T.
+template <typename T>
+bool ReadValue(LSdfChildIterator* iterator, T* value) {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+  uint8_t bytes[sizeof(T)];
+  if (!SdfReadPayload(iterator, bytes, sizeof(T))) return false;
+  uint64_t bits = sizeof(T) == 4 ? LoadLE32(bytes) : LoadLE64(bytes);
+  if constexpr (sizeof(T) == 4) {
+    uint32_t narrow = static_cast<uint32_t>(bits);
+    std::memcpy(value, &narrow, 4);
+  } else {
+    std::memcpy(value, &bits, 8);
+  }
   return true;
 }
 
-bool SdfReadInt64(LSdfChildIterator* iterator, int64_t* value) {
-  uint8_t bytes[8];
-  if (!SdfReadPayload(iterator, bytes, 8)) return false;
-  *value = static_cast<int64_t>(LoadLE64(bytes));
-  return true;
-}
+}  // namespace
 
-bool SdfReadFloat(LSdfChildIterator* iterator, float* value) {
-  uint8_t bytes[4];
-  if (!SdfReadPayload(iterator, bytes, 4)) return false;
-  uint32_t bits = LoadLE32(bytes);
-  std::memcpy(value, &bits, 4);
-  return true;
-}
-
-bool SdfReadDouble(LSdfChildIterator* iterator, double* value) {
-  uint8_t bytes[8];
-  if (!SdfReadPayload(iterator, bytes, 8)) return false;
-  uint64_t bits = LoadLE64(bytes);
-  std::memcpy(value, &bits, 8);
-  return true;
-}
+bool SdfReadInt32Value(LSdfChildIterator* iterator, int32_t* value) { return ReadValue(iterator, value); }
+bool SdfReadInt64(LSdfChildIterator* iterator, int64_t* value) { return ReadValue(iterator, value); }
+bool SdfReadFloat(LSdfChildIterator* iterator, float* value) { return ReadValue(iterator, value); }
+bool SdfReadDouble(LSdfChildIterator* iterator, double* value) { return ReadValue(iterator, value); }
 
 bool SdfReadString(LSdfChildIterator* iterator, LStringA* text) {
   if (!SdfChildValid(iterator)) return false;

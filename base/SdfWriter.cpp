@@ -78,27 +78,35 @@ bool LSdfWriter::WriteValue(uint16_t tag, uint16_t type, const void* payload, ui
 
 bool LSdfWriter::WriteByte(uint16_t tag, uint8_t value) { return WriteValue(tag, kSdfByte, &value, 1); }
 
-bool LSdfWriter::WriteInt64(uint16_t tag, int64_t value) {
-  uint8_t bytes[8];
-  StoreLE64(bytes, static_cast<uint64_t>(value));
-  return WriteValue(tag, kSdfInt64, bytes, 8);
+namespace {
+
+// The value's bytes little-endian, whatever the host's order.
+template <typename T>
+void StoreValue(uint8_t* bytes, T value) {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+  if constexpr (sizeof(T) == 4) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    StoreLE32(bytes, bits);
+  } else {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    StoreLE64(bytes, bits);
+  }
 }
 
-bool LSdfWriter::WriteFloat(uint16_t tag, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  uint8_t bytes[4];
-  StoreLE32(bytes, bits);
-  return WriteValue(tag, kSdfFloat, bytes, 4);
+template <typename T>
+bool WriteTyped(LSdfWriter* writer, uint16_t tag, uint16_t type, T value) {
+  uint8_t bytes[sizeof(T)];
+  StoreValue(bytes, value);
+  return writer->WriteValue(tag, type, bytes, sizeof(T));
 }
 
-bool LSdfWriter::WriteDouble(uint16_t tag, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  uint8_t bytes[8];
-  StoreLE64(bytes, bits);
-  return WriteValue(tag, kSdfDouble, bytes, 8);
-}
+}  // namespace
+
+bool LSdfWriter::WriteInt64(uint16_t tag, int64_t value) { return WriteTyped(this, tag, kSdfInt64, value); }
+bool LSdfWriter::WriteFloat(uint16_t tag, float value) { return WriteTyped(this, tag, kSdfFloat, value); }
+bool LSdfWriter::WriteDouble(uint16_t tag, double value) { return WriteTyped(this, tag, kSdfDouble, value); }
 
 bool LSdfWriter::WriteString(uint16_t tag, const char* text) {
   if (!text) text = "";
@@ -143,9 +151,7 @@ void LSdfWriter::FreeOpenChunks() {
 }
 
 bool SdfWriteInt(LSdfWriter* writer, uint16_t tag, int32_t value) {
-  uint8_t bytes[4];
-  StoreLE32(bytes, static_cast<uint32_t>(value));
-  return writer->WriteValue(tag, kSdfInt32, bytes, 4);
+  return WriteTyped(writer, tag, kSdfInt32, value);
 }
 
 bool SdfBeginFile(LSdfWriter* writer, uint32_t kind) {

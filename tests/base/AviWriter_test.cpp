@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "AviFiles.h"
 #include "Ffprobe.h"
 #include "RiffBytes.h"
 #include "ScratchFolder.h"
-#include "base/AviWriter.h"
-#include "base/FileStreams.h"
 
 namespace {
 
@@ -54,25 +53,6 @@ constexpr uint64_t kHeaderSize = kStrfSize + 16216;  // video only
 constexpr uint64_t kVideoStrh = 100;
 constexpr uint64_t kVideoIndx = 172 + kStrfSize;
 constexpr uint64_t kAudioStrh = 16204 + kStrfSize + 12;
-
-LBitmapInfoHeader RgbFrames(int width, int height) {
-  LBitmapInfoHeader h;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biBitCount = 24;
-  h.biSizeImage = static_cast<uint32_t>(width * height * 3);
-  return h;
-}
-
-LWaveFormatEx Pcm(uint32_t rate) {
-  LWaveFormatEx f;
-  f.nChannels = 2;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = 16;
-  f.nBlockAlign = 4;
-  f.nAvgBytesPerSec = rate * 4;
-  return f;
-}
 
 // A writer over a sparse sink, ready for Begin, with a 1/30 s time base.
 struct AviFixture {
@@ -394,32 +374,7 @@ TEST(AviWriter, OddCodecDataIsPaddedInTheHeader) {
 // ffprobe, an independent reader, judges the written files.
 TEST(AviWriter, FfprobeReadsTheFramesAndTheAudio) {
   ScratchFolder folder;
-  std::u16string path = folder.Path("out.avi");
-  LFileHandle file = PlatformCreateFile(path.c_str(), kFileAccessRead | kFileAccessWrite, kFileShareNone,
-                                        kFileCreateAlways);
-  ASSERT_NE(file, kInvalidFileHandle);
-  auto* stream = new LFileWriteStream(file);
-  {
-    LAviWriter writer(stream);
-    writer.SetVideoFormat(RgbFrames(16, 8));
-    writer.timeScale = 1;
-    writer.timeRate = 25;
-    writer.frameDuration = 400000;
-    writer.hasAudio = true;
-    writer.SetAudioFormat(Pcm(48000), nullptr);
-    writer.ready = true;
-    ASSERT_TRUE(writer.Begin());
-    std::string frame(16 * 8 * 3, '\x40');
-    std::string audio(48000 * 4 / 25, '\0');
-    for (int i = 0; i < 10; i++) {
-      LContainerSample v{i, 1, 25, kContainerSampleKey, frame.data(), static_cast<int64_t>(frame.size())};
-      LContainerSample a{i, 1, 25, 0, audio.data(), static_cast<int64_t>(audio.size())};
-      ASSERT_TRUE(writer.WriteSample(&v, 0));
-      ASSERT_TRUE(writer.WriteSample(&a, 1));
-    }
-    ASSERT_TRUE(writer.Finish());
-  }
-  stream->Release();
+  ASSERT_TRUE(WriteTestAvi(folder.Path("out.avi"), 16, 8, 25, 10, 48000));
   std::string native = folder.Native("out.avi");
   EXPECT_EQ(RunFfprobe("-count_frames -select_streams v -show_entries stream=codec_name,width,height,nb_frames,"
                        "nb_read_frames -of default=nw=1",

@@ -1,10 +1,17 @@
-// Test helpers for RIFF files: little-endian fields of a byte image and the
-// list of chunks between two offsets, read apart from the code under test.
+// Test helpers for binary files: little-endian fields written into and read
+// from byte images, and the RIFF chunks between two offsets, all apart from
+// the code under test.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+inline std::string Le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; i++) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
 
 inline uint32_t U32At(const std::string& bytes, uint64_t at) {
   uint32_t v = 0;

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "AviFiles.h"
 #include "Ffprobe.h"
 #include "RiffBytes.h"
 #include "ScratchFolder.h"
-#include "SdfBytes.h"
-#include "base/AviWriter.h"
+#include "SdfBytes.h"  // Le
 #include "base/ByteOrder.h"
-#include "base/FileStreams.h"
 #include "base/RiffInfo.h"
 
 namespace {
@@ -205,31 +204,9 @@ TEST_F(RiffInfoTest, TextWithoutCsetIsUtf8OrLatin1) {
 TEST(RiffInfo, FfprobeReadsTheTagsOfAWrittenAvi) {
   ScratchFolder folder;
   std::u16string path = folder.Path("tagged.avi");
-  LFileHandle file = PlatformCreateFile(path.c_str(), kFileAccessRead | kFileAccessWrite, kFileShareNone,
-                                        kFileCreateAlways);
-  ASSERT_NE(file, kInvalidFileHandle);
-  auto* stream = new LFileWriteStream(file);
-  {
-    LAviWriter writer(stream);
-    LBitmapInfoHeader h;
-    h.biWidth = 8;
-    h.biHeight = 8;
-    h.biBitCount = 24;
-    h.biSizeImage = 192;
-    writer.SetVideoFormat(h);
-    writer.timeRate = 10;
-    writer.ready = true;
-    ASSERT_TRUE(writer.Begin());
-    std::string frame(192, '\x20');
-    for (int i = 0; i < 10; i++) {
-      LContainerSample s{i, 1, 10, kContainerSampleKey, frame.data(), 192};
-      ASSERT_TRUE(writer.WriteSample(&s, 0));
-    }
-    ASSERT_TRUE(writer.Finish());
-  }
-  stream->Release();
-
-  file = PlatformCreateFile(path.c_str(), kFileAccessRead | kFileAccessWrite, kFileShareNone, kFileOpenExisting);
+  ASSERT_TRUE(WriteTestAvi(path, 8, 8, 10, 10, 0));
+  LFileHandle file =
+      PlatformCreateFile(path.c_str(), kFileAccessRead | kFileAccessWrite, kFileShareNone, kFileOpenExisting);
   {
     TestTags tags(file, FourCC("AVI "));
     ASSERT_TRUE(tags.WriteAll(Tags({{u"title", u"Грусть"}, {u"artist", u"Roduvido"}, {u"comment", u"ten frames"}})));
