@@ -140,7 +140,7 @@ bool I420ToBgraCentred(LImageBuffer& dst, const LImageBuffer& src, bool fullRang
     const uint8_t* s1 = s.Row(0, y + 1);
     const uint8_t* cb = s.Row(1, y / 2);
     const uint8_t* cr = s.Row(2, y / 2);
-    for (int64_t x = 0; x < blockEnd; x += 8) block(d0 + 4 * x, d1 + 4 * x, cb + x / 2, cr + x / 2, s0 + x, s1 + x);
+    block(d0, d1, cb, cr, s0, s1, blockEnd / 8);
     RowTo5Bit(m, keepFourth, d0, s0, cb, cr, blockEnd, s.width);
     RowTo5Bit(m, keepFourth, d1, s1, cb, cr, blockEnd, s.width);
   }

@@ -15,11 +15,14 @@ struct LYuvToRgb5Bit {
 inline constexpr LYuvToRgb5Bit kBt601Limited5Bit = {37, 16, 51, -13, -26, 65};
 inline constexpr LYuvToRgb5Bit kBt601Full5Bit = {32, 0, 45, -11, -23, 57};
 
-// Writes 8 pixels of B, G, R, 255 into each of two destination rows from 8
-// Y bytes of each Y row and 4 Cb and 4 Cr bytes; reads and writes nothing else.
+// One block writes 8 pixels of B, G, R, 255 into each of two destination
+// rows from 8 Y bytes of each Y row and 4 Cb and 4 Cr bytes. A kernel runs
+// over `blocks` blocks side by side (the positions advancing by 32, 8 and 4
+// bytes) and reads and writes nothing else.
 using LYuvBlockKernel = void (*)(uint8_t* dst0, uint8_t* dst1, const uint8_t* cb, const uint8_t* cr,
-                                 const uint8_t* y0, const uint8_t* y1);
+                                 const uint8_t* y0, const uint8_t* y1, int64_t blocks);
 
+// One block of each matrix.
 void I420LimitedToBgraBlock(uint8_t* dst0, uint8_t* dst1, const uint8_t* cb, const uint8_t* cr,
                             const uint8_t* y0, const uint8_t* y1);
 void I420FullToBgraBlock(uint8_t* dst0, uint8_t* dst1, const uint8_t* cb, const uint8_t* cr, const uint8_t* y0,
