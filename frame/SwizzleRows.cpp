@@ -34,10 +34,29 @@ __attribute__((target("ssse3"))) __m128i ShuffleMask() {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
 }
 
-// Four pixels per step. A 3-byte source is read 16 bytes at a time, so the
-// loop runs only while six pixels (18 bytes) remain; 3-byte results are
-// stored as 8 + 4 bytes, never past the four pixels. The rest goes through
-// the plain converter.
+// Four pixels held in the low 12 bytes (3-byte layout) or all 16 bytes.
+// Sixteen pixels of a 3-byte row are exactly three 16-byte words.
+__attribute__((target("ssse3"))) inline void SplitThreeWords(const uint8_t* p, __m128i g[4]) {
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  g[0] = a;
+  g[1] = _mm_alignr_epi8(b, a, 12);
+  g[2] = _mm_alignr_epi8(c, b, 8);
+  g[3] = _mm_srli_si128(c, 4);
+}
+
+__attribute__((target("ssse3"))) inline void JoinThreeWords(uint8_t* p, const __m128i g[4]) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(g[0], _mm_slli_si128(g[1], 12)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(g[1], 4), _mm_slli_si128(g[2], 8)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(g[2], 8), _mm_slli_si128(g[3], 4)));
+}
+
+// Sixteen pixels a step while sixteen remain, reading and writing exactly
+// their bytes; then four a step: a 3-byte source is read 16 bytes at a
+// time there, so that loop runs only while six pixels (18 bytes) remain,
+// and 3-byte results are stored as 8 + 4 bytes, never past the four
+// pixels. The rest goes through the plain converter.
 template <LPixelFormat S, LPixelFormat D>
 __attribute__((target("ssse3"))) void SwizzleRowSsse3(uint8_t* dst, const uint8_t* src, size_t width) {
   constexpr size_t sb = kPackedBytes<S>;
@@ -46,6 +65,23 @@ __attribute__((target("ssse3"))) void SwizzleRowSsse3(uint8_t* dst, const uint8_
   const __m128i mask = ShuffleMask<S, D>();
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   size_t x = 0;
+  for (; width - x >= 16; x += 16) {
+    __m128i g[4];
+    if constexpr (sb == 3) {
+      SplitThreeWords(src + x * sb, g);
+    } else {
+      for (int k = 0; k < 4; ++k) g[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * sb + 16 * k));
+    }
+    for (int k = 0; k < 4; ++k) {
+      g[k] = _mm_shuffle_epi8(g[k], mask);
+      if constexpr (sb == 3 && db == 4) g[k] = _mm_or_si128(g[k], alpha);
+    }
+    if constexpr (db == 3) {
+      JoinThreeWords(dst + x * db, g);
+    } else {
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * db + 16 * k), g[k]);
+    }
+  }
   for (; width - x >= minLeft; x += 4) {
     __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * sb)), mask);
     if constexpr (db == 4) {
@@ -61,15 +97,19 @@ __attribute__((target("ssse3"))) void SwizzleRowSsse3(uint8_t* dst, const uint8_
 }
 
 // BGRA32 <-> RGBA32 with SSE2 masks and shifts, four pixels per step.
-void SwapRedBlueRowSse2(uint8_t* dst, const uint8_t* src, size_t width) {
+inline __m128i SwapRedBlue(__m128i v) {
   const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m128i swap = _mm_set1_epi32(0x00FF00FF);
+  __m128i rb = _mm_and_si128(v, swap);
+  rb = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+  return _mm_or_si128(_mm_and_si128(v, keep), rb);
+}
+
+void SwapRedBlueRowSse2(uint8_t* dst, const uint8_t* src, size_t width) {
   size_t x = 0;
   for (; width - x >= 4; x += 4) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4));
-    __m128i rb = _mm_and_si128(v, swap);
-    rb = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), _mm_or_si128(_mm_and_si128(v, keep), rb));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), SwapRedBlue(v));
   }
   if (x < width) PackedRgbRow<kPixelBgra32, kPixelRgba32>(dst + x * 4, src + x * 4, width - x);
 }
