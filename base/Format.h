@@ -78,6 +78,14 @@ std::array<LFormatArg, sizeof...(T) + 1> FormatArgs(const T&... values) {
   return {MakeFormatArg(values)..., FormatArgEnd()};
 }
 
+// The counted string that %Z formats (passed as a type 6 argument): a byte
+// length and a buffer of narrow text, or of wide text with %wZ or %lZ.
+struct LCountedString {
+  uint16_t length;  // in bytes
+  uint16_t maximumLength;
+  const void* buffer;
+};
+
 // One parsed conversion.
 struct LFormatSpec {
   enum Flag : uint32_t { kLeft = 1, kPlus = 2, kSpace = 4, kAlternate = 8, kZero = 16 };

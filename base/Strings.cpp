@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "base/CheckedAlloc.h"
@@ -38,8 +37,19 @@ bool GrowForBuilder(LBasicString<Ch>* s, uint64_t needed, bool oneChar) {
   if (s->capacity > kBuilderCapacityLimit) return false;
   uint64_t cap = s->capacity ? s->capacity * 4 : 260;
   if (!oneChar)
-    while (cap < needed) cap *= 2;
+    while (cap < needed) {
+      if (cap > UINT64_MAX / 4) return false;  // no allocation could hold it
+      cap *= 2;
+    }
   return s->Reserve(cap);
+}
+
+// Where text lies inside a string's own buffer, its offset there (so the text
+// can be found again after the buffer moves); otherwise -1.
+template <typename Ch>
+int64_t OffsetInside(const LBasicString<Ch>* s, const Ch* text) {
+  if (!s->data || text < s->data || text >= s->data + s->capacity) return -1;
+  return text - s->data;
 }
 
 const char kEmptyA[1] = {0};
@@ -173,33 +183,46 @@ bool LBasicString<Ch>::Reserve(uint64_t n) {
   return true;
 }
 
+namespace {
+
+// The terminating append: grows to max(capacity + needed, 260); false, with
+// nothing appended, when that fails.
+template <typename Ch>
+bool AppendTerminated(LBasicString<Ch>* s, const Ch* text, uint64_t n) {
+  if (n > UINT64_MAX / 2 - s->length) {
+    ReportAllocationFailure();
+    return false;
+  }
+  uint64_t needed = s->length + n + 1;
+  if (needed > s->capacity) {
+    int64_t inside = OffsetInside(s, text);
+    uint64_t cap = s->capacity + needed;
+    if (cap < 260) cap = 260;
+    if (!s->Reserve(cap)) return false;
+    if (inside >= 0) text = s->data + inside;
+  }
+  CopyChars(s->data + s->length, text, n);
+  s->length += n;
+  s->data[s->length] = 0;
+  return true;
+}
+
+}  // namespace
+
 template <typename Ch>
 Ch* LBasicString<Ch>::Append(const Ch* text, uint64_t n) {
-  uint64_t needed = length + n + 1;
-  if (needed > capacity) {
-    uint64_t cap = capacity + needed;
-    if (cap < 260) cap = 260;
-    if (!Reserve(cap)) return nullptr;
-  }
-  CopyChars(data + length, text, n);
-  length += n;
-  data[length] = 0;
+  AppendTerminated(this, text, n);
   return data;
 }
 
 template <typename Ch>
 Ch* LBasicString<Ch>::Append(const Ch* text) {
-  return Append(text, TextLength(text));
+  return AppendTerminated(this, text, TextLength(text)) ? data : nullptr;
 }
 
 template <typename Ch>
 Ch* LBasicString<Ch>::Append(const LBasicString& other) {
-  if (this == &other) {
-    LBasicString copy(other);
-    Append(copy.data, copy.length);
-    return data;
-  }
-  Append(other.data, other.data ? other.length : 0);
+  AppendTerminated(this, other.data, other.data ? other.length : 0);
   return data;
 }
 
@@ -218,7 +241,12 @@ void LBasicString<Ch>::AppendChar(Ch c) {
 template <typename Ch>
 void LBasicString<Ch>::AppendN(const Ch* text, uint64_t n) {
   if (n == 0) return;
-  if (!(length + n + 1 < capacity) && !GrowForBuilder(this, length + n + 1, false)) return;
+  if (n > UINT64_MAX / 2 - length) return;  // could never fit
+  if (!(length + n + 1 < capacity)) {
+    int64_t inside = OffsetInside(this, text);
+    if (!GrowForBuilder(this, length + n + 1, false)) return;
+    if (inside >= 0) text = data + inside;
+  }
   CopyChars(data + length, text, n);
   length += n;
 }
@@ -237,9 +265,8 @@ void LBasicString<Ch>::AppendRepeat(Ch c, int64_t n) {
 template <typename Ch>
 void LBasicString<Ch>::Prepend(const Ch* text) {
   LBasicString joined;
-  if (!joined.Reserve(260)) return;
-  if (!joined.Append(text)) return;
-  if (data && !joined.Append(data, length)) return;
+  if (!AppendTerminated(&joined, text, TextLength(text))) return;
+  if (data && !AppendTerminated(&joined, static_cast<const Ch*>(data), length)) return;
   *this = static_cast<LBasicString&&>(joined);
 }
 
@@ -248,6 +275,18 @@ void LBasicString<Ch>::ReplaceAll(const Ch* find, const Ch* replacement) {
   uint64_t findLength = TextLength(find);
   if (findLength == 0 || !data || length == 0) return;
   uint64_t replacementLength = TextLength(replacement);
+  // The texts may lie in our own buffer, which is replaced as we go.
+  LBasicString findCopy, replacementCopy;
+  if (OffsetInside(this, find) >= 0) {
+    findCopy.AssignMid(find, findLength, 0, findLength);
+    if (!findCopy.data) return;
+    find = findCopy.data;
+  }
+  if (replacementLength && OffsetInside(this, replacement) >= 0) {
+    replacementCopy.AssignMid(replacement, replacementLength, 0, replacementLength);
+    if (!replacementCopy.data) return;
+    replacement = replacementCopy.data;
+  }
   uint64_t pos = 0;
   while (pos + findLength <= length) {
     if (std::memcmp(data + pos, find, findLength * sizeof(Ch)) != 0) {
@@ -469,7 +508,8 @@ void CopyMaxPathW(char16_t* array, const char16_t* text) {
 const char16_t* StrStrNoCaseW(const char16_t* text, const char16_t* find) {
   uint64_t textLength = TextLength(text), findLength = TextLength(find);
   if (findLength > textLength) return nullptr;
-  auto fold = [](char16_t c) -> int { return c < 128 ? std::toupper(c) : c; };
+  // The C locale's letters only, whatever locale the process runs under.
+  auto fold = [](char16_t c) -> char16_t { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
   for (uint64_t i = 0; i + findLength <= textLength; ++i) {
     uint64_t j = 0;
     while (j < findLength && fold(text[i + j]) == fold(find[j])) ++j;
@@ -540,5 +580,6 @@ uint64_t ReadLineW(const char16_t* text, LStringW* builder) {
 
 void AssignFromCursorW(const char16_t** cursor, uint64_t n, LStringW* out) {
   out->Clear();
-  for (uint64_t i = 0; i < n; ++i) out->Append(*(*cursor)++);
+  // Stops at the NUL too, so a short text is never read past its end.
+  for (uint64_t i = 0; i < n && **cursor; ++i) out->Append(*(*cursor)++);
 }

@@ -37,7 +37,7 @@ const uint8_t* ImagePlane(const LImageBuffer& b, int plane) {
 // ---- description and store ----
 
 void LImageBuffer::Reset() {
-  ReleaseImageStore(store);
+  DisposeImageStore(store);
   store = nullptr;
   LImageFormat fresh;
   fresh.aspectNum = aspectNum;
@@ -48,7 +48,7 @@ void LImageBuffer::Reset() {
 
 void LImageBuffer::SetStore(LImageStore* s) {
   if (s == store) return;
-  ReleaseImageStore(store);
+  DisposeImageStore(store);
   store = s;
 }
 
@@ -134,7 +134,7 @@ void LImageBuffer::Allocate(const LImageFormat& record, uint64_t s0, uint64_t s1
   LImageMemory* memory = NewImageMemory(size);
   planeTable = 0;
   if (!memory || !memory->data) {
-    ReleaseImageStore(memory);
+    DisposeImageStore(memory);
     Reset();
     return;
   }
@@ -222,7 +222,7 @@ void LImageBuffer::AttachWrapped(LImageStore* s, const LImageStrides& st) {
 // ---- moving and copying ----
 
 void LImageBuffer::TakeContentOf(LImageBuffer& source) {
-  ReleaseImageStore(store);
+  DisposeImageStore(store);
   static_cast<LImageFormat&>(*this) = source.Format();
   store = source.store;
   stride0 = source.stride0;

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "base/ProgressSink.h"
 #include "frame/ImageFormat.h"
 #include "frame/ImageStore.h"
-#include "frame/ProgressStandIn.h"
 
 // Buffers take no locks: one buffer is used by one thread at a time. A buffer
 // is a plain value, copied only by the explicit operations below.
-class LImageBuffer : public LImageFormat {
+struct LImageBuffer : public LImageFormat {
  public:
   LImageStore* store = nullptr;  // owned; null when the buffer holds no pixels
   uint64_t stride0 = 0;  // row distances in the store's CPU memory; 0 on the GPU
@@ -19,7 +19,7 @@ class LImageBuffer : public LImageFormat {
   uint64_t stride2 = 0;
 
   LImageBuffer() = default;
-  ~LImageBuffer() { ReleaseImageStore(store); }
+  ~LImageBuffer() { DisposeImageStore(store); }
   LImageBuffer(const LImageBuffer&) = delete;
   LImageBuffer& operator=(const LImageBuffer&) = delete;
 

@@ -9,7 +9,7 @@
 #include "frame/ImageStore.h"
 
 class LGpuDevice;  // defined by gpu/
-class LImageBuffer;
+struct LImageBuffer;
 
 // Store kind 8: a texture of a GPU device. gpu/ derives its texture class
 // from this and overrides Release so that the texture goes back to its

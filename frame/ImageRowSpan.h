@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class LImageBuffer;
+struct LImageBuffer;
 
 struct LImageRowSpan {
   uint8_t* first = nullptr;

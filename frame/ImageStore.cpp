@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/CheckedAlloc.h"
-#include "base/MemoryCheckedAlloc.h"
+#include "base/MemoryCheck.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ LImageMemory::LImageMemory(uint64_t n) : LImageStore(kImageStoreHeap, 1, nullptr
   data = static_cast<uint8_t*>(block) + ((kAlignment - address % kAlignment) % kAlignment);
 }
 
-LImageMemory::~LImageMemory() { FreeMemoryChecked(block); }
+LImageMemory::~LImageMemory() { CheckedFree(block); }
 
 bool LImageMemory::CanReuse(uint32_t k, uint64_t value) const {
   return k == kImageStoreHeap && value <= capacity && value >= (capacity >> 1);

@@ -86,6 +86,6 @@ LImageExternalMemory* NewImageExternalMemory(uint8_t* data);
 LImageStore* NewLazyImageStore();
 
 // Releases a store (null is ignored).
-inline void ReleaseImageStore(LImageStore* store) {
+inline void DisposeImageStore(LImageStore* store) {
   if (store) store->Release();
 }

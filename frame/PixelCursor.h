@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class LImageBuffer;
+struct LImageBuffer;
 struct LPixelCursor;
 
 using LPixelReader = uint8_t* (*)(uint8_t colour[4], const LPixelCursor& cursor);

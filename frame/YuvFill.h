@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "frame/ProgressStandIn.h"
+#include "base/ProgressSink.h"
 
-class LImageBuffer;
+struct LImageBuffer;
 
 // YUY2, I420 limited range or NV12, with the limited-range values
 // Y = (263 R + 516 G + 100 B + 16896) >> 10,

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <locale.h>
 
 namespace {
@@ -23,4 +24,8 @@ int PlatformFormatC(char* buffer, size_t n, const char* format, ...) {
   va_end(args);
   uselocale(previous);
   return result;
+}
+
+double PlatformParseDoubleC(const char* text, char** end) {
+  return strtod_l(text, end, CLocale());
 }

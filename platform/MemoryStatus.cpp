@@ -1,58 +1,85 @@
 #include "platform/MemoryStatus.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
+#include <sys/sysinfo.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Reads a small /proc file into buf without allocating; the length or -1.
-int ReadProcFile(const char* path, char* buf, int size) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int total = 0;
-  while (total < size - 1) {
-    ssize_t n = read(fd, buf + total, size - 1 - total);
-    if (n <= 0) break;
-    total += static_cast<int>(n);
+std::atomic<MemoryStatusProvider> g_provider{nullptr};
+
+// User address space of x86-64 and AArch64 with 48-bit virtual addresses.
+constexpr uint64_t kUserAddressSpace = uint64_t{1} << 47;
+
+// Reads "Name:   1234 kB" lines of a /proc file; false when the file is
+// missing. Each found value is stored in bytes.
+struct LProcField {
+  const char* name;
+  uint64_t* bytes;
+  bool found;
+};
+
+bool ReadProcFields(const char* path, LProcField* fields, int count) {
+  FILE* f = std::fopen(path, "re");
+  if (!f) return false;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    for (int i = 0; i < count; ++i) {
+      size_t n = std::strlen(fields[i].name);
+      if (std::strncmp(line, fields[i].name, n) != 0 || line[n] != ':') continue;
+      unsigned long long kb = 0;
+      if (std::sscanf(line + n + 1, "%llu", &kb) == 1) {
+        *fields[i].bytes = static_cast<uint64_t>(kb) * 1024;
+        fields[i].found = true;
+      }
+    }
   }
-  close(fd);
-  buf[total] = 0;
-  return total;
+  std::fclose(f);
+  return true;
 }
 
-// The value of a "Key:   123 kB" line in bytes, or false when absent.
-bool FindKiloBytes(const char* text, const char* key, uint64_t* bytes) {
-  const char* p = std::strstr(text, key);
-  if (!p) return false;
-  *bytes = std::strtoull(p + std::strlen(key), nullptr, 10) * 1024;
+bool QueryAvailablePageFile(uint64_t* bytes) {
+  uint64_t memAvailable = 0, swapFree = 0;
+  LProcField fields[] = {{"MemAvailable", &memAvailable, false}, {"SwapFree", &swapFree, false}};
+  if (ReadProcFields("/proc/meminfo", fields, 2) && fields[0].found) {
+    *bytes = memAvailable + swapFree;
+    return true;
+  }
+  // Older kernels lack MemAvailable: free RAM, buffers and free swap.
+  struct sysinfo info;
+  if (sysinfo(&info) != 0) return false;
+  uint64_t unit = info.mem_unit ? info.mem_unit : 1;
+  *bytes = (uint64_t{info.freeram} + info.bufferram + info.freeswap) * unit;
+  return true;
+}
+
+bool QueryAvailableVirtual(uint64_t* bytes) {
+  uint64_t limit = kUserAddressSpace;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < limit) {
+    limit = rl.rlim_cur;
+  }
+  uint64_t used = 0;
+  LProcField fields[] = {{"VmSize", &used, false}};
+  if (!ReadProcFields("/proc/self/status", fields, 1) || !fields[0].found) return false;
+  *bytes = used < limit ? limit - used : 0;
   return true;
 }
 
 }  // namespace
 
-bool GetMemoryStatus(LMemoryStatus* status) {
-  bool any = false;
-  char text[8192];
-  if (ReadProcFile("/proc/meminfo", text, sizeof text) > 0) {
-    uint64_t available = 0, swapFree = 0;
-    if (FindKiloBytes(text, "MemAvailable:", &available)) {
-      FindKiloBytes(text, "SwapFree:", &swapFree);
-      status->availablePageFile = available + swapFree;
-      any = true;
-    }
+bool QueryMemoryStatus(LMemoryStatus* status) {
+  if (MemoryStatusProvider provider = g_provider.load(std::memory_order_acquire)) {
+    return provider(status);
   }
-  rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      ReadProcFile("/proc/self/status", text, sizeof text) > 0) {
-    uint64_t used = 0;
-    if (FindKiloBytes(text, "VmSize:", &used)) {
-      status->availableVirtual = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-      any = true;
-    }
-  }
-  return any;
+  bool virtualRead = QueryAvailableVirtual(&status->availableVirtual);
+  bool pageFileRead = QueryAvailablePageFile(&status->availablePageFile);
+  return virtualRead || pageFileRead;
+}
+
+void SetMemoryStatusProviderForTesting(MemoryStatusProvider provider) {
+  g_provider.store(provider, std::memory_order_release);
 }

@@ -1,14 +1,22 @@
-// How much memory the system can still hand out, so that large blocks can be
-// refused up front instead of pushing the machine into swap or the OOM killer.
+// How much memory the system can still hand out: the figures that decide
+// whether a large allocation is attempted at all. Read from the kernel, or
+// from a status that tests inject.
 #pragma once
 
 #include <cstdint>
 
 struct LMemoryStatus {
-  uint64_t availableVirtual;  // address space the process may still map
-  uint64_t availablePageFile;  // memory that can still be committed (RAM + swap)
+  // Address space this process can still map, in bytes.
+  uint64_t availableVirtual;
+  // Memory that can still be committed: available RAM plus free swap, in bytes.
+  uint64_t availablePageFile;
 };
 
-// Fills the figures it can learn; each one it cannot learn is left as the
-// caller preset it. False when neither could be read.
-bool GetMemoryStatus(LMemoryStatus* status);
+// Fills the figures it can read and returns true; figures it cannot read are
+// left as the caller set them, and the result is false when none was read.
+bool QueryMemoryStatus(LMemoryStatus* status);
+
+// Test seam: while set, QueryMemoryStatus reports this status instead of the
+// kernel's (the function returns its result). Null restores the kernel.
+using MemoryStatusProvider = bool (*)(LMemoryStatus* status);
+void SetMemoryStatusProviderForTesting(MemoryStatusProvider provider);

@@ -107,6 +107,41 @@ TEST(LStringW, FailedAllocationsDropWholeOperations) {
   EXPECT_EQ(Text(s), u"keep");
 }
 
+TEST(LStringW, AppendsMayTakeTheirOwnText) {
+  // Each append must grow, moving the buffer the source lies in.
+  LStringW s(u"abc");
+  s.Append(s.data);
+  EXPECT_EQ(Text(s), u"abcabc");
+  LStringW t(u"xy");
+  t.AppendN(t.data, t.length);
+  t.Terminate();
+  EXPECT_EQ(Text(t), u"xyxy");
+  LStringW r(u"a-b");
+  r.ReplaceAll(r.data + 1, r.data + 2);  // find "-b"... and replace by "b"
+  EXPECT_EQ(Text(r), u"ab");
+  LStringW p(u"b");
+  p.Prepend(u"a");
+  EXPECT_EQ(Text(p), u"ab");
+  EXPECT_EQ(p.capacity, 260u);
+}
+
+TEST(LStringW, PointerAndCountAppendReturnsDataEvenWhenDropped) {
+  LStringW s(u"keep");
+  FailingAllocator failing(0);
+  EXPECT_EQ(s.Append(u"more", 4), s.data);
+  EXPECT_EQ(s.Append(u"more"), nullptr);
+  EXPECT_EQ(Text(s), u"keep");
+}
+
+TEST(CStringRoutines, CursorAssignStopsAtTheEnd) {
+  const char16_t* text = u"ab";
+  const char16_t* cursor = text;
+  LStringW out;
+  AssignFromCursorW(&cursor, 5, &out);
+  EXPECT_EQ(Text(out), u"ab");
+  EXPECT_EQ(cursor, text + 2);
+}
+
 TEST(LStrList, GrowsEightfoldAndReusesAfterClear) {
   LStrList list;
   EXPECT_EQ(list.capacity, 255u);

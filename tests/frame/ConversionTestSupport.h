@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ImageTestSupport.h"
 #include "base/PixelSizes.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
@@ -44,11 +45,7 @@ inline PlaneRows RowsOf(int32_t format, int64_t w, int64_t h, bool tight = false
   return p;
 }
 
-inline void Allocate(LImageBuffer& b, int32_t format, int32_t w, int32_t h) {
-  LImageFormat f;
-  f.Set(format, w, h);
-  b.Allocate(f);
-}
+inline void Allocate(LImageBuffer& b, int32_t format, int32_t w, int32_t h) { b.Allocate(MakeFormat(format, w, h)); }
 
 // Deterministic bytes: a small linear congruential generator.
 struct Bytes {
@@ -111,8 +108,7 @@ class GuardedImage {
   GuardedImage(int32_t format, int32_t w, int32_t h) {
     PlaneRows rows = RowsOf(format, w, h, true);
     for (int k = 0; k < rows.planes; ++k) planes_[k] = MapPlane(rows.bytes[k] * static_cast<uint64_t>(rows.rows[k]), k);
-    LImageFormat f;
-    f.Set(format, w, h);
+    LImageFormat f = MakeFormat(format, w, h);
     if (IsPlanarPixelFormat(format)) {
       f.planeTable = 1;
       buffer.WrapStoreWithStrides(f, NewImageExternalMemory(reinterpret_cast<uint8_t*>(planes_)), rows.bytes[0],

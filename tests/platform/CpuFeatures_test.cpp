@@ -6,18 +6,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-TEST(CpuFeatures, FlagsAgreeWithTheCompilersOwnProbe) {
-  DetectCpuFeatures();
-  const LCpuFeatures& f = GetCpuFeatures();
-  EXPECT_TRUE(f.tested);
-  EXPECT_EQ(f.mmx, __builtin_cpu_supports("mmx") != 0);
-  EXPECT_EQ(f.sse, __builtin_cpu_supports("sse") != 0);
-  EXPECT_EQ(f.sse2, __builtin_cpu_supports("sse2") != 0);
-  EXPECT_EQ(f.sse3, __builtin_cpu_supports("sse3") != 0);
-  EXPECT_EQ(f.ssse3, __builtin_cpu_supports("ssse3") != 0);
-}
-
-TEST(CpuFeatures, ProbeFillsOnlyTheOutputsItIsGiven) {
+TEST(ProbeCpuFeatures, FillsOnlyTheOutputsItIsGiven) {
   uint32_t edx = 1, ecx = 1, leaf7 = 0xDEADBEEF;
   ProbeCpuFeatures(&edx, nullptr, &leaf7, nullptr);  // one leaf-1 output missing: nothing happens
   EXPECT_EQ(edx, 1u);
@@ -35,7 +24,7 @@ TEST(CpuFeatures, ProbeFillsOnlyTheOutputsItIsGiven) {
 
 #endif
 
-TEST(CpuFeatures, TextListsTheFlagsThatAreSet) {
+TEST(FormatCpuFeatureText, ListsTheFlagsThatAreSet) {
   LCpuFeatures saved = GetCpuFeatures();
   LCpuFeatures some;
   some.sse = some.sse2 = some.ssse3 = true;

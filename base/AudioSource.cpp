@@ -1,0 +1,52 @@
+#include "base/AudioSource.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+class LSilentAudioSource final : public LAudioSource {
+ public:
+  LSilentAudioSource() {
+    sampleRate = 11025;
+    channels = 1;
+    peakBound = 16.0f;
+    state = kAudioStateSilentSubstitute;
+  }
+  void Read(float* buffer, int64_t frames) override {
+    if (frames > 0) std::memset(buffer, 0, static_cast<size_t>(frames) * channels * sizeof(float));
+  }
+  int64_t GetPosition() override { return 0; }
+  int64_t GetLength() override { return 0; }
+};
+
+}  // namespace
+
+void LAudioSource::Wait(int32_t milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+LAudioSource* GetSilentAudioSource() {
+  // Built in static storage and never destructed, so no exit-time order can
+  // leave a handle pointing at a dead stream.
+  alignas(LSilentAudioSource) static unsigned char storage[sizeof(LSilentAudioSource)];
+  static LAudioSource* const silent = new (storage) LSilentAudioSource;
+  return silent;
+}
+
+void AddReference(LAudioSource* source) { source->refCount.fetch_add(1, std::memory_order_relaxed); }
+
+void ReleaseReference(LAudioSource* source) {
+  if (source->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (source == GetSilentAudioSource()) {
+    source->refCount.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  delete source;
+}
+
+void LAudioSourceRef::Reset() {
+  if (get()) *this = LAudioSourceRef(GetSilentAudioSource());
+}

@@ -1,0 +1,7 @@
+// Showing a file or folder in the desktop's file manager.
+#pragma once
+
+// Opens the folder that holds path (or path itself when it is a folder) in
+// the file manager through xdg-open, started with an argument vector and
+// never waited for. False when it could not be started.
+bool PlatformShowInFileManager(const char16_t* path);

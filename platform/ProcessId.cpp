@@ -1,0 +1,5 @@
+#include "platform/ProcessId.h"
+
+#include <unistd.h>
+
+uint32_t PlatformCurrentProcessId() { return static_cast<uint32_t>(getpid()); }

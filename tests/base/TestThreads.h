@@ -1,0 +1,42 @@
+// Test helpers for thread tests: a thread whose body is a function, and a
+// bounded poll for conditions another thread makes true.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "base/Thread.h"
+#include "platform/Clock.h"
+#include "platform/Thread.h"
+
+template <typename Base>
+class FnThreadOf : public Base {
+ public:
+  using Body = std::function<void(FnThreadOf&)>;
+  explicit FnThreadOf(Body body, const char* name = nullptr) : body(std::move(body)) {
+    if (name) this->SetName(name);
+  }
+  // Stops before the members the body uses go away.
+  ~FnThreadOf() override { this->StopAndWait(kWaitInfinite); }
+  void Run() override {
+    runs.fetch_add(1);
+    body(*this);
+  }
+  std::atomic<int> runs{0};
+
+ private:
+  Body body;
+};
+
+using FnThread = FnThreadOf<LThread>;
+using FnMessageThread = FnThreadOf<LMessageThread>;
+
+// Polls until the condition holds or five seconds have passed.
+inline bool Eventually(const std::function<bool()>& condition) {
+  uint64_t start = PlatformTickCount64();
+  while (!condition()) {
+    if (PlatformTickCount64() - start > 5000) return false;
+    PlatformSleep(1);
+  }
+  return true;
+}
