@@ -31,6 +31,11 @@ int16_t HorizontalPlain(const uint8_t* src, uint64_t srcBytes, uint64_t offset, 
   return Finish(Wrap(sum));
 }
 
+// The taps of output k of a group.
+inline const ResampleTap* TapsOf(const ResampleTap* first, int k, int64_t tapStride) {
+  return reinterpret_cast<const ResampleTap*>(reinterpret_cast<const uint8_t*>(first) + k * tapStride);
+}
+
 bool UseSse2() {
 #ifdef RODUVIDO_X86_SIMD
   return GetCpuFeatures().sse2;
@@ -62,7 +67,7 @@ inline __m128i SumLanes(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
   return _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
 }
 
-void GroupH4Sse2(const uint8_t* src, const uint32_t off[4], const ResampleTap* taps, int16_t* out) {
+void GroupH4Sse2(const uint8_t* src, const uint64_t off[4], const ResampleTap* taps, int16_t* out) {
   __m128i p01 = _mm_unpacklo_epi32(Load4(src + off[0]), Load4(src + off[1]));
   __m128i p23 = _mm_unpacklo_epi32(Load4(src + off[2]), Load4(src + off[3]));
   __m128i pixels = _mm_unpacklo_epi64(p01, p23);
@@ -82,7 +87,7 @@ void GroupHNSse2(const uint8_t* src, const uint64_t off[4], const ResampleTap* t
   __m128i acc[4];
   for (int k = 0; k < 4; ++k) {
     const uint8_t* s = src + off[k];
-    const ResampleTap* t = reinterpret_cast<const ResampleTap*>(reinterpret_cast<const uint8_t*>(taps) + k * tapStride);
+    const ResampleTap* t = TapsOf(taps, k, tapStride);
     __m128i a = zero;
     for (int64_t c = 0; c < n; c += 8) {
       __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + c)), zero);
@@ -124,56 +129,48 @@ uint8_t ColumnPlain(const int16_t* const* rows, int64_t x, const ResampleTap* ta
   return static_cast<uint8_t>(Finish(Wrap(sum)));
 }
 
-}  // namespace
-
-const LResampleContribution* ResampleRowsH4(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
-                                            const LResampleContribution* groups) {
+// Groups of four outputs of n taps each; the 4-tap kernel reads only the low
+// 32 bits of the offsets. A group whose windows all lie inside the row goes
+// through SSE2 when allowed; others, and every group without SSE2, through
+// the scalar sums, which never read past the row.
+template <bool FourTaps>
+const LResampleContribution* ResampleGroups(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
+                                            const LResampleContribution* groups, int64_t tapStride, int64_t n) {
   bool simd = UseSse2();
-  for (int64_t x = 0; x < count; x += 4, groups += 4, out += 4) {
-    const ResampleTap* taps = groups[0].taps;
-    uint32_t off[4];
-    bool inside = true;
-    for (int k = 0; k < 4; ++k) {
-      off[k] = static_cast<uint32_t>(groups[k].sourceOffset);
-      inside = inside && uint64_t{off[k]} + 4 <= srcBytes;
-    }
-#ifdef RODUVIDO_X86_SIMD
-    if (simd && inside) {
-      GroupH4Sse2(src, off, taps, out);
-      continue;
-    }
-#endif
-    for (int k = 0; k < 4; ++k) out[k] = HorizontalPlain(src, srcBytes, off[k], taps + 8 * k, 4);
-  }
-  return groups;
-}
-
-const LResampleContribution* ResampleRowsHN(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
-                                            const LResampleTapsHN& params) {
-  bool simd = UseSse2();
-  const LResampleContribution* groups = params.groups;
-  int64_t n = params.tapStride / 16 * 8;
   for (int64_t x = 0; x < count; x += 4, groups += 4, out += 4) {
     const ResampleTap* taps = groups[0].taps;
     uint64_t off[4];
     bool inside = true;
     for (int k = 0; k < 4; ++k) {
-      off[k] = static_cast<uint64_t>(groups[k].sourceOffset);
+      off[k] = FourTaps ? static_cast<uint32_t>(groups[k].sourceOffset) : static_cast<uint64_t>(groups[k].sourceOffset);
       inside = inside && off[k] <= srcBytes && static_cast<uint64_t>(n) <= srcBytes - off[k];
     }
 #ifdef RODUVIDO_X86_SIMD
     if (simd && inside) {
-      GroupHNSse2(src, off, taps, params.tapStride, n, out);
+      if constexpr (FourTaps) {
+        GroupH4Sse2(src, off, taps, out);
+      } else {
+        GroupHNSse2(src, off, taps, tapStride, n, out);
+      }
       continue;
     }
 #endif
-    for (int k = 0; k < 4; ++k) {
-      const ResampleTap* t =
-          reinterpret_cast<const ResampleTap*>(reinterpret_cast<const uint8_t*>(taps) + k * params.tapStride);
-      out[k] = HorizontalPlain(src, srcBytes, off[k], t, n);
-    }
+    for (int k = 0; k < 4; ++k) out[k] = HorizontalPlain(src, srcBytes, off[k], TapsOf(taps, k, tapStride), n);
   }
   return groups;
+}
+
+}  // namespace
+
+const LResampleContribution* ResampleRowsH4(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
+                                            const LResampleContribution* groups) {
+  return ResampleGroups<true>(src, srcBytes, out, count, groups, 16, 4);
+}
+
+const LResampleContribution* ResampleRowsHN(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
+                                            const LResampleTapsHN& params) {
+  return ResampleGroups<false>(src, srcBytes, out, count, params.groups, params.tapStride,
+                               params.tapStride / 16 * 8);
 }
 
 void ResampleColumns(uint8_t* dst, uint64_t dstBytes, const int16_t* const* rows, int64_t count,

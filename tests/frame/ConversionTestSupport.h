@@ -47,6 +47,13 @@ inline PlaneRows RowsOf(int32_t format, int64_t w, int64_t h, bool tight = false
 
 inline void Allocate(LImageBuffer& b, int32_t format, int32_t w, int32_t h) { b.Allocate(MakeFormat(format, w, h)); }
 
+// A YUY2 picture over outside memory with rows as short as a buffer
+// accepts (2 x width bytes): an odd width's last group lacks its second half.
+inline void WrapTightYuy2(LImageBuffer& b, std::vector<uint8_t>& memory, int32_t w, int32_t h) {
+  b.WrapStoreWithStride(MakeFormat(kPixelYuy2, w, h), NewImageExternalMemory(memory.data()),
+                        2 * static_cast<uint64_t>(w));
+}
+
 // Deterministic bytes: a small linear congruential generator.
 struct Bytes {
   uint32_t state;

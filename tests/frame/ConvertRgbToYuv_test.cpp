@@ -163,10 +163,8 @@ TEST(RgbToYuv, Yuy2DestinationNeedsRoomForWholeGroups) {
   LImageBuffer source;
   MakeRgb(source, kPixelBgra32, 3, 1, {{1, 2, 3}});
   std::vector<uint8_t> memory(6, 0xCD);
-  LImageFormat f;
-  f.Set(kPixelYuy2, 3, 1);
   LImageBuffer tight;
-  tight.WrapStoreWithStride(f, NewImageExternalMemory(memory.data()), 6);
+  WrapTightYuy2(tight, memory, 3, 1);
   ASSERT_TRUE(tight.IsValid());
   EXPECT_FALSE(ConvertBgra32ToYuy2(tight, source));
   EXPECT_EQ(memory, std::vector<uint8_t>(6, 0xCD));

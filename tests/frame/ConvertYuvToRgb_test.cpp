@@ -136,10 +136,8 @@ TEST(YuvToRgb, Yuy2OddWidthReadsOnlyTheFirstYOfTheLastGroup) {
 
   // A row too tight to hold the last group gives that pixel black.
   std::vector<uint8_t> tight = {100, 90, 110, 200, 120, 80};
-  LImageFormat f;
-  f.Set(kPixelYuy2, 3, 1);
   LImageBuffer wrapped, out, out565;
-  wrapped.WrapStoreWithStride(f, NewImageExternalMemory(tight.data()), 6);
+  WrapTightYuy2(wrapped, tight, 3, 1);
   Allocate(out, kPixelBgra32, 3, 1);
   ASSERT_TRUE(out.ConvertFrom(wrapped));
   const uint8_t* p = Pixel(out, 2, 0);

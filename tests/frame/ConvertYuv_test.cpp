@@ -28,7 +28,9 @@ std::vector<int> MapRange(bool toFull, const std::vector<int>& values, bool chro
   std::vector<int> out;
   for (size_t i = 0; i < values.size(); ++i) {
     out.push_back(chroma ? d.Row(1, 0)[i] : d.Row(0, 0)[i]);
-    if (chroma) EXPECT_EQ(d.Row(2, 0)[i], d.Row(1, 0)[i]);
+    if (chroma) {
+      EXPECT_EQ(d.Row(2, 0)[i], d.Row(1, 0)[i]);
+    }
   }
   return out;
 }
@@ -65,10 +67,8 @@ TEST(Yuy2ToI420, ChromaComesFromTheTopRowOfEachPair) {
 
 TEST(Yuy2ToI420, TightOddRowsBorrowTheCrOfTheGroupBefore) {
   std::vector<uint8_t> memory = {10, 20, 11, 30, 12, 40};  // the last group's Y1 and Cr are missing
-  LImageFormat f;
-  f.Set(kPixelYuy2, 3, 1);
   LImageBuffer source, destination;
-  source.WrapStoreWithStride(f, NewImageExternalMemory(memory.data()), 6);
+  WrapTightYuy2(source, memory, 3, 1);
   Allocate(destination, kPixelI420, 3, 1);
   ASSERT_TRUE(destination.ConvertFrom(source));
   LImagePlanes d;

@@ -51,7 +51,9 @@ TEST(PixelConversionTable, EveryPairGetsTheVerdictOfTheTable) {
       EXPECT_EQ(converted, verdict != '-');
       if (!converted) continue;
       EXPECT_EQ(destination.format, d);
-      if (verdict == '=') EXPECT_EQ(PictureBytes(destination), PictureBytes(source));
+      if (verdict == '=') {
+        EXPECT_EQ(PictureBytes(destination), PictureBytes(source));
+      }
       if (verdict == 'B') {
         // The same bytes as the two cells called one after the other.
         LImageBuffer bgra, expected;
@@ -133,10 +135,8 @@ TEST(ConvertFrom, ARefusingDirectEntryIsFinal) {
   Allocate(source, kPixelI420, 3, 2);
   FillRandom(source, 3);
   std::vector<uint8_t> memory(12, 0xAB);
-  LImageFormat f;
-  f.Set(kPixelYuy2, 3, 2);
   LImageBuffer destination;
-  destination.WrapStoreWithStride(f, NewImageExternalMemory(memory.data()), 6);
+  WrapTightYuy2(destination, memory, 3, 2);
   ASSERT_TRUE(destination.IsValid());
   EXPECT_FALSE(destination.ConvertFrom(source));
   EXPECT_EQ(memory, std::vector<uint8_t>(12, 0xAB));
