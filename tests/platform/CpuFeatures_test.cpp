@@ -19,7 +19,9 @@ TEST(ProbeCpuFeatures, FillsOnlyTheOutputsItIsGiven) {
   int32_t avx = 0;
   ProbeCpuFeatures(&edx, &ecx, &leaf7, &avx);
   EXPECT_EQ(avx != 0, __builtin_cpu_supports("avx") != 0);
-  if (avx) EXPECT_EQ((leaf7 >> 5) & 1, __builtin_cpu_supports("avx2") ? 1u : 0u);
+  if (avx) {
+    EXPECT_EQ((leaf7 >> 5) & 1, __builtin_cpu_supports("avx2") ? 1u : 0u);
+  }
 }
 
 #endif
