@@ -1,5 +1,7 @@
 #include "frame/SplitChromaPairs.h"
 
+#include <atomic>
+
 #include "platform/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,6 +13,17 @@ namespace {
 
 // Below this many pairs the SIMD set-up does not pay.
 constexpr uint64_t kMinSimdRun = 64;
+
+// Outputs smaller than half the largest cache are better written through
+// it: the planes are read again soon, and streaming them to memory costs
+// more than it saves. Larger outputs stream past the cache. When the system
+// names no cache, 8 MB is assumed.
+uint64_t DefaultStreamingThreshold() {
+  uint64_t cache = LargestCacheBytes();
+  return (cache ? cache : uint64_t{8} << 20) / 2;
+}
+
+std::atomic<uint64_t> g_streamingThreshold{DefaultStreamingThreshold()};
 
 void SplitRunPlain(const uint8_t* s, uint8_t* cb, uint8_t* cr, uint64_t pairs) {
   for (uint64_t j = 0; j < pairs; ++j) {
@@ -27,8 +40,7 @@ inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Aligned outputs bypass the cache: the planes are written once and read
-// by someone else later.
+// Aligned outputs marked for streaming bypass the cache.
 template <bool Aligned>
 inline void Store(uint8_t* p, __m128i v) {
   if constexpr (Aligned) {
@@ -79,7 +91,7 @@ void SplitRows(const uint8_t* s, uint8_t* cb, uint8_t* cr, uint32_t rows, uint64
 
 using LSplitRows = void (*)(const uint8_t*, uint8_t*, uint8_t*, uint32_t, uint64_t, uint64_t, uint64_t, uint64_t);
 
-// Indexed by the three alignment flags: source 4, Cb 2, Cr 1.
+// Indexed by the three flags: source aligned 4, Cb streamed 2, Cr streamed 1.
 const LSplitRows kSplitMembers[8] = {
     &SplitRows<false, false, false>, &SplitRows<false, false, true>, &SplitRows<false, true, false>,
     &SplitRows<false, true, true>,   &SplitRows<true, false, false>, &SplitRows<true, false, true>,
@@ -94,6 +106,10 @@ bool Aligned16(const void* p, uint64_t stride) {
 
 }  // namespace
 
+void SetChromaStreamingThreshold(uint64_t bytes) {
+  g_streamingThreshold.store(bytes ? bytes : DefaultStreamingThreshold(), std::memory_order_relaxed);
+}
+
 void SplitChromaPairsPlain(const uint8_t* s, uint8_t* cb, uint8_t* cr, uint32_t rows, uint64_t pairs, uint64_t ss,
                            uint64_t bs, uint64_t rs) {
   for (uint32_t y = 0; y < rows; ++y, s += ss, cb += bs, cr += rs) SplitRunPlain(s, cb, cr, pairs);
@@ -102,7 +118,8 @@ void SplitChromaPairsPlain(const uint8_t* s, uint8_t* cb, uint8_t* cr, uint32_t 
 void SplitChromaPairs(const uint8_t* s, uint8_t* cb, uint8_t* cr, uint32_t rows, uint64_t pairs, uint64_t ss,
                       uint64_t bs, uint64_t rs) {
 #ifdef RODUVIDO_X86_SIMD
-  int member = (Aligned16(s, ss) ? 4 : 0) | (Aligned16(cb, bs) ? 2 : 0) | (Aligned16(cr, rs) ? 1 : 0);
+  bool stream = 2 * pairs * rows >= g_streamingThreshold.load(std::memory_order_relaxed);
+  int member = (Aligned16(s, ss) ? 4 : 0) | (stream && Aligned16(cb, bs) ? 2 : 0) | (stream && Aligned16(cr, rs) ? 1 : 0);
   kSplitMembers[member](s, cb, cr, rows, pairs, ss, bs, rs);
   // Streaming stores are weakly ordered: fence them so that whoever reads
   // the planes next sees every byte.

@@ -1,5 +1,9 @@
 #include "platform/CpuFeatures.h"
 
+#include <unistd.h>
+
+#include <initializer_list>
+
 #include "platform/CFormat.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -70,6 +74,14 @@ const LCpuFeatures& GetCpuFeatures() {
 void SetCpuFeatures(const LCpuFeatures& features) {
   g_features = features;
   g_features.tested = true;
+}
+
+uint64_t LargestCacheBytes() {
+  for (int name : {_SC_LEVEL3_CACHE_SIZE, _SC_LEVEL2_CACHE_SIZE}) {
+    long bytes = sysconf(name);
+    if (bytes > 0) return static_cast<uint64_t>(bytes);
+  }
+  return 0;
 }
 
 void FormatCpuFeatureText(char* buffer, size_t n) {

@@ -32,6 +32,11 @@ const LCpuFeatures& GetCpuFeatures();
 // their scalar twins this way). Call only while no other thread converts.
 void SetCpuFeatures(const LCpuFeatures& features);
 
+// Bytes of the largest data cache the system reports (level 3, else level
+// 2); 0 when it reports none. Kernels that write large outputs use it to
+// decide whether bypassing the cache pays.
+uint64_t LargestCacheBytes();
+
 // "CPU supports" followed by " mmx", " sse", " sse2", " sse3" and " ssse3"
 // for the flags that are set, into a buffer of n bytes (always terminated).
 void FormatCpuFeatureText(char* buffer, size_t n);

@@ -137,22 +137,26 @@ TEST(SplitChromaPairs, ContiguousBlockAndAlignmentsAgreeWithTheByteLoop) {
   const Case cases[] = {{8, 8, 16, 8, 8, 0},      {3, 64, 128, 64, 64, 0},  {3, 64, 128, 64, 64, 7},
                         {2, 100, 208, 112, 112, 1}, {2, 100, 208, 112, 112, 2}, {2, 100, 208, 112, 112, 4},
                         {4, 63, 128, 64, 64, 0},  {1, 200, 400, 200, 200, 3}};
-  for (const Case& c : cases) {
-    std::vector<uint8_t> src(c.rows * c.ss + 32), cb1(c.rows * c.bs + 32), cr1(c.rows * c.rs + 32);
-    Bytes r(static_cast<uint32_t>(c.pairs));
-    for (uint8_t& b : src) b = r.Next();
-    std::vector<uint8_t> cb2 = cb1, cr2 = cr1;
-    auto at = [](std::vector<uint8_t>& v, bool off) {
-      uint8_t* p = v.data();
-      p += (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
-      return p + (off ? 1 : 0);
-    };
-    const uint8_t* s = at(src, c.misalign & 1);
-    SplitChromaPairs(s, at(cb1, c.misalign & 2), at(cr1, c.misalign & 4), c.rows, c.pairs, c.ss, c.bs, c.rs);
-    SplitChromaPairsPlain(s, at(cb2, c.misalign & 2), at(cr2, c.misalign & 4), c.rows, c.pairs, c.ss, c.bs, c.rs);
-    EXPECT_EQ(cb1, cb2) << c.pairs << " " << c.misalign;
-    EXPECT_EQ(cr1, cr2) << c.pairs << " " << c.misalign;
+  for (uint64_t threshold : {uint64_t{1}, uint64_t{0}}) {  // streaming stores, then the default
+    SetChromaStreamingThreshold(threshold);
+    for (const Case& c : cases) {
+      std::vector<uint8_t> src(c.rows * c.ss + 32), cb1(c.rows * c.bs + 32), cr1(c.rows * c.rs + 32);
+      Bytes r(static_cast<uint32_t>(c.pairs));
+      for (uint8_t& b : src) b = r.Next();
+      std::vector<uint8_t> cb2 = cb1, cr2 = cr1;
+      auto at = [](std::vector<uint8_t>& v, bool off) {
+        uint8_t* p = v.data();
+        p += (16 - reinterpret_cast<uintptr_t>(p) % 16) % 16;
+        return p + (off ? 1 : 0);
+      };
+      const uint8_t* s = at(src, c.misalign & 1);
+      SplitChromaPairs(s, at(cb1, c.misalign & 2), at(cr1, c.misalign & 4), c.rows, c.pairs, c.ss, c.bs, c.rs);
+      SplitChromaPairsPlain(s, at(cb2, c.misalign & 2), at(cr2, c.misalign & 4), c.rows, c.pairs, c.ss, c.bs, c.rs);
+      EXPECT_EQ(cb1, cb2) << c.pairs << " " << c.misalign;
+      EXPECT_EQ(cr1, cr2) << c.pairs << " " << c.misalign;
+    }
   }
+  SetChromaStreamingThreshold(0);
 }
 
 TEST(CopyNv12CenteredToI420, PlacesOrCropsAroundTheMiddle) {

@@ -58,7 +58,10 @@ TEST(GuardPages, ChromaSplitAndResamplingStayInsideTheirRows) {
     LImagePlanes s, d;
     ASSERT_TRUE(GetImagePlanes(s, nv12.buffer));
     ASSERT_TRUE(GetImagePlanes(d, i420.buffer));
-    SplitChromaPairs(s.plane[1], d.plane[1], d.plane[2], 1, pairs, s.stride[1], d.stride[1], d.stride[2]);
+    for (uint64_t threshold : {uint64_t{1}, uint64_t{0}}) {  // streaming stores, then the default
+      SetChromaStreamingThreshold(threshold);
+      SplitChromaPairs(s.plane[1], d.plane[1], d.plane[2], 1, pairs, s.stride[1], d.stride[1], d.stride[2]);
+    }
   }
   for (int64_t count = 1; count <= 40; ++count) {
     // A source row of count bytes ends at the guard page; filters near the
