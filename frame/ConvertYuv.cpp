@@ -6,14 +6,9 @@
 #include "frame/ConvertYuvToRgb.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
-#include "frame/RgbToYuvFamilies.h"
 #include "frame/SplitChromaPairs.h"
 #include "platform/CpuFeatures.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define RODUVIDO_X86_SIMD 1
-#endif
+#include "frame/X86Simd.h"
 
 namespace {
 

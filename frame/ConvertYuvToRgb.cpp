@@ -3,7 +3,6 @@
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
 #include "frame/PackedRgbPixels.h"
-#include "frame/RgbToYuvFamilies.h"
 #include "frame/YuvToBgraBlock.h"
 
 namespace {

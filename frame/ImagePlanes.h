@@ -19,6 +19,11 @@ struct LImagePlanes {
   uint8_t* Row(int p, int64_t y) const { return plane[p] + static_cast<uint64_t>(y) * stride[p]; }
 };
 
+// Bytes of a YUY2 row of the given width in whole four-byte groups; a
+// buffer's rows may be shorter (2 x width), lacking the last group's second
+// half for an odd width.
+inline uint64_t Yuy2RowBytes(int64_t width) { return static_cast<uint64_t>((width + 1) >> 1) * 4; }
+
 // Brings the buffer to CPU memory and fills the planes. False when the
 // buffer is not valid, has no memory, a plane it needs is missing, a stride
 // is shorter than its plane's row (packed: the bytes of width pixels) or the

@@ -3,11 +3,7 @@
 #include <cstring>
 
 #include "platform/CpuFeatures.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define RODUVIDO_X86_SIMD 1
-#endif
+#include "frame/X86Simd.h"
 
 namespace {
 
@@ -46,12 +42,6 @@ bool UseSse2() {
 
 #ifdef RODUVIDO_X86_SIMD
 
-inline __m128i Load4(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
-}
-
 // Four 32-bit sums, + 8192, >> 14, clamped to 0..255, as four 16-bit values.
 inline void StoreFour(int16_t* out, __m128i sums) {
   __m128i v = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(8192)), 14);
@@ -68,8 +58,8 @@ inline __m128i SumLanes(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
 }
 
 void GroupH4Sse2(const uint8_t* src, const uint64_t off[4], const ResampleTap* taps, int16_t* out) {
-  __m128i p01 = _mm_unpacklo_epi32(Load4(src + off[0]), Load4(src + off[1]));
-  __m128i p23 = _mm_unpacklo_epi32(Load4(src + off[2]), Load4(src + off[3]));
+  __m128i p01 = _mm_unpacklo_epi32(LoadFourBytes(src + off[0]), LoadFourBytes(src + off[1]));
+  __m128i p23 = _mm_unpacklo_epi32(LoadFourBytes(src + off[2]), LoadFourBytes(src + off[3]));
   __m128i pixels = _mm_unpacklo_epi64(p01, p23);
   const __m128i zero = _mm_setzero_si128();
   auto tapsOf = [taps](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps + 8 * k)); };
@@ -136,7 +126,7 @@ uint8_t ColumnPlain(const int16_t* const* rows, int64_t x, const ResampleTap* ta
 template <bool FourTaps>
 const LResampleContribution* ResampleGroups(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
                                             const LResampleContribution* groups, int64_t tapStride, int64_t n) {
-  bool simd = UseSse2();
+  [[maybe_unused]] bool simd = UseSse2();
   for (int64_t x = 0; x < count; x += 4, groups += 4, out += 4) {
     const ResampleTap* taps = groups[0].taps;
     uint64_t off[4];
@@ -175,7 +165,7 @@ const LResampleContribution* ResampleRowsHN(const uint8_t* src, uint64_t srcByte
 
 void ResampleColumns(uint8_t* dst, uint64_t dstBytes, const int16_t* const* rows, int64_t count,
                      const LResampleColumnContribution& c) {
-  bool simd = UseSse2();
+  [[maybe_unused]] bool simd = UseSse2();
   int64_t n = c.tapCount;
   int64_t x = 0;
   for (; x < count && static_cast<uint64_t>(x) + 16 <= dstBytes; x += 16) {

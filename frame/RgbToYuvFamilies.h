@@ -42,9 +42,6 @@ inline void StoreChroma(uint8_t* cb, uint8_t* cr, const LRgba& sum) {
   *cr = ChromaOf<log2n>(M.crr, M.crg, M.crb, sum);
 }
 
-// Bytes of a YUY2 row of the given width: whole four-byte groups.
-inline uint64_t Yuy2RowBytes(int64_t width) { return static_cast<uint64_t>((width + 1) >> 1) * 4; }
-
 // YUY2 row: pairs of pixels as Y0, Cb, Y1, Cr; an odd width's last pixel
 // fills a group by itself, its Y in both places.
 template <LPixelFormat S>

@@ -3,11 +3,7 @@
 #include <atomic>
 
 #include "platform/CpuFeatures.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define RODUVIDO_X86_SIMD 1
-#endif
+#include "frame/X86Simd.h"
 
 namespace {
 

@@ -3,11 +3,7 @@
 #include <cstring>
 
 #include "platform/CpuFeatures.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define RODUVIDO_X86_SIMD 1
-#endif
+#include "frame/X86Simd.h"
 
 namespace {
 
@@ -29,12 +25,6 @@ void BlocksPlain(uint8_t* dst0, uint8_t* dst1, const uint8_t* cb, const uint8_t*
 inline __m128i Opaque(__m128i v) {
   __asm__("" : "+x"(v));
   return v;
-}
-
-inline __m128i Load4(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return _mm_cvtsi32_si128(v);
 }
 
 // The chroma terms of 8 samples (rounding folded in), each for two pixels:
@@ -125,8 +115,8 @@ void BlocksSse2(uint8_t* dst0, uint8_t* dst1, const uint8_t* cb, const uint8_t* 
     RowOfSixteen<M>(dst1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1)), c);
   }
   if (k < blocks) {
-    __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(Load4(cb), zero), c128);
-    __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(Load4(cr), zero), c128);
+    __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(LoadFourBytes(cb), zero), c128);
+    __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(LoadFourBytes(cr), zero), c128);
     LChroma16 c = ChromaTerms<M>(u, v);
     RowOfEight<M>(dst0, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0)), c);
     RowOfEight<M>(dst1, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1)), c);
