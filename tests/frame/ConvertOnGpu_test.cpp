@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "ConversionTestSupport.h"
-#include "frame/ImageGpu.h"
+#include "FakeGpuBackend.h"
 #include "frame/ImageGpuConvert.h"
 
 using namespace conversion_test;
 
 namespace {
-
-class UsableGpu : public LImageGpuBackend {
- public:
-  bool IsUsable() override { return true; }
-  LImageTextureStore* CreateTextureFromImage(LGpuDevice*&, const LImageBuffer&) override { return nullptr; }
-  bool ClearGpu(LImageBuffer&, const uint8_t[4]) override { return false; }
-  bool DownloadGpuTexture(LImageBuffer&, const LImageBuffer&) override { return false; }
-};
 
 // Records what it is asked and answers with a picture of one colour.
 class RecordingConverter : public LImageGpuConverter {
@@ -55,7 +47,7 @@ class ConvertOnGpu : public testing::Test {
   RecordingConverter converter;
 
  private:
-  UsableGpu gpu_;
+  FakeGpu gpu_;
 };
 
 }  // namespace
