@@ -147,11 +147,13 @@ bool LAviWriter::Begin() {
   }
   for (LAviStreamIndex* index : {&video, &audio}) {
     if (index == &audio && !hasAudio) break;
-    if (!index->superIndex) index->superIndex = static_cast<uint8_t*>(CheckedMalloc(16 * LAviStreamIndex::kSuperEntries));
-    if (!index->stdIndex) index->stdIndex = static_cast<uint8_t*>(CheckedMalloc(8 * LAviStreamIndex::kStdEntries));
+    constexpr uint64_t kSuperBytes = 16 * LAviStreamIndex::kSuperEntries;
+    constexpr uint64_t kStdBytes = 8 * LAviStreamIndex::kStdEntries;
+    if (!index->superIndex) index->superIndex = static_cast<uint8_t*>(CheckedMalloc(kSuperBytes));
+    if (!index->stdIndex) index->stdIndex = static_cast<uint8_t*>(CheckedMalloc(kStdBytes));
     if (!index->superIndex || !index->stdIndex) return false;
-    std::memset(index->superIndex, 0, 16 * LAviStreamIndex::kSuperEntries);
-    std::memset(index->stdIndex, 0, 8 * LAviStreamIndex::kStdEntries);
+    std::memset(index->superIndex, 0, kSuperBytes);
+    std::memset(index->stdIndex, 0, kStdBytes);
   }
   static const uint8_t kZeros[4096] = {};
   for (int64_t left = HeaderSize(); left > 0; left -= static_cast<int64_t>(sizeof kZeros)) {

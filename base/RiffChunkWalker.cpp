@@ -12,7 +12,9 @@ void LRiffChunkWalker::RefreshSize() {
   if (file != kInvalidFileHandle && !PlatformGetFileSizeOf(file, &fileSize)) fileSize = 0;
 }
 
-bool LRiffChunkWalker::Seek(int64_t offset) { return offset >= 0 && PlatformSeekFile(file, offset, kSeekBegin, nullptr); }
+bool LRiffChunkWalker::Seek(int64_t offset) {
+  return offset >= 0 && PlatformSeekFile(file, offset, kSeekBegin, nullptr);
+}
 
 int64_t LRiffChunkWalker::Position() const {
   uint64_t position = 0;

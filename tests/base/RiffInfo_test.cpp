@@ -209,7 +209,8 @@ TEST(RiffInfo, FfprobeReadsTheTagsOfAWrittenAvi) {
       PlatformCreateFile(path.c_str(), kFileAccessRead | kFileAccessWrite, kFileShareNone, kFileOpenExisting);
   {
     TestTags tags(file, FourCC("AVI "));
-    ASSERT_TRUE(tags.WriteAll(Tags({{u"title", u"Грусть"}, {u"artist", u"Roduvido"}, {u"comment", u"ten frames"}})));
+    LParamMapW map = Tags({{u"title", u"Грусть"}, {u"artist", u"Roduvido"}, {u"comment", u"ten frames"}});
+    ASSERT_TRUE(tags.WriteAll(map));
   }
   PlatformCloseFile(file);
   EXPECT_EQ(RunFfprobe("-count_frames -show_entries stream=nb_frames,nb_read_frames:format_tags=title,artist,comment "
