@@ -18,12 +18,9 @@ int32_t LByteStream::Write(const void*, uint64_t, uint64_t* done) {
 
 int32_t LByteStream::Seek(int64_t, uint32_t, uint64_t*) { return kStreamNotImplemented; }
 
-int32_t LByteStream::CopyTo(LByteStream*, uint64_t, uint64_t*, uint64_t*) { return kStreamNotImplemented; }
-
 int32_t LByteStream::Stat(LStreamStat*) { return kStreamNotImplemented; }
 
-int32_t LByteStream::CopyThroughBuffer(LByteStream* target, uint64_t count, uint64_t* read,
-                                       uint64_t* written) {
+int32_t LByteStream::CopyTo(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written) {
   if (!target) return kStreamIncomplete;
   uint8_t piece[kCopyPiece];
   uint64_t totalRead = 0;
@@ -49,4 +46,20 @@ int32_t LByteStream::CopyThroughBuffer(LByteStream* target, uint64_t count, uint
   if (read) *read = totalRead;
   if (written) *written = totalWritten;
   return result;
+}
+
+int64_t LByteStream::SeekTarget(int64_t move, uint32_t origin, uint64_t current, uint64_t size) {
+  switch (origin) {
+    case kStreamSeekSet: return move;
+    case kStreamSeekCurrent: return static_cast<int64_t>(current + static_cast<uint64_t>(move));
+    case kStreamSeekEnd: return static_cast<int64_t>(size + static_cast<uint64_t>(move));
+    default: return 0;
+  }
+}
+
+int32_t LByteStream::StatOfSize(LStreamStat* stat, uint64_t size) {
+  *stat = LStreamStat();
+  stat->type = kStreamTypeStream;
+  stat->size = size;
+  return kStreamOk;
 }

@@ -44,7 +44,7 @@ class LByteStream {
   virtual int32_t Seek(int64_t move, uint32_t origin, uint64_t* position);
   // Reads count bytes in pieces of 8192 and writes each to target.
   // kStreamIncomplete for a null target, a piece that reads 0 bytes or a
-  // write that fails or falls short.
+  // write that fails or falls short. Write-only streams do not offer it.
   virtual int32_t CopyTo(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written);
   // Type kStreamTypeStream and the stream's size.
   virtual int32_t Stat(LStreamStat* stat);
@@ -56,8 +56,11 @@ class LByteStream {
   LByteStream(const LByteStream&) = delete;
   LByteStream& operator=(const LByteStream&) = delete;
 
-  // The generic CopyTo that the readable streams use.
-  int32_t CopyThroughBuffer(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written);
+  // The target of a seek: move from the start, the current position or the
+  // end; an unknown origin gives 0.
+  static int64_t SeekTarget(int64_t move, uint32_t origin, uint64_t current, uint64_t size);
+  // Fills a stat record for a stream of the given size.
+  static int32_t StatOfSize(LStreamStat* stat, uint64_t size);
 
  private:
   std::atomic<int32_t> refs_{1};

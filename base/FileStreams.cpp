@@ -4,16 +4,6 @@
 
 namespace {
 
-// The target of a seek: the move from the start, the current position or the end.
-uint64_t SeekTarget(int64_t move, uint32_t origin, uint64_t current, uint64_t size) {
-  switch (origin) {
-    case kStreamSeekSet: return static_cast<uint64_t>(move);
-    case kStreamSeekCurrent: return current + static_cast<uint64_t>(move);
-    case kStreamSeekEnd: return size + static_cast<uint64_t>(move);
-    default: return 0;
-  }
-}
-
 uint64_t SizeOf(LFileHandle file) {
   uint64_t size = 0;
   if (!PlatformGetFileSizeOf(file, &size)) return 0;
@@ -36,22 +26,13 @@ int32_t LFileReadStream::Read(void* buffer, uint64_t n, uint64_t* done) {
 int32_t LFileReadStream::Seek(int64_t move, uint32_t origin, uint64_t* position) {
   uint64_t current = origin == kStreamSeekCurrent ? file.Tell() : 0;
   uint64_t size = origin == kStreamSeekEnd ? file.GetSize() : 0;
-  uint64_t target = SeekTarget(move, origin, current, size);
+  uint64_t target = static_cast<uint64_t>(SeekTarget(move, origin, current, size));
   file.Seek(target);
   if (position) *position = target;
   return kStreamOk;
 }
 
-int32_t LFileReadStream::CopyTo(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written) {
-  return CopyThroughBuffer(target, count, read, written);
-}
-
-int32_t LFileReadStream::Stat(LStreamStat* stat) {
-  *stat = LStreamStat();
-  stat->type = kStreamTypeStream;
-  stat->size = file.GetSize();
-  return kStreamOk;
-}
+int32_t LFileReadStream::Stat(LStreamStat* stat) { return StatOfSize(stat, file.GetSize()); }
 
 LFileWriteStream::~LFileWriteStream() {
   if (file != kInvalidFileHandle) PlatformCloseFile(file);
@@ -71,18 +52,13 @@ int32_t LFileWriteStream::Seek(int64_t move, uint32_t origin, uint64_t* position
   uint64_t current = 0;
   if (origin == kStreamSeekCurrent) PlatformSeekFile(file, 0, kSeekCurrent, &current);
   uint64_t size = origin == kStreamSeekEnd ? SizeOf(file) : 0;
-  uint64_t target = SeekTarget(move, origin, current, size);
+  uint64_t target = static_cast<uint64_t>(SeekTarget(move, origin, current, size));
   PlatformSeekFile(file, static_cast<int64_t>(target), kSeekBegin, nullptr);
   if (position) *position = target;
   return kStreamOk;
 }
 
-int32_t LFileWriteStream::Stat(LStreamStat* stat) {
-  *stat = LStreamStat();
-  stat->type = kStreamTypeStream;
-  stat->size = SizeOf(file);
-  return kStreamOk;
-}
+int32_t LFileWriteStream::Stat(LStreamStat* stat) { return StatOfSize(stat, SizeOf(file)); }
 
 bool LFileWriteStream::WriteUInt16LE(uint16_t value) {
   uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};

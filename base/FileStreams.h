@@ -22,7 +22,6 @@ class LFileReadStream : public LByteStream {
 
   int32_t Read(void* buffer, uint64_t n, uint64_t* done) override;
   int32_t Seek(int64_t move, uint32_t origin, uint64_t* position) override;
-  int32_t CopyTo(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written) override;
   int32_t Stat(LStreamStat* stat) override;
 
  protected:
@@ -38,6 +37,7 @@ class LFileWriteStream : public LByteStream {
 
   int32_t Write(const void* data, uint64_t n, uint64_t* done) override;
   int32_t Seek(int64_t move, uint32_t origin, uint64_t* position) override;
+  int32_t CopyTo(LByteStream*, uint64_t, uint64_t*, uint64_t*) override { return kStreamNotImplemented; }
   int32_t Stat(LStreamStat* stat) override;
 
   // One write of the value's bytes each; true when all were written.

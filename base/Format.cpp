@@ -265,6 +265,10 @@ class Formatter {
 
  private:
   static const Ch* FindPercent(const Ch* p) {
+    // Literal runs between conversions are short: look at a few characters
+    // before handing a longer run to the block search.
+    for (int i = 0; i < 16; ++i, ++p)
+      if (*p == '%' || *p == 0) return p;
     if constexpr (kWide)
       return FindCharW(p, u'%');
     else

@@ -2,19 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-int64_t Target(int64_t move, uint32_t origin, uint64_t current, uint64_t size) {
-  switch (origin) {
-    case kStreamSeekSet: return move;
-    case kStreamSeekCurrent: return static_cast<int64_t>(current) + move;
-    case kStreamSeekEnd: return static_cast<int64_t>(size) + move;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 int32_t LMemoryReadStream::Read(void* buffer, uint64_t n, uint64_t* done) {
   uint64_t piece = n < remaining ? n : remaining;
   if (piece) std::memcpy(buffer, current, piece);
@@ -25,7 +12,7 @@ int32_t LMemoryReadStream::Read(void* buffer, uint64_t n, uint64_t* done) {
 }
 
 int32_t LMemoryReadStream::Seek(int64_t move, uint32_t origin, uint64_t* position) {
-  int64_t target = Target(move, origin, static_cast<uint64_t>(current - start), size);
+  int64_t target = SeekTarget(move, origin, static_cast<uint64_t>(current - start), size);
   uint64_t clamped = target < 0 ? 0 : static_cast<uint64_t>(target) > size ? size : static_cast<uint64_t>(target);
   current = start + clamped;
   remaining = size - clamped;
@@ -33,16 +20,7 @@ int32_t LMemoryReadStream::Seek(int64_t move, uint32_t origin, uint64_t* positio
   return kStreamOk;
 }
 
-int32_t LMemoryReadStream::CopyTo(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written) {
-  return CopyThroughBuffer(target, count, read, written);
-}
-
-int32_t LMemoryReadStream::Stat(LStreamStat* stat) {
-  *stat = LStreamStat();
-  stat->type = kStreamTypeStream;
-  stat->size = size;
-  return kStreamOk;
-}
+int32_t LMemoryReadStream::Stat(LStreamStat* stat) { return StatOfSize(stat, size); }
 
 int32_t LMemoryWriteStream::Write(const void* data, uint64_t n, uint64_t* done) {
   uint64_t put = writer.Write(data, n);
@@ -52,15 +30,12 @@ int32_t LMemoryWriteStream::Write(const void* data, uint64_t n, uint64_t* done) 
 
 int32_t LMemoryWriteStream::Seek(int64_t move, uint32_t origin, uint64_t* position) {
   uint64_t size = writer.target ? writer.target->length : 0;
-  int64_t target = Target(move, origin, writer.position, size);
+  int64_t target = SeekTarget(move, origin, writer.position, size);
   if (target >= 0 && static_cast<uint64_t>(target) <= size) writer.position = static_cast<uint64_t>(target);
   if (position) *position = static_cast<uint64_t>(target);
   return kStreamOk;
 }
 
 int32_t LMemoryWriteStream::Stat(LStreamStat* stat) {
-  *stat = LStreamStat();
-  stat->type = kStreamTypeStream;
-  stat->size = writer.target ? writer.target->length : 0;
-  return kStreamOk;
+  return StatOfSize(stat, writer.target ? writer.target->length : 0);
 }

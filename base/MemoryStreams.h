@@ -20,7 +20,6 @@ class LMemoryReadStream : public LByteStream {
   int32_t Read(void* buffer, uint64_t n, uint64_t* done) override;
   // The target is clamped to 0..size.
   int32_t Seek(int64_t move, uint32_t origin, uint64_t* position) override;
-  int32_t CopyTo(LByteStream* target, uint64_t count, uint64_t* read, uint64_t* written) override;
   int32_t Stat(LStreamStat* stat) override;
 
  protected:
@@ -37,6 +36,7 @@ class LMemoryWriteStream : public LByteStream {
   int32_t Write(const void* data, uint64_t n, uint64_t* done) override;
   // Moves only to a target within the buffer's size; stays put otherwise.
   int32_t Seek(int64_t move, uint32_t origin, uint64_t* position) override;
+  int32_t CopyTo(LByteStream*, uint64_t, uint64_t*, uint64_t*) override { return kStreamNotImplemented; }
   int32_t Stat(LStreamStat* stat) override;
 
  protected:

@@ -4,9 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "base/Strings.h"
+
+// Most pieces of formatted text are a few characters long: a plain loop
+// beats a call to memcpy for those.
+template <typename Ch>
+inline void CopyShort(Ch* to, const Ch* from, uint64_t n) {
+  if (n <= 16) {
+    for (uint64_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n * sizeof(Ch));
+  }
+}
 
 template <typename Ch>
 class LFixedSink {
@@ -15,7 +27,12 @@ class LFixedSink {
   explicit LFixedSink(LFixedString<Ch>* target) : target_(target) {}
 
   void Put(Ch c) { target_->AppendChar(c); }
-  void PutN(const Ch* text, uint64_t n) { target_->AppendN(text, n); }
+  void PutN(const Ch* text, uint64_t n) {
+    uint64_t room = target_->capacity - target_->length;
+    if (n > room) n = room;
+    CopyShort(target_->data + target_->length, text, n);
+    target_->length += n;
+  }
   void PutRepeat(Ch c, int64_t n) {
     while (n-- > 0 && target_->length < target_->capacity) target_->data[target_->length++] = c;
   }
@@ -36,7 +53,14 @@ class LGrowSink {
   explicit LGrowSink(String* target) : target_(target) {}
 
   void Put(Ch c) { target_->AppendChar(c); }
-  void PutN(const Ch* text, uint64_t n) { target_->AppendN(text, n); }
+  void PutN(const Ch* text, uint64_t n) {
+    if (target_->length + n + 1 < target_->capacity && n < target_->capacity) {
+      CopyShort(target_->data + target_->length, text, n);
+      target_->length += n;
+    } else {
+      target_->AppendN(text, n);  // grows, or drops what cannot be had
+    }
+  }
   void PutRepeat(Ch c, int64_t n) { target_->AppendRepeat(c, n); }
   uint64_t Length() const { return target_->length; }
   // A growing target may move its buffer while text from it is being read.

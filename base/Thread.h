@@ -119,8 +119,9 @@ class LThreadList {
   void Add(LThread* thread);
   // Unlinks the thread and deletes it; a thread not on the list is left alone.
   void Remove(LThread* thread);
-  // Signals every thread to stop, then takes each off, waits for it and
-  // deletes it, until the list is empty.
+  // Takes every thread off, signals them all to stop, then waits for each
+  // and deletes it; repeated until the list is empty. When it returns, every
+  // thread that was on the list has ended and been deleted.
   void StopAll();
   bool IsEmpty();
 

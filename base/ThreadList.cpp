@@ -27,21 +27,26 @@ void LThreadList::Remove(LThread* thread) {
 }
 
 void LThreadList::StopAll() {
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    for (LThread* t = head; t; t = t->listNext) t->SignalStop();
-  }
+  // The whole list is taken off at once, before any thread is told to stop:
+  // a thread that ended between the signal and its turn would otherwise take
+  // itself off and still be deleting itself when StopAll returns. Taken off,
+  // every thread is left to this loop, which waits for it and deletes it.
   for (;;) {
-    LThread* first;
+    LThread* taken;
     {
       std::lock_guard<std::mutex> hold(lock);
-      first = head;
-      if (!first) return;
-      head = first->listNext;
-      first->listNext = nullptr;
+      taken = head;
+      head = nullptr;
     }
-    first->StopAndWait(kWaitInfinite);
-    delete first;
+    if (!taken) return;
+    for (LThread* t = taken; t; t = t->listNext) t->SignalStop();
+    while (taken) {
+      LThread* next = taken->listNext;
+      taken->listNext = nullptr;
+      taken->StopAndWait(kWaitInfinite);
+      delete taken;
+      taken = next;
+    }
   }
 }
 

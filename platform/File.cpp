@@ -19,6 +19,9 @@ bool Fail(int error) {
   return false;
 }
 
+// The most one system call moves.
+constexpr uint64_t kMaxPiece = 0x40000000;
+
 // Handles opened with kFileOpenDeleteOnClose and the names they remove. A
 // small fixed table: only lock files use the flag.
 struct DeleteOnCloseEntry {
@@ -157,13 +160,17 @@ bool PlatformCloseFile(LFileHandle file) {
   return true;
 }
 
-bool PlatformReadFile(LFileHandle file, void* buffer, uint64_t n, uint64_t* done) {
+namespace {
+
+// Repeats a read or write call until n bytes have moved, a read meets the
+// end of the file, or the call fails. call(offset, piece) moves up to piece
+// bytes at offset from the start of the request.
+template <typename Call>
+bool Repeat(uint64_t n, uint64_t* done, Call call) {
   uint64_t total = 0;
-  char* p = static_cast<char*>(buffer);
   while (total < n) {
-    uint64_t piece = n - total;
-    if (piece > 0x40000000) piece = 0x40000000;
-    ssize_t r = read(file, p + total, piece);
+    uint64_t piece = n - total < kMaxPiece ? n - total : kMaxPiece;
+    ssize_t r = call(total, piece);
     if (r < 0) {
       if (errno == EINTR) continue;
       if (done) *done = total;
@@ -174,62 +181,33 @@ bool PlatformReadFile(LFileHandle file, void* buffer, uint64_t n, uint64_t* done
   }
   if (done) *done = total;
   return true;
+}
+
+}  // namespace
+
+bool PlatformReadFile(LFileHandle file, void* buffer, uint64_t n, uint64_t* done) {
+  char* p = static_cast<char*>(buffer);
+  return Repeat(n, done, [&](uint64_t at, uint64_t piece) { return read(file, p + at, piece); });
 }
 
 bool PlatformWriteFile(LFileHandle file, const void* data, uint64_t n, uint64_t* done) {
-  uint64_t total = 0;
   const char* p = static_cast<const char*>(data);
-  while (total < n) {
-    uint64_t piece = n - total;
-    if (piece > 0x40000000) piece = 0x40000000;
-    ssize_t w = write(file, p + total, piece);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (done) *done = total;
-      return Fail(errno);
-    }
-    total += static_cast<uint64_t>(w);
-  }
-  if (done) *done = total;
-  return true;
+  return Repeat(n, done, [&](uint64_t at, uint64_t piece) { return write(file, p + at, piece); });
 }
 
 bool PlatformReadFileAt(LFileHandle file, void* buffer, uint64_t n, uint64_t offset, uint64_t* done) {
-  uint64_t total = 0;
   char* p = static_cast<char*>(buffer);
-  while (total < n) {
-    uint64_t piece = n - total;
-    if (piece > 0x40000000) piece = 0x40000000;
-    ssize_t r = pread(file, p + total, piece, static_cast<off_t>(offset + total));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (done) *done = total;
-      return Fail(errno);
-    }
-    if (r == 0) break;
-    total += static_cast<uint64_t>(r);
-  }
-  if (done) *done = total;
-  return true;
+  return Repeat(n, done, [&](uint64_t at, uint64_t piece) {
+    return pread(file, p + at, piece, static_cast<off_t>(offset + at));
+  });
 }
 
 bool PlatformWriteFileAt(LFileHandle file, const void* data, uint64_t n, uint64_t offset,
                          uint64_t* done) {
-  uint64_t total = 0;
   const char* p = static_cast<const char*>(data);
-  while (total < n) {
-    uint64_t piece = n - total;
-    if (piece > 0x40000000) piece = 0x40000000;
-    ssize_t w = pwrite(file, p + total, piece, static_cast<off_t>(offset + total));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (done) *done = total;
-      return Fail(errno);
-    }
-    total += static_cast<uint64_t>(w);
-  }
-  if (done) *done = total;
-  return true;
+  return Repeat(n, done, [&](uint64_t at, uint64_t piece) {
+    return pwrite(file, p + at, piece, static_cast<off_t>(offset + at));
+  });
 }
 
 bool PlatformSeekFile(LFileHandle file, int64_t distance, LSeekOrigin origin, uint64_t* position) {

@@ -55,7 +55,7 @@ TEST(FileFacts, ShortcutsAreSymbolicLinks) {
   ASSERT_TRUE(ResolveShortcut(out, folder.Path("link").c_str()));
   char real[4096];
   ASSERT_NE(realpath(folder.Native("target").c_str(), real), nullptr);
-  EXPECT_EQ(ToUtf8(out), real);
+  EXPECT_EQ(U8(out), real);
   EXPECT_FALSE(ResolveShortcut(out, folder.Path("target").c_str()));
   EXPECT_EQ(out[0], 0);
 }

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingSink.h"
 #include "ScratchFolder.h"
 #include "base/DataFolders.h"
 #include "base/MappedTempFile.h"
 #include "base/Paths.h"
-#include "base/ProgressSink.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<std::string> UniqueNames(const std::u16string& folder, int count) {
   for (int i = 0; i < count; ++i) {
     char16_t out[kMaxPath];
     EXPECT_TRUE(MakeUniqueFileName(folder.c_str(), out, u".x"));
-    names.push_back(ToUtf8(out));
+    names.push_back(U8(out));
   }
   return names;
 }
@@ -89,10 +89,10 @@ TEST_F(TempFilesTest, TemporaryFilesAndFoldersArePrivateAndNew) {
   ASSERT_TRUE(MakeTempFileName(b));
   EXPECT_NE(std::u16string(a), std::u16string(b));
   struct stat st;
-  ASSERT_EQ(lstat(ToUtf8(a).c_str(), &st), 0);  // reserved: it exists, empty and ours alone
+  ASSERT_EQ(lstat(U8(a).c_str(), &st), 0);  // reserved: it exists, empty and ours alone
   EXPECT_EQ(st.st_size, 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(ToUtf8(a).rfind(temp + "/", 0), 0u);
+  EXPECT_EQ(U8(a).rfind(temp + "/", 0), 0u);
   ASSERT_EQ(lstat(temp.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -100,20 +100,20 @@ TEST_F(TempFilesTest, TemporaryFilesAndFoldersArePrivateAndNew) {
   ASSERT_TRUE(MakeTempFolder(f1));
   ASSERT_TRUE(MakeTempFolder(f2));
   EXPECT_NE(std::u16string(f1), std::u16string(f2));
-  ASSERT_EQ(lstat(ToUtf8(f1).c_str(), &st), 0);
+  ASSERT_EQ(lstat(U8(f1).c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_NE(ToUtf8(f1).find("/Roduvido-"), std::string::npos);
+  EXPECT_NE(U8(f1).find("/Roduvido-"), std::string::npos);
 }
 
 TEST_F(TempFilesTest, NumberedNames) {
   char16_t out[kMaxPath];
   ASSERT_TRUE(MakeNumberedFileName(out, folder.Path().c_str(), u"clip", u".mp4"));
-  EXPECT_EQ(ToUtf8(out), folder.Native("clip.mp4"));
+  EXPECT_EQ(U8(out), folder.Native("clip.mp4"));
   WriteBytes(folder.Native("clip.mp4"), "");
   WriteBytes(folder.Native("clip_0.mp4"), "");
   ASSERT_TRUE(MakeNumberedFileName(out, folder.Path().c_str(), u"clip", u".mp4"));
-  EXPECT_EQ(ToUtf8(out), folder.Native("clip_1.mp4"));
+  EXPECT_EQ(U8(out), folder.Native("clip_1.mp4"));
 }
 
 TEST_F(TempFilesTest, WritabilityProbeNeverWritesThroughAPlantedLink) {
@@ -137,16 +137,11 @@ TEST_F(TempFilesTest, OldTempFilesGoOnlyFromOurOwnFolder) {
   ASSERT_TRUE(MakeTempFileName(own));
   WriteBytes(folder.Native("someone elses"), "s");  // in the system's temp folder, not ours
   struct timeval old[2] = {{time(nullptr) - 40 * 86400, 0}, {time(nullptr) - 40 * 86400, 0}};
-  utimes(ToUtf8(own).c_str(), old);
+  utimes(U8(own).c_str(), old);
   utimes(folder.Native("someone elses").c_str(), old);
-  struct NullSink : LProgressSink {
-    bool IsCancelled() override { return false; }
-    LWaitResult WaitMs(uint32_t) override { return 0; }
-    LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 0; }
-    LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 0; }
-  } sink;
+  RecordingSink sink;
   DeleteOldTempFiles(&sink);
-  EXPECT_FALSE(Exists(ToUtf8(own)));
+  EXPECT_FALSE(Exists(U8(own)));
   EXPECT_TRUE(Exists(folder.Native("someone elses")));
 }
 
@@ -154,7 +149,7 @@ TEST_F(TempFilesTest, MappedTempFileIsSharedThroughItsPath) {
   LMappedTempFile mapped;
   ASSERT_TRUE(mapped.Create(8192));
   ASSERT_NE(mapped.view, nullptr);
-  std::string path = ToUtf8(mapped.path);
+  std::string path = U8(mapped.path);
   EXPECT_EQ(path.rfind(temp + "/shmf" + std::to_string(getpid()) + "-", 0), 0u) << path;
   EXPECT_EQ(path.substr(path.size() - 8), ".bin.tmp");
   static_cast<char*>(mapped.view)[4000] = 'Q';
@@ -172,13 +167,13 @@ TEST_F(TempFilesTest, DataFoldersAreTheUsersOwn) {
   ScopedEnv data("XDG_DATA_HOME", folder.Native("data"));
   char16_t out[kMaxPath];
   ASSERT_TRUE(GetUserDataFolder(out));
-  EXPECT_EQ(ToUtf8(out), folder.Native("data/QVX Software/Roduvido"));
+  EXPECT_EQ(U8(out), folder.Native("data/QVX Software/Roduvido"));
   struct stat st;
-  ASSERT_EQ(stat(ToUtf8(out).c_str(), &st), 0);
+  ASSERT_EQ(stat(U8(out).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);  // nobody else may write there
   ASSERT_TRUE(GetSharedDataSubfolder(u"EffectTemplate", out));
-  EXPECT_EQ(ToUtf8(out), folder.Native("data/QVX Software/Roduvido/Shared/EffectTemplate"));
-  EXPECT_TRUE(Exists(ToUtf8(out)));
+  EXPECT_EQ(U8(out), folder.Native("data/QVX Software/Roduvido/Shared/EffectTemplate"));
+  EXPECT_TRUE(Exists(U8(out)));
   RemoveSharedDataFolder();
   EXPECT_FALSE(Exists(folder.Native("data/QVX Software/Roduvido/Shared")));
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "Utf.h"
@@ -106,6 +107,37 @@ TEST(CodePageUtf8, ExactBuffersAreNeverOverrun) {
       std::unique_ptr<char[]> small(new char[static_cast<size_t>(back - 1)]);
       EXPECT_EQ(PlatformWideToMultiByte(kCodePageUtf8, wide.get(), need, small.get(), back - 1, nullptr), 0);
     }
+  }
+}
+
+// Random bytes and random units (surrogates included) in exactly sized heap
+// buffers: decoding always gives well-formed UTF-16, encoding well-formed
+// UTF-8, and a second round changes nothing.
+TEST(CodePageUtf8, RandomInputAlwaysGivesWellFormedText) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 3000; ++round) {
+    size_t n = 1 + random() % 48;
+    std::unique_ptr<char[]> bytes(new char[n]);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(random() % 4 ? 0x80 + random() % 0x80 : random() % 0x80);
+    int units = PlatformMultiByteToWide(kCodePageUtf8, bytes.get(), static_cast<int>(n), nullptr, 0);
+    std::unique_ptr<char16_t[]> wide(new char16_t[static_cast<size_t>(units)]);
+    ASSERT_EQ(PlatformMultiByteToWide(kCodePageUtf8, bytes.get(), static_cast<int>(n), wide.get(), units), units);
+    std::u16string decoded(wide.get(), static_cast<size_t>(units));
+    for (size_t i = 0; i < decoded.size(); ++i) {
+      if (decoded[i] >= 0xD800 && decoded[i] <= 0xDBFF) {
+        ASSERT_TRUE(i + 1 < decoded.size() && decoded[i + 1] >= 0xDC00 && decoded[i + 1] <= 0xDFFF);
+        ++i;
+      } else {
+        ASSERT_FALSE(decoded[i] >= 0xDC00 && decoded[i] <= 0xDFFF);
+      }
+    }
+    std::string reencoded = Encode(kCodePageUtf8, decoded);
+    ASSERT_EQ(Decode(kCodePageUtf8, reencoded), decoded);
+
+    std::u16string units16;
+    for (size_t i = 0; i < n; ++i) units16 += static_cast<char16_t>(random() % 3 ? 0xD7F0 + random() % 0x30 : random() % 0x800);
+    std::string encoded = Encode(kCodePageUtf8, units16);
+    ASSERT_EQ(Encode(kCodePageUtf8, Decode(kCodePageUtf8, encoded)), encoded);
   }
 }
 

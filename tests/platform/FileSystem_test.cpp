@@ -66,7 +66,7 @@ TEST(FileSystem, MoveReplacesAndCrossesFileSystems) {
   }
   SetModificationTime(folder.Native("b"), 1200000000);
   std::string target = std::string(shm) + "/moved";
-  EXPECT_TRUE(PlatformMoveFile(folder.Path("b").c_str(), ToWide(target).c_str()));
+  EXPECT_TRUE(PlatformMoveFile(folder.Path("b").c_str(), U16(target).c_str()));
   EXPECT_EQ(ReadBytes(target), "new");
   EXPECT_EQ(ModificationTime(target), 1200000000);
   EXPECT_FALSE(Exists(folder.Native("b")));

@@ -1,6 +1,7 @@
 #include "platform/KnownFolders.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace {
 std::string TempFolder() {
   char16_t out[4096];
   if (!PlatformGetTempFolder(out, 4096)) return "";
-  return ToUtf8(out);
+  return U8(out);
 }
 
 TEST(KnownFolders, TempFolderIsPrivateAndOurs) {
@@ -52,12 +53,12 @@ TEST(KnownFolders, UserDataHomeFollowsXdg) {
   {
     ScopedEnv data("XDG_DATA_HOME", "/somewhere/data");
     ASSERT_TRUE(PlatformGetUserDataHome(out, 4096));
-    EXPECT_EQ(ToUtf8(out), "/somewhere/data");
+    EXPECT_EQ(U8(out), "/somewhere/data");
   }
   ScopedEnv relative("XDG_DATA_HOME", "relative/ignored");
   ScopedEnv home("HOME", "/home/someone");
   ASSERT_TRUE(PlatformGetUserDataHome(out, 4096));
-  EXPECT_EQ(ToUtf8(out), "/home/someone/.local/share");
+  EXPECT_EQ(U8(out), "/home/someone/.local/share");
   EXPECT_FALSE(PlatformGetUserDataHome(out, 5));  // does not fit: refused, not cut
 }
 
@@ -84,7 +85,10 @@ TEST(Volume, DriveTypeAndFreeSpace) {
   ScratchFolder folder;
   LDriveType type = PlatformGetDriveType(folder.Path("not/yet/made").c_str());
   EXPECT_TRUE(type == kDriveFixed || type == kDriveRemovable || type == kDriveRamDisk || type == kDriveRemote);
-  EXPECT_EQ(PlatformGetDriveType(u"/dev/shm"), kDriveRamDisk);
+  struct statfs shm;
+  if (statfs("/dev/shm", &shm) == 0 && shm.f_type == 0x01021994) {  // tmpfs, where there is one
+    EXPECT_EQ(PlatformGetDriveType(u"/dev/shm"), kDriveRamDisk);
+  }
   EXPECT_EQ(PlatformGetDriveType(u"C:\\Videos"), kDriveNoRootDir);
   uint64_t bytes = 0;
   EXPECT_TRUE(PlatformGetFreeDiskSpace(folder.Path().c_str(), &bytes));

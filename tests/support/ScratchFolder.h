@@ -1,6 +1,6 @@
 // Test helpers for file code: a scratch folder under the build tree
-// (removed afterwards), byte-exact file reads and writes, folder listings,
-// UTF-8 <-> UTF-16 for test texts (BMP only) and scoped environment values.
+// (removed afterwards), byte-exact file reads and writes, folder listings
+// and scoped environment values.
 #pragma once
 
 #include <dirent.h>
@@ -10,44 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Utf.h"
 
-inline std::string ToUtf8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-inline std::u16string ToWide(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) out += c;
-    else if ((c & 0xE0) == 0xC0) {
-      out += static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
-      i += 1;
-    } else {
-      out += static_cast<char16_t>(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
-      i += 2;
-    }
-  }
-  return out;
-}
 
 // A fresh folder below the test's working folder (the build tree).
 class ScratchFolder {
@@ -75,8 +46,8 @@ class ScratchFolder {
 
   const std::string& Native() const { return native_; }
   std::string Native(const std::string& name) const { return native_ + "/" + name; }
-  std::u16string Path() const { return ToWide(native_); }
-  std::u16string Path(const std::string& name) const { return ToWide(Native(name)); }
+  std::u16string Path() const { return U16(native_); }
+  std::u16string Path(const std::string& name) const { return U16(Native(name)); }
 
  private:
   std::string native_;
@@ -118,7 +89,8 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-// Sets an environment variable for the scope of a test.
+// Sets an environment variable for the scope of a test (a change of TZ is
+// applied with tzset both ways).
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
@@ -126,10 +98,12 @@ class ScopedEnv {
     had_ = old != nullptr;
     if (old) old_ = old;
     setenv(name, value.c_str(), 1);
+    if (std::string(name_) == "TZ") tzset();
   }
   ~ScopedEnv() {
     if (had_) setenv(name_, old_.c_str(), 1);
     else unsetenv(name_);
+    if (std::string(name_) == "TZ") tzset();
   }
 
  private:
