@@ -47,12 +47,31 @@ void KeepWithoutSpaces(const char* begin, const char* end, LStringA* out) {
   out->Terminate();
 }
 
+// A new zeroed record linked at *tail, which moves on to its link; null, with
+// the parse stopped, when the allocation fails.
+template <typename T>
+T* AppendRecord(LJsonPropContext* context, T*** tail) {
+  T* record = NewJsonPropRecord<T>();
+  if (!record) {
+    StopParse(context);
+    return nullptr;
+  }
+  **tail = record;
+  *tail = &record->next;
+  return record;
+}
+
+template <typename T>
+T** ListEnd(T** head) {
+  while (*head) head = &(*head)->next;
+  return head;
+}
+
 }  // namespace
 
 void ParseJsonPropObject(LJsonPropContext* context, LJsonPropObject* object) {
   if (!EnterLevel(context, '{')) return;
-  LJsonProp** tail = &object->head;
-  while (*tail) tail = &(*tail)->next;
+  LJsonProp** tail = ListEnd(&object->head);
   for (;;) {
     SkipSpaces(context);
     char c = *context->cursor;
@@ -63,13 +82,8 @@ void ParseJsonPropObject(LJsonPropContext* context, LJsonPropObject* object) {
     if (c == ',') {
       ++context->cursor;
     } else if (c == '"') {
-      LJsonProp* property = NewJsonPropRecord<LJsonProp>();
-      if (!property) {
-        StopParse(context);
-        break;
-      }
-      *tail = property;
-      tail = &property->next;
+      LJsonProp* property = AppendRecord(context, &tail);
+      if (!property) break;
       ParseJsonProp(context, property);
     } else {
       break;
@@ -80,10 +94,8 @@ void ParseJsonPropObject(LJsonPropContext* context, LJsonPropObject* object) {
 
 void ParseJsonPropArray(LJsonPropContext* context, LJsonPropArray* array) {
   if (!EnterLevel(context, '[')) return;
-  LJsonPropObject** objectTail = &array->objects;
-  while (*objectTail) objectTail = &(*objectTail)->next;
-  LJsonProp** propTail = &array->props;
-  while (*propTail) propTail = &(*propTail)->next;
+  LJsonPropObject** objectTail = ListEnd(&array->objects);
+  LJsonProp** propTail = ListEnd(&array->props);
   LStringA skipped;
   for (;;) {
     SkipSpaces(context);
@@ -95,22 +107,12 @@ void ParseJsonPropArray(LJsonPropContext* context, LJsonPropArray* array) {
     if (c == ',') {
       ++context->cursor;
     } else if (c == '{') {
-      LJsonPropObject* object = NewJsonPropRecord<LJsonPropObject>();
-      if (!object) {
-        StopParse(context);
-        break;
-      }
-      *objectTail = object;
-      objectTail = &object->next;
+      LJsonPropObject* object = AppendRecord(context, &objectTail);
+      if (!object) break;
       ParseJsonPropObject(context, object);
     } else if (c == '"') {
-      LJsonProp* property = NewJsonPropRecord<LJsonProp>();
-      if (!property) {
-        StopParse(context);
-        break;
-      }
-      *propTail = property;
-      propTail = &property->next;
+      LJsonProp* property = AppendRecord(context, &propTail);
+      if (!property) break;
       ParseJsonProp(context, property);
     } else if (c == '[') {
       // A nested array is passed over whole, so the members after the array

@@ -65,16 +65,24 @@ const std::string& XmlDocument() {
   return text;
 }
 
-void BM_JsonReaderUtf8(benchmark::State& state) {
-  const std::string& text = JsonDocument();
+// One reader over a text (UTF-8 or UTF-16) of the document's size in bytes.
+template <typename Ch>
+void ParseJson(benchmark::State& state, const Ch* text) {
   for (auto _ : state) {
-    LJsonValueA root;
-    LJsonReaderA reader;
-    if (reader.ParseUtf8(nullptr, &root, text.c_str()).value != 0) state.SkipWithError("parse failed");
+    LJsonValueOf<Ch> root;
+    LJsonReaderOf<Ch> reader;
+    int result;
+    if constexpr (sizeof(Ch) == 1)
+      result = reader.ParseUtf8(nullptr, &root, text).value;
+    else
+      result = reader.Parse(nullptr, &root, text).value;
+    if (result != 0) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(root.members);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(JsonDocument().size()));
 }
+
+void BM_JsonReaderUtf8(benchmark::State& state) { ParseJson(state, JsonDocument().c_str()); }
 BENCHMARK(BM_JsonReaderUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_NlohmannJson(benchmark::State& state) {
@@ -92,13 +100,7 @@ BENCHMARK(BM_NlohmannJson)->Unit(benchmark::kMillisecond);
 void BM_JsonReaderWide(benchmark::State& state) {
   LStringW wide;
   wide.SetUtf8(JsonDocument().c_str());
-  for (auto _ : state) {
-    LJsonValue root;
-    LJsonReader reader;
-    if (reader.Parse(nullptr, &root, wide.c_str()).value != 0) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(root.members);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(JsonDocument().size()));
+  ParseJson(state, wide.c_str());
 }
 BENCHMARK(BM_JsonReaderWide)->Unit(benchmark::kMillisecond);
 
