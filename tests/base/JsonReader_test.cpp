@@ -220,14 +220,17 @@ TEST(JsonReader, ManyKeysSwitchToTheIndexAndKeepTextOrder) {
 
 TEST(JsonReader, NestingLimit) {
   for (int levels : {128, 129}) {
-    std::string text = std::string(levels, '[') + std::string(levels, ']');
-    Narrow n(text);
-    Wide w(text);
-    EXPECT_EQ(n.result, levels == 128 ? 0 : 2) << levels;
-    EXPECT_EQ(w.result, levels == 128 ? 0 : 2) << levels;
-    if (levels == 129) {
-      EXPECT_EQ(n.Error(), u"Error near(1:129): JSON is nested too deeply");
-      EXPECT_EQ(w.Error(), u"Error near(1:129): JSON is nested too deeply");
+    // Closed or left open at the end of the text: the same limit.
+    for (bool closed : {true, false}) {
+      std::string text = std::string(levels, '[') + std::string(closed ? levels : 0, ']');
+      Narrow n(text);
+      Wide w(text);
+      EXPECT_EQ(n.result, levels == 128 ? 0 : 2) << levels;
+      EXPECT_EQ(w.result, levels == 128 ? 0 : 2) << levels;
+      if (levels == 129) {
+        EXPECT_EQ(n.Error(), u"Error near(1:129): JSON is nested too deeply");
+        EXPECT_EQ(w.Error(), u"Error near(1:129): JSON is nested too deeply");
+      }
     }
   }
   // A megabyte of open brackets fails at the limit without deep recursion.
