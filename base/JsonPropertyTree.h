@@ -18,6 +18,9 @@ struct LJsonProp {
   LJsonPropArray* array = nullptr;
   LJsonPropObject* object = nullptr;
 
+  LJsonProp() = default;
+  LJsonProp(const LJsonProp&) = delete;
+  LJsonProp& operator=(const LJsonProp&) = delete;
   ~LJsonProp();
 };
 
@@ -26,6 +29,9 @@ struct LJsonPropObject {
   LJsonPropArray* array = nullptr;
   LJsonProp* head = nullptr;        // properties in the order of the text
 
+  LJsonPropObject() = default;
+  LJsonPropObject(const LJsonPropObject&) = delete;
+  LJsonPropObject& operator=(const LJsonPropObject&) = delete;
   ~LJsonPropObject() { FreeContents(); }
 
   // Looks the path up and copies the found value text into the target at
@@ -46,6 +52,9 @@ struct LJsonPropArray {
   LJsonPropObject* objects = nullptr;  // the object elements, in order
   LJsonProp* props = nullptr;          // other elements
 
+  LJsonPropArray() = default;
+  LJsonPropArray(const LJsonPropArray&) = delete;
+  LJsonPropArray& operator=(const LJsonPropArray&) = delete;
   ~LJsonPropArray();
   // Frees the properties, the objects and the record.
   static void Delete(LJsonPropArray* array);
