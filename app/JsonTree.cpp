@@ -31,10 +31,11 @@ void FreeList(T* head) {
   }
 }
 
+// The link at the end of a list, where the next record goes.
 template <typename T>
-void AppendToList(T** head, T* record) {
+T** ListEnd(T** head) {
   while (*head) head = &(*head)->next;
-  *head = record;
+  return head;
 }
 
 // Moves to the first c at or after the cursor and past it; false (cursor at
@@ -82,6 +83,21 @@ void ReadNestedArrayText(LJsonTreeCursor* cursor, LStringA* value) {
   cursor->next = *p ? p + 1 : p;
 }
 
+// The first byte of the container's next element, past blanks and commas;
+// 0 once the closing byte was met (the cursor moves past it).
+char NextElement(LJsonTreeCursor* cursor, char closer) {
+  for (;;) {
+    cursor->SkipBlanks();
+    char c = *cursor->next;
+    if (c == closer) {
+      ++cursor->next;
+      return 0;
+    }
+    if (c != ',') return c;
+    ++cursor->next;
+  }
+}
+
 void StoreName(JsonTreeMember* member, const char* name, uint64_t n) {
   std::memcpy(member->name, name, n);
   member->name[n] = 0;
@@ -109,22 +125,13 @@ void ParseJsonTreeObject(LJsonTreeCursor* cursor, JsonTreeObject* object) {
   if (cursor->depth >= kJsonTreeMaxDepth) return;
   if (!MovePast(cursor, '{')) return;
   ++cursor->depth;
-  for (;;) {
-    cursor->SkipBlanks();
-    char c = *cursor->next;
-    if (c == '}') {
-      ++cursor->next;
-      break;
-    }
-    if (c == ',') {
-      ++cursor->next;
-      continue;
-    }
-    if (c != '"') break;
+  JsonTreeMember** end = ListEnd(&object->members);
+  while (NextElement(cursor, '}') == '"') {
     JsonTreeMember* member = NewRecord<JsonTreeMember>();
     if (!member) break;
     ParseJsonTreeMember(cursor, member);
-    AppendToList(&object->members, member);
+    *end = member;
+    end = &member->next;
   }
   --cursor->depth;
 }
@@ -133,27 +140,22 @@ void ParseJsonTreeArray(LJsonTreeCursor* cursor, JsonTreeArray* array) {
   if (cursor->depth >= kJsonTreeMaxDepth) return;
   if (!MovePast(cursor, '[')) return;
   ++cursor->depth;
+  JsonTreeObject** objectsEnd = ListEnd(&array->objects);
+  JsonTreeMember** stringsEnd = ListEnd(&array->strings);
   for (;;) {
-    cursor->SkipBlanks();
-    char c = *cursor->next;
-    if (c == ']') {
-      ++cursor->next;
-      break;
-    }
-    if (c == ',') {
-      ++cursor->next;
-      continue;
-    }
+    char c = NextElement(cursor, ']');
     if (c == '{') {
       JsonTreeObject* element = NewRecord<JsonTreeObject>();
       if (!element) break;
       ParseJsonTreeObject(cursor, element);
-      AppendToList(&array->objects, element);
+      *objectsEnd = element;
+      objectsEnd = &element->next;
     } else if (c == '"') {
       JsonTreeMember* element = NewRecord<JsonTreeMember>();
       if (!element) break;
       ParseJsonTreeMember(cursor, element);
-      AppendToList(&array->strings, element);
+      *stringsEnd = element;
+      stringsEnd = &element->next;
     } else {
       break;
     }
