@@ -254,15 +254,16 @@ TEST(MessageThread, DispatchesItsMessagesWhileWaitingWithoutRestartingTheTime) {
   });
   ASSERT_TRUE(thread.Start(kThreadPriorityNormal));
   ASSERT_TRUE(Eventually([&] { return target.load() != 0; }));
-  // Messages keep arriving for longer than the wait lasts.
-  for (int i = 0; i < 15; ++i) {
+  // Messages keep arriving until the wait ends: a wait that restarted its time
+  // per message would never end, whatever the machine's load.
+  uint64_t guard = PlatformTickCount64() + 10000;
+  while (timedResult.load() == -1 && PlatformTickCount64() < guard) {
     PlatformPostMessage(target, kMessageUser, 0, 0);
     PlatformSleep(10);
   }
-  ASSERT_TRUE(Eventually([&] { return timedResult.load() != -1; }));
+  ASSERT_NE(timedResult.load(), -1);
   EXPECT_EQ(timedResult.load(), 0);
   EXPECT_GE(timedElapsed.load(), 100u);
-  EXPECT_LT(timedElapsed.load(), 240u);  // a wait restarted per message would last 250 ms or more
   EXPECT_GT(delivered.load(), 0);
   thread.StopAndWait(kWaitInfinite);
   EXPECT_EQ(stopResult.load(), 1);

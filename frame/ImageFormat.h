@@ -1,0 +1,80 @@
+// LImageFormat: the description of an image (pixel format, size, pixel
+// aspect, resolution and plane layout) that buffers, frames and frame sources
+// carry, with the layout rules that give row bytes and plane sizes.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/PixelFormat.h"
+
+// Row distances of the three planes (bytes).
+struct LImageStrides {
+  uint64_t s0 = 0;
+  uint64_t s1 = 0;
+  uint64_t s2 = 0;
+};
+
+struct LImageFormat {
+  int32_t format = kPixelNone;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t aspectNum = 1;  // pixel aspect, pixel width : pixel height
+  int32_t aspectDen = 1;
+  int32_t xPelsPerMeter = 0;  // 0 when unknown
+  int32_t yPelsPerMeter = 0;
+  uint64_t rowBytes0 = 0;
+  uint64_t rowBytes1 = 0;  // 0 for packed formats
+  uint64_t rowBytes2 = 0;  // 0 for packed formats and NV12
+  int32_t plane1Width = 0;  // samples in a row of plane 1 (NV12: U, V pairs)
+  int32_t plane2Width = 0;
+  int32_t plane1Height = 0;
+  int32_t plane2Height = 0;
+  int32_t planeTable = 0;  // 1: the store's data is a table of three plane pointers
+
+  // A format other than none and a size above 0 both ways.
+  bool IsValid() const { return format != kPixelNone && width > 0 && height > 0; }
+
+  // Sets format and size and recomputes the plane sizes; packed formats also
+  // get their default row bytes. The other fields stay.
+  void Set(int32_t format, int32_t width, int32_t height);
+  // Sets format, size and rowBytes0 (planar: the width when 0), with the
+  // default chroma row bytes and the plane sizes of the layout rules.
+  void SetWithRowBytes(int32_t format, int32_t width, int32_t height, uint64_t rowBytes0);
+  // Planar records of non-zero size: the row bytes become the given values
+  // (0 takes the default) and the plane sizes follow; other records get 0 in
+  // the chroma row bytes and plane sizes (planar ones also in rowBytes0).
+  void SetPlaneRowBytes(uint64_t row0, uint64_t row1, uint64_t row2);
+
+  // Rows of plane 0 in memory: the height, NV12 rounded up to even.
+  int64_t LumaRows() const;
+  // Rows of the chroma planes: plane1Height, or (height + 1) >> 1 when 0.
+  int64_t ChromaRows() const;
+
+  // rowBytes0 x luma rows + (rowBytes1 + rowBytes2) x chroma rows.
+  uint64_t GetImageSize() const;
+  // The bytes an image of this record needs with the given strides (zero
+  // chroma strides take the luma stride halved); 0 for an invalid record.
+  uint64_t GetDataSizeForStrides(uint64_t s0, uint64_t s1, uint64_t s2) const;
+  // The bytes LImageBuffer::AllocateAligned allocates for this record.
+  uint64_t GetAlignedDataSize() const;
+};
+
+// Default row bytes of a packed row: the bytes of width pixels rounded up to
+// a multiple of 4.
+uint64_t PackedRowBytes(int32_t format, int32_t width);
+
+// The strides an allocation takes by default: the packed row bytes, or for
+// planar formats the width and the chroma row widths.
+LImageStrides DefaultImageStrides(int32_t format, int32_t width);
+
+// True when each stride holds a whole row of its plane, so that no row
+// reaches into the next one or past the end of the memory.
+bool StridesHoldRows(int32_t format, int32_t width, const LImageStrides& strides);
+
+// Strides with the planes the format does not have set to 0.
+LImageStrides StridesOfFormat(int32_t format, LImageStrides strides);
+
+// Products and sums of sizes that stick at the largest value instead of
+// wrapping, so that an absurd size is refused rather than under-allocated.
+uint64_t SaturatingMul(uint64_t a, uint64_t b);
+uint64_t SaturatingAdd(uint64_t a, uint64_t b);
