@@ -32,11 +32,11 @@ const LJobKindTraits& JobKindTraits(LJobKind kind) { return kTraits[static_cast<
 
 LJobQueue::LQueueLock::LQueueLock(LJobQueue* queue) : queue(queue) {
   queue->lock.lock();
-  SetLockOwner(queue->traits.lockNumber, PlatformCurrentThreadId());
+  NoteLockOwner(queue->traits.lockNumber);
 }
 
 LJobQueue::LQueueLock::~LQueueLock() {
-  SetLockOwner(queue->traits.lockNumber, 0);
+  ClearLockOwner(queue->traits.lockNumber);
   queue->lock.unlock();
 }
 

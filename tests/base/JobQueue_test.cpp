@@ -12,9 +12,11 @@
 #include "FailingAllocator.h"
 #include "HandBack.h"
 #include "base/JobKeys.h"
+#include "base/ThreadTable.h"
 #include "base/WorkerCount.h"
 #include "base/WorkerThread.h"
 #include "platform/Event.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -234,6 +236,29 @@ TEST_F(JobQueueTest, StoppingTheDispatcherStopsItsWorkersAndDropsQueuedJobs) {
   EXPECT_TRUE(log.Has(log.sawCancel, 1));
   EXPECT_EQ(log.Copy(log.started), std::vector<int>{1});
   EXPECT_EQ(log.Copy(log.deleted).size(), 2u);
+}
+
+// Accepts odd ids only, and notes who held the queue lock while asked.
+class OddJobsQueue : public LJobQueue {
+ public:
+  using LJobQueue::LJobQueue;
+  bool AcceptJob(LQueuedJob* job) override {
+    lockHolder = LockOwner(JobKindTraits(Kind()).lockNumber);
+    return static_cast<TestJob*>(job)->id % 2 == 1;
+  }
+  uint32_t lockHolder = 0;
+};
+
+TEST_F(JobQueueTest, RefusedJobsAreDeletedAndTheQueueLockNamesItsHolder) {
+  auto* q = new OddJobsQueue(LJobKind::kClipAnalysis, RunTestJob, &owner, &log);
+  queue.reset(q);
+  for (int id = 1; id <= 4; ++id) q->Push(Job(id));
+  EXPECT_EQ(q->lockHolder, PlatformCurrentThreadId());
+  EXPECT_EQ(LockOwner(JobKindTraits(LJobKind::kClipAnalysis).lockNumber), 0u);
+  EXPECT_EQ(log.Copy(log.deleted), (std::vector<int>{2, 4}));
+  q->Start(0);
+  ASSERT_TRUE(StartedCount(2));
+  EXPECT_EQ(log.Copy(log.started), (std::vector<int>{1, 3}));
 }
 
 TEST_F(JobQueueTest, PoolSizeFollowsTheRequestUpToTheRecommendedCount) {
