@@ -208,6 +208,10 @@ bool LJobQueue::QueueOrHandOver(LQueuedJob* job, bool* needsDispatcher) {
 void LJobQueue::Push(LQueuedJob* job) {
   if (!job) return;
   job->queuedKey = job->MakeKey();
+  PushKeyed(job);
+}
+
+void LJobQueue::PushKeyed(LQueuedJob* job) {
   bool needsDispatcher = false;
   if (!QueueOrHandOver(job, &needsDispatcher)) {
     delete job;
@@ -292,8 +296,8 @@ void LJobQueue::WaitForMatchingJob(const LJobKey& key) {
 bool LJobQueue::PushThumbnailJob(LQueuedJob* job) {
   if (!job) return false;
   job->queuedKey = job->MakeKey();
-  if (!job->queuedKey) {
-    Push(job);
+  if (!job->queuedKey) {  // nothing to compare: an ordinary push
+    PushKeyed(job);
     return true;
   }
   const LJobKey& key = *job->queuedKey;
@@ -350,7 +354,9 @@ void LJobQueue::Run() {
   if (workerCount > 0) {
     int priority = PlatformGetCurrentThreadPriority();
     for (int32_t i = 0; i < workerCount; ++i) workers[i]->Start(priority);
-    while (!IsCancelled()) {
+    // Calls on this object name their class: a queue class that filters jobs
+    // may be in its destructor (its part gone) while this loop still runs.
+    while (!LThread::IsCancelled()) {
       if (LThread::WaitForHandle(jobEvent, kWaitInfinite) != LWaitResult::kSignalled) break;
       PrQThread* idleWorker = nullptr;
       bool handed = false;

@@ -112,6 +112,8 @@ class LJobQueue : public LThread {
   bool TakeNextJob(PrQThread* worker);
 
   void SignalJobEvent();
+  // Push of a job whose key has been made.
+  void PushKeyed(LQueuedJob* job);
   // Queues a job whose key is made, or hands it to an idle worker (woken
   // here); false when AcceptJob refused it (the caller deletes it).
   // *needsDispatcher is set when the job was queued while no worker takes jobs.

@@ -25,11 +25,7 @@ PrQThread::PrQThread(LJobQueue* queue) : queue(queue) {
 }
 
 PrQThread::~PrQThread() {
-  if (IsRunning()) {
-    SignalStop();
-    PlatformSetEvent(workEvent);
-  }
-  StopAndWait(kWaitInfinite);
+  StopAndWait(kWaitInfinite);  // the stop event also ends a wait for work
   PlatformCloseHandle(cancelEvent);
   DestroyWorkerProject(project);
   PlatformCloseHandle(workEvent);

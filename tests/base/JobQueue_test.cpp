@@ -131,6 +131,14 @@ class JobQueueTest : public ::testing::Test {
   bool StartedCount(size_t n) {
     return PumpUntil([&] { return log.Copy(log.started).size() >= n; });
   }
+  // A started one-worker queue whose worker runs job 1 until log.release.
+  LJobQueue* BusyQueue(LJobKind kind, Behaviour behaviour = Behaviour::kWaitOnSink, KeyMaker key = nullptr) {
+    LJobQueue* q = MakeQueue(kind, 1);
+    q->Start(0);
+    q->Push(Job(1, behaviour, std::move(key)));
+    EXPECT_TRUE(StartedCount(1));
+    return q;
+  }
   // The job notices that reached the window, as (id, end, stage, result).
   struct Seen {
     int id;
@@ -196,10 +204,7 @@ TEST_F(JobQueueTest, WithoutANotifyWindowJobsRunAndNothingIsPosted) {
 }
 
 TEST_F(JobQueueTest, CancelAllCancelsTheRunningJobAndDeletesQueuedOnesUnrun) {
-  LJobQueue* q = MakeQueue(LJobKind::kExports);
-  q->Start(0);
-  q->Push(Job(1, Behaviour::kWaitOnSink));
-  ASSERT_TRUE(StartedCount(1));
+  LJobQueue* q = BusyQueue(LJobKind::kExports);
   q->Push(Job(2));
   q->Push(Job(3));
   q->CancelAll();
@@ -226,10 +231,7 @@ TEST_F(JobQueueTest, DeletingAQueueDeletesItsQueuedJobsUnrun) {
 }
 
 TEST_F(JobQueueTest, StoppingTheDispatcherStopsItsWorkersAndDropsQueuedJobs) {
-  LJobQueue* q = MakeQueue(LJobKind::kExports);
-  q->Start(0);
-  q->Push(Job(1, Behaviour::kWaitOnSink));
-  ASSERT_TRUE(StartedCount(1));
+  LJobQueue* q = BusyQueue(LJobKind::kExports);
   q->Push(Job(2));
   q->StopAndWait();
   EXPECT_FALSE(q->Worker(0)->IsRunning());
@@ -310,10 +312,7 @@ KeyMaker Thumb(const void* clip, bool hasVariant = false, uint8_t variant = 0) {
 
 TEST_F(JobQueueTest, ThumbnailJobsAreDeduplicatedAndNewOnesRunFirst) {
   int clips[5];
-  LJobQueue* q = MakeQueue(LJobKind::kThumbnails, 1);
-  q->Start(0);
-  q->Push(Job(1, Behaviour::kWaitOnSink, Thumb(&clips[1], true, 0)));
-  ASSERT_TRUE(StartedCount(1));
+  LJobQueue* q = BusyQueue(LJobKind::kThumbnails, Behaviour::kWaitOnSink, Thumb(&clips[1], true, 0));
   EXPECT_FALSE(q->PushThumbnailJob(Job(10, Behaviour::kDone, Thumb(&clips[1]))));  // running
   EXPECT_TRUE(q->PushThumbnailJob(Job(2, Behaviour::kDone, Thumb(&clips[2], true, 1))));
   EXPECT_FALSE(q->PushThumbnailJob(Job(20, Behaviour::kDone, Thumb(&clips[2], true, 1))));  // queued
@@ -329,10 +328,7 @@ TEST_F(JobQueueTest, ThumbnailJobsAreDeduplicatedAndNewOnesRunFirst) {
 
 TEST_F(JobQueueTest, AThumbnailEqualToOneBeingCancelledRunsAfterTheQueuedJobs) {
   int clips[3];
-  LJobQueue* q = MakeQueue(LJobKind::kThumbnails, 1);
-  q->Start(0);
-  q->Push(Job(1, Behaviour::kIgnoreSink, Thumb(&clips[1])));
-  ASSERT_TRUE(StartedCount(1));
+  LJobQueue* q = BusyQueue(LJobKind::kThumbnails, Behaviour::kIgnoreSink, Thumb(&clips[1]));
   q->CancelAll();  // job 1 keeps running, cancelled
   EXPECT_TRUE(q->PushThumbnailJob(Job(2, Behaviour::kDone, Thumb(&clips[2]))));
   EXPECT_TRUE(q->PushThumbnailJob(Job(3, Behaviour::kDone, Thumb(&clips[1]))));
@@ -354,10 +350,7 @@ KeyMaker Audio(const char16_t* path, int32_t stream, bool hasIdentity = false, u
 }
 
 TEST_F(JobQueueTest, CancelMatchingJobCancelsTheRunningOneOrDropsTheNewestQueuedOne) {
-  LJobQueue* q = MakeQueue(LJobKind::kAudioAnalysis, 1);
-  q->Start(0);
-  q->Push(Job(1, Behaviour::kWaitOnSink, Audio(u"/m/a.wav", 0)));
-  ASSERT_TRUE(StartedCount(1));
+  LJobQueue* q = BusyQueue(LJobKind::kAudioAnalysis, Behaviour::kWaitOnSink, Audio(u"/m/a.wav", 0));
   q->Push(Job(2, Behaviour::kDone, Audio(u"/m/b.wav", 1)));
   q->Push(Job(3, Behaviour::kDone, Audio(u"/m/b.wav", 1, true, 77)));
   q->Push(Job(4, Behaviour::kDone, Audio(u"/m/c.wav", 0)));
@@ -373,10 +366,7 @@ TEST_F(JobQueueTest, CancelMatchingJobCancelsTheRunningOneOrDropsTheNewestQueued
 }
 
 TEST_F(JobQueueTest, WaitForMatchingJobWaitsOnlyForAnEqualRunningJob) {
-  LJobQueue* q = MakeQueue(LJobKind::kAudioAnalysis, 1);
-  q->Start(0);
-  q->Push(Job(1, Behaviour::kWaitOnSink, Audio(u"/m/a.wav", 0)));
-  ASSERT_TRUE(StartedCount(1));
+  LJobQueue* q = BusyQueue(LJobKind::kAudioAnalysis, Behaviour::kWaitOnSink, Audio(u"/m/a.wav", 0));
   std::unique_ptr<LJobKey> other(Audio(u"/m/b.wav", 0)());
   q->WaitForMatchingJob(*other);
   EXPECT_FALSE(log.Has(log.deleted, 1));
