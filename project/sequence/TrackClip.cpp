@@ -120,8 +120,8 @@ bool LTrackClip::RefersToClip(const LProject* project, LHandle a, LHandle b) con
 }
 
 bool LTrackClip::RefersToClipWithin(const LProject* project, LHandle a, LHandle b, const LNestingPath* path) const {
+  if (originalClip == 0) return false;  // shows nothing, so refers to nothing
   if (originalClip == a || (b != 0 && originalClip == b)) return true;
-  if (originalClip == 0) return false;
   const LClip* original = FindOriginal(project);
   if (!original) return false;
   if (original->GetType() == kClipSequence)
