@@ -141,17 +141,7 @@ bool LClip::IsMediaFileType() const {
   return typeId == kClipImage || typeId == kClipVideo || typeId == kClipAudio || typeId == kClipImageSequence;
 }
 
-bool LClip::HasFreeLength() const {
-  switch (typeId) {
-    case kClipBlank:
-    case kClipImage:
-    case kClipText:
-    case kClipTitle:
-    case kClipPlaceholderVideo:
-    case kClipPlaceholderAudio: return true;
-    default: return false;
-  }
-}
+bool LClip::HasFreeLength() const { return ClipTypeHasFreeLength(typeId); }
 
 // Setters
 

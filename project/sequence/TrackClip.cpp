@@ -11,17 +11,6 @@
 #include "project/sequence/NestingPath.h"
 #include "project/sequence/Sequence.h"
 
-bool IsTrimmedClipType(int32_t type) {
-  switch (type) {
-    case kClipVideo:
-    case kClipAudio:
-    case kClipSequence:
-    case kClipImageSequence:
-    case kClipJoinedVideo: return true;
-    default: return false;
-  }
-}
-
 LTrackClip::LTrackClip(LClip& source, int64_t at, bool withEffects) : LClip(kClipTrackClip), position(at) {
   if (source.GetType() == kClipTrackClip) {
     const auto& placed = static_cast<const LTrackClip&>(source);
@@ -32,7 +21,7 @@ LTrackClip::LTrackClip(LClip& source, int64_t at, bool withEffects) : LClip(kCli
     loopAudioEnd = placed.loopAudioEnd;
   } else {
     originalClip = source.GetHandle();
-    trimmed = IsTrimmedClipType(source.GetType());
+    trimmed = ClipTypeIsTrimmedOnTracks(source.GetType());
     sourceKind = source.GetType();
   }
   CopyFrom(source, withEffects);
@@ -55,17 +44,7 @@ int32_t LTrackClip::GetFrameRate(double* rate, double* scale) const {
   return frameRateResult;
 }
 
-bool LTrackClip::IsStillSource() const {
-  switch (sourceKind) {
-    case kClipBlank:
-    case kClipImage:
-    case kClipText:
-    case kClipTitle:
-    case kClipPlaceholderVideo:
-    case kClipPlaceholderAudio: return true;
-    default: return false;
-  }
-}
+bool LTrackClip::IsStillSource() const { return ClipTypeHasFreeLength(sourceKind); }
 
 void LTrackClip::SetTimelinePosition(int64_t time) {
   MarkModified();

@@ -93,7 +93,3 @@ class LTrackClip : public LClip {
   // The original clip of the project, or null.
   LClip* FindOriginal(const LProject* project) const;
 };
-
-// Whether track clips of the clip type play out - in (media with a length of
-// their own) rather than their length.
-bool IsTrimmedClipType(int32_t type);

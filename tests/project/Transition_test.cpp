@@ -14,6 +14,20 @@ using TransitionTest = ProjectTest;
 
 std::unique_ptr<LTransition> Make(int32_t type) { return std::unique_ptr<LTransition>(CreateTransition(type)); }
 
+// A transition of the type with every field set.
+std::unique_ptr<LTransition> Filled(int32_t type, LHandle clipA, LHandle clipB, int64_t durationA, int64_t durationB,
+                                    uint16_t cacheId, const char16_t* data) {
+  auto t = Make(type);
+  t->clipA = clipA;
+  t->clipB = clipB;
+  t->durationA = durationA;
+  t->durationB = durationB;
+  t->duration = durationA + durationB;
+  t->cacheId = cacheId;
+  t->SetData(data);
+  return t;
+}
+
 std::string Record(const LTransition& t) {
   LStringA text;
   t.WriteParams(&text);
@@ -89,14 +103,7 @@ TEST_F(TransitionTest, DurationEditorStartsAtTheSmallerDurationAndStoresWhatIsCo
 }
 
 TEST_F(TransitionTest, RecordRoundTripsWithEncodedData) {
-  auto t = Make(35);
-  t->clipA = 5000000000;
-  t->clipB = 7;
-  t->durationA = 400;
-  t->durationB = 600;
-  t->duration = 1000;
-  t->cacheId = 65000;
-  t->SetData(u"1 2&x=3 \u00E9");
+  auto t = Filled(35, 5000000000, 7, 400, 600, 65000, u"1 2&x=3 \u00E9");
   EXPECT_EQ(Record(*t),
             "data=1%202%26x%3D3%20%C3%A9&hclipa=5000000000&hclipb=7&kqdurationa=400&kqdurationb=600"
             "&kqduration=1000&vch=65000");
@@ -122,13 +129,7 @@ TEST_F(TransitionTest, RecordReadCases) {
       {"data=0 50 100", 9, 10, 20, 30, 0, u"0 50 100"},  // older records wrote it as it was
   };
   for (const Case& c : cases) {
-    auto t = Make(2);
-    t->clipA = 9;
-    t->durationA = 10;
-    t->durationB = 20;
-    t->duration = 30;
-    t->cacheId = 5;
-    t->SetData(u"old");
+    auto t = Filled(2, 9, 0, 10, 20, 5, u"old");
     t->ReadParams(c.record);
     EXPECT_EQ(t->clipA, c.clipA) << c.record;
     EXPECT_EQ(t->durationA, c.durationA) << c.record;
@@ -148,14 +149,7 @@ TEST_F(TransitionTest, LongDataIsCutAt259Characters) {
 }
 
 TEST_F(TransitionTest, CopyKeepsHandleAndEverythingElse) {
-  auto t = Make(43);
-  t->clipA = 3;
-  t->clipB = 4;
-  t->durationA = 1;
-  t->durationB = 2;
-  t->duration = 3;
-  t->cacheId = 9;
-  t->SetData(u"0 7");
+  auto t = Filled(43, 3, 4, 1, 2, 9, u"0 7");
   auto copy = std::unique_ptr<LTransition>(CopyTransition(*t));
   EXPECT_EQ(copy->GetHandle(), t->GetHandle());
   EXPECT_EQ(copy->GetType(), 43);
