@@ -5,7 +5,6 @@
 
 #include "base/Format.h"
 #include "base/NumberText.h"
-#include "project/ProjectLookups.h"
 #include "project/RecordValues.h"
 #include "project/sequence/TrackClip.h"
 
