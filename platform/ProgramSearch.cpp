@@ -41,3 +41,9 @@ bool PlatformFindProgram(const char16_t* name, char16_t* out, size_t n) {
   if (!name || !WideToNative(name, nativeName, sizeof nativeName)) return false;
   return PlatformFindProgramNative(nativeName, found, sizeof found) && NativeToWide(found, out, n);
 }
+
+bool PlatformIsExecutableFile(const char16_t* path) {
+  LNativePath native(path);
+  struct stat st;
+  return native.ok() && stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(native.c_str(), X_OK) == 0;
+}

@@ -10,3 +10,6 @@
 bool PlatformFindProgram(const char16_t* name, char16_t* out, size_t n);
 // The same in UTF-8, into n bytes.
 bool PlatformFindProgramNative(const char* name, char* out, size_t n);
+
+// True when path names a regular file (links followed) that we may execute.
+bool PlatformIsExecutableFile(const char16_t* path);

@@ -24,23 +24,29 @@ inline std::string TestProgramPath() {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// Call from a static initializer with a table ended by {nullptr, nullptr}.
-// Returns when the process was not started as a child.
-inline void RunTestChildModeIfAsked(const TestChildMode* modes) {
+// The arguments this process was started with, argument 0 included.
+inline std::vector<std::string> TestProgramArguments() {
+  std::vector<std::string> arguments;
   int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return arguments;
   std::string all;
   char buffer[4096];
   ssize_t n;
   while ((n = read(fd, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
   close(fd);
-  std::vector<std::string> arguments;
   for (size_t at = 0; at < all.size();) {
     size_t end = all.find('\0', at);
     if (end == std::string::npos) end = all.size();
     arguments.push_back(all.substr(at, end - at));
     at = end + 1;
   }
+  return arguments;
+}
+
+// Call from a static initializer with a table ended by {nullptr, nullptr}.
+// Returns when the process was not started as a child.
+inline void RunTestChildModeIfAsked(const TestChildMode* modes) {
+  std::vector<std::string> arguments = TestProgramArguments();
   if (arguments.size() < 3 || arguments[1] != "--test-child") return;
   std::vector<std::string> rest(arguments.begin() + 3, arguments.end());
   for (const TestChildMode* mode = modes; mode->name; ++mode) {
