@@ -19,11 +19,9 @@ void LAudioSink::TruncateMs(const int64_t& milliseconds) {
   Truncate(MillisecondsToSamples(milliseconds, sampleRate));
 }
 
-void AddReference(LAudioSink* sink) { sink->refCount.fetch_add(1, std::memory_order_relaxed); }
+void AddReference(LAudioSink* sink) { AddCountedReference(sink); }
 
-void ReleaseReference(LAudioSink* sink) {
-  if (sink->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete sink;
-}
+void ReleaseReference(LAudioSink* sink) { ReleaseCountedReference(sink); }
 
 LAudioSinkRef CreateNullAudioSink() {
   LAudioSink* sink = new (std::nothrow) LNullAudioSink;

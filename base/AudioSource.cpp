@@ -36,16 +36,9 @@ LAudioSource* GetSilentAudioSource() {
   return silent;
 }
 
-void AddReference(LAudioSource* source) { source->refCount.fetch_add(1, std::memory_order_relaxed); }
+void AddReference(LAudioSource* source) { AddCountedReference(source); }
 
-void ReleaseReference(LAudioSource* source) {
-  if (source->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  if (source == GetSilentAudioSource()) {
-    source->refCount.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  delete source;
-}
+void ReleaseReference(LAudioSource* source) { ReleaseCountedReference(source, GetSilentAudioSource()); }
 
 void LAudioSourceRef::Reset() {
   if (get()) *this = LAudioSourceRef(GetSilentAudioSource());

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 // Allocates n bytes (uninitialised). On failure increments the process-wide
 // failure counter, calls OnAllocationFailure and returns null.
@@ -33,3 +35,12 @@ void SetAllocationFailureHook(AllocationFailureHook hook);
 // malloc), so tests can make allocations fail on purpose.
 using RawAllocator = void* (*)(size_t n);
 void SetRawAllocatorForTesting(RawAllocator allocator);
+
+// Makes an object with new (std::nothrow); a failure is counted and reported
+// and the caller gets null, as with CheckedMalloc.
+template <typename T, typename... Args>
+T* CheckedNew(Args&&... args) {
+  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (!object) ReportAllocationFailure();
+  return object;
+}

@@ -3,6 +3,7 @@
 // (found by argument-dependent look-up), which decide what a last release does.
 #pragma once
 
+#include <atomic>
 #include <utility>
 
 template <typename T>
@@ -48,3 +49,22 @@ class LCountingRef {
  private:
   T* object_ = nullptr;
 };
+
+// The counting of objects with a std::atomic<int32_t> refCount, for their
+// AddReference and ReleaseReference. The last release deletes the object,
+// except a permanent one (a shared null object in static storage), whose count
+// is raised back so that it is never destroyed.
+template <typename T>
+void AddCountedReference(T* object) {
+  object->refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <typename T>
+void ReleaseCountedReference(T* object, const T* permanent = nullptr) {
+  if (object->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (object == permanent) {
+    object->refCount.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  delete object;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/ProgressSink.h"
+#include "frame/ColorAlpha.h"
 #include "frame/ImageFormat.h"
 #include "frame/ImageStore.h"
 
@@ -95,6 +96,10 @@ struct LImageBuffer : public LImageFormat {
   int FillOpaqueBlack();
   // All bytes zero; YUV formats black (limited Y 16, full Y 0, U and V 128).
   void Clear();
+  // Makes the buffer, whose format is set, an image of one colour: a GPU
+  // texture cleared on the device when the GPU is usable and the format can
+  // be a texture, else filled CPU memory. False when no image could be made.
+  bool CreateFilled(const LColorAlpha& colour);
 
   // The GPU side (frame/ImageGpu.h): bring a texture back into CPU memory,
   // and become a texture holding a copy of another buffer.

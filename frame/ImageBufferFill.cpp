@@ -78,3 +78,20 @@ void LImageBuffer::Clear() {
   }
   ZeroData(*this);
 }
+
+bool LImageBuffer::CreateFilled(const LColorAlpha& colour) {
+  const uint8_t bgra[4] = {colour.Blue(), colour.Green(), colour.Red(), colour.alpha};
+  if (LImageFormat::IsValid() && GpuTextureFormatOf(format) != 0 && IsGpuUsable()) {
+    bool onGpu = IsOnGpu();
+    if (!onGpu) {
+      // A texture of the buffer's shape; its old pixels are painted over.
+      LImageBuffer shape;
+      shape.SetFormat(Format());
+      onGpu = CopyImageToGpu(*this, shape);
+    }
+    if (onGpu && ClearGpu(*this, bgra)) return true;
+  }
+  Allocate(Format());
+  LSilentProgressSink silent;
+  return Fill(silent, bgra) == 0;
+}

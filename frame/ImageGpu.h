@@ -33,7 +33,8 @@ class LImageGpuBackend {
   virtual bool IsUsable() = 0;
   // A texture holding the buffer's pixels (formats 0, 8 and 13) on the
   // slot's device; a null slot is filled with a device chosen by the calling
-  // thread's priority. Null when no texture can be made.
+  // thread's priority. A source without a store gives a texture of its shape
+  // with undefined content. Null when no texture can be made.
   virtual LImageTextureStore* CreateTextureFromImage(LGpuDevice*& slot, const LImageBuffer& source) = 0;
   // Clears the buffer's texture to the colour (B, G, R, A bytes, each / 255).
   virtual bool ClearGpu(LImageBuffer& buffer, const uint8_t colour[4]) = 0;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-// Sets an environment variable for the scope of a test.
+// Sets an environment variable for the scope of a test (a change of TZ is
+// applied with tzset both ways).
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
@@ -96,10 +98,12 @@ class ScopedEnv {
     had_ = old != nullptr;
     if (old) old_ = old;
     setenv(name, value.c_str(), 1);
+    if (std::string(name_) == "TZ") tzset();
   }
   ~ScopedEnv() {
     if (had_) setenv(name_, old_.c_str(), 1);
     else unsetenv(name_);
+    if (std::string(name_) == "TZ") tzset();
   }
 
  private:
