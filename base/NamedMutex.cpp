@@ -22,15 +22,16 @@ LNamedMutex::~LNamedMutex() { Release(); }
 bool LNamedMutex::Acquire(uint32_t timeoutMs) {
   if (handle >= 0) return true;
   abandoned = false;
+  const bool forever = timeoutMs == kWaitInfinite;
   uint32_t remaining = timeoutMs;
   int mutex;
   for (;;) {
     uint32_t error = 0;
     mutex = PlatformOpenNamedMutex(name, &error);
     if (mutex >= 0) break;
-    if (error != kFileErrorAccessDenied || remaining <= kRetryMs) return false;
+    if (error != kFileErrorAccessDenied || (!forever && remaining <= kRetryMs)) return false;
     PlatformSleep(kRetryMs);
-    remaining -= kRetryMs;
+    if (!forever) remaining -= kRetryMs;
   }
   const uint64_t deadline = PlatformTickCount64() + remaining;
   for (;;) {
@@ -41,8 +42,8 @@ bool LNamedMutex::Acquire(uint32_t timeoutMs) {
       return true;
     }
     uint64_t now = PlatformTickCount64();
-    if (got != kNamedMutexBusy || now >= deadline) break;
-    uint64_t left = deadline - now;
+    if (got != kNamedMutexBusy || (!forever && now >= deadline)) break;
+    uint64_t left = forever ? kPollMs : deadline - now;
     PlatformSleep(static_cast<uint32_t>(left < kPollMs ? left : kPollMs));
   }
   PlatformCloseNamedMutex(mutex);

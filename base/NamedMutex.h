@@ -21,8 +21,9 @@ class LNamedMutex {
   LNamedMutex& operator=(const LNamedMutex&) = delete;
 
   // Opens the mutex, retrying every 50 ms while access is denied, then
-  // waits for it with what is left of timeoutMs. True when held (also when
-  // abandoned); false on time-out or any other failure.
+  // waits for it with what is left of timeoutMs (kWaitInfinite: no limit).
+  // True when held (also when abandoned); false on time-out or any other
+  // failure.
   bool Acquire(uint32_t timeoutMs);
   // Tries in slices of 300 ms until the mutex is held (true) or the sink's
   // IsCancelled, asked after each slice, answers true (false).
