@@ -14,16 +14,19 @@ bool FitsLimit(const LStrList& arguments, uint64_t limit) {
   return arguments.items && arguments.count > 0 && CommandLineLength(arguments) <= limit;
 }
 
-int32_t RunAndWait(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs, int output) {
+int32_t RunAndWait(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs, int output,
+                   uint32_t* exitCode) {
   LPlatformSpawn spawn;
   spawn.arguments = arguments.items;
   spawn.output = output;
-  spawn.error = output == kChildStreamInherit ? kChildStreamInherit : kChildStreamStdout;
+  spawn.error = output == kChildStreamNull ? kChildStreamNull : kChildStreamStdout;
   PlatformHandle process = PlatformSpawnProcess(spawn, nullptr);
   if (!process) return LWaitResult::kTimedOut;
   int32_t result = sink->WaitForHandle(process, timeoutMs).value;
   // A cancelled tool must not go on writing behind the user's back.
   if (result == LWaitResult::kCancelled) PlatformTerminateProcessGroup(process, 1);
+  if (result == LWaitResult::kSignalled && exitCode && !PlatformGetExitCodeProcess(process, exitCode))
+    *exitCode = kProcessExitUnknown;
   PlatformCloseHandle(process);
   return result;
 }
@@ -51,15 +54,22 @@ int32_t StartProcess(const LStrList& arguments, int32_t showState) {
 
 int32_t RunHiddenAndWait(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs) {
   if (!FitsLimit(arguments, kHiddenRunLimit)) return LWaitResult::kTimedOut;
-  return RunAndWait(sink, arguments, timeoutMs, kChildStreamInherit);
+  return RunCommand(sink, arguments, timeoutMs, nullptr, nullptr);
 }
 
 int32_t RunCapturedCommand(LProgressSink* sink, const LStrList& arguments, const char16_t* outputPath) {
   if (!FitsLimit(arguments, kCapturedRunLimit)) return LWaitResult::kTimedOut;
+  return RunCommand(sink, arguments, kCapturedCommandTimeoutMs, outputPath, nullptr);
+}
+
+int32_t RunCommand(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs, const char16_t* outputPath,
+                   uint32_t* exitCode) {
+  if (!FitsLimit(arguments, kCapturedRunLimit)) return LWaitResult::kTimedOut;
+  if (!outputPath) return RunAndWait(sink, arguments, timeoutMs, kChildStreamNull, exitCode);
   LFileHandle output = PlatformCreateFile(outputPath, kFileAccessWrite, kFileShareRead, kFileCreateAlways,
                                           kFileOpenNoFollow | kFileOpenPrivate);
   if (output == kInvalidFileHandle) return LWaitResult::kTimedOut;
-  int32_t result = RunAndWait(sink, arguments, kCapturedCommandTimeoutMs, output);
+  int32_t result = RunAndWait(sink, arguments, timeoutMs, output, exitCode);
   PlatformCloseFile(output);
   return result;
 }

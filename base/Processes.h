@@ -21,12 +21,12 @@ uint64_t CommandLineLength(const LStrList& arguments);
 // result (greater than 31 is success). The show state places no window here.
 int32_t StartProcess(const LStrList& arguments, int32_t showState);
 
-// Runs the program without a window (standard input /dev/null, its output
-// the parent's own) in a process group of its own and waits through the
-// sink's WaitForHandle: 0 it ended, 1 cancelled, 2 time-out, or 2 when it
-// could not be started or its command line passes 4095 characters. After a
-// time-out the program is left running (and reaped when it ends); a cancel
-// ends it and everything it started.
+// Runs the program without a window (its standard streams on /dev/null, as
+// a hidden console's are nowhere to be seen) in a process group of its own
+// and waits through the sink's WaitForHandle: 0 it ended, 1 cancelled, 2
+// time-out, or 2 when it could not be started or its command line passes
+// 4095 characters. After a time-out the program is left running (and
+// reaped when it ends); a cancel ends it and everything it started.
 int32_t RunHiddenAndWait(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs);
 
 // The same with a time-out of one hour and the program's standard output
@@ -35,3 +35,8 @@ int32_t RunHiddenAndWait(LProgressSink* sink, const LStrList& arguments, uint32_
 int32_t RunCapturedCommand(LProgressSink* sink, const LStrList& arguments, const char16_t* outputPath);
 
 inline constexpr uint32_t kCapturedCommandTimeoutMs = 3600000;
+
+// What both stand on: output to outputPath when given (else nowhere), and
+// the program's exit code in *exitCode when the result is 0.
+int32_t RunCommand(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs, const char16_t* outputPath,
+                   uint32_t* exitCode);
