@@ -1,46 +1,49 @@
 #include "base/CommandLineArgs.h"
 
-#include <mutex>
-#include <new>
-
 #include "base/CheckedAlloc.h"
 #include "base/Strings.h"
-#include "platform/SelfProcess.h"
 
 namespace {
 
-std::once_flag g_once;
-LStrList* g_arguments = nullptr;
-
-void ReadArguments() {
-  // More than the kernel lets a program start with.
-  constexpr size_t kLimit = 4u << 20;
-  char* text = static_cast<char*>(CheckedMalloc(kLimit));
-  if (!text) return;
-  size_t length = 0;
-  auto* list = new (std::nothrow) LStrList;
-  if (list && list->items && PlatformGetCommandLine(text, kLimit, &length)) {
-    for (size_t at = 0; at < length;) {
-      size_t end = at;
-      while (end < length && text[end]) ++end;
-      LStringW argument;
-      argument.SetUtf8(text + at);  // each argument ends in its NUL
-      if (!list->Add(argument.c_str())) break;
-      at = end + 1;
-    }
-  }
-  CheckedFree(text);
-  g_arguments = list;
-}
+// Written by the entry before any other thread starts; read-only afterwards
+// except for DropFirstArgument, which the entry also calls. The pointer array
+// and the texts share one block, so dropping an argument loses nothing.
+int32_t g_count = 0;
+char16_t** g_arguments = nullptr;
 
 }  // namespace
 
-int32_t GetArgumentCount() {
-  std::call_once(g_once, ReadArguments);
-  return g_arguments ? static_cast<int32_t>(g_arguments->count) : 0;
+bool SetProcessArguments(int32_t count, const char16_t* const* arguments) {
+  CheckedFree(g_arguments);
+  g_count = 0;
+  g_arguments = nullptr;
+  if (count <= 0 || !arguments) return true;
+  uint64_t slots = static_cast<uint64_t>(count) + 1, units = 0;
+  for (int32_t i = 0; i < count; ++i) units += StrLenW(arguments[i] ? arguments[i] : u"") + 1;
+  auto** array = static_cast<char16_t**>(CheckedMalloc(sizeof(char16_t*) * slots + sizeof(char16_t) * units));
+  if (!array) return false;
+  auto* text = reinterpret_cast<char16_t*>(array + slots);
+  for (int32_t i = 0; i < count; ++i) {
+    const char16_t* source = arguments[i] ? arguments[i] : u"";
+    array[i] = text;
+    do {
+      *text++ = *source;
+    } while (*source++);
+  }
+  array[count] = nullptr;
+  g_arguments = array;
+  g_count = count;
+  return true;
 }
 
-const char16_t* GetArgument(int32_t i) {
-  if (i < 0 || i >= GetArgumentCount()) return nullptr;
-  return g_arguments->items[i];
+int32_t GetArgumentCount() { return g_count; }
+
+const char16_t* GetArgument(int32_t index) {
+  return index >= 0 && index < g_count ? g_arguments[index] : nullptr;
+}
+
+void DropFirstArgument() {
+  if (g_count < 2) return;
+  for (int32_t i = 1; i < g_count; ++i) g_arguments[i] = g_arguments[i + 1];
+  --g_count;
 }

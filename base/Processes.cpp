@@ -73,3 +73,9 @@ int32_t RunCommand(LProgressSink* sink, const LStrList& arguments, uint32_t time
   PlatformCloseFile(output);
   return result;
 }
+
+int32_t StartProgramNamed(const char16_t* program, int32_t showState) {
+  LStrList arguments;
+  if (!program || !*program || !arguments.Add(program)) return 0;
+  return StartProcess(arguments, showState);
+}

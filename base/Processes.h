@@ -40,3 +40,8 @@ inline constexpr uint32_t kCapturedCommandTimeoutMs = 3600000;
 // the program's exit code in *exitCode when the result is 0.
 int32_t RunCommand(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs, const char16_t* outputPath,
                    uint32_t* exitCode);
+
+// StartProcess for a program named by one text (a name looked up in PATH, or
+// a path): the whole text is the program, never split into arguments. Fits
+// the start function that base/RegistryHelpers.h takes.
+int32_t StartProgramNamed(const char16_t* program, int32_t showState);

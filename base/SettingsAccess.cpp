@@ -13,13 +13,11 @@ std::atomic<const LSettingsFunctions*> g_functions{nullptr};
 
 void SetSettingsFunctions(const LSettingsFunctions* functions) { g_functions.store(functions); }
 
-void ReadSettingString(const char16_t* section, const char16_t* name, const char16_t* defaultText, char16_t* out) {
+bool ReadSettingString(const char16_t* section, const char16_t* name, const char16_t* defaultText, char16_t* out) {
   const LSettingsFunctions* f = g_functions.load();
-  if (f && f->readString) {
-    f->readString(section, name, defaultText, out);
-  } else {
-    CopyMaxPathW(out, defaultText);
-  }
+  if (f && f->readString) return f->readString(section, name, defaultText, out);
+  CopyMaxPathW(out, defaultText);
+  return false;
 }
 
 int32_t ReadSettingInt(const char16_t* section, const char16_t* name, int32_t defaultValue) {
@@ -32,14 +30,14 @@ bool ReadSettingBool(const char16_t* section, const char16_t* name, bool default
   return f && f->readBool ? f->readBool(section, name, defaultValue) : defaultValue;
 }
 
-void WriteSettingString(const char16_t* section, const char16_t* name, const char16_t* text) {
+int32_t WriteSettingString(const char16_t* section, const char16_t* name, const char16_t* text) {
   const LSettingsFunctions* f = g_functions.load();
-  if (f && f->writeString) f->writeString(section, name, text);
+  return f && f->writeString ? f->writeString(section, name, text) : 0;
 }
 
-void WriteSettingInt(const char16_t* section, const char16_t* name, int32_t value) {
+int32_t WriteSettingInt(const char16_t* section, const char16_t* name, int32_t value) {
   const LSettingsFunctions* f = g_functions.load();
-  if (f && f->writeInt) f->writeInt(section, name, value);
+  return f && f->writeInt ? f->writeInt(section, name, value) : 0;
 }
 
 void WriteSettingBool(const char16_t* section, const char16_t* name, bool value) {

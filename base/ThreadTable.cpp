@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/Thread.h"
 
 // These tables belong to the application's crash handling, but every thread
@@ -161,6 +163,31 @@ void SetLockOwner(int32_t lockNumber, uint32_t threadId) {
 uint32_t LockOwner(int32_t lockNumber) {
   if (lockNumber < 0 || lockNumber >= kLockOwnerTableSize) return 0;
   return g_lockOwners[lockNumber].load(std::memory_order_acquire);
+}
+
+void NoteLockOwner(int32_t lockNumber) { SetLockOwner(lockNumber, PlatformCurrentThreadId()); }
+
+void ClearLockOwner(int32_t lockNumber) { SetLockOwner(lockNumber, 0); }
+
+void FormatLockOwners(char16_t* text) {
+  LFixedStringW target(text, 260);
+  for (int32_t slot = 0; slot < kLockOwnerTableSize; ++slot) {
+    uint32_t owner = LockOwner(slot);
+    if (owner == 0) continue;
+    FormatString(&target, target.length ? u",%i-%x" : u"%i-%x", FormatArgs(slot, owner).data());
+  }
+  target.Terminate();
+}
+
+void FormatThreadWaits(char16_t* text) {
+  LFixedStringW target(text, 260);
+  LThreadWaitEntry waits[kThreadWaitTableSize];
+  int32_t n = SnapshotThreadWaitTable(waits, kThreadWaitTableSize);
+  for (int32_t i = 0; i < n; ++i) {
+    if (waits[i].waiter == 0) continue;
+    FormatString(&target, target.length ? u" %x-%x" : u"%x-%x", FormatArgs(waits[i].waiter, waits[i].waited).data());
+  }
+  target.Terminate();
 }
 
 void SetUiThreadId(uint32_t threadId) { g_uiThreadId.store(threadId, std::memory_order_release); }

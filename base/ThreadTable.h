@@ -64,6 +64,17 @@ int32_t SnapshotThreadWaitTable(LThreadWaitEntry* entries, int32_t capacity);
 // entering the lock and 0 before leaving it.
 void SetLockOwner(int32_t lockNumber, uint32_t threadId);
 uint32_t LockOwner(int32_t lockNumber);
+// The calling thread's id into the slot, right after entering the lock, and
+// 0 right before leaving it.
+void NoteLockOwner(int32_t lockNumber);
+void ClearLockOwner(int32_t lockNumber);
+
+// The texts of the crash report, into arrays of 260 (cut at 259 characters):
+// held locks as "slot-owner" pairs joined by "," (slot decimal, owner id
+// lower-case hexadecimal: "2-1a3c,5-22f0"), and waits as "waiter-waited"
+// pairs joined by " " (both hexadecimal). Empty tables give empty texts.
+void FormatLockOwners(char16_t* text);
+void FormatThreadWaits(char16_t* text);
 
 // The thread that ran the program's entry (the user-interface thread), set
 // once at start-up; 0 until then.

@@ -1,12 +1,32 @@
-// The roduvido executable: wires the registrations of the folders together
-// and hands over to the program run.
-#include <cstdio>
+// The roduvido executable: the arguments become UTF-16 and the process entry
+// of the application takes over (it picks the role and runs it).
+#include <new>
 
+#include "app/ProcessEntry.h"
+#include "base/CommandLineArgs.h"
+#include "base/CheckedAlloc.h"
+#include "base/Processes.h"
+#include "base/RegistryHelpers.h"
+#include "base/Strings.h"
 #include "frame/FrameHooks.h"
 
 int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
-  std::puts("Roduvido: the program run is not built yet.");
-  return 0;
+  SetStartProcessFunction(StartProgramNamed);
+
+  auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
+  auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));
+  if (!wide || !pointers) return 1;
+  for (int i = 0; i < argc; ++i) {
+    new (&wide[i]) LStringW();
+    wide[i].SetUtf8(argv[i]);
+    pointers[i] = wide[i].c_str();
+  }
+  bool cached = SetProcessArguments(argc, pointers);
+  for (int i = 0; i < argc; ++i) wide[i].~LStringW();
+  CheckedFree(pointers);
+  CheckedFree(wide);
+  if (!cached) return 1;
+  return RunProcessEntry();
 }

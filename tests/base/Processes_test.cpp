@@ -10,7 +10,6 @@
 #include "ProcessTestSink.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
-#include "base/CommandLineArgs.h"
 #include "base/ProcessPipes.h"
 #include "platform/Pipe.h"
 
@@ -161,14 +160,6 @@ TEST(Processes, PipesToAChild) {
   EXPECT_EQ(pipes.process, nullptr);
   EXPECT_EQ(pipes.input, kInvalidFileHandle);
   EXPECT_EQ(pipes.output, kInvalidFileHandle);
-}
-
-TEST(Processes, OwnArgumentsAreKept) {
-  std::vector<std::string> expected = TestProgramArguments();
-  ASSERT_EQ(GetArgumentCount(), static_cast<int32_t>(expected.size()));
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(U8(GetArgument(static_cast<int32_t>(i))), expected[i]);
-  EXPECT_EQ(GetArgument(GetArgumentCount()), nullptr);
-  EXPECT_EQ(GetArgument(-1), nullptr);
 }
 
 }  // namespace

@@ -68,11 +68,13 @@ const LSettingsFunctions kDouble = {
       value = value.substr(0, 259);
       std::copy(value.begin(), value.end(), out);
       out[value.size()] = 0;
+      return it != g_settings.end();
     },
     nullptr,
     nullptr,
     [](const char16_t* section, const char16_t* name, const char16_t* text) {
       g_settings[std::u16string(section) + u"/" + name] = text;
+      return 0;
     },
     nullptr,
 };

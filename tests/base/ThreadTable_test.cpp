@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Format.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -112,6 +113,46 @@ TEST(ThreadWaitTable, ThirtyTwoWaitsAreRecordedAndEndedByWaitedId) {
     for (uint32_t waited = 1; waited <= kThreadWaitTableSize; ++waited) EndThreadWait(waited);
     n = SnapshotThreadWaitTable(entries, kThreadWaitTableSize);
     for (int32_t i = 0; i < n; ++i) EXPECT_NE(entries[i].waiter, self);
+  }).join();
+}
+
+TEST(LockOwnerTable, TextListsHeldSlotsInOrder) {
+  char16_t text[260];
+  for (int32_t slot = 0; slot < kLockOwnerTableSize; ++slot) ClearLockOwner(slot);
+  FormatLockOwners(text);
+  EXPECT_EQ(std::u16string(text), u"");
+  SetLockOwner(5, 0x22f0);
+  SetLockOwner(2, 0x1a3c);
+  FormatLockOwners(text);
+  EXPECT_EQ(std::u16string(text), u"2-1a3c,5-22f0");
+  std::thread([] {
+    NoteLockOwner(6);
+    EXPECT_EQ(LockOwner(6), PlatformCurrentThreadId());
+    ClearLockOwner(6);
+  }).join();
+  EXPECT_EQ(LockOwner(6), 0u);
+  ClearLockOwner(2);
+  ClearLockOwner(5);
+  FormatLockOwners(text);
+  EXPECT_EQ(std::u16string(text), u"");
+}
+
+TEST(ThreadWaitTable, TextListsWaitersAndWaited) {
+  char16_t text[260];
+  std::thread([&text] {
+    FormatThreadWaits(text);
+    EXPECT_EQ(std::u16string(text), u"");
+    uint32_t self = PlatformCurrentThreadId();
+    BeginThreadWait(0xabc);
+    BeginThreadWait(0x12);
+    char16_t expected[64];
+    LFixedStringW target(expected, 64);
+    FormatString(&target, u"%x-abc %x-12", FormatArgs(self, self).data());
+    target.Terminate();
+    FormatThreadWaits(text);
+    EXPECT_EQ(std::u16string(text), std::u16string(expected));
+    EndThreadWait(0xabc);
+    EndThreadWait(0x12);
   }).join();
 }
 

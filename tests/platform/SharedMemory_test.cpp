@@ -37,7 +37,7 @@ TEST(SharedMemory, CreatedBlockIsSeenByANamedOpen) {
   EXPECT_EQ(PlatformOpenSharedMemory(name.c_str(), 4096, &error), nullptr);
 }
 
-TEST(SelfProcess, KnowsItsExecutableAndArguments) {
+TEST(SelfProcess, KnowsItsExecutable) {
   char16_t path[4096];
   ASSERT_TRUE(PlatformGetExecutablePath(path, 4096));
   char native[4096];
@@ -45,13 +45,6 @@ TEST(SelfProcess, KnowsItsExecutableAndArguments) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(U8(path), std::string(native, static_cast<size_t>(n)));
 
-  char line[65536];
-  size_t length = 0;
-  ASSERT_TRUE(PlatformGetCommandLine(line, sizeof line, &length));
-  ASSERT_GT(length, 0u);
-  EXPECT_EQ(line[length - 1], '\0');
-  char tiny[2];
-  EXPECT_FALSE(PlatformGetCommandLine(tiny, sizeof tiny, &length));
 }
 
 }  // namespace
