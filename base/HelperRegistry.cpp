@@ -71,12 +71,12 @@ LHelperEntry* FindHelper(const char16_t* name) {
 }
 
 int32_t RunHelperMode(const char16_t* helperName) {
-  LUtf8Buf mark(helperName ? helperName : u"");
+  LHelperEntry* entry = FindHelper(helperName);
+  if (!entry) return 2;
+  LUtf8Buf mark(helperName);
   SetThreadActivityMark(mark.text);
   // A crash shows to the parent as a broken pipe, which it reports as failed.
   PlatformExitOnCrashSignals(1);
-  LHelperEntry* entry = FindHelper(helperName);
-  if (!entry) return 2;
   LHelperChannel channel(1, 0);
   return entry->Run(&channel);
 }
