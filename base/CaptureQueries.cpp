@@ -1,34 +1,29 @@
 #include "base/CaptureQueries.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace {
 
-std::mutex g_lock;
-LCaptureQueries g_queries;
+std::atomic<const LCaptureQueries*> g_queries{nullptr};
 
-LCaptureQueries Current() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  return g_queries;
-}
-
-int32_t Call(LCaptureQuery query, LHelperChannel* channel, uint8_t* block) {
+int32_t Call(LCaptureQuery LCaptureQueries::*member, LHelperChannel* channel, uint8_t* block) {
+  const LCaptureQueries* queries = g_queries.load();
+  LCaptureQuery query = queries ? queries->*member : nullptr;
   return query ? query(channel, block) : 2;
 }
 
 }  // namespace
 
-void SetCaptureQueries(const LCaptureQueries* queries) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_queries = queries ? *queries : LCaptureQueries();
-}
+void SetCaptureQueries(const LCaptureQueries* queries) { g_queries.store(queries); }
 
 int32_t QueryCrossbarFilter(LHelperChannel* channel, uint8_t* block) {
-  return Call(Current().crossbarFilter, channel, block);
+  return Call(&LCaptureQueries::crossbarFilter, channel, block);
 }
 
 int32_t QueryTvTunerFilter(LHelperChannel* channel, uint8_t* block) {
-  return Call(Current().tvTunerFilter, channel, block);
+  return Call(&LCaptureQueries::tvTunerFilter, channel, block);
 }
 
-int32_t QueryDvCamera(LHelperChannel* channel, uint8_t* block) { return Call(Current().dvCamera, channel, block); }
+int32_t QueryDvCamera(LHelperChannel* channel, uint8_t* block) {
+  return Call(&LCaptureQueries::dvCamera, channel, block);
+}

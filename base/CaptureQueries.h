@@ -17,7 +17,7 @@ struct LCaptureQueries {
   LCaptureQuery dvCamera = nullptr;
 };
 
-// Replaces the registered queries (null clears them all).
+// Registers the table, which must stay valid while registered (null clears it).
 void SetCaptureQueries(const LCaptureQueries* queries);
 
 // Each calls its registered query; 2 when none is registered.

@@ -1,19 +1,13 @@
 #include "base/Components.h"
 
-#include <mutex>
+#include <atomic>
 
 #include "base/Strings.h"
 #include "platform/ProgramSearch.h"
 
 namespace {
 
-std::mutex g_lock;
-LComponentService g_service;
-
-LComponentService Current() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  return g_service;
-}
+std::atomic<const LComponentService*> g_service{nullptr};
 
 // Components that an installed Debian package provides as a program.
 struct LSystemComponent {
@@ -37,19 +31,16 @@ bool FindSystemComponent(const char16_t* name, char16_t* path) {
 
 }  // namespace
 
-void SetComponentService(const LComponentService* service) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_service = service ? *service : LComponentService();
-}
+void SetComponentService(const LComponentService* service) { g_service.store(service); }
 
 bool FindInstalledComponent(const char16_t* name, char16_t* path) {
   if (!name || !path) return false;
-  LComponentService service = Current();
-  return service.find ? service.find(name, path) : FindSystemComponent(name, path);
+  const LComponentService* service = g_service.load();
+  return service && service->find ? service->find(name, path) : FindSystemComponent(name, path);
 }
 
 bool EnsureComponentInstalled(LProgressSink* sink, const char16_t* name, const char16_t* extra, char16_t* path) {
   if (!name || !path) return false;
-  LComponentService service = Current();
-  return service.ensure ? service.ensure(sink, name, extra, path) : FindSystemComponent(name, path);
+  const LComponentService* service = g_service.load();
+  return service && service->ensure ? service->ensure(sink, name, extra, path) : FindSystemComponent(name, path);
 }

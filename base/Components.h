@@ -18,7 +18,8 @@ struct LComponentService {
   bool (*ensure)(LProgressSink* sink, const char16_t* name, const char16_t* extra, char16_t* path) = nullptr;
 };
 
-// Replaces the registered service (null: the installed programs only).
+// Registers the service table, which must stay valid while registered (null:
+// the installed programs only).
 void SetComponentService(const LComponentService* service);
 
 bool FindInstalledComponent(const char16_t* name, char16_t* path);

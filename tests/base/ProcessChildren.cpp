@@ -131,7 +131,7 @@ bool RunChildIfAsked() {
   std::vector<std::string> arguments = TestProgramArguments();
   if (arguments.size() >= 3 && arguments[1] == "-exe") {
     RegisterHelper(&g_scripted);
-    LCaptureQueries queries;
+    static LCaptureQueries queries;
     queries.crossbarFilter = DoublingQuery;
     SetCaptureQueries(&queries);
     std::u16string name = U16(arguments[2]);

@@ -48,6 +48,24 @@ uint32_t WaitForExit(PlatformHandle process) {
   return code;
 }
 
+std::string ReadAll(int fd);
+
+// Runs the program with its output on a pipe; what it wrote. It must exit 0.
+std::string OutputOf(const Arguments& args) {
+  int readEnd, writeEnd;
+  EXPECT_TRUE(PlatformCreatePipe(&readEnd, &writeEnd, 0));
+  PlatformHandle process = Start(args, kChildStreamNull, writeEnd);
+  PlatformClosePipe(writeEnd);
+  EXPECT_NE(process, nullptr);
+  std::string out = ReadAll(readEnd);
+  PlatformClosePipe(readEnd);
+  if (process) {
+    EXPECT_EQ(WaitForExit(process), 0u);
+    PlatformCloseHandle(process);
+  }
+  return out;
+}
+
 std::string ReadAll(int fd) {
   std::string out;
   char buffer[4096];
@@ -98,18 +116,9 @@ TEST(Process, ExitCodesAndProgramLookup) {
 
 TEST(Process, ArgumentsReachTheProgramVerbatim) {
   ScratchFolder scratch;
-  int readEnd, writeEnd;
-  ASSERT_TRUE(PlatformCreatePipe(&readEnd, &writeEnd, 0));
   std::string marker = scratch.Native("pwned");
-  Arguments args{"/usr/bin/printf", "[%s]\\n", "two words", "; touch " + marker, "$(touch " + marker + ")",
-                 "\"quoted\" 'single'", "*", "", "-n", "ünï"};
-  PlatformHandle process = Start(args, kChildStreamNull, writeEnd);
-  ASSERT_NE(process, nullptr);
-  PlatformClosePipe(writeEnd);
-  std::string out = ReadAll(readEnd);
-  PlatformClosePipe(readEnd);
-  EXPECT_EQ(WaitForExit(process), 0u);
-  PlatformCloseHandle(process);
+  std::string out = OutputOf(Arguments{"/usr/bin/printf", "[%s]\\n", "two words", "; touch " + marker,
+                                       "$(touch " + marker + ")", "\"quoted\" 'single'", "*", "", "-n", "ünï"});
   EXPECT_EQ(out, "[two words]\n[; touch " + marker + "]\n[$(touch " + marker +
                      ")]\n[\"quoted\" 'single']\n[*]\n[]\n[-n]\n[ünï]\n");
   EXPECT_FALSE(Exists(marker));
@@ -174,18 +183,9 @@ TEST(Process, ChildGetsNoOtherDescriptorsAndAnEmptySignalMask) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, &old);
-  int readEnd, writeEnd;
-  ASSERT_TRUE(PlatformCreatePipe(&readEnd, &writeEnd, 0));
-  std::string script = "ls /proc/$$/fd | tr '\\n' ' '; grep SigBlk /proc/$$/status";
-  PlatformHandle process = Start(Arguments{"/bin/sh", "-c", script}, kChildStreamNull, writeEnd);
+  std::string out = OutputOf(Arguments{"/bin/sh", "-c", "ls /proc/$$/fd | tr '\\n' ' '; grep SigBlk /proc/$$/status"});
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   close(leaky);
-  ASSERT_NE(process, nullptr);
-  PlatformClosePipe(writeEnd);
-  std::string out = ReadAll(readEnd);
-  PlatformClosePipe(readEnd);
-  EXPECT_EQ(WaitForExit(process), 0u);
-  PlatformCloseHandle(process);
   EXPECT_EQ(out.find(std::to_string(leaky)), std::string::npos) << out;
   EXPECT_NE(out.find("SigBlk:\t0000000000000000"), std::string::npos) << out;
 }
