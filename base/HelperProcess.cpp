@@ -94,7 +94,8 @@ class LHelperMessageReader {
     for (uint32_t done = 0; done < units;) {
       uint32_t take = units - done < sizeof piece / 2 ? units - done : sizeof piece / 2;
       if (!ReadExact(output, piece, take * 2)) return 2;
-      for (uint32_t i = 0; i < take; ++i) text.data[done + i] = static_cast<char16_t>(piece[2 * i] | (piece[2 * i + 1] << 8));
+      for (uint32_t i = 0; i < take; ++i)
+        text.data[done + i] = static_cast<char16_t>(piece[2 * i] | (piece[2 * i + 1] << 8));
       done += take;
     }
     text.data[units] = 0;

@@ -222,7 +222,8 @@ int RaiseDescriptor(int fd, int* raised) {
 
 bool AddStream(posix_spawn_file_actions_t* actions, int stream, int target, int readWrite) {
   if (stream == kChildStreamInherit) return true;
-  if (stream == kChildStreamNull) return posix_spawn_file_actions_addopen(actions, target, "/dev/null", readWrite, 0) == 0;
+  if (stream == kChildStreamNull)
+    return posix_spawn_file_actions_addopen(actions, target, "/dev/null", readWrite, 0) == 0;
   if (stream == kChildStreamStdout) return posix_spawn_file_actions_adddup2(actions, 1, target) == 0;
   if (stream < 0) return false;
   return posix_spawn_file_actions_adddup2(actions, stream, target) == 0;

@@ -299,7 +299,8 @@ TEST_F(ArchiveFixture, ExtractsAZipEntryByEntryWithProgress) {
   ProcessTestSink missingSink;
   ExtractZipWithProgress(&result, &missingSink, scratch.Path("none.zip").c_str(), scratch.Path("dest3").c_str());
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(missingSink.errors, std::vector<std::u16string>{u"Zip file could not be opened: " + scratch.Path("none.zip")});
+  EXPECT_EQ(missingSink.errors,
+            std::vector<std::u16string>{u"Zip file could not be opened: " + scratch.Path("none.zip")});
 }
 
 }  // namespace

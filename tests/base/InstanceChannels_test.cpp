@@ -17,6 +17,7 @@
 #include "base/ProcessPipes.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
+#include "platform/RuntimeFolder.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ TEST(NamedMutex, AnotherProcessHoldsItUntilItDies) {
   ProcessTestSink sink;
   EXPECT_TRUE(mutex.AcquireCancellable(&sink));
   EXPECT_FALSE(mutex.abandoned);  // the release above was clean
+  mutex.Release();
+  char path[4096];
+  if (PlatformRuntimeObjectPath(name.c_str(), ".lock", path, sizeof path)) unlink(path);
 }
 
 TEST(InstancePipe, KeysFollowTheScheme) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Utf.h"
+
 namespace {
 
 struct Received {
@@ -54,7 +56,7 @@ TEST(SchemeUrl, DispatchTable) {
     msauth.received.texts.clear();
     DispatchSchemeUrl(c.url);
     if (c.msauthGets) {
-      ASSERT_EQ(msauth.received.texts.size(), 1u) << std::string(c.url, c.url + std::char_traits<char16_t>::length(c.url));
+      ASSERT_EQ(msauth.received.texts.size(), 1u) << U8(c.url);
       EXPECT_EQ(msauth.received.texts[0], c.msauthGets);
     } else {
       EXPECT_TRUE(msauth.received.texts.empty());

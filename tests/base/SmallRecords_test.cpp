@@ -16,6 +16,7 @@
 #include "base/SharedMemory.h"
 #include "base/SmallRecords.h"
 #include "platform/FileError.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SharedMemory.h"
 
 namespace {
@@ -166,6 +167,10 @@ TEST(SharedMemory, MutexNameAndNamedOpen) {
   EXPECT_EQ(memory.view, nullptr);
   PlatformUnmapSharedMemory(made, 64);
   PlatformDeleteSharedMemory(name.c_str());
+  char16_t mutex[260];
+  char lock[4096];
+  if (MakeSharedMemoryMutexName(mutex, name.c_str()) && PlatformRuntimeObjectPath(mutex, ".lock", lock, sizeof lock))
+    unlink(lock);
 }
 
 }  // namespace

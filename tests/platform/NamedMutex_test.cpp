@@ -19,6 +19,12 @@ std::u16string UniqueName(const char* what) {
   return U16("Global\\roduvido-test-" + std::string(what) + "-" + std::to_string(getpid()));
 }
 
+// Lock files stay when their mutex is closed; tests remove theirs.
+void RemoveLockFile(const std::u16string& name) {
+  char path[4096];
+  if (PlatformRuntimeObjectPath(name.c_str(), ".lock", path, sizeof path)) unlink(path);
+}
+
 TEST(RuntimeFolder, IsPrivateAndNamesStayInside) {
   char folder[4096];
   ASSERT_TRUE(PlatformGetRuntimeFolder(folder, sizeof folder));
@@ -64,6 +70,7 @@ TEST(NamedMutex, ClaimantsExcludeEachOtherAndReleaseCleanly) {
   EXPECT_EQ(PlatformTryLockNamedMutex(first), kNamedMutexAbandoned);
   PlatformReleaseNamedMutex(first);
   PlatformCloseNamedMutex(first);
+  RemoveLockFile(name);
 }
 
 TEST(NamedMutex, HeldByAnotherProcessThenAbandonedByItsDeath) {
@@ -99,6 +106,7 @@ TEST(NamedMutex, HeldByAnotherProcessThenAbandonedByItsDeath) {
   PlatformCloseNamedMutex(mine);
   PlatformClosePipe(inWrite);
   PlatformClosePipe(outRead);
+  RemoveLockFile(name);
 }
 
 }  // namespace
