@@ -183,7 +183,9 @@ TEST(Process, ChildGetsNoOtherDescriptorsAndAnEmptySignalMask) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, &old);
-  std::string out = OutputOf(Arguments{"/bin/sh", "-c", "ls /proc/$$/fd | tr '\\n' ' '; grep SigBlk /proc/$$/status"});
+  // The programs look at themselves directly (a shell would change its own mask).
+  std::string out = OutputOf(Arguments{"/bin/ls", "/proc/self/fd"});
+  out += OutputOf(Arguments{"/bin/grep", "SigBlk", "/proc/self/status"});
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   close(leaky);
   EXPECT_EQ(out.find(std::to_string(leaky)), std::string::npos) << out;
