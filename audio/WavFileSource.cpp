@@ -42,7 +42,8 @@ bool LWavFileSource::AddRange(uint64_t fileStart, uint64_t size, bool open) {
 void LWavFileSource::BuildRanges(uint64_t firstSize) {
   ranges.used = 0;
   current = 0;
-  bool live = firstSize >= kRawDataSizeOpen;
+  sizeField = firstSize;
+  bool live = firstSize == kWavPlaceholderDataSize;
   // The writer's placeholder: its first chunk never holds more than the
   // limit, so audio beyond it comes in further chunks, found as they appear.
   uint64_t size = firstSize == kWavPlaceholderDataSize ? kWavFirstChunkLimit : firstSize;
@@ -50,6 +51,9 @@ void LWavFileSource::BuildRanges(uint64_t firstSize) {
   while (ExtendRanges()) {
     if (ranges[ranges.used - 1].open) live = true;
   }
+  // A lone chunk with a size of that order is another writer's placeholder;
+  // the writer's own full first chunk is the exception.
+  if (ranges.used == 1 && firstSize >= kRawDataSizeOpen && firstSize != kWavFirstChunkLimit) live = true;
   if (live) {
     length = -1;
     return;
@@ -112,8 +116,8 @@ int64_t LWavFileSource::GetLength() {
   uint8_t field[4];
   uint64_t got = 0;
   if (dataStart >= 4 && PlatformReadFileAt(file, field, 4, dataStart - 4, &got) && got == 4 &&
-      U32(field) < kRawDataSizeOpen) {
-    // The writer has finished: its sizes are final now.
+      U32(field) != sizeField) {
+    // The writer has written its sizes: the chunks are walked again.
     BuildRanges(U32(field));
     if (length >= 0) return length;
   }

@@ -20,15 +20,16 @@ inline constexpr uint64_t kMaxWavDataChunks = 256;
 class LWavFileSource : public LRawSampleSource {
  public:
   // As LRawSampleSource, with dataSize the first "data" chunk's size; the
-  // "data" chunks that directly follow are joined on. A first size of
-  // 0xFFFFFF01 or more, or a further "data" chunk of size 0, marks a file
+  // "data" chunks that directly follow are joined on. The writer's
+  // placeholder size, a lone chunk of 0xFFFFFF01 bytes or more (another
+  // writer's placeholder) or a further "data" chunk of size 0 mark a file
   // still being written.
   LWavFileSource(LFileHandle* file, int32_t rate, uint8_t channelCount, float peak, LSampleType type,
                  uint64_t dataSize);
 
   // Final: the frames of all chunks. Still written: the size field is read
-  // again; once final it fixes the length, until then the frames now in the
-  // file are returned.
+  // again; once it changes the chunks are walked anew and may fix the
+  // length; until then the frames now in the file are returned.
   int64_t GetLength() override;
   // True while the length is not final.
   bool IsLive() override { return length < 0; }
@@ -57,5 +58,6 @@ class LWavFileSource : public LRawSampleSource {
   const LDataRange* FindRange(uint64_t offset);
 
   LArray<LDataRange> ranges;
-  uint64_t current = 0;  // index of the chunk the last read ended in
+  uint64_t current = 0;    // index of the chunk the last read ended in
+  uint64_t sizeField = 0;  // the first "data" size the chunks were walked with
 };
