@@ -34,7 +34,11 @@ LAudioSource* GetSilentAudioSource() {
   // Built in static storage and never destructed, so no exit-time order can
   // leave a handle pointing at a dead stream.
   alignas(LSilentAudioSource) static unsigned char storage[sizeof(LSilentAudioSource)];
-  static LAudioSource* const silent = new (storage) LSilentAudioSource(kAudioStateSilentSubstitute);
+  static LAudioSource* const silent = [] {
+    LAudioSource* made = new (storage) LSilentAudioSource(kAudioStateSilentSubstitute);
+    made->refCount.store(1);  // the process's own reference
+    return made;
+  }();
   return silent;
 }
 

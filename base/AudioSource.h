@@ -77,5 +77,6 @@ class LAudioSourceRef : public LCountingRef<LAudioSource> {
 };
 
 // The shared silent source (11025 Hz, one channel, peak bound 16.0, state 1,
-// reads zeros, position and length 0): made on the first call, never destroyed.
+// reads zeros, position and length 0): made on the first call (once, whatever
+// the threads) with the process's own reference, never destroyed.
 LAudioSource* GetSilentAudioSource();
