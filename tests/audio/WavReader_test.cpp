@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "FailingAllocator.h"
 #include "audio/AudioStream.h"
 #include "audio/SampleFormats.h"
 #include "audio/TempFileAudioSource.h"
@@ -420,6 +421,26 @@ TEST(OpenTempWavFileSource, ReadsTheFileAndDeletesItWhenReleased) {
   LAudioSourceRef missing;
   OpenTempWavFileSource(&missing, folder.Path("none.wav").c_str());
   EXPECT_EQ(missing->state, kAudioStateFileNotOpened);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LWavFileSource, ReadsNeedNoAllocation) {
+  ScratchFolder folder;
+  std::vector<int16_t> samples(40000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 7);
+  WriteBytes(folder.Native("a.wav"), PcmWav(2, 44100, samples));
+  LAudioSourceRef stream = Open(folder.Native("a.wav"));
+  ASSERT_EQ(stream->state, kAudioStateUsable);
+  std::vector<float> out(samples.size());
+  {
+    FailingAllocator none(0);  // every checked allocation fails from here on
+    stream->Read(out.data(), 20000);
+    EXPECT_EQ(stream->GetLength(), 20000);
+  }
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(out[i], samples[i] * kInt16Factor) << i;
 }
 
 }  // namespace
