@@ -14,14 +14,7 @@ LRawSampleSource::LRawSampleSource(LFileHandle* fileIn, int32_t rate, uint8_t ch
   channels = channelCount;
   peakBound = peak;
   state = kAudioStateUsable;
-  if (sampleRate <= 0) {
-    sampleRate = 44100;
-    state = kAudioStateFormatDefaulted;
-  }
-  if (channels == 0) {
-    channels = 1;
-    state = kAudioStateFormatDefaulted;
-  }
+  DefaultInvalidFormat();
   decode = GetSampleDecoder(type);
   bytesPerFrame = uint64_t{SampleTypeBytes(type)} * channels;
   if (file == kInvalidFileHandle) {

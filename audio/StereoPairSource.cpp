@@ -17,10 +17,7 @@ LStereoPairSource::LStereoPairSource(const LAudioSourceRef& first, const LAudioS
   peakBound = first ? first->peakBound : 16.0f;
   channels = 2;
   state = kAudioStateUsable;
-  if (sampleRate <= 0) {
-    sampleRate = 44100;
-    state = kAudioStateFormatDefaulted;
-  }
+  DefaultInvalidFormat();
   if (!Usable(first) && !Usable(second)) {
     state = kAudioStateSourceMissing;
     return;

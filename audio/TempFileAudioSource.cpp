@@ -13,10 +13,7 @@ LTempFileAudioSource::LTempFileAudioSource(const char16_t* filePath, LAudioSourc
   channels = stream ? stream->channels : 1;
   peakBound = 16.0f;
   state = stream ? stream->state : uint8_t{kAudioStateUsable};
-  if (channels == 0) {
-    channels = 1;
-    state = kAudioStateFormatDefaulted;
-  }
+  if (channels == 0) DefaultInvalidFormat();
 }
 
 LTempFileAudioSource::~LTempFileAudioSource() {

@@ -20,10 +20,7 @@ LVoxAdpcmSource::LVoxAdpcmSource(const char16_t* path, int32_t rate) {
   channels = 1;
   peakBound = 2097152.0f;
   state = kAudioStateUsable;
-  if (sampleRate <= 0) {
-    sampleRate = 44100;
-    state = kAudioStateFormatDefaulted;
-  }
+  DefaultInvalidFormat();
   file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
   if (file == kInvalidFileHandle) state = kAudioStateFileNotOpened;
 }

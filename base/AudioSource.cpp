@@ -26,6 +26,17 @@ class LSilentAudioSource final : public LAudioSource {
 
 }  // namespace
 
+void LAudioSource::DefaultInvalidFormat() {
+  if (sampleRate <= 0) {
+    sampleRate = 44100;
+    state = kAudioStateFormatDefaulted;
+  }
+  if (channels == 0) {
+    channels = 1;
+    state = kAudioStateFormatDefaulted;
+  }
+}
+
 void LAudioSource::Wait(int32_t milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

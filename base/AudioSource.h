@@ -41,6 +41,10 @@ class LAudioSource {
   // Lets a reader of a live stream wait for more data.
   virtual void Wait(int32_t milliseconds);
 
+  // The check every constructor applies to the format it was given: a rate
+  // of 0 or less becomes 44100 and 0 channels become 1, each with state 3.
+  void DefaultInvalidFormat();
+
   // Filled in by every implementation's constructor.
   int32_t sampleRate = 44100;  // above 0
   uint8_t channels = 1;        // at least 1
