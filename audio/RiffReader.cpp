@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "audio/LittleEndian.h"
+
 LRiffReader::LRiffReader(LFileHandle riffFile, const char id[4], const char form[4], uint64_t start)
     : position(start), file(riffFile) {
   std::memcpy(wantedId, id, 4);
@@ -15,8 +17,7 @@ bool LRiffReader::FindChunk() {
     ended = true;
     return false;
   }
-  uint64_t size = uint64_t{header[4]} | (uint64_t{header[5]} << 8) | (uint64_t{header[6]} << 16) |
-                  (uint64_t{header[7]} << 24);
+  uint64_t size = LoadLE32(header + 4);
   uint64_t body = (size + 1) & ~uint64_t{1};
   uint64_t start = position;
   position += 8;

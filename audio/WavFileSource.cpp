@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
-
-}  // namespace
+#include "audio/LittleEndian.h"
 
 LWavFileSource::LWavFileSource(LFileHandle* fileIn, int32_t rate, uint8_t channelCount, float peak,
                                LSampleType type, uint64_t dataSize)
@@ -71,7 +67,7 @@ bool LWavFileSource::ExtendRanges() {
   uint64_t got = 0;
   if (!PlatformReadFileAt(file, header, 8, at, &got) || got < 8) return false;
   if (std::memcmp(header, "data", 4) != 0) return false;
-  uint32_t size = U32(header + 4);
+  uint32_t size = LoadLE32(header + 4);
   return AddRange(at + 8, size, size == 0);
 }
 
@@ -116,9 +112,9 @@ int64_t LWavFileSource::GetLength() {
   uint8_t field[4];
   uint64_t got = 0;
   if (dataStart >= 4 && PlatformReadFileAt(file, field, 4, dataStart - 4, &got) && got == 4 &&
-      U32(field) != sizeField) {
+      LoadLE32(field) != sizeField) {
     // The writer has written its sizes: the chunks are walked again.
-    BuildRanges(U32(field));
+    BuildRanges(LoadLE32(field));
     if (length >= 0) return length;
   }
   while (ExtendRanges()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
+#include "audio/LittleEndian.h"
 #include "audio/WavFileSource.h"
 #include "base/CheckedAlloc.h"
 
@@ -15,8 +16,6 @@ std::atomic<LWavMpegReader> gMpegReader{nullptr};
 // Integer PCM reads as 32767/32768 at most.
 constexpr float kPcmPeak = 32767.0f / 32768.0f;
 constexpr uint32_t kMaxFmtSize = 8192;
-
-uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
 
 bool ReadAt(LFileHandle file, void* into, uint64_t n, uint64_t at) {
   uint64_t got = 0;
@@ -39,7 +38,7 @@ uint8_t WalkChunks(LFileHandle file, LWavLayout* layout) {
   for (;;) {
     if (!ReadAt(file, head, 12, at)) return kAudioStateFormatDefaulted;
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) break;
-    uint64_t rounded = (uint64_t{U32(head + 4)} + 1) & ~uint64_t{1};
+    uint64_t rounded = (uint64_t{LoadLE32(head + 4)} + 1) & ~uint64_t{1};
     if (rounded == 4 || rounded < 3) return kAudioStateFormatDefaulted;
     at += 8 + rounded;
   }
@@ -47,7 +46,7 @@ uint8_t WalkChunks(LFileHandle file, LWavLayout* layout) {
   bool haveFmt = false;
   for (;;) {
     if (!ReadAt(file, head, 8, at)) return kAudioStateFormatDefaulted;
-    uint32_t size = U32(head + 4);
+    uint32_t size = LoadLE32(head + 4);
     at += 8;
     if (std::memcmp(head, "fmt ", 4) == 0) {
       if (size < 16 || size > kMaxFmtSize) return kAudioStateFormatDefaulted;

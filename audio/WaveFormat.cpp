@@ -2,28 +2,23 @@
 
 #include <cstring>
 
-namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
-
-}  // namespace
+#include "audio/LittleEndian.h"
 
 bool ParseWaveFormat(const uint8_t* chunk, uint32_t size, LWaveFormat* format) {
   *format = LWaveFormat();
   if (size < 16) return false;
-  format->formatTag = U16(chunk);
-  format->channels = U16(chunk + 2);
-  format->sampleRate = U32(chunk + 4);
-  format->bytesPerSecond = U32(chunk + 8);
-  format->blockAlign = U16(chunk + 12);
-  format->bitsPerSample = U16(chunk + 14);
-  if (size >= 18) format->extensionSize = U16(chunk + 16);
+  format->formatTag = LoadLE16(chunk);
+  format->channels = LoadLE16(chunk + 2);
+  format->sampleRate = LoadLE32(chunk + 4);
+  format->bytesPerSecond = LoadLE32(chunk + 8);
+  format->blockAlign = LoadLE16(chunk + 12);
+  format->bitsPerSample = LoadLE16(chunk + 14);
+  if (size >= 18) format->extensionSize = LoadLE16(chunk + 16);
   // The tail is taken only when the chunk really holds it, whatever the
   // extension size claims.
   if (format->extensionSize >= 22 && size >= 40) {
-    format->validBits = U16(chunk + 18);
-    format->channelMask = U32(chunk + 20);
+    format->validBits = LoadLE16(chunk + 18);
+    format->channelMask = LoadLE32(chunk + 20);
     std::memcpy(format->subFormat, chunk + 24, 16);
   }
   return true;
@@ -32,7 +27,7 @@ bool ParseWaveFormat(const uint8_t* chunk, uint32_t size, LWaveFormat* format) {
 uint16_t EffectiveFormatTag(const LWaveFormat& format) {
   if (format.formatTag != kWaveFormatExtensible || format.extensionSize < 22) return format.formatTag;
   if (std::memcmp(format.subFormat + 4, kWaveSubFormatTail, sizeof kWaveSubFormatTail) != 0) return format.formatTag;
-  uint32_t first = U32(format.subFormat);
+  uint32_t first = LoadLE32(format.subFormat);
   switch (first) {
     case 1: case 2: case 3: case 6: case 7:
       return static_cast<uint16_t>(first);
