@@ -101,6 +101,20 @@ struct LImageBuffer : public LImageFormat {
   // be a texture, else filled CPU memory. False when no image could be made.
   bool CreateFilled(const LColorAlpha& colour);
 
+  // Converts the source's pixels into this buffer's own format at the same
+  // size: the GPU first (ConvertOnGpu), else the cell of the conversion table
+  // for the pair, else two steps through a temporary BGRA32 image
+  // (frame/PixelConversionTable.h). True when this buffer holds the picture.
+  bool ConvertFrom(const LImageBuffer& source);
+  // The GPU step of ConvertFrom: acts only for a texture source whose
+  // destination has no usable CPU memory, or when either side is NV12, and
+  // only while a GPU converter is registered (frame/ImageGpuConvert.h).
+  bool ConvertOnGpu(const LImageBuffer& source);
+  // Converts every row with the SIMD swizzle routine for the pair, when the
+  // processor offers one (frame/SwizzleRows.h); false, touching nothing,
+  // otherwise.
+  bool TrySwizzleRows(const LImageBuffer& source);
+
   // The GPU side (frame/ImageGpu.h): bring a texture back into CPU memory,
   // and become a texture holding a copy of another buffer.
   bool DownloadFromGpu();

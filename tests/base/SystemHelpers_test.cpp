@@ -7,7 +7,7 @@
 
 #include "base/AnnexB.h"
 #include "base/CommandUse.h"
-#include "base/CpuFeatures.h"
+#include "platform/CpuFeatures.h"
 #include "base/CsvField.h"
 #include "base/MediaArrays.h"
 #include "base/SharedHolder.h"

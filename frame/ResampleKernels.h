@@ -1,0 +1,56 @@
+// The kernels of the separable scaler for 8-bit planes: horizontal passes
+// from source bytes into rows of 16-bit intermediates, and the vertical
+// pass from intermediate rows into bytes. SSE2 where the processor has it,
+// with scalar twins that compute the same values.
+#pragma once
+
+#include <cstdint>
+
+// A weight in steps of 1/16384; the taps of one output sum to 16384. Sums
+// are signed 32-bit, rounded by + 8192 and an arithmetic shift right by 14.
+using ResampleTap = int16_t;
+
+// The horizontal contribution of one output. The kernels take them in groups
+// of four consecutive outputs and read the first record's taps and all four
+// source offsets.
+struct LResampleContribution {
+  const ResampleTap* taps;
+  int64_t sourceOffset;  // bytes from the start of the source row
+  int64_t tapCount;
+};
+static_assert(sizeof(LResampleContribution) == 24);
+
+struct LResampleTapsHN {
+  const LResampleContribution* groups;
+  int64_t tapStride;  // bytes between the taps of consecutive outputs; 16 per 8 taps
+};
+
+// The vertical contribution of one output row.
+struct LResampleColumnContribution {
+  const ResampleTap* taps;
+  int64_t firstRow;
+  int64_t tapCount;
+};
+
+// Four taps per output; output k of a group takes its taps at the group's
+// taps pointer + 16 k bytes and four source bytes at the low 32 bits of its
+// offset. Writes the count rounded up to 4 values, each clamped to 0..255;
+// returns the record after the last group used. sourceBytes is the length of
+// the source row: bytes past it are never read (a window reaching past it
+// counts them as 0).
+const LResampleContribution* ResampleRowsH4(const uint8_t* source, uint64_t sourceBytes, int16_t* intermediate,
+                                            int64_t count, const LResampleContribution* groups);
+
+// Tap counts padded to a multiple of 8; output k of a group takes its taps
+// at the group's taps pointer + k x tapStride bytes and 8 source bytes at a
+// time from its offset until the tap stride is used up.
+const LResampleContribution* ResampleRowsHN(const uint8_t* source, uint64_t sourceBytes, int16_t* intermediate,
+                                            int64_t count, const LResampleTapsHN& taps);
+
+// rows[j] is intermediate row firstRow + j; each holds the count rounded up
+// to 16 values. Writes whole blocks of 16 bytes while a block fits in
+// destinationBytes (so the count rounded up to 16 when the row has room),
+// the rest of the count byte by byte. An odd tap count is finished with a
+// single tap, so no row after the last is read.
+void ResampleColumns(uint8_t* destination, uint64_t destinationBytes, const int16_t* const* rows, int64_t count,
+                     const LResampleColumnContribution& contribution);
