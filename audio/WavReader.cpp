@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "audio/LittleEndian.h"
+#include "base/ByteOrder.h"
 #include "audio/WavFileSource.h"
 #include "base/CheckedAlloc.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/WavFileSource.h"
+#include "base/ByteOrder.h"
 #include "base/CheckedAlloc.h"
 
 namespace {
@@ -15,19 +16,9 @@ std::atomic<uint64_t> gFirstLimit{kWavFirstChunkLimit};
 std::atomic<uint64_t> gFurtherLimit{kWavFurtherChunkLimit};
 std::atomic<LWavCodecWriter> gCodecWriter{nullptr};
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-
 void PutChunkHeader(uint8_t* p, uint32_t size) {
   std::memcpy(p, "data", 4);
-  Put32(p + 4, size);
+  StoreLE32(p + 4, size);
 }
 
 }  // namespace
@@ -71,16 +62,16 @@ void LWavFileWriter::WriteHeader(uint32_t riffSize, uint32_t dataSize) {
   uint8_t h[kWavHeaderSize];
   uint32_t bits = static_cast<uint32_t>(8 * bytesPerSample);
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, riffSize);
+  StoreLE32(h + 4, riffSize);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 18);
-  Put16(h + 20, formatTag);
-  Put16(h + 22, channels);
-  Put32(h + 24, static_cast<uint32_t>(sampleRate));
-  Put32(h + 28, static_cast<uint32_t>(uint64_t{channels} * bits * static_cast<uint32_t>(sampleRate) / 8));
-  Put16(h + 32, static_cast<uint32_t>(bytesPerFrame));
-  Put16(h + 34, bits);
-  Put16(h + 36, 0);
+  StoreLE32(h + 16, 18);
+  StoreLE16(h + 20, formatTag);
+  StoreLE16(h + 22, channels);
+  StoreLE32(h + 24, static_cast<uint32_t>(sampleRate));
+  StoreLE32(h + 28, static_cast<uint32_t>(uint64_t{channels} * bits * static_cast<uint32_t>(sampleRate) / 8));
+  StoreLE16(h + 32, static_cast<uint16_t>(bytesPerFrame));
+  StoreLE16(h + 34, static_cast<uint16_t>(bits));
+  StoreLE16(h + 36, 0);
   PutChunkHeader(h + 38, dataSize);
   if (!PlatformSeekFile(file, 0, kSeekBegin, nullptr)) flags |= kAudioSinkFailed;
   WriteBytes(h, sizeof h);

@@ -3,9 +3,13 @@
 #include <string>
 
 #include "AudioTestSupport.h"
+#include "SdfDump.h"
 #include "audio/CaptureDeviceName.h"
+#include "audio/ImageSequenceFile.h"
 #include "audio/NamedList.h"
 #include "audio/RiffReader.h"
+#include "base/SdfFormat.h"
+#include "base/SdfNewFile.h"
 
 namespace {
 
@@ -70,6 +74,52 @@ TEST(CaptureDeviceDisplayName, CoreAudioNamesLoseTheirPrefix) {
     CaptureDeviceDisplayName(c.kind, c.name, &out);
     EXPECT_TRUE(out.Equals(c.shown)) << U8(c.name);
   }
+}
+
+TEST(ImageSequenceFile, TheListWritesItsHeaderAndNamesAndTheHeaderReadsBack) {
+  ScratchFolder folder;
+  LStrList names;
+  names.Add(u"frame 0001.png");
+  names.Add(u"caf\u00e9 0002.png");
+  std::u16string path = folder.Path("seq.imsq");
+  ASSERT_TRUE(WriteImageSequenceList(path.c_str(), 29.97, names));
+  EXPECT_EQ(SdfDump(path, kSdfKindImageSequence),
+            "1000{1001:5=29.970000 1002:2=2} 2000{2001:6='frame 0001.png' 2001:6='caf\xC3\xA9 0002.png'}");
+  double rate = 0;
+  int32_t count = 0;
+  ASSERT_TRUE(ReadImageSequenceHeader(path.c_str(), &rate, &count));
+  EXPECT_EQ(rate, 29.97);
+  EXPECT_EQ(count, 2);
+
+  // Only the header chunk counts, wherever it stands; unknown items are skipped.
+  std::u16string other = folder.Path("other.imsq");
+  {
+    LSdfNewFile file;
+    ASSERT_TRUE(file.Begin(other.c_str(), kSdfKindImageSequence));
+    file.writer.BeginChunk(2000, kSdfContainer, -1);
+    file.writer.WriteString(2001, "x.png");
+    file.writer.EndChunk();
+    file.writer.BeginChunk(1000, kSdfContainer, -1);
+    SdfWriteInt(&file.writer, 1002, 7);
+    file.writer.WriteByte(1500, 1);
+    file.writer.WriteDouble(1001, 12.5);
+    file.writer.EndChunk();
+    ASSERT_TRUE(file.Commit(1000));
+  }
+  ASSERT_TRUE(ReadImageSequenceHeader(other.c_str(), &rate, &count));
+  EXPECT_EQ(rate, 12.5);
+  EXPECT_EQ(count, 7);
+
+  // Another kind of chunk file, or no file: nothing.
+  std::u16string wrongKind = folder.Path("cache.sdf");
+  {
+    LSdfNewFile file;
+    ASSERT_TRUE(file.Begin(wrongKind.c_str(), kSdfKindAudioAnalysis));
+    ASSERT_TRUE(file.Commit(1000));
+  }
+  EXPECT_FALSE(ReadImageSequenceHeader(wrongKind.c_str(), &rate, &count));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(ReadImageSequenceHeader(folder.Path("none").c_str(), &rate, &count));
 }
 
 }  // namespace
