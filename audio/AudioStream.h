@@ -15,7 +15,15 @@ enum : uint8_t {
   kAudioStateUnsupportedEncoding = 7,  // a known container holding an encoding left to other decoders
   kAudioStateDecodeFailed = 8,      // decoding failed while reading; the rest is silence
   kAudioStateOutOfMemory = 9,
+  kAudioStateNoChannels = 10,       // the input of a channel converter has no channels
 };
+
+// The sample rates the converters accept. Anything outside (a damaged
+// header) is refused, so it can neither size a huge filter or transform nor
+// make a resampler crawl.
+inline constexpr int32_t kMinSampleRate = 1000;
+inline constexpr int32_t kMaxSampleRate = 768000;
+inline bool IsSupportedSampleRate(int32_t rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
 
 // Request codes of LAudioSource::Control.
 enum : int32_t {

@@ -17,6 +17,12 @@ LRawSampleSource::LRawSampleSource(LFileHandle* fileIn, int32_t rate, uint8_t ch
   DefaultInvalidFormat();
   decode = GetSampleDecoder(type);
   bytesPerFrame = uint64_t{SampleTypeBytes(type)} * channels;
+  if (bytesPerFrame == 0 || !decode) {
+    // A sample type without a size or a decoder: nothing can be read.
+    bytesPerFrame = 2;
+    decode = nullptr;
+    if (state == kAudioStateUsable) state = kAudioStateFormatDefaulted;
+  }
   if (file == kInvalidFileHandle) {
     state = kAudioStateFileNotOpened;
     length = 0;
@@ -32,6 +38,15 @@ LRawSampleSource::LRawSampleSource(LFileHandle* fileIn, int32_t rate, uint8_t ch
 LRawSampleSource::~LRawSampleSource() {
   CheckedFree(block);
   if (file != kInvalidFileHandle) PlatformCloseFile(file);
+}
+
+void LRawSampleSource::Seek(int64_t frame) {
+  position = frame;
+  // The file pointer follows, for readers that read on from it.
+  if (file == kInvalidFileHandle) return;
+  int64_t at = frame <= 0 ? 0 : std::min(frame, GetLength());
+  PlatformSeekFile(file, static_cast<int64_t>(dataStart + static_cast<uint64_t>(at) * bytesPerFrame), kSeekBegin,
+                   nullptr);
 }
 
 int64_t LRawSampleSource::GetLength() {
@@ -71,7 +86,7 @@ void LRawSampleSource::Read(float* buffer, int64_t frames) {
     left -= lead;
     at += lead;
   }
-  bool readable = block && file != kInvalidFileHandle && state == kAudioStateUsable;
+  bool readable = block && decode && file != kInvalidFileHandle && state == kAudioStateUsable;
   while (readable && left > 0) {
     int64_t known = KnownLength();
     int64_t want = std::min(left, kRawSourceBlockFrames);

@@ -18,7 +18,8 @@ class LRawSampleSource : public LAudioSource {
  public:
   // Takes over *file (which becomes invalid); the samples start at the
   // file's current position. A rate of 0 or less gives 44100 and state 3, 0
-  // channels give 1 and state 3, an invalid handle gives state 4. The length
+  // channels give 1 and state 3, a sample type without a size state 3 (2
+  // bytes a frame, silence), an invalid handle gives state 4. The length
   // is dataSize / bytes per frame, or follows the file size when dataSize is
   // kRawDataSizeOpen or more.
   LRawSampleSource(LFileHandle* file, int32_t rate, uint8_t channelCount, float peak, LSampleType type,
@@ -32,8 +33,10 @@ class LRawSampleSource : public LAudioSource {
   int64_t GetPosition() override { return position; }
   // The length when known, else (file size - data start) / bytes per frame.
   int64_t GetLength() override;
-  // Any frame, negative or past the end.
-  void Seek(int64_t frame) override { position = frame; }
+  // Any frame, negative or past the end; the file pointer moves to the
+  // frame's data (the data start for frames before 0, the end of the data
+  // for frames past it).
+  void Seek(int64_t frame) override;
 
  protected:
   // Copies up to n bytes of sample data from data offset `offset` (0 = the
