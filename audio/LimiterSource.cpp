@@ -1,6 +1,7 @@
 #include "audio/LimiterSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -32,11 +33,16 @@ LLimiterSource::~LLimiterSource() {
 float LLimiterSource::ReadBlock(float* into) {
   ReadSamplesOrSilence(source, into, window);
   float peak = ClearNonFiniteAndGetPeak(into, window * channels);
-  if (peak > limit) {
-    engaged.store(true, std::memory_order_relaxed);
-    return limit / peak;
-  }
-  return 1.0f;
+  if (!(peak > limit)) return 1.0f;
+  engaged.store(true, std::memory_order_relaxed);
+  // limit / peak, moved by the last bit of rounding so that the peak sample
+  // times the gain comes out as close to the limit as floats allow without
+  // passing it.
+  float gain = limit / peak;
+  while (gain > 0.0f && peak * gain > limit) gain = std::nextafter(gain, 0.0f);
+  float up = std::nextafter(gain, 1.0f);
+  if (peak * up <= limit) gain = up;
+  return gain;
 }
 
 void LLimiterSource::UpdateSlope() {
@@ -88,10 +94,15 @@ void LLimiterSource::Read(float* buffer, int64_t frames) {
     } else {
       // The slope is summed apart and added to the run's first gain, so no
       // rounding builds up in the gain itself.
+      // A gain between block gains can round a sample past the limit by a
+      // last bit: the clamp keeps the promise exactly.
       const float start = gain;
       float rise = 0.0f;
       for (int64_t i = 0; i < run; ++i) {
-        for (int64_t c = 0; c < ch; ++c) out[i * ch + c] = in[i * ch + c] * gain;
+        for (int64_t c = 0; c < ch; ++c) {
+          float v = in[i * ch + c] * gain;
+          out[i * ch + c] = v > limit ? limit : v < -limit ? -limit : v;
+        }
         rise += slope;
         gain = start + rise;
       }
