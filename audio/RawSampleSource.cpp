@@ -17,12 +17,6 @@ LRawSampleSource::LRawSampleSource(LFileHandle* fileIn, int32_t rate, uint8_t ch
   DefaultInvalidFormat();
   decode = GetSampleDecoder(type);
   bytesPerFrame = uint64_t{SampleTypeBytes(type)} * channels;
-  if (bytesPerFrame == 0 || !decode) {
-    // A sample type without a size or a decoder: nothing can be read.
-    bytesPerFrame = 2;
-    decode = nullptr;
-    if (state == kAudioStateUsable) state = kAudioStateFormatDefaulted;
-  }
   if (file == kInvalidFileHandle) {
     state = kAudioStateFileNotOpened;
     length = 0;
@@ -86,7 +80,7 @@ void LRawSampleSource::Read(float* buffer, int64_t frames) {
     left -= lead;
     at += lead;
   }
-  bool readable = block && decode && file != kInvalidFileHandle && state == kAudioStateUsable;
+  bool readable = block && file != kInvalidFileHandle && state == kAudioStateUsable;
   while (readable && left > 0) {
     int64_t known = KnownLength();
     int64_t want = std::min(left, kRawSourceBlockFrames);

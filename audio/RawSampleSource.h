@@ -18,8 +18,7 @@ class LRawSampleSource : public LAudioSource {
  public:
   // Takes over *file (which becomes invalid); the samples start at the
   // file's current position. A rate of 0 or less gives 44100 and state 3, 0
-  // channels give 1 and state 3, a sample type without a size state 3 (2
-  // bytes a frame, silence), an invalid handle gives state 4. The length
+  // channels give 1 and state 3, an invalid handle gives state 4. The length
   // is dataSize / bytes per frame, or follows the file size when dataSize is
   // kRawDataSizeOpen or more.
   LRawSampleSource(LFileHandle* file, int32_t rate, uint8_t channelCount, float peak, LSampleType type,
