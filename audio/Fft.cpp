@@ -65,12 +65,14 @@ LFft::LFft(uint32_t log2) { Init(log2); }
 LFft::~LFft() { Free(); }
 
 void LFft::Free() {
-  CheckedFree(rawBitReverse);
-  CheckedFree(rawCosine);
-  CheckedFree(rawSine);
-  rawBitReverse = rawCosine = rawSine = nullptr;
+  for (void** raw : {&rawBitReverse, &rawCosine, &rawSine, &rawGroupCosine, &rawGroupSine, &rawSwapPairs}) {
+    CheckedFree(*raw);
+    *raw = nullptr;
+  }
   bitReverse = nullptr;
-  cosine = sine = nullptr;
+  cosine = sine = groupCosine = groupSine = nullptr;
+  swapPairs = nullptr;
+  swapCount = 0;
 }
 
 void LFft::Init(uint32_t log2) {
@@ -96,22 +98,45 @@ void LFft::Init(uint32_t log2) {
     if (cosine) cosine[i] = static_cast<float>(std::cos(angle));
     if (sine) sine[i] = static_cast<float>(std::sin(angle));
   }
+  const uint64_t groups = n / 2 > 0 ? n / 2 : 1;
+  groupCosine = AllocAlignedFloats(groups, &rawGroupCosine);
+  groupSine = AllocAlignedFloats(groups, &rawGroupSine);
+  swapPairs = reinterpret_cast<uint32_t*>(AllocAlignedFloats(n, &rawSwapPairs));  // at most n/2 pairs
+  if (!Ready()) return;
+  for (uint64_t g = 0; g < groups; ++g) {
+    uint64_t t = n > 1 ? bitReverse[2 * g] : 0;
+    groupCosine[g] = cosine[t];
+    groupSine[g] = sine[t];
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    if (i < bitReverse[i]) {
+      swapPairs[2 * swapCount] = static_cast<uint32_t>(i);
+      swapPairs[2 * swapCount + 1] = static_cast<uint32_t>(bitReverse[i]);
+      ++swapCount;
+    }
+  }
 }
 
 void LFft::Permute(float* re, float* im, float scale) {
-  for (uint64_t i = 0; i < size; ++i) {
-    uint64_t j = bitReverse[i];
-    if (i < j) {
-      float t = re[i];
-      re[i] = re[j];
-      re[j] = t;
-      t = im[i];
-      im[i] = im[j];
-      im[j] = t;
-    }
+  for (uint64_t p = 0; p < swapCount; ++p) {
+    uint32_t i = swapPairs[2 * p], j = swapPairs[2 * p + 1];
+    float t = re[i];
+    re[i] = re[j];
+    re[j] = t;
+    t = im[i];
+    im[i] = im[j];
+    im[j] = t;
   }
   if (scale == 1.0f) return;
-  for (uint64_t i = 0; i < size; ++i) {
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  const __m128 factor = _mm_set1_ps(scale);
+  for (; i + 4 <= size; i += 4) {
+    _mm_storeu_ps(re + i, _mm_mul_ps(_mm_loadu_ps(re + i), factor));
+    _mm_storeu_ps(im + i, _mm_mul_ps(_mm_loadu_ps(im + i), factor));
+  }
+#endif
+  for (; i < size; ++i) {
     re[i] *= scale;
     im[i] *= scale;
   }
@@ -120,8 +145,7 @@ void LFft::Permute(float* re, float* im, float scale) {
 void LFft::ForwardStagesScalar(float* re, float* im) {
   for (uint64_t h = size / 2; h >= 1; h /= 2) {
     for (uint64_t g = 0, first = 0; first < size; ++g, first += 2 * h) {
-      uint64_t t = bitReverse[2 * g];
-      float c = cosine[t], s = sine[t];
+      float c = groupCosine[g], s = groupSine[g];
       for (uint64_t k = first; k < first + h; ++k) ForwardButterfly(re, im, k, h, c, s);
     }
   }
@@ -133,8 +157,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
   uint64_t h = n / 2;
   for (; h >= 4; h /= 2) {
     for (uint64_t g = 0, first = 0; first < n; ++g, first += 2 * h) {
-      uint64_t t = bitReverse[2 * g];
-      __m128 c = _mm_set1_ps(cosine[t]), s = _mm_set1_ps(sine[t]);
+      __m128 c = _mm_set1_ps(groupCosine[g]), s = _mm_set1_ps(groupSine[g]);
       for (uint64_t k = first; k < first + h; k += 4) {
         __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
         __m128 br = _mm_loadu_ps(re + k + h), bi = _mm_loadu_ps(im + k + h);
@@ -150,9 +173,9 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
     // h = 2: two groups of two butterflies per step.
     for (uint64_t first = 0; first < n; first += 8) {
       uint64_t g = first / 4;
-      uint64_t t0 = bitReverse[2 * g], t1 = bitReverse[2 * g + 2];
-      __m128 c = _mm_setr_ps(cosine[t0], cosine[t0], cosine[t1], cosine[t1]);
-      __m128 s = _mm_setr_ps(sine[t0], sine[t0], sine[t1], sine[t1]);
+      __m128 pairC = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(groupCosine + g)));
+      __m128 pairS = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(groupSine + g)));
+      __m128 c = _mm_unpacklo_ps(pairC, pairC), s = _mm_unpacklo_ps(pairS, pairS);
       __m128 lowR = _mm_loadu_ps(re + first), highR = _mm_loadu_ps(re + first + 4);
       __m128 lowI = _mm_loadu_ps(im + first), highI = _mm_loadu_ps(im + first + 4);
       __m128 ar = _mm_movelh_ps(lowR, highR), br = _mm_movehl_ps(highR, lowR);
@@ -166,10 +189,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
     // h = 1: four groups of one butterfly per step.
     for (uint64_t first = 0; first < n; first += 8) {
       uint64_t g = first / 2;
-      uint64_t t0 = bitReverse[2 * g], t1 = bitReverse[2 * g + 2];
-      uint64_t t2 = bitReverse[2 * g + 4], t3 = bitReverse[2 * g + 6];
-      __m128 c = _mm_setr_ps(cosine[t0], cosine[t1], cosine[t2], cosine[t3]);
-      __m128 s = _mm_setr_ps(sine[t0], sine[t1], sine[t2], sine[t3]);
+      __m128 c = _mm_loadu_ps(groupCosine + g), s = _mm_loadu_ps(groupSine + g);
       __m128 lowR = _mm_loadu_ps(re + first), highR = _mm_loadu_ps(re + first + 4);
       __m128 lowI = _mm_loadu_ps(im + first), highI = _mm_loadu_ps(im + first + 4);
       __m128 ar = _mm_shuffle_ps(lowR, highR, _MM_SHUFFLE(2, 0, 2, 0));
@@ -187,8 +207,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
   // n of 2 or 4: the last stages one butterfly at a time.
   for (; h >= 1; h /= 2) {
     for (uint64_t g = 0, first = 0; first < n; ++g, first += 2 * h) {
-      uint64_t t = bitReverse[2 * g];
-      for (uint64_t k = first; k < first + h; ++k) ForwardButterfly(re, im, k, h, cosine[t], sine[t]);
+      for (uint64_t k = first; k < first + h; ++k) ForwardButterfly(re, im, k, h, groupCosine[g], groupSine[g]);
     }
   }
 #else
@@ -211,8 +230,7 @@ void LFft::InverseStage(float* re, float* im, uint64_t h, bool fourLanes) {
 #if defined(__SSE2__)
   if (fourLanes && h > 3) {
     for (uint64_t g = 0, first = 0; first < size; ++g, first += 2 * h) {
-      uint64_t t = bitReverse[2 * g];
-      __m128 c = _mm_set1_ps(cosine[t]), s = _mm_set1_ps(sine[t]);
+      __m128 c = _mm_set1_ps(groupCosine[g]), s = _mm_set1_ps(groupSine[g]);
       uint64_t k = first;
       for (; k + 4 <= first + h; k += 4) {
         __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
@@ -223,14 +241,13 @@ void LFft::InverseStage(float* re, float* im, uint64_t h, bool fourLanes) {
         _mm_storeu_ps(re + k + h, br);
         _mm_storeu_ps(im + k + h, bi);
       }
-      for (; k < first + h; ++k) InverseButterfly(re, im, k, h, cosine[t], sine[t]);
+      for (; k < first + h; ++k) InverseButterfly(re, im, k, h, groupCosine[g], groupSine[g]);
     }
     return;
   }
 #endif
   for (uint64_t g = 0, first = 0; first < size; ++g, first += 2 * h) {
-    uint64_t t = bitReverse[2 * g];
-    float c = cosine[t], s = sine[t];
+    float c = groupCosine[g], s = groupSine[g];
     for (uint64_t k = first; k < first + h; ++k) InverseButterfly(re, im, k, h, c, s);
   }
 }

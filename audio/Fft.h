@@ -39,7 +39,7 @@ class LFft {
   float* sine = nullptr;           // entry i: sin(2πi/n)
 
  private:
-  bool Ready() const { return bitReverse && cosine && sine; }
+  bool Ready() const { return bitReverse && cosine && sine && groupCosine && groupSine && swapPairs; }
   void Free();
   // The bit-reversal exchanges, then each element times scale (none when 1).
   void Permute(float* real, float* imaginary, float scale);
@@ -48,4 +48,14 @@ class LFft {
   void* rawBitReverse = nullptr;
   void* rawCosine = nullptr;
   void* rawSine = nullptr;
+  // Derived from the tables above, for speed: the twiddle of group g of
+  // every stage (cosine and sine of entry bitReverse[2g]), g < n/2, in
+  // group order; and the index pairs (i, j), i < j, the permutation exchanges.
+  float* groupCosine = nullptr;
+  float* groupSine = nullptr;
+  uint32_t* swapPairs = nullptr;
+  uint64_t swapCount = 0;
+  void* rawGroupCosine = nullptr;
+  void* rawGroupSine = nullptr;
+  void* rawSwapPairs = nullptr;
 };

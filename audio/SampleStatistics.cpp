@@ -6,7 +6,7 @@
 #include "audio/FourLanePath.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -29,6 +29,57 @@ float ScalarSquares(const float* p, int64_t count, int64_t stride) {
   for (int64_t i = 0; i < count; ++i) sum += p[i * stride] * p[i * stride];
   return sum;
 }
+
+#if defined(__SSE2__)
+// The read-only scan of ClearNonFiniteAndGetPeak, eight lanes wide: its
+// answers are exact (maxima), so every width gives the same. Sets *damaged
+// when a NaN or an infinity was seen; returns the samples scanned.
+__attribute__((target("avx"))) int64_t ScanPeakEightLanes(const float* samples, int64_t count, float* peak,
+                                                           bool* damaged) {
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  __m256 top0 = _mm256_setzero_ps(), top1 = top0, unordered = top0;
+  int64_t done = 0;
+  for (; done + 16 <= count; done += 16) {
+    __m256 a = _mm256_and_ps(_mm256_loadu_ps(samples + done), absMask);
+    __m256 b = _mm256_and_ps(_mm256_loadu_ps(samples + done + 8), absMask);
+    unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(a, b, _CMP_UNORD_Q));
+    top0 = _mm256_max_ps(top0, a);
+    top1 = _mm256_max_ps(top1, b);
+  }
+  float lanes[8];
+  _mm256_storeu_ps(lanes, _mm256_max_ps(top0, top1));
+  for (float lane : lanes) *peak = lane > *peak ? lane : *peak;
+  *damaged = _mm256_movemask_ps(unordered) != 0 || *peak > FLT_MAX;
+  return done;
+}
+
+int64_t ScanPeakFourLanes(const float* samples, int64_t count, float* peak, bool* damaged) {
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  __m128 top0 = _mm_setzero_ps(), top1 = top0, top2 = top0, top3 = top0, unordered = top0;
+  int64_t done = 0;
+  for (; done + 16 <= count; done += 16) {
+    __m128 a = _mm_and_ps(_mm_loadu_ps(samples + done), absMask);
+    __m128 b = _mm_and_ps(_mm_loadu_ps(samples + done + 4), absMask);
+    __m128 c = _mm_and_ps(_mm_loadu_ps(samples + done + 8), absMask);
+    __m128 d = _mm_and_ps(_mm_loadu_ps(samples + done + 12), absMask);
+    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, d)));
+    top0 = _mm_max_ps(top0, a);
+    top1 = _mm_max_ps(top1, b);
+    top2 = _mm_max_ps(top2, c);
+    top3 = _mm_max_ps(top3, d);
+  }
+  float lanes[4];
+  _mm_storeu_ps(lanes, _mm_max_ps(_mm_max_ps(top0, top1), _mm_max_ps(top2, top3)));
+  for (float lane : lanes) *peak = lane > *peak ? lane : *peak;
+  *damaged = _mm_movemask_ps(unordered) != 0 || *peak > FLT_MAX;
+  return done;
+}
+
+bool HasAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+#endif
 
 }  // namespace
 
@@ -108,20 +159,15 @@ float ClearNonFiniteAndGetPeak(float* samples, int64_t count) {
   int64_t done = 0;
 #if defined(__SSE2__)
   if (UseFourLanes()) {
-    // |x| ≤ FLT_MAX is false for NaN and infinity; the mask clears those.
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 largest = _mm_set1_ps(FLT_MAX);
-    __m128 top = _mm_setzero_ps();
-    for (; done + 4 <= count; done += 4) {
-      __m128 x = _mm_loadu_ps(samples + done);
-      __m128 magnitude = _mm_and_ps(x, absMask);
-      __m128 finite = _mm_cmple_ps(magnitude, largest);
-      _mm_storeu_ps(samples + done, _mm_and_ps(x, finite));
-      top = _mm_max_ps(top, _mm_and_ps(magnitude, finite));
+    // The block is only read; a damaged sample (rare) sends it through the
+    // clearing loop below from the start.
+    bool damaged = false;
+    done = HasAvx() ? ScanPeakEightLanes(samples, count, &peak, &damaged)
+                    : ScanPeakFourLanes(samples, count, &peak, &damaged);
+    if (damaged) {
+      done = 0;
+      peak = 0.0f;
     }
-    float lanes[4];
-    _mm_storeu_ps(lanes, top);
-    for (float lane : lanes) peak = lane > peak ? lane : peak;
   }
 #endif
   for (; done < count; ++done) {
