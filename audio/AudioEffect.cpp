@@ -43,12 +43,23 @@ void LAudioEffect::LoadItems(LSdfReader* reader, const LSdfChunk& chunk, bool he
   }
 }
 
-bool LAudioEffect::ReadInt32Item(LSdfChildIterator* item, int32_t* value) {
-  if (item->child.type != kSdfInt32) {
+namespace {
+
+// Reads the item when it has the type (the length is checked by the reader);
+// skips it otherwise.
+template <typename T, bool (*kRead)(LSdfChildIterator*, T*)>
+bool ReadTypedItem(LSdfChildIterator* item, uint16_t type, T* value) {
+  if (item->child.type != type) {
     SdfSkipItem(item);
     return false;
   }
-  return SdfReadInt32Value(item, value);
+  return kRead(item, value);
+}
+
+}  // namespace
+
+bool LAudioEffect::ReadInt32Item(LSdfChildIterator* item, int32_t* value) {
+  return ReadTypedItem<int32_t, &SdfReadInt32Value>(item, kSdfInt32, value);
 }
 
 bool LAudioEffect::ReadInt16Item(LSdfChildIterator* item, int16_t* value) {
@@ -59,11 +70,7 @@ bool LAudioEffect::ReadInt16Item(LSdfChildIterator* item, int16_t* value) {
 }
 
 bool LAudioEffect::ReadFloatItem(LSdfChildIterator* item, float* value) {
-  if (item->child.type != kSdfFloat) {
-    SdfSkipItem(item);
-    return false;
-  }
-  return SdfReadFloat(item, value);
+  return ReadTypedItem<float, &SdfReadFloat>(item, kSdfFloat, value);
 }
 
 bool LAudioEffect::ReadDoubleItem(LSdfChildIterator* item, double* value) {
@@ -74,11 +81,7 @@ bool LAudioEffect::ReadDoubleItem(LSdfChildIterator* item, double* value) {
 }
 
 bool LAudioEffect::ReadInt64Item(LSdfChildIterator* item, int64_t* value) {
-  if (item->child.type != kSdfInt64) {
-    SdfSkipItem(item);
-    return false;
-  }
-  return SdfReadInt64(item, value);
+  return ReadTypedItem<int64_t, &SdfReadInt64>(item, kSdfInt64, value);
 }
 
 bool LAudioEffect::ReadLegacyWord(LSdfChildIterator* items, uint32_t* word) {

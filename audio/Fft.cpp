@@ -14,22 +14,14 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// One forward butterfly on elements k and k + h with twiddle cos - i sin.
-inline void ForwardButterfly(float* re, float* im, uint64_t k, uint64_t h, float c, float s) {
+// One butterfly on elements k and k + h: the second is turned by the
+// twiddle cos - i sin (forward) or cos + i sin (inverse), then added to and
+// subtracted from the first.
+template <bool kInverse>
+inline void Butterfly(float* re, float* im, uint64_t k, uint64_t h, float c, float s) {
   float xr = re[k + h], xi = im[k + h];
-  float yr = xr * c + xi * s;
-  float yi = xi * c - xr * s;
-  re[k + h] = re[k] - yr;
-  im[k + h] = im[k] - yi;
-  re[k] = re[k] + yr;
-  im[k] = im[k] + yi;
-}
-
-// The inverse butterfly: twiddle cos + i sin.
-inline void InverseButterfly(float* re, float* im, uint64_t k, uint64_t h, float c, float s) {
-  float xr = re[k + h], xi = im[k + h];
-  float yr = xr * c - xi * s;
-  float yi = xi * c + xr * s;
+  float yr = kInverse ? xr * c - xi * s : xr * c + xi * s;
+  float yi = kInverse ? xi * c + xr * s : xi * c - xr * s;
   re[k + h] = re[k] - yr;
   im[k + h] = im[k] - yi;
   re[k] = re[k] + yr;
@@ -37,24 +29,38 @@ inline void InverseButterfly(float* re, float* im, uint64_t k, uint64_t h, float
 }
 
 #if defined(__SSE2__)
-// Four forward butterflies whose first elements are in (ar, ai) and second
-// in (br, bi), each with its own twiddle lane: the scalar arithmetic lane by lane.
-inline void ForwardButterfly4(__m128& ar, __m128& ai, __m128& br, __m128& bi, __m128 c, __m128 s) {
-  __m128 yr = _mm_add_ps(_mm_mul_ps(br, c), _mm_mul_ps(bi, s));
-  __m128 yi = _mm_sub_ps(_mm_mul_ps(bi, c), _mm_mul_ps(br, s));
+// Four butterflies whose first elements are in (ar, ai) and second in
+// (br, bi), each with its own twiddle lane: the scalar arithmetic lane by lane.
+template <bool kInverse>
+inline void Butterfly4(__m128& ar, __m128& ai, __m128& br, __m128& bi, __m128 c, __m128 s) {
+  __m128 yr = kInverse ? _mm_sub_ps(_mm_mul_ps(br, c), _mm_mul_ps(bi, s))
+                       : _mm_add_ps(_mm_mul_ps(br, c), _mm_mul_ps(bi, s));
+  __m128 yi = kInverse ? _mm_add_ps(_mm_mul_ps(bi, c), _mm_mul_ps(br, s))
+                       : _mm_sub_ps(_mm_mul_ps(bi, c), _mm_mul_ps(br, s));
   br = _mm_sub_ps(ar, yr);
   bi = _mm_sub_ps(ai, yi);
   ar = _mm_add_ps(ar, yr);
   ai = _mm_add_ps(ai, yi);
 }
 
-inline void InverseButterfly4(__m128& ar, __m128& ai, __m128& br, __m128& bi, __m128 c, __m128 s) {
-  __m128 yr = _mm_sub_ps(_mm_mul_ps(br, c), _mm_mul_ps(bi, s));
-  __m128 yi = _mm_add_ps(_mm_mul_ps(bi, c), _mm_mul_ps(br, s));
-  br = _mm_sub_ps(ar, yr);
-  bi = _mm_sub_ps(ai, yi);
-  ar = _mm_add_ps(ar, yr);
-  ai = _mm_add_ps(ai, yi);
+// One stage of half size h (4 or more), four butterflies of a group at a
+// time; a remainder (h not a multiple of 4) one at a time.
+template <bool kInverse>
+void StageFourLanes(float* re, float* im, uint64_t n, uint64_t h, const float* groupCosine, const float* groupSine) {
+  for (uint64_t g = 0, first = 0; first < n; ++g, first += 2 * h) {
+    __m128 c = _mm_set1_ps(groupCosine[g]), s = _mm_set1_ps(groupSine[g]);
+    uint64_t k = first;
+    for (; k + 4 <= first + h; k += 4) {
+      __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
+      __m128 br = _mm_loadu_ps(re + k + h), bi = _mm_loadu_ps(im + k + h);
+      Butterfly4<kInverse>(ar, ai, br, bi, c, s);
+      _mm_storeu_ps(re + k, ar);
+      _mm_storeu_ps(im + k, ai);
+      _mm_storeu_ps(re + k + h, br);
+      _mm_storeu_ps(im + k + h, bi);
+    }
+    for (; k < first + h; ++k) Butterfly<kInverse>(re, im, k, h, groupCosine[g], groupSine[g]);
+  }
 }
 #endif
 
@@ -146,7 +152,7 @@ void LFft::ForwardStagesScalar(float* re, float* im) {
   for (uint64_t h = size / 2; h >= 1; h /= 2) {
     for (uint64_t g = 0, first = 0; first < size; ++g, first += 2 * h) {
       float c = groupCosine[g], s = groupSine[g];
-      for (uint64_t k = first; k < first + h; ++k) ForwardButterfly(re, im, k, h, c, s);
+      for (uint64_t k = first; k < first + h; ++k) Butterfly<false>(re, im, k, h, c, s);
     }
   }
 }
@@ -155,20 +161,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
 #if defined(__SSE2__)
   const uint64_t n = size;
   uint64_t h = n / 2;
-  for (; h >= 4; h /= 2) {
-    for (uint64_t g = 0, first = 0; first < n; ++g, first += 2 * h) {
-      __m128 c = _mm_set1_ps(groupCosine[g]), s = _mm_set1_ps(groupSine[g]);
-      for (uint64_t k = first; k < first + h; k += 4) {
-        __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
-        __m128 br = _mm_loadu_ps(re + k + h), bi = _mm_loadu_ps(im + k + h);
-        ForwardButterfly4(ar, ai, br, bi, c, s);
-        _mm_storeu_ps(re + k, ar);
-        _mm_storeu_ps(im + k, ai);
-        _mm_storeu_ps(re + k + h, br);
-        _mm_storeu_ps(im + k + h, bi);
-      }
-    }
-  }
+  for (; h >= 4; h /= 2) StageFourLanes<false>(re, im, n, h, groupCosine, groupSine);
   if (n >= 8) {
     // h = 2: two groups of two butterflies per step.
     for (uint64_t first = 0; first < n; first += 8) {
@@ -180,7 +173,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
       __m128 lowI = _mm_loadu_ps(im + first), highI = _mm_loadu_ps(im + first + 4);
       __m128 ar = _mm_movelh_ps(lowR, highR), br = _mm_movehl_ps(highR, lowR);
       __m128 ai = _mm_movelh_ps(lowI, highI), bi = _mm_movehl_ps(highI, lowI);
-      ForwardButterfly4(ar, ai, br, bi, c, s);
+      Butterfly4<false>(ar, ai, br, bi, c, s);
       _mm_storeu_ps(re + first, _mm_movelh_ps(ar, br));
       _mm_storeu_ps(re + first + 4, _mm_movehl_ps(br, ar));
       _mm_storeu_ps(im + first, _mm_movelh_ps(ai, bi));
@@ -196,7 +189,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
       __m128 br = _mm_shuffle_ps(lowR, highR, _MM_SHUFFLE(3, 1, 3, 1));
       __m128 ai = _mm_shuffle_ps(lowI, highI, _MM_SHUFFLE(2, 0, 2, 0));
       __m128 bi = _mm_shuffle_ps(lowI, highI, _MM_SHUFFLE(3, 1, 3, 1));
-      ForwardButterfly4(ar, ai, br, bi, c, s);
+      Butterfly4<false>(ar, ai, br, bi, c, s);
       _mm_storeu_ps(re + first, _mm_unpacklo_ps(ar, br));
       _mm_storeu_ps(re + first + 4, _mm_unpackhi_ps(ar, br));
       _mm_storeu_ps(im + first, _mm_unpacklo_ps(ai, bi));
@@ -207,7 +200,7 @@ void LFft::ForwardStagesFourLanes(float* re, float* im) {
   // n of 2 or 4: the last stages one butterfly at a time.
   for (; h >= 1; h /= 2) {
     for (uint64_t g = 0, first = 0; first < n; ++g, first += 2 * h) {
-      for (uint64_t k = first; k < first + h; ++k) ForwardButterfly(re, im, k, h, groupCosine[g], groupSine[g]);
+      for (uint64_t k = first; k < first + h; ++k) Butterfly<false>(re, im, k, h, groupCosine[g], groupSine[g]);
     }
   }
 #else
@@ -229,26 +222,13 @@ void LFft::InverseStage(float* re, float* im, uint64_t h, bool fourLanes) {
   if (!Ready() || !re || !im || h == 0 || h > size / 2) return;
 #if defined(__SSE2__)
   if (fourLanes && h > 3) {
-    for (uint64_t g = 0, first = 0; first < size; ++g, first += 2 * h) {
-      __m128 c = _mm_set1_ps(groupCosine[g]), s = _mm_set1_ps(groupSine[g]);
-      uint64_t k = first;
-      for (; k + 4 <= first + h; k += 4) {
-        __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
-        __m128 br = _mm_loadu_ps(re + k + h), bi = _mm_loadu_ps(im + k + h);
-        InverseButterfly4(ar, ai, br, bi, c, s);
-        _mm_storeu_ps(re + k, ar);
-        _mm_storeu_ps(im + k, ai);
-        _mm_storeu_ps(re + k + h, br);
-        _mm_storeu_ps(im + k + h, bi);
-      }
-      for (; k < first + h; ++k) InverseButterfly(re, im, k, h, groupCosine[g], groupSine[g]);
-    }
+    StageFourLanes<true>(re, im, size, h, groupCosine, groupSine);
     return;
   }
 #endif
   for (uint64_t g = 0, first = 0; first < size; ++g, first += 2 * h) {
     float c = groupCosine[g], s = groupSine[g];
-    for (uint64_t k = first; k < first + h; ++k) InverseButterfly(re, im, k, h, c, s);
+    for (uint64_t k = first; k < first + h; ++k) Butterfly<true>(re, im, k, h, c, s);
   }
 }
 

@@ -37,17 +37,22 @@ float ScalarSquares(const float* p, int64_t count, int64_t stride) {
 __attribute__((target("avx"))) int64_t ScanPeakEightLanes(const float* samples, int64_t count, float* peak,
                                                            bool* damaged) {
   const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  __m256 top0 = _mm256_setzero_ps(), top1 = top0, unordered = top0;
+  // Four running maxima, so that no maximum waits for the one before.
+  __m256 top0 = _mm256_setzero_ps(), top1 = top0, top2 = top0, top3 = top0, unordered = top0;
   int64_t done = 0;
-  for (; done + 16 <= count; done += 16) {
+  for (; done + 32 <= count; done += 32) {
     __m256 a = _mm256_and_ps(_mm256_loadu_ps(samples + done), absMask);
     __m256 b = _mm256_and_ps(_mm256_loadu_ps(samples + done + 8), absMask);
-    unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(a, b, _CMP_UNORD_Q));
+    __m256 c = _mm256_and_ps(_mm256_loadu_ps(samples + done + 16), absMask);
+    __m256 d = _mm256_and_ps(_mm256_loadu_ps(samples + done + 24), absMask);
+    unordered = _mm256_or_ps(unordered, _mm256_or_ps(_mm256_cmp_ps(a, b, _CMP_UNORD_Q), _mm256_cmp_ps(c, d, _CMP_UNORD_Q)));
     top0 = _mm256_max_ps(top0, a);
     top1 = _mm256_max_ps(top1, b);
+    top2 = _mm256_max_ps(top2, c);
+    top3 = _mm256_max_ps(top3, d);
   }
   float lanes[8];
-  _mm256_storeu_ps(lanes, _mm256_max_ps(top0, top1));
+  _mm256_storeu_ps(lanes, _mm256_max_ps(_mm256_max_ps(top0, top1), _mm256_max_ps(top2, top3)));
   for (float lane : lanes) *peak = lane > *peak ? lane : *peak;
   *damaged = _mm256_movemask_ps(unordered) != 0 || *peak > FLT_MAX;
   return done;

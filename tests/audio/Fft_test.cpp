@@ -107,8 +107,19 @@ TEST(LFft, FourLanesAndOneAtATimeGiveIdenticalFloats) {
   }
 }
 
+// The largest difference from FFTW's result, relative to its largest magnitude.
+double RelativeError(const fftw_complex* expected, double scale, const LAlignedFloatPair& ours) {
+  double largest = 0, worst = 0;
+  for (uint64_t i = 0; i < ours.length; ++i) {
+    std::complex<double> want(expected[i][0] * scale, expected[i][1] * scale);
+    largest = std::max(largest, std::abs(want));
+    worst = std::max(worst, std::abs(want - std::complex<double>(ours.real[i], ours.imaginary[i])));
+  }
+  return worst / largest;
+}
+
 // FFTW in double precision as the judge: the largest difference, relative to
-// the largest magnitude, stays within 1e-6 · log2 n.
+// the largest magnitude, stays within 1e-6 · log2 n, both ways.
 TEST(LFft, MatchesFftwWithinTheRoundingOfItsStages) {
   for (uint32_t log2 : {3u, 6u, 8u, 11u, 13u}) {
     LFft fft(log2);
@@ -116,36 +127,23 @@ TEST(LFft, MatchesFftwWithinTheRoundingOfItsStages) {
     LAlignedFloatPair frame(n);
     FillNoise(&frame, 11 * log2);
     fftw_complex* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
-    for (uint64_t i = 0; i < n; ++i) {
-      data[i][0] = frame.real[i];
-      data[i][1] = frame.imaginary[i];
-    }
+    auto load = [&] {
+      for (uint64_t i = 0; i < n; ++i) {
+        data[i][0] = frame.real[i];
+        data[i][1] = frame.imaginary[i];
+      }
+    };
+    load();
     fftw_plan forward = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
     fftw_execute(forward);
     fft.Forward(frame.real, frame.imaginary);
-    double largest = 0, worst = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-      std::complex<double> expected(data[i][0] / n, data[i][1] / n);
-      largest = std::max(largest, std::abs(expected));
-      worst = std::max(worst, std::abs(expected - std::complex<double>(frame.real[i], frame.imaginary[i])));
-    }
-    EXPECT_LE(worst / largest, 1e-6 * log2) << n;
+    EXPECT_LE(RelativeError(data, 1.0 / static_cast<double>(n), frame), 1e-6 * log2) << n;
 
-    // The inverse against FFTW's backward transform of the same spectrum.
-    for (uint64_t i = 0; i < n; ++i) {
-      data[i][0] = frame.real[i];
-      data[i][1] = frame.imaginary[i];
-    }
+    load();
     fftw_plan backward = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
     fftw_execute(backward);
     fft.Inverse(frame.real, frame.imaginary);
-    largest = worst = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-      std::complex<double> expected(data[i][0], data[i][1]);
-      largest = std::max(largest, std::abs(expected));
-      worst = std::max(worst, std::abs(expected - std::complex<double>(frame.real[i], frame.imaginary[i])));
-    }
-    EXPECT_LE(worst / largest, 1e-6 * log2) << n;
+    EXPECT_LE(RelativeError(data, 1.0, frame), 1e-6 * log2) << n;
     fftw_destroy_plan(forward);
     fftw_destroy_plan(backward);
     fftw_free(data);
