@@ -93,21 +93,34 @@ TEST(GetBlockMeanSquare, BothPathsAgreeWithADoubleSum) {
 TEST(ClearNonFiniteAndGetPeak, ZeroesDamagedSamplesIdenticallyOnBothPaths) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::vector<float> damaged = {0.5f, nan, -0.75f, inf, -inf, 0.25f, -0.0f, nan, 0.9f, -1.5f, 3e38f};
-  std::vector<float> a = damaged, b = damaged;
-  float fast = ClearNonFiniteAndGetPeak(a.data(), static_cast<int64_t>(a.size()));
-  float scalar;
-  {
-    ScalarPaths scalarOnly;
-    scalar = ClearNonFiniteAndGetPeak(b.data(), static_cast<int64_t>(b.size()));
+  // Long enough for the widest lanes; damage early, late and in the tail.
+  std::vector<float> clean(101);
+  for (size_t i = 0; i < clean.size(); ++i) clean[i] = 0.01f * static_cast<float>(i % 37) - 0.2f;
+  clean[70] = -0.95f;
+  struct Case {
+    std::vector<std::pair<size_t, float>> damage;
+    float peak;
+  } cases[] = {
+      {{}, 0.95f},
+      {{{3, nan}}, 0.95f},
+      {{{40, inf}, {41, -inf}}, 0.95f},
+      {{{100, nan}, {5, 3e38f}}, 3e38f},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> a = clean;
+    for (auto [at, value] : c.damage) a[at] = value;
+    std::vector<float> b = a;
+    float fast = ClearNonFiniteAndGetPeak(a.data(), static_cast<int64_t>(a.size()));
+    float scalar;
+    {
+      ScalarPaths scalarOnly;
+      scalar = ClearNonFiniteAndGetPeak(b.data(), static_cast<int64_t>(b.size()));
+    }
+    EXPECT_EQ(fast, c.peak);
+    EXPECT_EQ(scalar, fast);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    for (auto [at, value] : c.damage) EXPECT_EQ(a[at], std::isfinite(value) ? value : 0.0f) << at;
   }
-  EXPECT_EQ(fast, 3e38f);
-  EXPECT_EQ(scalar, fast);
-  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
-  EXPECT_EQ(a[1], 0.0f);
-  EXPECT_EQ(a[3], 0.0f);
-  EXPECT_EQ(a[4], 0.0f);
-  EXPECT_EQ(a[9], -1.5f);
 }
 
 }  // namespace
