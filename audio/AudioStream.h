@@ -32,6 +32,7 @@ enum : int32_t {
   kAudioControlWrapPosition = 5,     // int64 frame, in/out: moved into a loop when before its start
   kAudioControlMapOffset = 6,        // int64 offset, in/out: mapped as MapPosition does
   kAudioControlClipped = 7,          // uint8, out: 1 when the limiter reduced the level since asked
+  kAudioControlIsCapture = 8,        // no data: capture streams answer true (left out of live lengths)
   kAudioControlTrackLevels = 0x1001, // LTrackLevelsRequest
   kAudioControlTrackGains = 0x1002,  // LGainRequest with a track handle
   kAudioControlClipGains = 0x1003,   // LGainRequest with a clip handle
