@@ -45,7 +45,8 @@ __attribute__((target("avx"))) int64_t ScanPeakEightLanes(const float* samples, 
     __m256 b = _mm256_and_ps(_mm256_loadu_ps(samples + done + 8), absMask);
     __m256 c = _mm256_and_ps(_mm256_loadu_ps(samples + done + 16), absMask);
     __m256 d = _mm256_and_ps(_mm256_loadu_ps(samples + done + 24), absMask);
-    unordered = _mm256_or_ps(unordered, _mm256_or_ps(_mm256_cmp_ps(a, b, _CMP_UNORD_Q), _mm256_cmp_ps(c, d, _CMP_UNORD_Q)));
+    __m256 nan = _mm256_or_ps(_mm256_cmp_ps(a, b, _CMP_UNORD_Q), _mm256_cmp_ps(c, d, _CMP_UNORD_Q));
+    unordered = _mm256_or_ps(unordered, nan);
     top0 = _mm256_max_ps(top0, a);
     top1 = _mm256_max_ps(top1, b);
     top2 = _mm256_max_ps(top2, c);
@@ -55,28 +56,6 @@ __attribute__((target("avx"))) int64_t ScanPeakEightLanes(const float* samples, 
   _mm256_storeu_ps(lanes, _mm256_max_ps(_mm256_max_ps(top0, top1), _mm256_max_ps(top2, top3)));
   for (float lane : lanes) *peak = lane > *peak ? lane : *peak;
   *damaged = _mm256_movemask_ps(unordered) != 0 || *peak > FLT_MAX;
-  return done;
-}
-
-int64_t ScanPeakFourLanes(const float* samples, int64_t count, float* peak, bool* damaged) {
-  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  __m128 top0 = _mm_setzero_ps(), top1 = top0, top2 = top0, top3 = top0, unordered = top0;
-  int64_t done = 0;
-  for (; done + 16 <= count; done += 16) {
-    __m128 a = _mm_and_ps(_mm_loadu_ps(samples + done), absMask);
-    __m128 b = _mm_and_ps(_mm_loadu_ps(samples + done + 4), absMask);
-    __m128 c = _mm_and_ps(_mm_loadu_ps(samples + done + 8), absMask);
-    __m128 d = _mm_and_ps(_mm_loadu_ps(samples + done + 12), absMask);
-    unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_cmpunord_ps(a, b), _mm_cmpunord_ps(c, d)));
-    top0 = _mm_max_ps(top0, a);
-    top1 = _mm_max_ps(top1, b);
-    top2 = _mm_max_ps(top2, c);
-    top3 = _mm_max_ps(top3, d);
-  }
-  float lanes[4];
-  _mm_storeu_ps(lanes, _mm_max_ps(_mm_max_ps(top0, top1), _mm_max_ps(top2, top3)));
-  for (float lane : lanes) *peak = lane > *peak ? lane : *peak;
-  *damaged = _mm_movemask_ps(unordered) != 0 || *peak > FLT_MAX;
   return done;
 }
 
@@ -167,8 +146,7 @@ float ClearNonFiniteAndGetPeak(float* samples, int64_t count) {
     // The block is only read; a damaged sample (rare) sends it through the
     // clearing loop below from the start.
     bool damaged = false;
-    done = HasAvx() ? ScanPeakEightLanes(samples, count, &peak, &damaged)
-                    : ScanPeakFourLanes(samples, count, &peak, &damaged);
+    if (HasAvx()) done = ScanPeakEightLanes(samples, count, &peak, &damaged);
     if (damaged) {
       done = 0;
       peak = 0.0f;

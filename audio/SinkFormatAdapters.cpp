@@ -86,7 +86,8 @@ LChannelAdapterSink::LChannelAdapterSink(const LAudioSinkRef& target, uint8_t ac
   channels = accepted;
   flags = wrapped->flags & kAudioSinkFailed;
   framesWritten = wrapped->framesWritten;
-  converted = static_cast<float*>(CheckedMalloc(static_cast<uint64_t>(kBlockFrames) * wrapped->channels * sizeof(float)));
+  const uint64_t floats = static_cast<uint64_t>(kBlockFrames) * wrapped->channels;
+  converted = static_cast<float*>(CheckedMalloc(floats * sizeof(float)));
   if (!converted) flags |= kAudioSinkFailed;
 }
 
