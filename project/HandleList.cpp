@@ -1,5 +1,7 @@
 #include "project/HandleList.h"
 
+#include <utility>
+
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
 
@@ -42,4 +44,55 @@ bool RemoveFirstHandle(LHandleItem*& head, LHandle handle) {
     return true;
   }
   return false;
+}
+
+bool AppendHandle(LHandleItem*& head, LHandle handle) {
+  LHandleItem** link = &head;
+  while (*link) link = &(*link)->next;
+  auto* item = CheckedNew<LHandleItem>();
+  if (!item) return false;
+  item->handle = handle;
+  *link = item;
+  return true;
+}
+
+void RemoveDuplicateHandles(LHandleItem* head) {
+  for (LHandleItem* kept = head; kept; kept = kept->next) {
+    for (LHandleItem** link = &kept->next; *link;) {
+      LHandleItem* item = *link;
+      if (item->handle != kept->handle) {
+        link = &item->next;
+        continue;
+      }
+      *link = item->next;
+      delete item;
+    }
+  }
+}
+
+bool AppendToHandleArray(LHandleArray& array, LHandle handle) {
+  if (array.used == array.capacity) {
+    const uint64_t needed = array.used + 1;
+    const uint64_t doubled = array.capacity * 2;
+    LHandleArray grown;
+    grown.SetCapacity(doubled > needed ? doubled : needed);
+    if (!grown.items) return false;  // reported; the array keeps what it had
+    for (uint64_t i = 0; i < array.used; ++i) grown.items[i] = array.items[i];
+    grown.used = array.used;
+    array = std::move(grown);
+  }
+  array.items[array.used++] = handle;
+  return true;
+}
+
+int64_t FindInHandleArray(const LHandleArray& array, LHandle handle) {
+  for (uint64_t i = 0; i < array.used; ++i)
+    if (array.items[i] == handle) return static_cast<int64_t>(i);
+  return -1;
+}
+
+void RemoveFromHandleArrayAt(LHandleArray& array, uint64_t index) {
+  if (index >= array.used) return;
+  array.items[index] = array.items[array.used - 1];
+  --array.used;
 }

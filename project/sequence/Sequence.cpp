@@ -30,14 +30,26 @@ LSequence::LSequence(const LSequence& other)
     *link = copy;
     link = &copy->next;
   }
+  CopyClipGroups(other);
   CopyHandleList(selection, other.selection);
   CopyMulticamPoints(other);
 }
 
 LSequence::~LSequence() {
   FreeHandleList(selection);
+  FreeList(clipGroups);
   FreeList(multicamPoints);
   FreeTrackList(tracks);
+}
+
+void LSequence::CopyClipGroups(const LSequence& other) {
+  LClipGroup** link = &clipGroups;
+  for (const LClipGroup* g = other.clipGroups; g; g = g->next) {
+    auto* copy = CheckedNew<LClipGroup>(*g);
+    if (!copy) continue;
+    *link = copy;
+    link = &copy->next;
+  }
 }
 
 void LSequence::CopyMulticamPoints(const LSequence& other) {
@@ -71,6 +83,11 @@ LClip* LSequence::Duplicate() const {
   // The current track and the hidden tracks of the multicam points follow
   // the tracks to their new handles, or they would name the original's.
   copy->currentTrack = trackHandles.Find(currentTrack);
+  // The groups name the copy's own clips; kept as they were, they would
+  // group clips of the original sequence.
+  for (LClipGroup* g = copy->clipGroups; g; g = g->next)
+    for (uint64_t i = 0; i < g->members.used; ++i)
+      if (LHandle fresh = clipHandles.Find(g->members.items[i])) g->members.items[i] = fresh;
   for (LMulticamPoint* p = copy->multicamPoints; p; p = p->next)
     for (LHandleItem* h = p->hiddenTracks; h; h = h->next)
       if (LHandle fresh = trackHandles.Find(h->handle)) h->handle = fresh;
@@ -112,7 +129,7 @@ void LSequence::CountTracksForVideoCache(bool* holdsClip, int32_t* videoTracks) 
   *holdsClip = false;
   *videoTracks = 0;
   for (const LTrack* t = tracks; t; t = t->next) {
-    if (t->clips) *holdsClip = true;
+    if (t->HasClips()) *holdsClip = true;
     if (t->kind == kTrackVideo) ++*videoTracks;
   }
 }

@@ -225,12 +225,14 @@ class TestProjectLookups : public LProjectLookups {
       if (c->GetHandle() == handle) return c;
     return nullptr;
   }
+  LClip* GetCurrentSequence(const LProject*) override { return currentSequence; }
   static LProject* Project() {
     static char token;
     return reinterpret_cast<LProject*>(&token);
   }
 
   std::vector<LClip*> clips;  // not owned
+  LClip* currentSequence = nullptr;
 };
 
 // A mono stream whose frame i reads as the value i (frames = its length),
