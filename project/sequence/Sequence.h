@@ -109,6 +109,9 @@ class LSequence : public LClip {
   void TakeTrackClipsByHandles(LHandleItem*& handles, LClipRefList& clips);
   int64_t CountTrackClips() const;
   int64_t CountTrackClipsOfKind(int32_t kind) const;
+  // Every track clip showing the original takes the audio record; true
+  // when any did.
+  bool GiveAudioDataToClipsOf(LHandle originalHandle, const LAudioInfo& info);
   // Whether a clip of the type is shown, directly or inside nested sequences.
   bool UsesClipType(const LProject* project, int32_t type) const;
   // True when no track holds a clip.

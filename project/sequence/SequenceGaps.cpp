@@ -63,10 +63,8 @@ int64_t LSequence::CloseGap(int64_t start, int64_t end) {
   }
   if (start < end) {
     for (LTrack* t = tracks; t; t = t->next) {
-      bool moves = false;
-      for (const LTrackClip* c = std::as_const(*t).GetClips(); c && !moves; c = c->NextClip())
-        moves = c->position > start;
-      if (!moves) continue;  // leaves tracks without such clips shared
+      // Tracks without such clips stay shared.
+      if (!std::as_const(*t).AnyClip([=](const LTrackClip& c) { return c.position > start; })) continue;
       for (LTrackClip* c = t->GetClips(); c; c = c->NextClip()) {
         if (c->position <= start) continue;
         c->position -= end - start;

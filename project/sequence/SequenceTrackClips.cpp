@@ -69,10 +69,9 @@ void LSequence::CollectTrackClipHandlesOf(LHandle originalHandle, LHandleArray& 
 
 void LSequence::CollectTrackClipObjectsOf(LHandle originalHandle, LClipRefList& clips) {
   for (LTrack* t = tracks; t; t = t->next) {
-    bool holds = false;
-    for (const LTrackClip* c = std::as_const(*t).GetClips(); c && !holds; c = c->NextClip())
-      holds = c->GetOriginalClipHandle() == originalHandle;
-    if (!holds) continue;  // leaves tracks without such clips shared
+    // Tracks without such clips stay shared.
+    if (!std::as_const(*t).AnyClip([=](const LTrackClip& c) { return c.GetOriginalClipHandle() == originalHandle; }))
+      continue;
     for (LTrackClip* c = t->GetClips(); c; c = c->NextClip())
       if (c->GetOriginalClipHandle() == originalHandle) clips.Append(c);
   }
@@ -80,15 +79,27 @@ void LSequence::CollectTrackClipObjectsOf(LHandle originalHandle, LClipRefList& 
 
 void LSequence::TakeTrackClipsByHandles(LHandleItem*& handles, LClipRefList& clips) {
   for (LTrack* t = tracks; t && handles; t = t->next) {
-    bool holds = false;
-    for (const LTrackClip* c = std::as_const(*t).GetClips(); c && !holds; c = c->NextClip())
-      holds = ContainsHandle(handles, c->GetHandle());
-    if (!holds) continue;
+    if (!std::as_const(*t).AnyClip([&](const LTrackClip& c) { return ContainsHandle(handles, c.GetHandle()); }))
+      continue;
     for (LTrackClip* c = t->GetClips(); c && handles; c = c->NextClip()) {
       if (!RemoveFirstHandle(handles, c->GetHandle())) continue;
       clips.Append(c);
     }
   }
+}
+
+bool LSequence::GiveAudioDataToClipsOf(LHandle originalHandle, const LAudioInfo& info) {
+  bool any = false;
+  for (LTrack* t = tracks; t; t = t->next) {
+    if (!std::as_const(*t).AnyClip([=](const LTrackClip& c) { return c.GetOriginalClipHandle() == originalHandle; }))
+      continue;
+    for (LTrackClip* c = t->GetClips(); c; c = c->NextClip()) {
+      if (c->GetOriginalClipHandle() != originalHandle) continue;
+      c->SetAudioInfo(info);
+      any = true;
+    }
+  }
+  return any;
 }
 
 int64_t LSequence::CountTrackClips() const { return CountTrackClipsOfKind(0); }

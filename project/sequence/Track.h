@@ -52,6 +52,15 @@ class LTrack {
   const LTransition* GetTransitions() const;
   LTransition* GetTransitions();
   bool HasClips() const { return GetClips() != nullptr; }
+  // Whether some clip passes the test; reads only, so nothing is copied.
+  // Operations that change some clips ask this first and leave the other
+  // tracks shared.
+  template <typename Test>
+  bool AnyClip(Test test) const {
+    for (const LTrackClip* c = GetClips(); c; c = c->NextClip())
+      if (test(*c)) return true;
+    return false;
+  }
   // Whether the two tracks share their clips and transitions.
   bool SharesContentWith(const LTrack& other) const;
 
