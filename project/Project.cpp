@@ -91,7 +91,8 @@ void LProject::SetProjectName(const char16_t* text) {
   GetFileExtension(extension, text);
   char16_t name[kMaxPath];
   if (StrCompareW(extension, u".kqj") == 0) {
-    GetFileTitlePart(name, text);
+    GetFileNamePart(name, text);
+    name[StrLenW(name) - 4] = 0;  // the name ends in the extension
     state->name.Assign(name[0] ? name : u"Untitled");
     return;
   }
