@@ -1,6 +1,8 @@
 // A list of references to clips that others own (lookups that collect clips,
-// the clip sets of the editing commands), kept in order with its tail.
+// the clip sets of the editing commands), in order.
 #pragma once
+
+#include "project/TailList.h"
 
 class LClip;
 
@@ -9,20 +11,12 @@ struct LClipRef {
   LClip* clip = nullptr;  // not owned
 };
 
-class LClipRefList {
+class LClipRefList : public LTailList<LClipRef> {
  public:
-  LClipRefList() = default;
-  LClipRefList(const LClipRefList&) = delete;
-  LClipRefList& operator=(const LClipRefList&) = delete;
-  ~LClipRefList() { Clear(); }
-
   // Appends at the end; false when memory runs out (reported).
-  bool Append(LClip* clip);
-  void Clear();
-  LClipRef* First() const { return head_; }
-  bool IsEmpty() const { return head_ == nullptr; }
-
- private:
-  LClipRef* head_ = nullptr;
-  LClipRef** tail_ = &head_;
+  bool Append(LClip* clip) {
+    LClipRef* ref = AppendNode();
+    if (ref) ref->clip = clip;
+    return ref != nullptr;
+  }
 };

@@ -1,9 +1,8 @@
 #include "project/HandleList.h"
 
-#include <utility>
-
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
+#include "project/ArrayAppend.h"
 
 bool PushHandle(LHandleItem*& head, LHandle handle) {
   auto* item = CheckedNew<LHandleItem>();
@@ -70,20 +69,7 @@ void RemoveDuplicateHandles(LHandleItem* head) {
   }
 }
 
-bool AppendToHandleArray(LHandleArray& array, LHandle handle) {
-  if (array.used == array.capacity) {
-    const uint64_t needed = array.used + 1;
-    const uint64_t doubled = array.capacity * 2;
-    LHandleArray grown;
-    grown.SetCapacity(doubled > needed ? doubled : needed);
-    if (!grown.items) return false;  // reported; the array keeps what it had
-    for (uint64_t i = 0; i < array.used; ++i) grown.items[i] = array.items[i];
-    grown.used = array.used;
-    array = std::move(grown);
-  }
-  array.items[array.used++] = handle;
-  return true;
-}
+bool AppendToHandleArray(LHandleArray& array, LHandle handle) { return AppendToArray(array, handle); }
 
 int64_t FindInHandleArray(const LHandleArray& array, LHandle handle) {
   for (uint64_t i = 0; i < array.used; ++i)

@@ -46,14 +46,7 @@ void LProject::Reset() {
   CreateRootFolder(kClipVideo);
   CreateRootFolder(kClipAudio);
   CreateRootFolder(kClipImage);
-  LProjectState* state = GetCurrentState();
-  state->currentFolder = 0;
-  for (const LFolder* f = state->folders; f; f = f->next) {
-    if (f->parent == 0 && f->kind == kClipVideo) {
-      state->currentFolder = f->handle;
-      break;
-    }
-  }
+  GetCurrentState()->currentFolder = FindRootFolder(kClipVideo);
   AddNewSequence();
   modified = false;
 }

@@ -73,13 +73,7 @@ LSequence* LProject::AddNewSequence() {
   auto* sequence = CheckedNew<LSequence>();
   if (!sequence) return nullptr;
   LProjectState* state = GetCurrentState();
-  sequence->folder = 0;
-  for (const LFolder* f = state->folders; f; f = f->next) {
-    if (f->parent == 0 && f->kind == kClipSequence) {
-      sequence->folder = f->handle;
-      break;
-    }
-  }
+  sequence->folder = FindRootFolder(kClipSequence);
   if (sequence->folder == 0) sequence->folder = CreateRootFolder(kClipSequence);
   int64_t highest = 0;
   for (const LClip* c = state->clips; c; c = c->next)

@@ -1,9 +1,8 @@
 // Copying another project's content over this one, and merging another
 // project's content into this one under new handles.
-#include <utility>
-
 #include "base/CheckedAlloc.h"
 #include "base/PairArray.h"
+#include "project/ArrayAppend.h"
 #include "project/ExportConfig.h"
 #include "project/Project.h"
 #include "project/bins/Folder.h"
@@ -13,22 +12,8 @@ void LProject::CopyFrom(const LProject& source, bool withExport) {
   LProjectState* state = GetCurrentState();
   const LProjectState* from = source.GetCurrentState();
   state->DestroyClips();
-  LClip** link = &state->clips;
-  for (const LClip* c = from->clips; c; c = c->next) {
-    LClip* clone = c->Clone();
-    if (!clone) continue;
-    clone->next = nullptr;
-    *link = clone;
-    link = &clone->next;
-  }
   state->FreeFolders();
-  LFolder** folderLink = &state->folders;
-  for (const LFolder* f = from->folders; f; f = f->next) {
-    auto* copy = CheckedNew<LFolder>(*f);
-    if (!copy) continue;
-    *folderLink = copy;
-    folderLink = &copy->next;
-  }
+  state->AppendCopiesOf(*from);
   CopyMaxPathW(projectPath, source.projectPath);
   ResolveCurrentState();
   SetProjectName(from->name.c_str());
@@ -62,15 +47,8 @@ class LHandleRemap {
     for (uint64_t i = 0; i < pairs_.used; ++i)
       if (static_cast<LHandle>(pairs_[i].first) == old) return static_cast<LHandle>(pairs_[i].second);
     const LHandle fresh = NewHandle();
-    if (pairs_.used == pairs_.capacity) {
-      LPairArray grown;
-      grown.SetCapacity(pairs_.capacity ? pairs_.capacity * 2 : 64);
-      if (!grown.items) return fresh;  // reported; later sights take other handles
-      for (uint64_t i = 0; i < pairs_.used; ++i) grown[i] = pairs_[i];
-      grown.used = pairs_.used;
-      pairs_ = std::move(grown);
-    }
-    pairs_[pairs_.used++] = LPair64{static_cast<uint64_t>(old), static_cast<uint64_t>(fresh)};
+    // Out of memory (reported) a later sight takes another handle.
+    AppendToArray(pairs_, LPair64{static_cast<uint64_t>(old), static_cast<uint64_t>(fresh)});
     return fresh;
   }
 

@@ -2,6 +2,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
+#include "project/ListCopy.h"
 #include "project/bins/Folder.h"
 #include "project/clips/Clip.h"
 
@@ -29,6 +30,19 @@ void LProjectState::DestroyClips() {
 }
 
 void LProjectState::FreeFolders() { FreeList(folders); }
+
+void LProjectState::AppendCopiesOf(const LProjectState& source) {
+  LClip** link = &clips;
+  while (*link) link = &(*link)->next;
+  for (const LClip* c = source.clips; c; c = c->next) {
+    LClip* clone = c->Clone();
+    if (!clone) continue;
+    clone->next = nullptr;
+    *link = clone;
+    link = &clone->next;
+  }
+  AppendListCopies(folders, source.folders);
+}
 
 int64_t LProjectState::CountFolders() const {
   int64_t count = 0;

@@ -29,6 +29,10 @@ class LProjectState {
   void CopyHeaderFrom(const LProjectState& other);
   void DestroyClips();
   void FreeFolders();
+  // Appends a clone of every clip (same handles; a sequence's tracks share
+  // their clips with the original's) and a copy of every folder of source;
+  // what cannot be allocated is reported and left out.
+  void AppendCopiesOf(const LProjectState& source);
 
   // Folders (at most kMaxFolders).
   // A default folder at the head (atFront) or the tail; null at the limit or

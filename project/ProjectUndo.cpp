@@ -21,21 +21,7 @@ LProjectState* LProject::CreateUndoState(const char16_t* label) {
   CopyMaxPathW(text, label ? label : u"");
   state->undoLabel.Assign(text);
   // Sequences clone cheaply: their tracks share the clips until changed.
-  LClip** link = &state->clips;
-  for (const LClip* c = current->clips; c; c = c->next) {
-    LClip* clone = c->Clone();
-    if (!clone) continue;
-    clone->next = nullptr;
-    *link = clone;
-    link = &clone->next;
-  }
-  LFolder** folderLink = &state->folders;
-  for (const LFolder* f = current->folders; f; f = f->next) {
-    auto* copy = CheckedNew<LFolder>(*f);
-    if (!copy) continue;
-    *folderLink = copy;
-    folderLink = &copy->next;
-  }
+  state->AppendCopiesOf(*current);
   return state;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
+#include "project/ListCopy.h"
 #include "project/sequence/HandleMap.h"
 #include "project/sequence/NestingPath.h"
 
@@ -23,16 +24,10 @@ LSequence::LSequence(const LSequence& other)
       hdCacheId(other.hdCacheId),
       aspectNum(other.aspectNum),
       aspectDen(other.aspectDen) {
-  LTrack** link = &tracks;
-  for (const LTrack* t = other.tracks; t; t = t->next) {
-    auto* copy = CheckedNew<LTrack>(*t);
-    if (!copy) continue;
-    *link = copy;
-    link = &copy->next;
-  }
-  CopyClipGroups(other);
+  AppendListCopies(tracks, other.tracks);
+  AppendListCopies(clipGroups, other.clipGroups);
   CopyHandleList(selection, other.selection);
-  CopyMulticamPoints(other);
+  AppendListCopies(multicamPoints, other.multicamPoints);
 }
 
 LSequence::~LSequence() {
@@ -40,26 +35,6 @@ LSequence::~LSequence() {
   FreeList(clipGroups);
   FreeList(multicamPoints);
   FreeTrackList(tracks);
-}
-
-void LSequence::CopyClipGroups(const LSequence& other) {
-  LClipGroup** link = &clipGroups;
-  for (const LClipGroup* g = other.clipGroups; g; g = g->next) {
-    auto* copy = CheckedNew<LClipGroup>(*g);
-    if (!copy) continue;
-    *link = copy;
-    link = &copy->next;
-  }
-}
-
-void LSequence::CopyMulticamPoints(const LSequence& other) {
-  LMulticamPoint** link = &multicamPoints;
-  for (const LMulticamPoint* p = other.multicamPoints; p; p = p->next) {
-    auto* copy = CheckedNew<LMulticamPoint>(*p);
-    if (!copy) continue;
-    *link = copy;
-    link = &copy->next;
-  }
 }
 
 LClip* LSequence::Clone() const { return CheckedNew<LSequence>(*this); }

@@ -221,8 +221,6 @@ class LSequence : public LClip {
   int32_t resizeType = 0;   // "restype"
 
  private:
-  void CopyMulticamPoints(const LSequence& other);
-  void CopyClipGroups(const LSequence& other);
   // The point with the handle, and the half of its transition.
   const LMulticamPoint* FindMulticamPoint(LHandle pointHandle) const;
 };

@@ -2,6 +2,7 @@
 // gaps and snap points of a sequence.
 #include <utility>
 
+#include "project/ArrayAppend.h"
 #include "project/sequence/Sequence.h"
 
 void LSequence::MoveLinkedClips(LTrackClip& clip, int64_t delta, LHandleItem*& moved) {
@@ -107,17 +108,8 @@ void LSequence::ComputeGaps(LTimeRangeList& gaps, const LHandleItem* excluded) c
 
 namespace {
 
-void AppendTime(LArray<int64_t>& times, int64_t time) {
-  if (times.used == times.capacity) {
-    LArray<int64_t> grown;
-    grown.SetCapacity(times.capacity ? times.capacity * 2 : 64);
-    if (!grown.items) return;  // reported; the point is left out
-    for (uint64_t i = 0; i < times.used; ++i) grown[i] = times[i];
-    grown.used = times.used;
-    times = std::move(grown);
-  }
-  times[times.used++] = time;
-}
+// A snap point; one that finds no memory is left out (reported).
+void AppendTime(LArray<int64_t>& times, int64_t time) { AppendToArray(times, time); }
 
 }  // namespace
 

@@ -1,8 +1,10 @@
-// A list of time ranges {start, end} in milliseconds, kept in order with its
-// tail: the gaps of a timeline.
+// A list of time ranges {start, end} in milliseconds, in order: the gaps of
+// a timeline.
 #pragma once
 
 #include <cstdint>
+
+#include "project/TailList.h"
 
 struct LTimeRange {
   LTimeRange* next = nullptr;
@@ -10,19 +12,12 @@ struct LTimeRange {
   int64_t end = 0;
 };
 
-class LTimeRangeList {
+class LTimeRangeList : public LTailList<LTimeRange> {
  public:
-  LTimeRangeList() = default;
-  LTimeRangeList(const LTimeRangeList&) = delete;
-  LTimeRangeList& operator=(const LTimeRangeList&) = delete;
-  ~LTimeRangeList() { Clear(); }
-
   // Appends at the end; false when memory runs out (reported).
-  bool Append(int64_t start, int64_t end);
-  void Clear();
-  const LTimeRange* First() const { return head_; }
-
- private:
-  LTimeRange* head_ = nullptr;
-  LTimeRange** tail_ = &head_;
+  bool Append(int64_t start, int64_t end) {
+    LTimeRange* range = AppendNode();
+    if (range) *range = LTimeRange{nullptr, start, end};
+    return range != nullptr;
+  }
 };
