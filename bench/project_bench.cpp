@@ -59,7 +59,7 @@ struct BigProject {
   std::unique_ptr<LProject> project = std::make_unique<LProject>();
   LHandle lastBinClip = 0;
   LHandle lastTrackClip = 0;  // the last clip of the last track of the last sequence
-  LHandle firstSequence = 0;
+  LHandle lastSequence = 0;
   LHandle someClips[kSequences][kTracks] = {};
 };
 
@@ -82,7 +82,7 @@ std::unique_ptr<BigProject> MakeBigProject() {
   }
   for (int s = 0; s < kSequences; ++s) {
     LSequence* sequence = s == 0 ? p.GetCurrentSequence() : p.AddNewSequence();
-    if (s == 0) big->firstSequence = sequence->GetHandle();
+    big->lastSequence = sequence->GetHandle();
     while (sequence->CountTracks(kTrackVideo) < kTracks / 2) sequence->AddTrack(kTrackVideo);
     while (sequence->CountTracks(kTrackAudio) < kTracks / 2) sequence->AddTrack(kTrackAudio);
     int t = 0;
@@ -101,7 +101,8 @@ std::unique_ptr<BigProject> MakeBigProject() {
     }
     sequence->UpdateLength(true);
   }
-  p.SetCurrentSequence(big->firstSequence);
+  // The last sequence stands behind every bin clip: the longest walk.
+  p.SetCurrentSequence(big->lastSequence);
   return big;
 }
 
