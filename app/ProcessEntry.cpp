@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AllocationFailureRecord.h"
+#include "app/FailureRecord.h"
 #include "app/Arguments.h"
 #include "app/CacheFolder.h"
 #include "app/InstallServices.h"
