@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/AppCommandHost.h"
 #include "platform/MessageQueue.h"
 
 class LThread;
@@ -43,7 +44,9 @@ class LDeferredDeletion {
   LDeferredDeletion* nextDeletion = nullptr;
 };
 
-class LAppWindow {
+// It is the host of the application's own commands (app/AppCommandHost.h);
+// the main window overrides what it owns (toolbar, dialogs, pages).
+class LAppWindow : public LAppCommandHost {
  public:
   LAppWindow();
   virtual ~LAppWindow();
@@ -56,16 +59,21 @@ class LAppWindow {
   // Work once the window is up (run from the loop): the tutorial page when
   // asked for.
   virtual void OnFirstShow() { OpenTutorialIfRequested(); }
-  virtual bool QueryClose() { return true; }
-  virtual void ShowHelp() {}
+  // QueryClose, ShowContextHelp and DispatchCommand: see LAppCommandHost.
   virtual void UpdateMenuStates() {}
-  virtual void DispatchCommand(uint16_t command, uint16_t code) {}
+  // The title from the current project.
+  virtual void UpdateTitle() {}
   // Writes "X", "Y", "Width", "Height" (the restored rectangle) and
   // "Maximized" ("1" or "0") to the section.
   virtual void SaveWindowPlacement(const char16_t* section);
   virtual int64_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam);
   // Opens the files of a command line (argument 0 is the program path).
   virtual void OpenCommandLineFiles(const char16_t* const* arguments, int32_t count) = 0;
+
+  // What the application's commands reach here.
+  void PostEndOfRun() override;
+  void ShowInfoBar(const char16_t* text, const char16_t* buttonText, uint16_t command) override;
+  void OpenWebPage(const char16_t* address) override;
 
   // The stored minimum size, taller by the info bar while it shows.
   void GetMinimumSize(int32_t* width, int32_t* height);
@@ -116,6 +124,10 @@ class LAppWindow {
   bool activationSeen = false;
   LDeferredDeletion* deletions = nullptr;
 };
+
+// Frees what a message of the window carries when it is dropped unhandled
+// (an argument list still queued when the window goes).
+void DiscardAppMessage(const LPlatformMessage& message);
 
 // Set when the main window moves, is resized or falls behind another
 // window; the feature search box reads and clears it.

@@ -179,6 +179,7 @@ void SetEntryHooks(const LEntryHooks* hooks) { g_hooks.store(hooks); }
 
 bool IsScheduledStart() { return g_scheduledStart; }
 bool IsOpenTutorialRequested() { return g_openTutorial; }
+void ClearOpenTutorialRequest() { g_openTutorial = false; }
 int32_t RelatedProgramNumber() { return g_relatedProgram; }
 
 void ResetStartupFlagsForTesting() {

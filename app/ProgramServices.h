@@ -1,7 +1,7 @@
 // What the program run and the application window call of other parts of
-// the program (the main window, diagnostics, installation and guidance, the
-// start-up suggestions), registered as one table at start-up. Each null
-// member does nothing (or answers "no"), so the program runs without them.
+// the program (the main window, diagnostics, installation and guidance),
+// registered as one table at start-up. Each null member does nothing (or
+// answers "no"), so the program runs without them.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,6 @@ struct LProgramServices {
   // them the program runs a plain window that opens no files.
   LAppWindow* (*createMainWindow)();
   void (*destroyMainWindow)(LAppWindow* window);
-
-  // Application commands (help, web links, exit, account, ...) and the main
-  // window's dispatch: false when the push notifications took the command
-  // (it is then not counted). Without it the window's DispatchCommand runs.
-  bool (*runAppCommand)(LAppWindow* window, uint16_t command, uint16_t code);
 
   // Diagnostics: the previous run's check, the run marker, the hang
   // watchdog (the main thread's watch slot, -1 when taken) and its heartbeat.
@@ -35,8 +30,6 @@ struct LProgramServices {
   bool (*getNewerVersion)(double* version);
   void (*deleteFollowUpNotificationTasks)();
   void (*showRatingPromptAtExit)();
-  // The start-up suggestion offered once per start.
-  void (*showStartupSuggestion)(LAppWindow* window);
   // The recent-files submenu of the main window.
   void (*buildRecentFilesMenu)(LAppWindow* window);
 };

@@ -4,6 +4,7 @@
 
 #include "app/InstallationId.h"
 #include "app/IntegerText.h"
+#include "app/ProgramRun.h"
 #include "app/Settings.h"
 #include "app/SplitTests.h"
 #include "base/CharsetConversion.h"
@@ -20,7 +21,6 @@ std::atomic<const LUsageQuerySources*> g_sources{nullptr};
 
 // The maker's web domain without its suffix (a build setting).
 constexpr char16_t kMakerDomainName[] = u"qvxsoftware";
-constexpr char16_t kVersionText[] = u"18.65";
 
 // One value of a section, by its position among the values with a name.
 struct LValueAt {
@@ -122,7 +122,7 @@ void AppendUsageQuery(LFixedStringW* target) {
 void AppendProductQuery(LFixedStringW* target) {
   target->Append(u"?software=Roduvido");
   Append(target, u"&appname=%s", FormatArgs(u"Roduvido").data());
-  Append(target, u"&version=%s", FormatArgs(kVersionText).data());
+  Append(target, u"&version=%s", FormatArgs(kProgramVersionText).data());
   if (IsRunningUnderWine()) target->Append(u"&wine=1");
   if (IsVirtualMachine()) target->Append(u"&vm=1");
   target->Append(u"&appbits=64");
