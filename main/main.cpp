@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ProcessEntry.h"
+#include "app/ProgramEntryHooks.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
   SetStartProcessFunction(StartProgramNamed);
+  RegisterProgramEntryHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));
