@@ -1,5 +1,7 @@
 #include "app/MainWindowRun.h"
 
+#include <cstdio>
+
 #include "app/AppMessages.h"
 #include "app/AppWindow.h"
 #include "app/AppWindowHost.h"
@@ -111,8 +113,10 @@ void RunMainWindow(LAppWindow* window) {
   if (ReadSettingInt(u"Settings", u"RunsSinceLastInstall", 0) > 0) DeleteNotifyInstalledTask();
 
   LInstanceWindow instance;
-  // Without it a second start opens a second window; the run goes on.
-  instance.Create(kInstanceWindowClass, kInstanceWindowTitle);
+  if (!instance.Create(kInstanceWindowClass, kInstanceWindowTitle)) {
+    // The run goes on; only a second start would open a second window.
+    std::fputs("roduvido: the instance window could not be made; a second start will not find this one\n", stderr);
+  }
   if (!host->CreateMainDialog(window)) {
     instance.Destroy();
     return;

@@ -4,13 +4,11 @@
 // headless host with one screen.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "ShortRuntimeFolder.h"
 #include "UsageClockFixture.h"
 #include "app/AppMessages.h"
 #include "app/AppWindow.h"
@@ -22,7 +20,7 @@
 
 class ProgramRunFixture {
  public:
-  ProgramRunFixture() : runtime_("XDG_RUNTIME_DIR", RuntimeFolder(folder_)) {
+  ProgramRunFixture() {
     ResetStartupFlagsForTesting();
     SetHeadlessScreensForTesting(nullptr, 0);
     SetArguments({u"/usr/bin/roduvido"});
@@ -45,14 +43,7 @@ class ProgramRunFixture {
   UsageClockFixture clock;
 
  private:
-  static std::string RuntimeFolder(const ScratchFolder& folder) {
-    std::string path = folder.Native("run");
-    mkdir(path.c_str(), 0700);
-    return path;
-  }
-
-  ScratchFolder folder_;
-  ScopedEnv runtime_;
+  ShortRuntimeFolder runtime_;
 };
 
 // A main window that records what reaches it; each test scripts what
