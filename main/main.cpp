@@ -5,6 +5,8 @@
 #include "app/ProcessEntry.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
+#include "base/Processes.h"
+#include "base/RegistryHelpers.h"
 #include "base/Strings.h"
 #include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
@@ -12,6 +14,7 @@
 int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
+  SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
