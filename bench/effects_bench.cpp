@@ -20,7 +20,7 @@ extern "C" {
 #include "effects/CurveWorkerPool.h"
 #include "effects/EffectParam.h"
 #include "frame/ImageBuffer.h"
-#include "platform/ProcessorCount.h"
+#include "platform/Processors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "effects/CurveRows.h"
 #include "frame/ImageBuffer.h"
 #include "platform/Event.h"
-#include "platform/ProcessorCount.h"
+#include "platform/Processors.h"
 #include "platform/Thread.h"
 
 LCurveWorker::LCurveWorker() {
