@@ -1,9 +1,7 @@
 #include "base/KeyframeCurve.h"
 
 #include <cmath>
-#include <new>
 
-#include "base/CheckedAlloc.h"
 #include "base/KeyframeList.h"
 
 namespace {
@@ -53,10 +51,5 @@ double InterpolateKeyframes(const LKeyframe* k0, const LKeyframe* k1, double t) 
 }
 
 LByteKeyframe* KeyframesInsertByte(LByteKeyframe** list, double position, uint8_t value) {
-  LByteKeyframe* node = CheckedNew<LByteKeyframe>();
-  if (!node) return nullptr;
-  node->position = position;
-  node->value = value;
-  KeyframesLink(list, node);
-  return node;
+  return KeyframesInsertValue(list, position, value);
 }

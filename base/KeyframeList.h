@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "base/CheckedAlloc.h"
 #include "base/KeyframeCurve.h"
+#include "base/PointLists.h"
 
 // Two key positions are the same when they differ by at most this.
 inline constexpr double kKeyPositionTolerance = 0x1p-52;
@@ -21,15 +23,16 @@ double KeyframesValueAt(const LKeyframe* keys, double constant, double position)
 // before the position.
 uint8_t KeyframesStepValueAt(const LByteKeyframe* keys, uint8_t constant, double position);
 
-// A new key (user data 0, flat control points) linked after every key at or
-// before its position; null, counted and reported, when it cannot be made.
+// KeyframesInsertValue for number keys.
 LKeyframe* KeyframesInsert(LKeyframe** list, double position, double value);
 
 // Replace the target list by copies of the source's nodes, in order, with
 // every field. A node that cannot be allocated is counted, reported and left
 // out; the rest of the list is copied.
-void CopyNumberKeyframes(LKeyframe** target, const LKeyframe* source);
-void CopySwitchKeyframes(LByteKeyframe** target, const LByteKeyframe* source);
+inline void CopyNumberKeyframes(LKeyframe** target, const LKeyframe* source) { CopyNodeList(target, source); }
+inline void CopySwitchKeyframes(LByteKeyframe** target, const LByteKeyframe* source) {
+  CopyNodeList(target, source);
+}
 
 // The list operations shared by both key kinds.
 
@@ -50,6 +53,18 @@ void KeyframesLink(Key** list, Key* node) {
   while (*link && (*link)->position <= node->position) link = &(*link)->next;
   node->next = *link;
   *link = node;
+}
+
+// A new key (user data 0, flat control points) linked after every key at or
+// before its position; null, counted and reported, when it cannot be made.
+template <typename Key, typename Value>
+Key* KeyframesInsertValue(Key** list, double position, Value value) {
+  Key* node = CheckedNew<Key>();
+  if (!node) return nullptr;
+  node->position = position;
+  node->value = value;
+  KeyframesLink(list, node);
+  return node;
 }
 
 // Unlinks the node with that identity; false when it is not in the list. The

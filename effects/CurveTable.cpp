@@ -19,34 +19,23 @@ LCurveTable::LCurveTable(const LCurveTable& other) {
 LCurveTable::~LCurveTable() { FreeList(points); }
 
 void LCurveTable::AddPoint(int32_t x, int32_t y) {
-  LCurvePoint* point = CheckedNew<LCurvePoint>();
+  LPointNode* point = CheckedNew<LPointNode>();
   if (!point) return;
   point->x = x;
   point->y = y;
-  LCurvePoint** link = &points;
+  LPointNode** link = &points;
   while (*link && (*link)->x <= x) link = &(*link)->next;
   point->next = *link;
   *link = point;
 }
 
-const LCurvePoint* LCurveTable::PointAt(int32_t index) const {
-  const LCurvePoint* p = points;
+const LPointNode* LCurveTable::PointAt(int32_t index) const {
+  const LPointNode* p = points;
   for (; p && index > 0; --index) p = p->next;
   return index == 0 ? p : nullptr;
 }
 
-void LCurveTable::CopyPoints(const LCurveTable& other) {
-  FreeList(points);
-  LCurvePoint** end = &points;
-  for (const LCurvePoint* p = other.points; p; p = p->next) {
-    LCurvePoint* copy = CheckedNew<LCurvePoint>();
-    if (!copy) continue;
-    copy->x = p->x;
-    copy->y = p->y;
-    *end = copy;
-    end = &copy->next;
-  }
-}
+void LCurveTable::CopyPoints(const LCurveTable& other) { CopyNodeList(&points, other.points); }
 
 bool LCurveTable::IsIdentity() const {
   for (int i = 0; i < 256; ++i)
@@ -120,13 +109,13 @@ void DrawSegment(uint8_t* table, const LGridPoint q[4]) {
 
 void LCurveTable::Rebuild() {
   int64_t n = 0;
-  for (const LCurvePoint* p = points; p; p = p->next) ++n;
+  for (const LPointNode* p = points; p; p = p->next) ++n;
   if (n < 2) return;
   // The points with a phantom point mirrored beyond each end.
   auto* all = static_cast<LGridPoint*>(CheckedMalloc(static_cast<uint64_t>(n + 2) * sizeof(LGridPoint)));
   if (!all) return;
   int64_t i = 1;
-  for (const LCurvePoint* p = points; p; p = p->next, ++i) all[i] = {p->x, p->y};
+  for (const LPointNode* p = points; p; p = p->next, ++i) all[i] = {p->x, p->y};
   all[0] = {2 * all[1].x - all[2].x, 2 * all[1].y - all[2].y};
   all[n + 1] = {2 * all[n].x - all[n - 1].x, 2 * all[n].y - all[n - 1].y};
   for (int64_t j = 0; j + 3 <= n + 1; ++j) DrawSegment(table, all + j);

@@ -6,11 +6,7 @@
 
 #include <cstdint>
 
-struct LCurvePoint {
-  LCurvePoint* next = nullptr;
-  int32_t x = 0;
-  int32_t y = 0;
-};
+#include "base/PointLists.h"
 
 class LCurveTable {
  public:
@@ -26,7 +22,7 @@ class LCurveTable {
   // nothing is added. The table is not rebuilt.
   void AddPoint(int32_t x, int32_t y);
   // The point at a 0-based index, or null.
-  const LCurvePoint* PointAt(int32_t index) const;
+  const LPointNode* PointAt(int32_t index) const;
   // Replaces the points by copies of the other curve's.
   void CopyPoints(const LCurveTable& other);
   // Recomputes the table from the points; fewer than two points change
@@ -36,5 +32,5 @@ class LCurveTable {
   bool IsIdentity() const;
 
   uint8_t table[256];
-  LCurvePoint* points = nullptr;  // owned, ascending by x
+  LPointNode* points = nullptr;  // owned, ascending by x
 };

@@ -3,31 +3,14 @@
 #include <cmath>
 
 #include "base/CheckedAlloc.h"
-#include "base/KeyframeList.h"
-#include "base/LinkedList.h"
-#include "effects/KeyframeOps.h"
 #include "effects/ParamText.h"
 
 LEffectParam::LEffectParam(int32_t typeId, double neutral, double defaultValue, double minimum, double maximum)
-    : LEffect(typeId),
-      value(defaultValue),
+    : LKeyedParam(typeId, defaultValue),
       neutral(neutral),
       defaultValue(defaultValue),
       minimum(minimum),
       maximum(maximum) {}
-
-LEffectParam::LEffectParam(const LEffectParam& other)
-    : LEffect(other),
-      value(other.value),
-      userData(other.userData),
-      neutral(other.neutral),
-      defaultValue(other.defaultValue),
-      minimum(other.minimum),
-      maximum(other.maximum) {
-  CopyNumberKeyframes(&keys, other.keys);
-}
-
-LEffectParam::~LEffectParam() { FreeList(keys); }
 
 LEffect* LEffectParam::Clone() const { return CheckedNew<LEffectParam>(*this); }
 
@@ -49,9 +32,8 @@ bool FarFrom(double value, double neutral) { return std::fabs(value - neutral) >
 }  // namespace
 
 bool LEffectParam::Equals(const LEffect& other) const {
-  if (other.typeId != typeId) return false;
-  const auto* param = dynamic_cast<const LEffectParam*>(&other);
-  if (!param || HasKeyframes() != other.HasKeyframes()) return false;
+  const LEffectParam* param = Comparable(*this, other);
+  if (!param) return false;
   if (!keys) return std::fabs(value - param->value) < 0.01;
   return SameCurve(keys, param->keys);
 }
@@ -61,37 +43,6 @@ bool LEffectParam::IsActive() const {
   for (const LKeyframe* k = keys; k; k = k->next)
     if (FarFrom(k->value, neutral)) return true;
   return false;
-}
-
-double LEffectParam::ValueAt(double position) const { return KeyframesValueAt(keys, value, position); }
-
-LKeyframe* LEffectParam::SetValueAt(double position, double v) {
-  if (LKeyframe* k = KeyframesFindAt(keys, position)) {
-    k->value = v;
-    return k;
-  }
-  return KeyframesInsert(&keys, position, v);
-}
-
-void LEffectParam::ClearKeyframes() {
-  value = ValueAt(0.0);
-  FreeList(keys);
-}
-
-bool LEffectParam::RemoveKeyframe(const void* key) { return RemoveKey(&keys, key, &value); }
-
-bool LEffectParam::MoveKeyframe(const void* key, double position) { return MoveKey(&keys, key, position); }
-
-bool LEffectParam::GetKeyTimeRange(double* first, double* last) const { return KeyTimeRange(keys, first, last); }
-
-void LEffectParam::ShiftKeyframes(double delta) { ShiftKeys(keys, delta); }
-
-void LEffectParam::ScaleKeyframes(double factor) { ScaleKeys(keys, factor); }
-
-void LEffectParam::TrimKeyframes(double position, bool keepBefore) {
-  TrimKeys(
-      &keys, position, keepBefore, [this](double p) { return ValueAt(p); },
-      [this](double p, double v) { SetValueAt(p, v); });
 }
 
 void LEffectParam::WriteParams(LStringA* out) const {

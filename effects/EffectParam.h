@@ -6,15 +6,13 @@
 #include <cstdint>
 
 #include "base/KeyframeCurve.h"
-#include "project/Effect.h"
+#include "effects/KeyedParam.h"
 
-class LEffectParam : public LEffect {
+class LEffectParam : public LKeyedParam<LKeyframe, double> {
  public:
   // The value starts at the default, without keys, user data 0.
   LEffectParam(int32_t typeId, double neutral, double defaultValue, double minimum, double maximum);
-  // Copies every field and the whole key list.
-  LEffectParam(const LEffectParam& other);
-  ~LEffectParam() override;
+  LEffectParam(const LEffectParam& other) = default;
 
   LEffect* Clone() const override;
   // Same type, keys on both or neither; without keys values within 0.01,
@@ -23,39 +21,20 @@ class LEffectParam : public LEffect {
   bool Equals(const LEffect& other) const override;
   // The value, or with keys some key value, is 0.01 or more from neutral.
   bool IsActive() const override;
-  bool HasKeyframes() const override { return keys != nullptr; }
-  // The value becomes the curve's value at 0; the keys go.
-  void ClearKeyframes() override;
-  // When the last key goes the value becomes that key's value.
-  bool RemoveKeyframe(const void* key) override;
-  bool MoveKeyframe(const void* key, double position) override;
   void WriteParams(LStringA* out) const override;
   // Reads the text, then clamps the value (with keys every key value) into
   // [minimum, maximum]; the empty text changes nothing.
   void ReadParams(const char* text) override;
-  // The first and last key positions; true only when they are more than
-  // 2^-52 apart.
-  bool GetKeyTimeRange(double* first, double* last) const override;
+  // Positions p become 1 - p, the list order turns round and each key's
+  // handles change sides.
   void ReverseKeyframes() override;
   int64_t GetUserData() const override { return userData; }
-  void SetUserData(int64_t value) override { userData = value; }
-  void TrimKeyframes(double position, bool keepBefore) override;
-  void ShiftKeyframes(double delta) override;
-  void ScaleKeyframes(double factor) override;
-  void SplitKeyframesAt(LEffect* tail, double position) override;
-  int32_t GetParamCount() const override { return 1; }
-  const LEffect* GetParam(int32_t index) const override { return index == 0 ? this : nullptr; }
-  LEffect* GetParam(int32_t index) override { return index == 0 ? this : nullptr; }
+  void SetUserData(int64_t data) override { userData = data; }
+  // This keeps the keys up to x and tail (a number parameter) receives the
+  // rest; a Bézier segment across x is cut in two; both halves are then
+  // stretched over the whole clip.
+  void SplitKeyframesAt(LEffect* tail, double x) override;
 
-  // The value at a clip position (what render nodes evaluate per frame).
-  double ValueAt(double position) const;
-  // Makes a key at the position hold the value: the first key there gets
-  // it, else a new key is inserted. Null when no key could be made.
-  LKeyframe* SetValueAt(double position, double value);
-
-  double value;
-  LKeyframe* keys = nullptr;  // owned, in position order
-  int64_t userData = 0;
   double neutral;
   double defaultValue;
   double minimum;

@@ -4,20 +4,12 @@
 #include <utility>
 
 #include "base/CheckedAlloc.h"
-#include "base/KeyframeList.h"
-#include "base/LinkedList.h"
 #include "effects/EffectParam.h"
-#include "effects/KeyframeOps.h"
 
 void LEffectParam::ReverseKeyframes() {
-  if (GetParamCount() > 1) {
-    for (int32_t i = 0; i < GetParamCount(); ++i) {
-      LEffect* other = GetParam(i);
-      if (other && other != this) other->ReverseKeyframes();
-    }
-  }
-  ScaleKeys(keys, -1.0);
-  ShiftKeys(keys, 1.0);
+  ReverseOtherParams();
+  LKeyedParam::ScaleKeyframes(-1.0);
+  LKeyedParam::ShiftKeyframes(1.0);
   KeyframesReverseOrder(&keys);
   for (LKeyframe* k = keys; k; k = k->next) std::swap(k->in, k->out);
 }
@@ -75,13 +67,7 @@ LKeyframe* NewKey(double position, double value) {
 
 void LEffectParam::SplitKeyframesAt(LEffect* tailEffect, double x) {
   auto* tail = dynamic_cast<LEffectParam*>(tailEffect);
-  if (!tail || tail == this) return;
-  if (!keys) {
-    tail->value = value;
-    tail->userData = userData;
-    FreeList(tail->keys);
-    return;
-  }
+  if (!tail || tail == this || SplitWithoutKeys(tail)) return;
   double a = ValueAt(x);
   LKeyframe* crossing[2];
   bool keyAtX = SplitKeyList(&keys, &tail->keys, x, [](const LKeyframe& k) { return CheckedNew<LKeyframe>(k); },

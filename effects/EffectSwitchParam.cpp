@@ -3,26 +3,13 @@
 #include <cmath>
 
 #include "base/CheckedAlloc.h"
-#include "base/KeyframeList.h"
-#include "base/LinkedList.h"
-#include "effects/KeyframeOps.h"
 #include "effects/ParamText.h"
-
-LEffectSwitchParam::LEffectSwitchParam(int32_t typeId) : LEffect(typeId) {}
-
-LEffectSwitchParam::LEffectSwitchParam(const LEffectSwitchParam& other)
-    : LEffect(other), value(other.value), userData(other.userData) {
-  CopySwitchKeyframes(&keys, other.keys);
-}
-
-LEffectSwitchParam::~LEffectSwitchParam() { FreeList(keys); }
 
 LEffect* LEffectSwitchParam::Clone() const { return CheckedNew<LEffectSwitchParam>(*this); }
 
 bool LEffectSwitchParam::Equals(const LEffect& other) const {
-  if (other.typeId != typeId) return false;
-  const auto* param = dynamic_cast<const LEffectSwitchParam*>(&other);
-  if (!param || HasKeyframes() != other.HasKeyframes()) return false;
+  const LEffectSwitchParam* param = Comparable(*this, other);
+  if (!param) return false;
   if (!keys) return value == param->value;
   auto near = [](double x, double y) { return std::fabs(x - y) <= kKeyPositionTolerance; };
   const LByteKeyframe *a = keys, *b = param->keys;
@@ -41,46 +28,8 @@ bool LEffectSwitchParam::IsActive() const {
   return false;
 }
 
-uint8_t LEffectSwitchParam::ValueAt(double position) const { return KeyframesStepValueAt(keys, value, position); }
-
-LByteKeyframe* LEffectSwitchParam::SetValueAt(double position, uint8_t v) {
-  if (LByteKeyframe* k = KeyframesFindAt(keys, position)) {
-    k->value = v;
-    return k;
-  }
-  return KeyframesInsertByte(&keys, position, v);
-}
-
-void LEffectSwitchParam::ClearKeyframes() {
-  value = ValueAt(0.0);
-  FreeList(keys);
-}
-
-bool LEffectSwitchParam::RemoveKeyframe(const void* key) { return RemoveKey(&keys, key, &value); }
-
-bool LEffectSwitchParam::MoveKeyframe(const void* key, double position) { return MoveKey(&keys, key, position); }
-
-bool LEffectSwitchParam::GetKeyTimeRange(double* first, double* last) const {
-  return KeyTimeRange(keys, first, last);
-}
-
-void LEffectSwitchParam::ShiftKeyframes(double delta) { ShiftKeys(keys, delta); }
-
-void LEffectSwitchParam::ScaleKeyframes(double factor) { ScaleKeys(keys, factor); }
-
-void LEffectSwitchParam::TrimKeyframes(double position, bool keepBefore) {
-  TrimKeys(
-      &keys, position, keepBefore, [this](double p) { return ValueAt(p); },
-      [this](double p, uint8_t v) { SetValueAt(p, v); });
-}
-
 void LEffectSwitchParam::ReverseKeyframes() {
-  if (GetParamCount() > 1) {
-    for (int32_t i = 0; i < GetParamCount(); ++i) {
-      LEffect* other = GetParam(i);
-      if (other && other != this) other->ReverseKeyframes();
-    }
-  }
+  ReverseOtherParams();
   if (!keys) return;
   // The mirrored steps: the old keys from the last to the first give the
   // values; the new positions are 0, then 1 - p of the old keys from the
@@ -99,13 +48,7 @@ void LEffectSwitchParam::ReverseKeyframes() {
 
 void LEffectSwitchParam::SplitKeyframesAt(LEffect* tailEffect, double x) {
   auto* tail = dynamic_cast<LEffectSwitchParam*>(tailEffect);
-  if (!tail || tail == this) return;
-  if (!keys) {
-    tail->value = value;
-    tail->userData = userData;
-    FreeList(tail->keys);
-    return;
-  }
+  if (!tail || tail == this || SplitWithoutKeys(tail)) return;
   uint8_t v = ValueAt(x);
   // The copy of a key at x carries its position and value only.
   auto copy = [](const LByteKeyframe& k) {
