@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
-#include "effects/ClearMaskEffect.h"
 #include "effects/EffectTypes.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/OneParamEffects.h"
+#include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
 
 namespace {
@@ -19,6 +19,8 @@ LEffect* Make(int32_t) {
 LEffect* MakeFilter(int32_t typeId) { return CheckedNew<LVirtualDubFilterEffect>(typeId); }
 
 LEffect* MakeKeptText(int32_t typeId) { return CheckedNew<LKeptTextEffect>(typeId); }
+
+LEffect* MakeTypeOnly(int32_t typeId) { return CheckedNew<LTypeOnlyEffect>(typeId); }
 
 struct LBuiltInClass {
   int32_t typeId;
@@ -54,8 +56,10 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeRedwood, Make<LRedwoodEffect>},
     {kEffectTypeAqua, Make<LAquaEffect>},
     {kEffectTypeOrchidLight, Make<LOrchidLightEffect>},
-    {kEffectTypeClearMask, Make<LClearMaskEffect>},
+    {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
+    {kEffectTypeAmRadio, MakeTypeOnly},
+    {kEffectTypeTelephone, MakeTypeOnly},
 };
 
 // One slot per id up to the last audio id; empty slots make kept-text effects.

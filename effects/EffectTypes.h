@@ -39,6 +39,8 @@ enum : int32_t {
   kEffectTypeFirstFilter = 500,  // VirtualDub filters: the filter number is the id minus 500
   kEffectTypeLastFilter = 1000,
   kEffectTypePan = 1009,
+  kEffectTypeAmRadio = 1017,
+  kEffectTypeTelephone = 1024,
   kEffectTypeLastAudio = 1028,
 };
 

@@ -157,6 +157,10 @@ TEST(EffectNodes, EffectsPassThroughUntilAFactoryBuildsTheirNode) {
   pan->CreateAudioNode(sound, LAudioSourceRef());
   EXPECT_EQ(factory.asked, kEffectTypePan);
   EXPECT_EQ(pan->CreateRenderNode(out, upstream, target).get(), upstream.get());
+  Make(kEffectTypeTelephone)->CreateAudioNode(sound, LAudioSourceRef());
+  EXPECT_EQ(factory.asked, kEffectTypeTelephone);
+  clear->CreateAudioNode(sound, LAudioSourceRef());
+  EXPECT_EQ(factory.asked, kEffectTypeTelephone);  // the mask end has no sound node
   SetEffectNodeFactory(nullptr);
 }
 

@@ -2,12 +2,12 @@
 // class, registration, copies, splits and the retired blur type.
 #include "EffectTestSupport.h"
 #include "Utf.h"
-#include "effects/ClearMaskEffect.h"
 #include "effects/EffectClassTable.h"
 #include "effects/EffectSplit.h"
 #include "effects/EffectTypes.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/OneParamEffects.h"
+#include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
 #include "project/clips/EffectChain.h"
 
@@ -77,10 +77,12 @@ TEST(EffectTypes, ClassesOfTheOneParameterTable) {
   EXPECT_EQ(oil->maximum, 21);
   auto transparency = MakeAs<LEffectParam>(kEffectTypeTransparency);
   EXPECT_EQ(transparency->neutral, 100);
-  auto mask = MakeAs<LClearMaskEffect>(kEffectTypeClearMask);
-  EXPECT_FALSE(mask->HasKeyframes());
-  EXPECT_TRUE(mask->Equals(LClearMaskEffect()));
-  EXPECT_FALSE(mask->Equals(*Make(kEffectTypeBlur)));
+  for (int32_t id : {kEffectTypeClearMask, kEffectTypeAmRadio, kEffectTypeTelephone}) {
+    auto plain = MakeAs<LTypeOnlyEffect>(id);
+    EXPECT_FALSE(plain->HasKeyframes());
+    EXPECT_TRUE(plain->Equals(LTypeOnlyEffect(id)));
+    EXPECT_FALSE(plain->Equals(*Make(kEffectTypeBlur)));
+  }
 }
 
 TEST(EffectTypes, ClassesWithoutTheirOwnBuildKeepTheirText) {
