@@ -22,6 +22,48 @@ constexpr std::array<uint8_t, 256> kSteps = [] {
 // as x + (((y - x) * w) >> 8) because x * 256 has no fraction to lose.
 inline uint8_t Blend(int a, int b, int w) { return static_cast<uint8_t>(a + (((b - a) * w) >> 8)); }
 
+// The two error-term walks, shared by lines and rows. Spreading m + 1
+// source items over outputs first..n: an output that takes the next source
+// item s calls take(k, s, pending) with the outputs that waited since the
+// last one; returns the outputs still waiting at the end.
+template <typename Take>
+int64_t SpreadWalk(int64_t m, int64_t n, int64_t first, Take take) {
+  int64_t e = 2 * m - n, s = 0, pending = 0;
+  for (int64_t k = first; k <= n; ++k) {
+    if (e < 0) {
+      ++pending;
+      e += 2 * m;
+      continue;
+    }
+    take(k, ++s, pending);
+    pending = 0;
+    e += 2 * m - 2 * n;
+  }
+  return pending;
+}
+
+// Folding source items 1..m into outputs 1..n: an item that produces the
+// next output calls produce(out, j, skipped) with the items skipped before
+// it. Returns the items skipped after the last output when the error term
+// ends negative, else -1.
+template <typename Produce>
+int64_t FoldWalk(int64_t m, int64_t n, Produce produce) {
+  int64_t e = 2 * n - m, skipped = 0, out = 1;
+  for (int64_t j = 1; j <= m; ++j) {
+    if (e < 0) {
+      ++skipped;
+      e += 2 * n;
+      continue;
+    }
+    // The walk gives exactly n outputs; never more.
+    if (out > n) break;
+    produce(out++, j, skipped);
+    skipped = 0;
+    e += 2 * n - 2 * m;
+  }
+  return e < 0 ? skipped : -1;
+}
+
 // One output sample of a scaled line: S[x] + (((S[x + 1] - S[x]) * w) >> 8).
 // w = 0 copies S[x], 128 averages the pair, 256 copies S[x + 1]; x + 1 is
 // always a source sample. The two samples of a pair filled by halves (the
@@ -224,10 +266,10 @@ int64_t LLinePlan::ScaleGroups(uint8_t* d, const uint8_t* s, const uint8_t* s2, 
 
 void LLinePlan::Widen() {
   int64_t m = m_, n = n_;
-  int64_t e = 2 * m - n, s = 0;
   Copy(0, 0);
   if (n <= 2 * m) {
     // Up to twice the size: between two samples, their average.
+    int64_t e = 2 * m - n, s = 0;
     for (int64_t j = 1; j < n; ++j) {
       if (e < 0) {
         Mix(j, s, 128);
@@ -243,58 +285,38 @@ void LLinePlan::Widen() {
   }
   // Larger: outputs before the next source sample wait (the first one too)
   // and are filled between the two samples once it is taken.
-  int64_t p = 0;
-  for (int64_t k = 0; k <= n; ++k) {
-    if (e < 0) {
-      ++p;
-      e += 2 * m;
-      continue;
+  int64_t last = 0;
+  int64_t p = SpreadWalk(m, n, 0, [&](int64_t k, int64_t taken, int64_t waiting) {
+    Copy(k, taken);
+    last = taken;
+    if (waiting == 1) {
+      Mix(k - 1, taken - 1, 128);
+    } else if (waiting == 2) {
+      Half(k - 2, taken - 1, kHalfLow);
+      Half(k - 1, taken - 1, kHalfHigh);
+    } else if (waiting >= 3) {
+      int64_t step = FastScaleStep(waiting + 1);
+      for (int64_t i = 1; i <= waiting; ++i) Mix(k - waiting + i - 1, taken - 1, static_cast<int32_t>((i * step) & 255));
     }
-    Copy(k, ++s);
-    e += 2 * m - 2 * n;
-    if (p == 1) {
-      Mix(k - 1, s - 1, 128);
-    } else if (p == 2) {
-      Half(k - 2, s - 1, kHalfLow);
-      Half(k - 1, s - 1, kHalfHigh);
-    } else if (p >= 3) {
-      int64_t step = FastScaleStep(p + 1);
-      for (int64_t i = 1; i <= p; ++i) Mix(k - p + i - 1, s - 1, static_cast<int32_t>((i * step) & 255));
-    }
-    p = 0;
-  }
+  });
   // The last output and those still waiting take the last sample.
-  for (int64_t i = 0; i < (p > 1 ? p : 1); ++i) Copy(n - i, s);
+  for (int64_t i = 0; i < (p > 1 ? p : 1); ++i) Copy(n - i, last);
 }
 
 void LLinePlan::Narrow() {
-  int64_t m = m_, n = n_;
-  int64_t e = 2 * n - m, p = 0, out = 1, last = 0;
+  int64_t last = 0;
   Copy(0, 0);
-  for (int64_t j = 1; j <= m; ++j) {
-    if (e < 0) {
-      ++p;
-      e += 2 * n;
-      continue;
-    }
-    // Bresenham gives exactly n outputs after the first; never more.
-    if (out > n) break;
-    if (p == 0) {
+  int64_t p = FoldWalk(m_, n_, [&](int64_t out, int64_t j, int64_t skipped) {
+    if (skipped == 0) {
       Copy(out, j);
     } else {
-      Mix(out, j - 1, FastScaleStep(p + 1));
+      Mix(out, j - 1, FastScaleStep(skipped + 1));
     }
-    last = out++;
-    p = 0;
-    e += 2 * n - 2 * m;
-  }
-  if (e < 0) {
-    if (p == 0) {
-      Copy(last, m);
-    } else {
-      Mix(last, m - 1, FastScaleStep(p + 1));
-    }
-  }
+    last = out;
+  });
+  // Still short of the line's end: the last output is made again from it.
+  if (p == 0) Copy(last, m_);
+  if (p > 0) Mix(last, m_ - 1, FastScaleStep(p + 1));
 }
 
 void LLinePlan::Scale(uint8_t* d, const uint8_t* s) const {
@@ -390,49 +412,31 @@ bool ScalePlane(const LPlaneView& d, const LPlaneView& s) {
   if (q >= p) {
     // Rows between two source rows wait and are blended once the next is scaled.
     line.Scale(d.Row(0), s.Row(0));
-    int64_t f = 2 * p - q, taken = 0, pending = 0;
-    for (int64_t r = 1; r <= q; ++r) {
-      if (f < 0) {
-        ++pending;
-        f += 2 * p;
-        continue;
-      }
-      line.Scale(d.Row(r), s.Row(++taken));
+    int64_t waiting = SpreadWalk(p, q, 1, [&](int64_t r, int64_t taken, int64_t pending) {
+      line.Scale(d.Row(r), s.Row(taken));
       int64_t step = FastScaleStep(pending + 1);
       const uint8_t* above = d.Row(r - pending - 1);
       for (int64_t i = 1; i <= pending; ++i) {
         BlendRows(d.Row(r - pending - 1 + i), above, d.Row(r), width, static_cast<int>((i * step) & 255));
       }
-      pending = 0;
-      f += 2 * p - 2 * q;
-    }
+    });
     // Rows still waiting repeat the last source row taken.
-    for (int64_t r = q - pending + 1; r <= q; ++r) std::memcpy(d.Row(r), d.Row(q - pending), static_cast<size_t>(width));
+    for (int64_t r = q - waiting + 1; r <= q; ++r) std::memcpy(d.Row(r), d.Row(q - waiting), static_cast<size_t>(width));
     return true;
   }
   // Shrinking: skipped rows fold into the next row produced; the first and
   // last destination rows serve as scratch and are written last.
-  int64_t f = 2 * q - p, pending = 0, out = 1;
-  for (int64_t j = 1; j <= p; ++j) {
-    if (f < 0) {
-      ++pending;
-      f += 2 * q;
-      continue;
-    }
-    if (out > q) break;
-    if (pending == 0) {
+  FoldWalk(p, q, [&](int64_t out, int64_t j, int64_t skipped) {
+    if (skipped == 0) {
       line.Scale(d.Row(out), s.Row(j));
     } else if (line.CanScaleTwoRows()) {
-      line.ScaleTwoRows(d.Row(out), s.Row(j - 1), s.Row(j), FastScaleStep(pending + 1));
+      line.ScaleTwoRows(d.Row(out), s.Row(j - 1), s.Row(j), FastScaleStep(skipped + 1));
     } else {
       line.Scale(d.Row(0), s.Row(j - 1));
       line.Scale(d.Row(q), s.Row(j));
-      BlendRows(d.Row(out), d.Row(0), d.Row(q), width, FastScaleStep(pending + 1));
+      BlendRows(d.Row(out), d.Row(0), d.Row(q), width, FastScaleStep(skipped + 1));
     }
-    ++out;
-    pending = 0;
-    f += 2 * q - 2 * p;
-  }
+  });
   // Exactly q rows follow the first, the last of them row q, so a row still
   // to be made again from the last source rows would be row q, which the
   // last source row replaces now anyway.
