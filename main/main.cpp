@@ -9,12 +9,14 @@
 #include "base/Processes.h"
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
+#include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
 
 int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
   SetStartProcessFunction(StartProgramNamed);
+  RegisterEffects();
   RegisterProgramEntryHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
