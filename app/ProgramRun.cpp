@@ -14,6 +14,7 @@
 #include "app/SystemSpecsLog.h"
 #include "app/UsageClock.h"
 #include "base/CharsetConversion.h"
+#include "base/RegistryHelpers.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ int32_t RunProgram() {
     host->DestroySplash();
   }
   return 0;
+}
+
+void BringProcessWindowToFront() {
+  if (GetDefaultBrowserKind() == kBrowserEdge || !g_mainWindow) return;
+  GetAppWindowHost()->RestoreAndFocus(g_mainWindow);
 }
 
 bool IsBuildRecentAt(int64_t buildDate, int64_t now, double version) {

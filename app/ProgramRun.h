@@ -17,6 +17,10 @@ int32_t RunProgram();
 // The main window while the program runs; null before and after.
 LAppWindow* GetMainAppWindow();
 
+// Brings the main window to the front after a round trip through the
+// browser (unless the default browser is Edge, which keeps the focus).
+void BringProcessWindowToFront();
+
 // True for six days after the day the program was built (a grace of 3, 7 or
 // 14 days by version, and 3 more): the "Beta" menu and toolbar notes.
 bool IsBuildRecent();

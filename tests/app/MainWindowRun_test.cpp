@@ -12,6 +12,7 @@
 #include "app/HandOffBlock.h"
 #include "app/RedirectWaiter.h"
 #include "app/StartupLock.h"
+#include "app/WebPages.h"
 #include "base/CheckedAlloc.h"
 #include "platform/Event.h"
 
@@ -42,8 +43,11 @@ TEST_F(MainWindowRunTest, RunsUntilTheUsersCloseThroughItsActivityCodes) {
   ASSERT_TRUE(AcquireStartupLock(0));
   RecordingWindow window;
   bool lockHeldAtFirstShow = true;
+  bool instanceWindowListens = false;
+  std::string socket = std::string(getenv("XDG_RUNTIME_DIR")) + "/roduvido/VUVOrodadud_InstanceWindow%2ERoduvido.sock";
   window.firstShow = [&](RecordingWindow* w) {
     lockHeldAtFirstShow = IsStartupLockHeld();
+    instanceWindowListens = access(socket.c_str(), F_OK) == 0;
     w->Post(kMsgClose);
   };
   RunMainWindow(&window);
@@ -51,6 +55,8 @@ TEST_F(MainWindowRunTest, RunsUntilTheUsersCloseThroughItsActivityCodes) {
   EXPECT_EQ(window.activities, (std::vector<int32_t>{kActivityDialogReady, kActivityIdle, kActivityWindowDestroyed}));
   EXPECT_EQ(MainActivity(), kActivityLoopEnded);
   EXPECT_FALSE(lockHeldAtFirstShow);
+  EXPECT_TRUE(instanceWindowListens);
+  EXPECT_NE(access(socket.c_str(), F_OK), 0);  // gone with the run
   EXPECT_FALSE(window.runNotCounted);
   EXPECT_FALSE(window.endedFromOutside);
   EXPECT_EQ(window.dialog, 0u);
@@ -171,6 +177,35 @@ TEST_F(MainWindowRunTest, AStoredPlacementOffEveryScreenOpensOnTheDesktop) {
   EXPECT_EQ(Value(u"MainWindow", u"X"), u"1120");
   EXPECT_EQ(Value(u"MainWindow", u"Y"), u"100");
   EXPECT_EQ(Value(u"MainWindow", u"Maximized"), u"0");
+}
+
+// "-opentutorial" with a file: the switch goes, the file opens, and the
+// tutorial page opens once, from the first-show work.
+TEST_F(MainWindowRunTest, OpenTutorialStartOpensThePageOnce) {
+  ScopedEnv quiet("LQUIET", "1");
+  ProgramRunFixture::SetArguments({u"/usr/bin/roduvido", u"-opentutorial", u"clip.mp4"});
+  static const LEntryHooks kHooks = {nullptr, nullptr, nullptr, nullptr,
+                                     [] {
+                                       RecordingWindow run;
+                                       static int shows = 0;
+                                       shows = 0;
+                                       run.firstShow = [](RecordingWindow* w) {
+                                         if (++shows > 1) return;
+                                         w->OnFirstShow();  // a second first-show opens nothing more
+                                         w->Post(kMsgCloseRequest, 0, 0);
+                                       };
+                                       RunMainWindow(&run);
+                                       EXPECT_EQ(run.pages, std::vector<std::u16string>{kTutorialPage});
+                                       EXPECT_EQ(run.opened, (std::vector<std::vector<std::u16string>>{
+                                                                 {u"/usr/bin/roduvido", u"clip.mp4"}}));
+                                       return 0;
+                                     },
+                                     nullptr};
+  SetEntryHooks(&kHooks);
+  EXPECT_EQ(RunProcessEntry(), 0);
+  SetEntryHooks(nullptr);
+  EXPECT_TRUE(IsScheduledStart());
+  EXPECT_FALSE(IsOpenTutorialRequested());
 }
 
 // The loop's order: the pre-translate hook, then the keyboard shortcuts

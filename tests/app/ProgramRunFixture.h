@@ -59,10 +59,13 @@ class RecordingWindow : public LAppWindow {
   bool onUiThreadOnly = true;
 
   void OnCreate() override { activities.push_back(MainActivity()); }
+  std::vector<std::u16string> pages;  // web pages opened
   void OnFirstShow() override {
     activities.push_back(MainActivity());
+    LAppWindow::OnFirstShow();
     if (firstShow) firstShow(this);
   }
+  void OpenWebPage(const char16_t* address) override { pages.push_back(address); }
   bool QueryClose() override { return !refuseClose; }
   void DispatchCommand(uint16_t id, uint16_t) override {
     if (command) command(id);
