@@ -26,7 +26,6 @@ namespace {
 std::atomic<bool> g_windowMoved{false};
 
 constexpr uint32_t kHeartbeatMs = 1000;
-constexpr uint32_t kThanksDelayMs = 57600000;     // 16 hours
 constexpr uint32_t kActivationDelayMs = 1800000;  // 30 minutes
 
 bool IsSchemeRedirect(const char16_t* text) {

@@ -42,7 +42,9 @@ uint8_t* BuildHandOffBlock(int32_t count, const char16_t* const* arguments, uint
   if (!block) return nullptr;
   int32_t sent = count < 0 ? 0 : count > kHandOffMaxArguments ? kHandOffMaxArguments : count;
   StoreLE32(block, static_cast<uint32_t>(sent));
-  for (int32_t i = 0; i < sent; ++i) PutText(block + 4 + 2 * kHandOffSlotChars * i, arguments[i], kHandOffSlotChars - 1);
+  for (int32_t i = 0; i < sent; ++i) {
+    PutText(block + 4 + 2 * kHandOffSlotChars * i, arguments[i], kHandOffSlotChars - 1);
+  }
   if (longForm) PutText(block + kHandOffShortBlockSize, arguments[1], kHandOffTailChars - 1);
   return block;
 }

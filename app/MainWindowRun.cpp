@@ -46,7 +46,9 @@ void RestorePlacement(LAppWindow* window, LAppWindowHost* host) {
   int32_t count = host->ScreenCount();
   if (count > 16) count = 16;
   for (int32_t i = 0; i < count; ++i) screens[i] = host->Screen(i);
-  host->SetPlacement(window, PlaceMainWindow(ReadStoredPlacement(u"MainWindow"), limits, host->Desktop(), screens, count));
+  LWindowPlacement placement =
+      PlaceMainWindow(ReadStoredPlacement(u"MainWindow"), limits, host->Desktop(), screens, count);
+  host->SetPlacement(window, placement);
 }
 
 // Arguments of the first start: an OAuth redirect, or files to open.
@@ -125,7 +127,9 @@ void RunMainWindow(LAppWindow* window) {
   PlatformStartSessionEndSignals(window->dialog, kMsgEndSession, 1);
 
   RestorePlacement(window, host);
-  if (!ReadSettingBool(u"Settings", u"Thanks", false)) PlatformSetTimer(window->dialog, kTimerThanks, kThanksDelayMs, nullptr);
+  if (!ReadSettingBool(u"Settings", u"Thanks", false)) {
+    PlatformSetTimer(window->dialog, kTimerThanks, kThanksDelayMs, nullptr);
+  }
   if (IsWindowsVersionAtLeast(6, 4)) WriteSettingInt(u"UsageStatsChoice", u"lluim", host->UserInteractionMode(window));
 
   HandleFirstCommandLine(window);
