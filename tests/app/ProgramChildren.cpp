@@ -11,6 +11,7 @@
 #include "ChildMode.h"
 #include "Utf.h"
 #include "app/AppWindow.h"
+#include "app/InstanceHandOff.h"
 #include "app/ProcessEntry.h"
 #include "app/ProgramEntryHooks.h"
 #include "app/ProgramServices.h"
@@ -75,12 +76,18 @@ int HoldStartupLock(const std::vector<std::string>&) {
   for (;;) pause();
 }
 
+int CloseRunning(const std::vector<std::string>&) {
+  CloseRunningInstances();
+  return 0;
+}
+
 int TakeStartupLock(const std::vector<std::string>&) { return AcquireStartupLock(600000) ? 0 : 1; }
 
 const TestChildMode kModes[] = {
     {"program", RunProgramStart},
     {"hold-startup-lock", HoldStartupLock},
     {"take-startup-lock", TakeStartupLock},
+    {"close-running", CloseRunning},
     {nullptr, nullptr},
 };
 

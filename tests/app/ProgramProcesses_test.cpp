@@ -1,7 +1,8 @@
 // Whole starts as separate processes: a second start hands its arguments to
-// the running copy and exits 0, starts at the same moment are serialised by
-// the start-up lock, a lock left by a killed holder is taken, the end of the
-// session ends a run with 0, and the real executable does the same.
+// the running copy and exits 0, a close request from another process or the
+// end of the session ends a run with 0, starts at the same moment are
+// serialised by the start-up lock, a lock left by a killed holder is taken,
+// and the real executable does the same.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -128,9 +129,17 @@ TEST_F(ProgramProcessesTest, ASecondStartHandsItsArgumentsToTheRunningCopy) {
   EXPECT_EQ(third.Wait(), 0);
   EXPECT_TRUE(WaitForLine(Id(first) + " files ui=1 "));
 
-  kill(static_cast<pid_t>(first.pid), SIGTERM);
+  // Another process asks it to close (as the installer does): it ends with 0.
+  Child closer;
+  std::vector<std::u16string> wide = {U16(TestProgramPath()), u"--test-child", u"close-running"};
+  const char16_t* arguments[] = {wide[0].c_str(), wide[1].c_str(), wide[2].c_str(), nullptr};
+  LPlatformSpawn spawn;
+  spawn.arguments = arguments;
+  closer.handle = PlatformSpawnProcess(spawn, &closer.pid);
+  ASSERT_NE(closer.handle, nullptr);
   EXPECT_EQ(first.Wait(), 0);
   EXPECT_TRUE(WaitForLine(Id(first) + " exit 0"));
+  EXPECT_EQ(closer.Wait(), 0);
 }
 
 TEST_F(ProgramProcessesTest, StartsAtTheSameMomentAreSerialised) {
