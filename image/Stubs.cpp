@@ -1,3 +1,0 @@
-#include "image/FormatCodecs.h"
-int DecodeGifImage(LProgressSink&, LImageCodecRequest&) { return 2; }
-int DecodeMpoImage(LProgressSink&, LImageCodecRequest&) { return 2; }
