@@ -111,3 +111,24 @@ void SetDecodedResolution(LImageBuffer& target, int32_t xPelsPerMeter, int32_t y
     target.aspectDen = xPelsPerMeter / static_cast<int32_t>(g);
   }
 }
+
+int WriteEncodedBlock(LProgressSink& sink, LByteStream* stream, const void* data, uint64_t n) {
+  uint64_t written = 0;
+  stream->Write(data, n, &written);
+  if (written != n) return 2;
+  sink.SetProgress(1.0);
+  return 0;
+}
+
+bool SaveResolutionDpi(const LImageBuffer& image, double& xdpi, double& ydpi) {
+  if (image.xPelsPerMeter <= 0 || image.yPelsPerMeter <= 0) return false;
+  double ratio = image.aspectDen != 0 ? static_cast<double>(image.aspectNum) / image.aspectDen : 0.0;
+  ydpi = image.yPelsPerMeter * 0.0254;
+  xdpi = ratio > 0 ? ydpi / ratio : image.xPelsPerMeter * 0.0254;
+  return true;
+}
+
+bool FitsCompressedData(int64_t width, int64_t height, uint64_t bytes) {
+  if (!FitsPixelBudget(width, height)) return false;
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) / 32768 <= bytes;
+}

@@ -53,3 +53,18 @@ bool AllocateDecodeTarget(LImageBuffer& target, int32_t format, int64_t width, i
 // Resolution in pixels per metre and the pixel aspect (vertical :
 // horizontal reduced, 1:1 unless both are positive).
 void SetDecodedResolution(LImageBuffer& target, int32_t xPelsPerMeter, int32_t yPelsPerMeter);
+
+// Writes an encoded file held in memory to the stream and reports 1.0: 0,
+// or 2 on a short write.
+int WriteEncodedBlock(LProgressSink& sink, LByteStream* stream, const void* data, uint64_t n);
+
+// The resolution a writer stores, in dots per inch: vertical from the
+// vertical resolution, horizontal from it divided by the pixel aspect (the
+// horizontal resolution when the aspect is not positive). False when the
+// image lacks either resolution.
+bool SaveResolutionDpi(const LImageBuffer& image, double& xdpi, double& ydpi);
+
+// The most pixels a compressed stream of this many bytes may claim when its
+// format gives no tighter bound (bit-level codes of up to 4096 pixels a
+// bit): a tiny file never makes a huge allocation.
+bool FitsCompressedData(int64_t width, int64_t height, uint64_t bytes);

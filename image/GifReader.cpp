@@ -160,6 +160,7 @@ uint32_t FrameRowIndex(uint32_t r, uint32_t height) {
 
 int ComposeGifFirstFrame(LGifReader& r, LProgressSink& sink, LImageBuffer& target, int32_t& bitDepth) {
   if (r.frameCount == 0) return 2;
+  if (!FitsCompressedData(r.screenWidth, r.screenHeight, StreamSize(r.stream))) return 2;
   if (!AllocateDecodeTarget(target, kPixelBgra32, r.screenWidth, r.screenHeight)) return 2;
   if (sink.IsCancelled()) return 1;
   uint8_t back[4] = {255, 255, 255, 0};

@@ -54,6 +54,9 @@ int DecodeJpegBody(LProgressSink& sink, jpeg_decompress_struct& info, LJpegDecod
   int32_t components = info.num_components;
   bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  // Every 8 x 8 block costs at least one bit of DC code, so a header whose
+  // size the data cannot cover is refused before anything is allocated.
+  if (uint64_t{info.image_width} * info.image_height > uint64_t{out.dataSize} * 512) return 2;
   if (!AllocateDecodeTarget(target, kPixelBgr24, info.image_width, info.image_height)) return 2;
   if (cmyk) {
     out.cmykRow = static_cast<uint8_t*>(CheckedMalloc(uint64_t{info.image_width} * 4));
@@ -103,6 +106,7 @@ int DecodeJpegMemory(LProgressSink& sink, const uint8_t* data, uint64_t size, LJ
   jpeg_create_decompress(&info);
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  out.dataSize = size;
   int result = DecodeJpegBody(sink, info, out, nullptr);
   jpeg_destroy_decompress(&info);
   CheckedFree(out.cmykRow);
@@ -139,10 +143,8 @@ int EncodeJpegBody(LProgressSink& sink, jpeg_compress_struct& info, const LImage
                                                                                                  : JCS_EXT_BGRX;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
-  if (image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0) {
-    double ydpi = image.yPelsPerMeter * 0.0254;
-    double ratio = image.aspectDen != 0 ? static_cast<double>(image.aspectNum) / image.aspectDen : 0.0;
-    double xdpi = ratio > 0 ? ydpi / ratio : image.xPelsPerMeter * 0.0254;
+  double xdpi, ydpi;
+  if (SaveResolutionDpi(image, xdpi, ydpi)) {
     info.density_unit = 1;
     info.X_density = static_cast<UINT16>(xdpi + 0.5);
     info.Y_density = static_cast<UINT16>(ydpi + 0.5);
@@ -189,12 +191,7 @@ int EncodeJpegImage(LProgressSink& sink, const LImageBuffer& source, int32_t qua
   jpeg_create_compress(&info);
   int result = EncodeJpegBody(sink, info, *image, quality, state);
   jpeg_destroy_compress(&info);
-  if (result == 0) {
-    uint64_t written = 0;
-    stream->Write(state.output, state.outputSize, &written);
-    if (written != state.outputSize) result = 2;
-    else sink.SetProgress(1.0);
-  }
+  if (result == 0) result = WriteEncodedBlock(sink, stream, state.output, state.outputSize);
   free(state.output);
   return result;
 }

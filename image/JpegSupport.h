@@ -14,6 +14,7 @@ struct LJpegDecodeOut {
   int32_t xPelsPerMeter = 0;
   int32_t yPelsPerMeter = 0;
   uint8_t* cmykRow = nullptr;  // scratch of the decode
+  uint64_t dataSize = 0;
 };
 
 int DecodeJpegMemory(LProgressSink& sink, const uint8_t* data, uint64_t size, LJpegDecodeOut& out);

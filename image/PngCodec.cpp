@@ -50,6 +50,7 @@ struct LPngDecodeState {
   int32_t bitDepth = 0;
   int32_t xPelsPerMeter = 0;
   int32_t yPelsPerMeter = 0;
+  uint64_t dataSize = 0;
 };
 
 int DecodePngBody(LProgressSink& sink, png_structp png, png_infop info, LPngDecodeState& state) {
@@ -72,6 +73,9 @@ int DecodePngBody(LProgressSink& sink, png_structp png, png_infop info, LPngDeco
     state.xPelsPerMeter = resX <= 0x7FFFFFFF ? static_cast<int32_t>(resX) : 0;
     state.yPelsPerMeter = resY <= 0x7FFFFFFF ? static_cast<int32_t>(resY) : 0;
   }
+  // Deflate packs at most 1032 bytes into one, so a size the data cannot
+  // cover is refused before anything is allocated.
+  if (uint64_t{png_get_rowbytes(png, info)} * height / 1032 > state.dataSize) return 2;
   LImageBuffer& target = *state.target;
   if (!AllocateDecodeTarget(target, alpha ? kPixelBgra32 : kPixelBgr24, width, height)) return 2;
   state.rows = static_cast<png_bytep*>(AllocIfMemoryAvailable(uint64_t{height} * sizeof(png_bytep)));
@@ -107,6 +111,7 @@ int DecodePngImage(LProgressSink& sink, LImageCodecRequest& request) {
   png_infop info = png_create_info_struct(png);
   LPngSource source{bytes, data.length, 0};
   LPngDecodeState state{request.target};
+  state.dataSize = data.length;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     CheckedFree(state.rows);
@@ -140,10 +145,9 @@ int EncodePngBody(LProgressSink& sink, png_structp png, png_infop info, const LI
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0) {
-    double ratio = image.aspectDen != 0 ? static_cast<double>(image.aspectNum) / image.aspectDen : 0.0;
-    double x = ratio > 0 ? image.yPelsPerMeter / ratio : image.xPelsPerMeter;
-    png_set_pHYs(png, info, static_cast<png_uint_32>(x + 0.5), static_cast<png_uint_32>(image.yPelsPerMeter),
+  double xdpi, ydpi;
+  if (SaveResolutionDpi(image, xdpi, ydpi)) {
+    png_set_pHYs(png, info, static_cast<png_uint_32>(xdpi / 0.0254 + 0.5), static_cast<png_uint_32>(image.yPelsPerMeter),
                  PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
@@ -189,9 +193,5 @@ int EncodePngImage(LProgressSink& sink, const LImageBuffer& source, const LPngSa
   int result = EncodePngBody(sink, png, info, *image);
   png_destroy_write_struct(&png, &info);
   if (result != 0) return result;
-  uint64_t written = 0;
-  stream->Write(out.data, out.length, &written);
-  if (written != out.length) return 2;
-  sink.SetProgress(1.0);
-  return 0;
+  return WriteEncodedBlock(sink, stream, out.data, out.length);
 }

@@ -96,7 +96,7 @@ int DecodeTiffImage(LProgressSink& sink, LImageCodecRequest& request) {
   uint32_t* raster = nullptr;
   uint8_t* line = nullptr;
   int result = 2;
-  if (AllocateDecodeTarget(target, alpha ? kPixelBgra32 : kPixelBgr24, width, height)) {
+  if (FitsCompressedData(width, height, data.length) && AllocateDecodeTarget(target, alpha ? kPixelBgra32 : kPixelBgr24, width, height)) {
     if (direct) line = static_cast<uint8_t*>(AllocIfMemoryAvailable(static_cast<uint64_t>(TIFFScanlineSize(tiff)) + 4));
     else raster = static_cast<uint32_t*>(AllocIfMemoryAvailable(uint64_t{width} * height * 4));
   }
@@ -174,10 +174,8 @@ int EncodeTiffImage(LProgressSink& sink, const LImageBuffer& source, LByteStream
     uint16_t type = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &type);
   }
-  if (source.xPelsPerMeter > 0 && source.yPelsPerMeter > 0) {
-    double ratio = source.aspectDen != 0 ? static_cast<double>(source.aspectNum) / source.aspectDen : 0.0;
-    double ydpi = source.yPelsPerMeter * 0.0254;
-    double xdpi = ratio > 0 ? ydpi / ratio : source.xPelsPerMeter * 0.0254;
+  double xdpi, ydpi;
+  if (SaveResolutionDpi(source, xdpi, ydpi)) {
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(xdpi));
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(ydpi));
@@ -194,9 +192,5 @@ int EncodeTiffImage(LProgressSink& sink, const LImageBuffer& source, LByteStream
   if (result == 0 && !TIFFWriteDirectory(tiff)) result = 2;
   TIFFClose(tiff);
   if (result != 0) return result;
-  uint64_t written = 0;
-  stream->Write(out.data, out.length, &written);
-  if (written != out.length) return 2;
-  sink.SetProgress(1.0);
-  return 0;
+  return WriteEncodedBlock(sink, stream, out.data, out.length);
 }
