@@ -1,5 +1,6 @@
 // JPEG reading and writing through libjpeg(-turbo)'s own interface, which
 // gives the markers (EXIF orientation) and the JFIF density.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -69,10 +70,13 @@ int DecodeJpegBody(LProgressSink& sink, jpeg_decompress_struct& info, LJpegDecod
   LProgressSteps steps(sink);
   uint8_t* bits = target.GetBits();
   while (info.output_scanline < info.output_height) {
-    uint8_t* row = bits + target.stride0 * info.output_scanline;
-    JSAMPROW rows[1] = {cmyk ? cmykRow : row};
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;  // short data: the rest stays black
-    if (cmyk) CmykRowToBgr(cmykRow, row, target.width);
+    // Several rows a call (the decoder's row group) straight into the target.
+    JSAMPROW rows[16];
+    JDIMENSION first = info.output_scanline;
+    JDIMENSION count = cmyk ? 1 : std::min<JDIMENSION>(16, info.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = cmyk ? cmykRow : bits + target.stride0 * (first + i);
+    if (jpeg_read_scanlines(&info, rows, count) == 0) break;  // short data: the rest stays black
+    if (cmyk) CmykRowToBgr(cmykRow, bits + target.stride0 * first, target.width);
     if (!steps.Report(static_cast<double>(info.output_scanline) / info.output_height)) return 1;
   }
   out.orientation = FindExifOrientation(info);
