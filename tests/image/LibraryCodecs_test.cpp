@@ -162,3 +162,36 @@ TEST(LibraryCodecs, DamagedDataFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cancels at the first progress report.
+struct CancelAtProgress : RecordingSink {
+  void SetProgress(double f) override {
+    RecordingSink::SetProgress(f);
+    cancel = true;
+  }
+};
+
+TEST(LibraryCodecs, StereoJpegAndCancel) {
+  Bytes jpg = ReadFileBytes(Fixture("ff.jpg", "ffmpeg -y -f lavfi -i testsrc=size=32x24 -frames:v 1 OUT"));
+  LImageBuffer image;
+  int32_t depth = 0;
+  ASSERT_EQ(DecodeBytes(jpg, 5, image, &depth), 0);  // JPS runs the JPEG reader
+  EXPECT_EQ(depth, 24);
+  for (int32_t type : {4, 12, 37, 0, 2}) {
+    LImageBuffer source;
+    MakePicture(source, kPixelBgr24, 40, 30);
+    Bytes file;
+    if (type == 2) {
+      file = ReadFileBytes(Fixture("im.gif", "convert -size 9x7 gradient:red-blue -colors 16 OUT"));
+    } else {
+      ASSERT_EQ(EncodeBytes(source, type, file), 0) << type;
+    }
+    CancelAtProgress sink;
+    EXPECT_EQ(DecodeBytes(file, type, image, nullptr, &sink), 1) << type;
+    EXPECT_TRUE(sink.errors.empty()) << type;
+  }
+}
+
+}  // namespace
