@@ -6,6 +6,7 @@
 #include "effects/EffectTypes.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/OneParamEffects.h"
+#include "effects/SplitScreenEffect.h"
 #include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
 
@@ -45,6 +46,7 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeMotionBlur, Make<LMotionBlurEffect>},
     {kEffectTypeDiffuse, Make<LDiffuseEffect>},
     {kEffectTypeGlow, Make<LGlowEffect>},
+    {kEffectTypeSplitScreen, Make<LSplitScreenEffect>},
     {kEffectTypeInterlace, Make<LInterlaceEffect>},
     {kEffectTypeXRay, Make<LXRayEffect>},
     {kEffectTypeDream, Make<LDreamEffect>},
