@@ -6,6 +6,7 @@
 #include "effects/EffectTypes.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/OneParamEffects.h"
+#include "effects/PanZoomEffect.h"
 #include "effects/SplitScreenEffect.h"
 #include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
@@ -52,6 +53,7 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeDream, Make<LDreamEffect>},
     {kEffectTypeBlur, Make<LBlurEffect>},
     {kEffectTypeSharpen, Make<LSharpenEffect>},
+    {kEffectTypePanZoom, Make<LPanZoomEffect>},
     {kEffectTypeAutoFix, Make<LAutoFixEffect>},
     {kEffectTypeSunglow, Make<LSunglowEffect>},
     {kEffectTypeElectric, Make<LElectricEffect>},
