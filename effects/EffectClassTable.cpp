@@ -8,6 +8,7 @@
 #include "effects/OneParamEffects.h"
 #include "effects/PanZoomEffect.h"
 #include "effects/SplitScreenEffect.h"
+#include "effects/TransformEffects.h"
 #include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
 
@@ -60,6 +61,14 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeRedwood, Make<LRedwoodEffect>},
     {kEffectTypeAqua, Make<LAquaEffect>},
     {kEffectTypeOrchidLight, Make<LOrchidLightEffect>},
+    {kEffectTypeRotation, MakeTransformEffect},
+    {kEffectTypeScale, MakeTransformEffect},
+    {kEffectTypePosition, MakeTransformEffect},
+    {kEffectTypeWrap, MakeTransformEffect},
+    {kEffectTypePlaceIn360, MakeTransformEffect},
+    {kEffectTypeHorizontalRotation, MakeTransformEffect},
+    {kEffectTypeVerticalRotation, MakeTransformEffect},
+    {kEffectTypeSpinRotation, MakeTransformEffect},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -20,6 +20,13 @@ const TextCase kCases[] = {
     {kEffectTypeSplitScreen, nullptr},
     {kEffectTypeSplitScreen, "name=Grid%203x2&partindex=4"},
     {kEffectTypeSplitScreen, "layoutX=3&layoutY=2&mode=1&hbias=value%3D0.25"},
+    {kEffectTypeRotation, nullptr},
+    {kEffectTypeRotation, "x=value%3D10%26keys%3D2%26position0%3D0%26value0%3D350%26position1%3D1%26value1%3D10&xpath=1"},
+    {kEffectTypeScale, nullptr},
+    {kEffectTypePosition, "adaptAR=1&x=value%3D-50"},
+    {kEffectTypeSpinRotation, nullptr},
+    {kEffectTypePlaceIn360, nullptr},
+    {kEffectTypeWrap, "mirror=value%3D1"},
 };
 
 std::string Hex(const char* text) {
