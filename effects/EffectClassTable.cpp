@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
+#include "effects/CropAspectEffects.h"
 #include "effects/EffectTypes.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/OneParamEffects.h"
@@ -69,6 +70,11 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeHorizontalRotation, MakeTransformEffect},
     {kEffectTypeVerticalRotation, MakeTransformEffect},
     {kEffectTypeSpinRotation, MakeTransformEffect},
+    {kEffectTypeCrop, MakeCropAspectEffect},
+    {kEffectTypeCropToAspect, MakeCropAspectEffect},
+    {kEffectTypeStretchToAspect, MakeCropAspectEffect},
+    {kEffectTypeLetterboxToAspect, MakeCropAspectEffect},
+    {kEffectTypeBlurPadToAspect, MakeCropAspectEffect},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -36,6 +36,9 @@ enum : int32_t {
   kEffectTypePanZoom = 58,
   kEffectTypeWrap = 61,
   kEffectTypePlaceIn360 = 62,
+  kEffectTypeCropToAspect = 77,
+  kEffectTypeStretchToAspect = 78,
+  kEffectTypeLetterboxToAspect = 79,
   kEffectTypeHorizontalRotation = 89,
   kEffectTypeVerticalRotation = 90,
   kEffectTypeSpinRotation = 91,
@@ -45,6 +48,7 @@ enum : int32_t {
   kEffectTypeRedwood = 102,
   kEffectTypeAqua = 103,
   kEffectTypeOrchidLight = 104,
+  kEffectTypeBlurPadToAspect = 116,
   kEffectTypeClearMask = 400,
   kEffectTypeFirstFilter = 500,  // VirtualDub filters: the filter number is the id minus 500
   kEffectTypeLastFilter = 1000,

@@ -8,6 +8,7 @@
 #include "EffectTestSupport.h"
 #include "base/ParamMap.h"
 #include "effects/EffectTypes.h"
+#include "project/EffectFactory.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ const TextCase kCases[] = {
     {kEffectTypeSpinRotation, nullptr},
     {kEffectTypePlaceIn360, nullptr},
     {kEffectTypeWrap, "mirror=value%3D1"},
+    {kEffectTypeCrop, nullptr},
+    {kEffectTypeCropToAspect, "aspectrationum=21&aspectratioden=9"},
+    {kEffectTypeBlurPadToAspect, nullptr},
 };
 
 std::string Hex(const char* text) {
