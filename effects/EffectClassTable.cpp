@@ -5,7 +5,9 @@
 #include "base/CheckedAlloc.h"
 #include "effects/CropAspectEffects.h"
 #include "effects/EffectTypes.h"
+#include "effects/FilmTextureEffects.h"
 #include "effects/KeptTextEffect.h"
+#include "effects/MotionDistortionEffects.h"
 #include "effects/OneParamEffects.h"
 #include "effects/PanZoomEffect.h"
 #include "effects/SplitScreenEffect.h"
@@ -75,6 +77,15 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeStretchToAspect, MakeCropAspectEffect},
     {kEffectTypeLetterboxToAspect, MakeCropAspectEffect},
     {kEffectTypeBlurPadToAspect, MakeCropAspectEffect},
+    {kEffectTypeWaves, MakeMotionDistortionEffect},
+    {kEffectTypeRipple, MakeMotionDistortionEffect},
+    {kEffectTypeRaindrops, MakeMotionDistortionEffect},
+    {kEffectTypeShake, MakeMotionDistortionEffect},
+    {kEffectTypeFlip, MakeMotionDistortionEffect},
+    {kEffectTypeOldFilm, MakeFilmTextureEffect},
+    {kEffectTypeNoise, MakeFilmTextureEffect},
+    {kEffectTypeNightVision, MakeFilmTextureEffect},
+    {kEffectTypeDots, MakeFilmTextureEffect},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -31,6 +31,15 @@ const TextCase kCases[] = {
     {kEffectTypeCrop, nullptr},
     {kEffectTypeCropToAspect, "aspectrationum=21&aspectratioden=9"},
     {kEffectTypeBlurPadToAspect, nullptr},
+    {kEffectTypeWaves, nullptr},
+    {kEffectTypeRipple, "intensity=value%3D250"},
+    {kEffectTypeRaindrops, nullptr},
+    {kEffectTypeShake, nullptr},
+    {kEffectTypeFlip, nullptr},
+    {kEffectTypeOldFilm, "value=1"},
+    {kEffectTypeNoise, "value=40"},
+    {kEffectTypeNightVision, nullptr},
+    {kEffectTypeDots, "shape=2"},
 };
 
 std::string Hex(const char* text) {
