@@ -3,9 +3,12 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
+#include "effects/ColorToneEffects.h"
 #include "effects/CropAspectEffects.h"
 #include "effects/EffectTypes.h"
+#include "effects/FadeInEffect.h"
 #include "effects/FilmTextureEffects.h"
+#include "effects/GreenScreenEffect.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/MotionDistortionEffects.h"
 #include "effects/OneParamEffects.h"
@@ -86,6 +89,12 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeNoise, MakeFilmTextureEffect},
     {kEffectTypeNightVision, MakeFilmTextureEffect},
     {kEffectTypeDots, MakeFilmTextureEffect},
+    {kEffectTypeColorAdjustments, MakeColorToneEffect},
+    {kEffectTypeTwoTone, MakeColorToneEffect},
+    {kEffectTypeTint, MakeColorToneEffect},
+    {kEffectTypeNoiseReduction, MakeColorToneEffect},
+    {kEffectTypeGreenScreen, Make<LGreenScreenEffect>},
+    {kEffectTypeFadeIn, Make<LFadeInEffect>},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

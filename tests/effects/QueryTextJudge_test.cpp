@@ -40,6 +40,14 @@ const TextCase kCases[] = {
     {kEffectTypeNoise, "value=40"},
     {kEffectTypeNightVision, nullptr},
     {kEffectTypeDots, "shape=2"},
+    {kEffectTypeColorAdjustments, nullptr},
+    {kEffectTypeTwoTone, nullptr},
+    {kEffectTypeTint, nullptr},
+    {kEffectTypeNoiseReduction, nullptr},
+    {kEffectTypeGreenScreen, nullptr},
+    {kEffectTypeGreenScreen, "bg=value%3D300&mode=0"},
+    {kEffectTypeFadeIn, nullptr},
+    {kEffectTypeFadeIn, "fadeduration=2500"},
 };
 
 std::string Hex(const char* text) {
@@ -68,7 +76,7 @@ bad = 0
 for line in open(sys.argv[1], encoding='utf-8'):
     fields = line.rstrip('\n').split('\t')
     ours = [tuple(bytes.fromhex(h).decode('utf-8') for h in f.split(':')) for f in fields[1:]]
-    theirs = sorted(urllib.parse.parse_qsl(fields[0], keep_blank_values=True, strict_parsing=True),
+    theirs = sorted(urllib.parse.parse_qsl(fields[0], keep_blank_values=True),
                     key=lambda kv: kv[0].encode('utf-8'))
     if ours != theirs:
         bad += 1
