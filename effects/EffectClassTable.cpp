@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
+#include "effects/CensorBlurEffects.h"
 #include "effects/ColorToneEffects.h"
 #include "effects/CropAspectEffects.h"
 #include "effects/EffectTypes.h"
@@ -10,6 +11,7 @@
 #include "effects/FilmTextureEffects.h"
 #include "effects/GreenScreenEffect.h"
 #include "effects/KeptTextEffect.h"
+#include "effects/LookEffects.h"
 #include "effects/MotionDistortionEffects.h"
 #include "effects/OneParamEffects.h"
 #include "effects/PanZoomEffect.h"
@@ -95,6 +97,15 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeNoiseReduction, MakeColorToneEffect},
     {kEffectTypeGreenScreen, Make<LGreenScreenEffect>},
     {kEffectTypeFadeIn, Make<LFadeInEffect>},
+    {kEffectTypeCensor, MakeCensorBlurEffect},
+    {kEffectTypeCircularBlur, MakeCensorBlurEffect},
+    {kEffectTypeRadialBlur, MakeCensorBlurEffect},
+    {kEffectTypeVignette, MakeLookEffect},
+    {kEffectTypeBorder, MakeLookEffect},
+    {kEffectTypeTiles, MakeLookEffect},
+    {kEffectTypeCartoon, MakeLookEffect},
+    {kEffectTypeMirror, MakeLookEffect},
+    {kEffectTypeShadow, MakeLookEffect},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -58,8 +58,14 @@ void LFieldEffect<Self>::MakeParams(bool initFields) {
       fieldParams[i] = this;
     else if (!fieldParams[i])
       fieldParams[i] = NewParam(spec.typeId, f);
-    paramFields[paramCount++] = i;
   }
+  paramCount = 0;
+  if (spec.paramOrder) {
+    for (int32_t n = 0; n < spec.paramOrderCount && n < kMaxEffectFields; ++n) paramFields[paramCount++] = spec.paramOrder[n];
+    return;
+  }
+  for (int32_t i = 0; i < spec.count && i < kMaxEffectFields; ++i)
+    if (IsParamKind(spec.fields[i].kind)) paramFields[paramCount++] = i;
 }
 
 template <typename Self>
@@ -197,6 +203,8 @@ void LFieldEffect<Self>::ClearKeyframes() {
 
 template <typename Self>
 bool LFieldEffect<Self>::RemoveKeyframe(const void* key) {
+  if constexpr (kHasSelf)
+    if (spec.traits & kFieldClassSelfKeysOnly) return Self::RemoveKeyframe(key);
   return ForEachParam([this, key](LEffect* p, bool self) {
     if (!self) return p->RemoveKeyframe(key);
     if constexpr (kHasSelf) return Self::RemoveKeyframe(key);
@@ -206,6 +214,8 @@ bool LFieldEffect<Self>::RemoveKeyframe(const void* key) {
 
 template <typename Self>
 bool LFieldEffect<Self>::MoveKeyframe(const void* key, double position) {
+  if constexpr (kHasSelf)
+    if (spec.traits & kFieldClassSelfKeysOnly) return Self::MoveKeyframe(key, position);
   return ForEachParam([this, key, position](LEffect* p, bool self) {
     if (!self) return p->MoveKeyframe(key, position);
     if constexpr (kHasSelf) return Self::MoveKeyframe(key, position);
@@ -256,6 +266,8 @@ bool LFieldEffect<Self>::GetKeyTimeRange(double* first, double* last) const {
     *last = 1.0;
     return true;
   }
+  if constexpr (kHasSelf)
+    if (spec.traits & kFieldClassSelfKeysOnly) return Self::GetKeyTimeRange(first, last);
   bool found = false;
   for (int32_t i = 0; i < paramCount; ++i) {
     const LEffect* p = GetParam(i);
@@ -324,7 +336,7 @@ void LFieldEffect<Self>::ReadFields(const LParamMap& map) {
     const LFieldSpec& f = spec.fields[i];
     if (f.traits & kFieldUnwritten) continue;
     const char* text = map.Get(f.key, "");
-    int32_t missing = static_cast<int32_t>(f.value);
+    int32_t missing = f.missing == LFieldSpec::kMissingIsInitial ? static_cast<int32_t>(f.value) : f.missing;
     switch (f.kind) {
       case LFieldKind::kInt:
         ints[i] = ParseInt32Or(text, missing);

@@ -7,6 +7,7 @@
 // field): then the effect's own value, keys and text are that parameter's.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 
@@ -19,7 +20,7 @@
 enum class LFieldKind : uint8_t {
   kNumber,  // LEffectParam: value, neutral, minimum, maximum
   kSwitch,  // LEffectSwitchParam: value 0 off, 1 on
-  kInt,     // int32: value is the initial value and the default of a missing key
+  kInt,     // int32: value is the initial value; a missing key reads as missing
   kFlag,    // byte: 1 exactly when the text begins with "1"; value as for kInt
 };
 
@@ -39,6 +40,10 @@ struct LFieldSpec {
   double minimum = 0;
   double maximum = 0;
   uint8_t traits = 0;
+  // What an integer or flag reads as when its key is missing or empty;
+  // kMissingIsInitial: its initial value.
+  int32_t missing = kMissingIsInitial;
+  static constexpr int32_t kMissingIsInitial = INT32_MIN;
 };
 
 // Bits of LFieldClassSpec::traits.
@@ -48,6 +53,9 @@ enum : uint32_t {
   kFieldClassWholeClip = 4,     // GetKeyTimeRange: 0 to 1, true
   kFieldClassNoOwnSize = 8,     // AdjustOutputSize: 0 x 0 (the clip takes the preview's aspect)
   kFieldClassSplitSwitches = 16,  // SplitAt makes the tail's switches exact copies
+  // RemoveKeyframe, MoveKeyframe and GetKeyTimeRange see the effect's own
+  // (self) parameter only.
+  kFieldClassSelfKeysOnly = 32,
 };
 
 inline constexpr int32_t kMaxEffectFields = 24;
@@ -57,6 +65,10 @@ struct LFieldClassSpec {
   const LFieldSpec* fields;
   int32_t count;
   uint32_t traits;
+  // The parameters' order by field index when it is not the field order
+  // (paramOrderCount entries); null: the field order.
+  const int8_t* paramOrder = nullptr;
+  int32_t paramOrderCount = 0;
 };
 
 template <typename Self>

@@ -48,6 +48,16 @@ const TextCase kCases[] = {
     {kEffectTypeGreenScreen, "bg=value%3D300&mode=0"},
     {kEffectTypeFadeIn, nullptr},
     {kEffectTypeFadeIn, "fadeduration=2500"},
+    {kEffectTypeCensor, nullptr},
+    {kEffectTypeCensor, ""},
+    {kEffectTypeCircularBlur, nullptr},
+    {kEffectTypeRadialBlur, nullptr},
+    {kEffectTypeVignette, nullptr},
+    {kEffectTypeBorder, "s=2"},
+    {kEffectTypeTiles, nullptr},
+    {kEffectTypeCartoon, nullptr},
+    {kEffectTypeMirror, "mirrordirection=3"},
+    {kEffectTypeShadow, nullptr},
 };
 
 std::string Hex(const char* text) {
