@@ -4,6 +4,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "effects/CensorBlurEffects.h"
+#include "effects/ColorCurvesEffect.h"
 #include "effects/ColorToneEffects.h"
 #include "effects/CropAspectEffects.h"
 #include "effects/EffectTypes.h"
@@ -106,6 +107,7 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeCartoon, MakeLookEffect},
     {kEffectTypeMirror, MakeLookEffect},
     {kEffectTypeShadow, MakeLookEffect},
+    {kEffectTypeColorCurves, Make<LColorCurvesEffect>},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

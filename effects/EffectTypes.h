@@ -39,6 +39,7 @@ enum : int32_t {
   kEffectTypeVignette = 39,
   kEffectTypeTiles = 40,
   kEffectTypeCartoon = 41,
+  kEffectTypeColorCurves = 42,
   kEffectTypeExposure = 43,
   kEffectTypeShadow = 45,
   kEffectTypeMotionBlur = 44,

@@ -58,6 +58,8 @@ const TextCase kCases[] = {
     {kEffectTypeCartoon, nullptr},
     {kEffectTypeMirror, "mirrordirection=3"},
     {kEffectTypeShadow, nullptr},
+    {kEffectTypeColorCurves, nullptr},
+    {kEffectTypeColorCurves, "redcount=2&redx0=200&redy0=10&redx1=50&redy1=60"},
 };
 
 std::string Hex(const char* text) {
