@@ -5,7 +5,7 @@
 #include "base/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
-#include "effects/RatioSize.h"
+#include "effects/ParamText.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void LColorCurvesEffect::ReadParams(const char* text) {
     LFixedStringA name(key, sizeof key);
     FormatStringA(&name, "%scount", FormatArgs(c.prefix).data());
     name.Terminate();
-    int32_t count = ParseInt32Or(map.Get(key, ""), 0);
+    int32_t count = ReadParamInt32(map.Get(key, ""), 0);
     if (count > kMaxCurvePoints) count = kMaxCurvePoints;
     for (int32_t i = 0; i < count; ++i) {
       int32_t xy[2];
@@ -82,7 +82,7 @@ void LColorCurvesEffect::ReadParams(const char* text) {
         name.length = 0;
         FormatStringA(&name, "%s%s%d", FormatArgs(c.prefix, axis ? "y" : "x", i).data());
         name.Terminate();
-        xy[axis] = ClampLevel(ParseInt32Or(map.Get(key, ""), 0));
+        xy[axis] = ClampLevel(ReadParamInt32(map.Get(key, ""), 0));
       }
       curve.AddPoint(xy[0], xy[1]);
     }

@@ -8,6 +8,7 @@
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"
 #include "effects/ParamSetEffect.h"
+#include "effects/ParamText.h"
 #include "effects/RatioSize.h"
 
 namespace {
@@ -63,8 +64,8 @@ void LAspectRatioEffect::WriteParams(LStringA* out) const {
 void LAspectRatioEffect::ReadParams(const char* text) {
   LParamMap map;
   map.Parse(text ? text : "");
-  numerator = ParseInt32Or(map.Get("aspectrationum", ""), 0);
-  denominator = ParseInt32Or(map.Get("aspectratioden", ""), 0);
+  numerator = ReadParamInt32(map.Get("aspectrationum", ""), 0);
+  denominator = ReadParamInt32(map.Get("aspectratioden", ""), 0);
   if (typeId == kBlurPadType) ReadParamEntry(map, "str", &strength);
 }
 

@@ -4,7 +4,7 @@
 #include "base/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
-#include "effects/RatioSize.h"
+#include "effects/ParamText.h"
 
 LFadeInEffect::LFadeInEffect() : LEffect(kEffectTypeFadeIn) {}
 
@@ -26,7 +26,7 @@ void LFadeInEffect::WriteParams(LStringA* out) const {
 void LFadeInEffect::ReadParams(const char* text) {
   LParamMap map;
   map.Parse(text ? text : "");
-  durationMs = ParseInt32Or(map.Get("fadeduration", ""), 0);
+  durationMs = ReadParamInt32(map.Get("fadeduration", ""), 0);
 }
 
 void LFadeInEffect::SplitAt(LEffect* tail, double) {

@@ -5,7 +5,7 @@
 #include "base/Format.h"
 #include "effects/EffectNodes.h"
 #include "effects/ParamSetEffect.h"
-#include "effects/RatioSize.h"
+#include "effects/ParamText.h"
 
 namespace {
 
@@ -339,7 +339,7 @@ void LFieldEffect<Self>::ReadFields(const LParamMap& map) {
     int32_t missing = f.missing == LFieldSpec::kMissingIsInitial ? static_cast<int32_t>(f.value) : f.missing;
     switch (f.kind) {
       case LFieldKind::kInt:
-        ints[i] = ParseInt32Or(text, missing);
+        ints[i] = ReadParamInt32(text, missing);
         break;
       case LFieldKind::kFlag:
         ints[i] = *text ? (*text == '1' ? 1 : 0) : missing;

@@ -4,7 +4,7 @@
 #include "base/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
-#include "effects/RatioSize.h"
+#include "effects/ParamText.h"
 
 LGreenScreenEffect::LGreenScreenEffect()
     : LParamSetEffect(kEffectTypeGreenScreen),
@@ -50,7 +50,7 @@ void LGreenScreenEffect::ReadParams(const char* text) {
   ReadParamEntry(map, "b", &blue);
   ReadParamEntry(map, "fe", &smoothing);
   ReadParamEntry(map, "enabled", &enabled);
-  mode = ParseInt32Or(map.Get("mode", ""), 2);
+  mode = ReadParamInt32(map.Get("mode", ""), 2);
 }
 
 void LGreenScreenEffect::SplitAt(LEffect* tail, double) {

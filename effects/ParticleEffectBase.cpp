@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/Format.h"
-#include "effects/RatioSize.h"
+#include "effects/ParamText.h"
 
 namespace {
 
@@ -105,8 +105,8 @@ void LParticleEffect::WriteBaseParams(LStringA* out) const {
 }
 
 void LParticleEffect::ReadBaseParams(const LParamMap& map) {
-  pf = ParseInt32Or(map.Get("pf", ""), 0);
-  lt = ParseInt32Or(map.Get("lt", ""), 0);
+  pf = ReadParamInt32(map.Get("pf", ""), 0);
+  lt = ReadParamInt32(map.Get("lt", ""), 0);
   ReadParamEntry(map, "r", &red);
   ReadParamEntry(map, "g", &green);
   ReadParamEntry(map, "b", &blue);

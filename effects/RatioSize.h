@@ -10,7 +10,3 @@ inline constexpr int64_t kMaxRatioSide = 16384;
 // side * multiplier / divisor (truncated toward zero) into *out; false, *out
 // untouched, when the divisor is 0 or the result lies outside 1..16384.
 bool RatioSide(int64_t side, int64_t multiplier, int64_t divisor, int32_t* out);
-
-// The leading decimal integer of text when it fits in 32 bits; else the
-// default (also for a missing or empty text).
-int32_t ParseInt32Or(const char* text, int32_t defaultValue);

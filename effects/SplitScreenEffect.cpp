@@ -6,6 +6,7 @@
 #include "base/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
+#include "effects/ParamText.h"
 
 const LSplitScreenLayout SplitScreenLayouts[kSplitScreenLayoutCount] = {
     {2, 1, u"Horizontal 2"}, {3, 1, u"Horizontal 3"}, {4, 1, u"Horizontal 4"}, {5, 1, u"Horizontal 5"},
@@ -24,12 +25,6 @@ bool SameText(const char16_t* a, const char16_t* b) {
   for (; *a && *a == *b; ++a, ++b) {
   }
   return *a == *b;
-}
-
-// An integer entry in 32 bits: out-of-range values give the default.
-int32_t ReadInt32(const LParamMap& map, const char* key, int32_t defaultValue) {
-  int64_t v = map.GetInt(key, defaultValue);
-  return v < INT32_MIN || v > INT32_MAX ? defaultValue : static_cast<int32_t>(v);
 }
 
 uint32_t ReadUInt32(const LParamMap& map, const char* key) {
@@ -72,9 +67,9 @@ void LSplitScreenEffect::ReadParams(const char* text) {
   map.GetTextUtf8AsWide("name", u"NOTUSED", name);
   partIndex = ReadUInt32(map, "partindex");
   if (SameText(name, u"NOTUSED")) {
-    columns = ReadInt32(map, "layoutX", 2);
-    rows = ReadInt32(map, "layoutY", 1);
-    mode = ReadInt32(map, "mode", 0);
+    columns = ReadParamInt32(map.Get("layoutX", ""), 2);
+    rows = ReadParamInt32(map.Get("layoutY", ""), 1);
+    mode = ReadParamInt32(map.Get("mode", ""), 0);
     ReadParamEntry(map, "hbias", &hbias);
     ReadParamEntry(map, "vbias", &vbias);
     ReadParamEntry(map, "scale", &scale);
