@@ -30,16 +30,11 @@ constexpr LFieldSpec kNoiseReduction[] = {
     {"smoothing", LFieldKind::kNumber, 0.5, 0, 0, 1, kTested},
 };
 
-template <size_t N>
-constexpr LFieldClassSpec Spec(int32_t typeId, const LFieldSpec (&fields)[N], uint32_t traits = 0) {
-  return {typeId, fields, static_cast<int32_t>(N), traits};
-}
-
 constexpr LFieldClassSpec kSpecs[] = {
-    Spec(kEffectTypeColorAdjustments, kColorAdjustments),
-    Spec(kEffectTypeTwoTone, kTwoTone, kFieldClassAlwaysActive),
-    Spec(kEffectTypeTint, kTint),
-    Spec(kEffectTypeNoiseReduction, kNoiseReduction),
+    FieldClassSpec(kEffectTypeColorAdjustments, kColorAdjustments),
+    FieldClassSpec(kEffectTypeTwoTone, kTwoTone, kFieldClassAlwaysActive),
+    FieldClassSpec(kEffectTypeTint, kTint),
+    FieldClassSpec(kEffectTypeNoiseReduction, kNoiseReduction),
 };
 
 }  // namespace

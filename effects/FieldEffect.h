@@ -8,6 +8,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -70,6 +71,12 @@ struct LFieldClassSpec {
   const int8_t* paramOrder = nullptr;
   int32_t paramOrderCount = 0;
 };
+
+// A class specification over a whole array of fields.
+template <size_t N>
+constexpr LFieldClassSpec FieldClassSpec(int32_t typeId, const LFieldSpec (&fields)[N], uint32_t traits = 0) {
+  return {typeId, fields, static_cast<int32_t>(N), traits};
+}
 
 template <typename Self>
 class LFieldEffect : public Self {

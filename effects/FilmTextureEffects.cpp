@@ -32,19 +32,14 @@ constexpr LFieldSpec kDots[] = {
     {"blue", LFieldKind::kNumber, 0, -1, 0, 255},
 };
 
-template <size_t N>
-constexpr LFieldClassSpec Spec(int32_t typeId, const LFieldSpec (&fields)[N], uint32_t traits) {
-  return {typeId, fields, static_cast<int32_t>(N), traits};
-}
-
 // These looks change from frame to frame whatever their keys.
 constexpr uint32_t kMoving = kFieldClassAlwaysKeyed | kFieldClassWholeClip;
 
-constexpr LFieldClassSpec kOldFilmSpec = Spec(kEffectTypeOldFilm, kOldFilm, kMoving);
-constexpr LFieldClassSpec kNoiseSpec = Spec(kEffectTypeNoise, kNoise, kMoving);
+constexpr LFieldClassSpec kOldFilmSpec = FieldClassSpec(kEffectTypeOldFilm, kOldFilm, kMoving);
+constexpr LFieldClassSpec kNoiseSpec = FieldClassSpec(kEffectTypeNoise, kNoise, kMoving);
 constexpr LFieldClassSpec kNightVisionSpec =
-    Spec(kEffectTypeNightVision, kNightVision, kMoving | kFieldClassAlwaysActive);
-constexpr LFieldClassSpec kDotsSpec = Spec(kEffectTypeDots, kDots, kFieldClassAlwaysActive);
+    FieldClassSpec(kEffectTypeNightVision, kNightVision, kMoving | kFieldClassAlwaysActive);
+constexpr LFieldClassSpec kDotsSpec = FieldClassSpec(kEffectTypeDots, kDots, kFieldClassAlwaysActive);
 
 }  // namespace
 

@@ -41,14 +41,9 @@ constexpr LFieldSpec kShadow[] = {
     {"blurriness", LFieldKind::kNumber, 10, 0, 0, 100, kTested},
 };
 
-template <size_t N>
-constexpr LFieldClassSpec Spec(int32_t typeId, const LFieldSpec (&fields)[N]) {
-  return {typeId, fields, static_cast<int32_t>(N), 0};
-}
-
 constexpr LFieldClassSpec kSpecs[] = {
-    Spec(kEffectTypeVignette, kVignette), Spec(kEffectTypeBorder, kBorder), Spec(kEffectTypeTiles, kTiles),
-    Spec(kEffectTypeCartoon, kCartoon),   Spec(kEffectTypeMirror, kMirror), Spec(kEffectTypeShadow, kShadow),
+    FieldClassSpec(kEffectTypeVignette, kVignette), FieldClassSpec(kEffectTypeBorder, kBorder), FieldClassSpec(kEffectTypeTiles, kTiles),
+    FieldClassSpec(kEffectTypeCartoon, kCartoon),   FieldClassSpec(kEffectTypeMirror, kMirror), FieldClassSpec(kEffectTypeShadow, kShadow),
 };
 
 }  // namespace

@@ -35,20 +35,15 @@ constexpr LFieldSpec kFlip[] = {
     {"vertflip", LFieldKind::kSwitch, 0},
 };
 
-template <size_t N>
-constexpr LFieldClassSpec Spec(int32_t typeId, const LFieldSpec (&fields)[N], uint32_t traits) {
-  return {typeId, fields, static_cast<int32_t>(N), traits};
-}
-
 // These change the picture from frame to frame whatever their keys.
 constexpr uint32_t kMoving = kFieldClassAlwaysKeyed | kFieldClassWholeClip;
 
-constexpr LFieldClassSpec kWavesSpec = Spec(kEffectTypeWaves, kWaves, kMoving);
-constexpr LFieldClassSpec kRippleSpec = Spec(kEffectTypeRipple, kRipple, kMoving);
-constexpr LFieldClassSpec kRaindropsSpec = Spec(kEffectTypeRaindrops, kRaindrops, kMoving);
-constexpr LFieldClassSpec kShakeSpec = Spec(kEffectTypeShake, kShake, kMoving | kFieldClassAlwaysActive);
+constexpr LFieldClassSpec kWavesSpec = FieldClassSpec(kEffectTypeWaves, kWaves, kMoving);
+constexpr LFieldClassSpec kRippleSpec = FieldClassSpec(kEffectTypeRipple, kRipple, kMoving);
+constexpr LFieldClassSpec kRaindropsSpec = FieldClassSpec(kEffectTypeRaindrops, kRaindrops, kMoving);
+constexpr LFieldClassSpec kShakeSpec = FieldClassSpec(kEffectTypeShake, kShake, kMoving | kFieldClassAlwaysActive);
 constexpr LFieldClassSpec kFlipSpec =
-    Spec(kEffectTypeFlip, kFlip, kFieldClassAlwaysActive | kFieldClassSplitSwitches);
+    FieldClassSpec(kEffectTypeFlip, kFlip, kFieldClassAlwaysActive | kFieldClassSplitSwitches);
 
 }  // namespace
 

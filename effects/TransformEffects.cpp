@@ -48,22 +48,17 @@ constexpr LFieldSpec kWrap[] = {
     {"mirror", LFieldKind::kSwitch, 0},
 };
 
-template <size_t N>
-constexpr LFieldClassSpec Spec(int32_t typeId, const LFieldSpec (&fields)[N], uint32_t traits = 0) {
-  return {typeId, fields, static_cast<int32_t>(N), traits};
-}
-
 constexpr uint32_t kPlaced = kFieldClassAlwaysActive | kFieldClassNoOwnSize;
 
 const LFieldClassSpec kSpecs[] = {
-    Spec(kEffectTypeRotation, kRotation),
-    Spec(kEffectTypeHorizontalRotation, kAxisRotation),
-    Spec(kEffectTypeVerticalRotation, kAxisRotation),
-    Spec(kEffectTypeSpinRotation, kAxisRotation),
-    Spec(kEffectTypeScale, kScale, kPlaced),
-    Spec(kEffectTypePosition, kPosition, kPlaced),
-    Spec(kEffectTypePlaceIn360, kPlaceIn360),
-    Spec(kEffectTypeWrap, kWrap),
+    FieldClassSpec(kEffectTypeRotation, kRotation),
+    FieldClassSpec(kEffectTypeHorizontalRotation, kAxisRotation),
+    FieldClassSpec(kEffectTypeVerticalRotation, kAxisRotation),
+    FieldClassSpec(kEffectTypeSpinRotation, kAxisRotation),
+    FieldClassSpec(kEffectTypeScale, kScale, kPlaced),
+    FieldClassSpec(kEffectTypePosition, kPosition, kPlaced),
+    FieldClassSpec(kEffectTypePlaceIn360, kPlaceIn360),
+    FieldClassSpec(kEffectTypeWrap, kWrap),
 };
 
 const LFieldClassSpec& SpecOf(int32_t typeId) {
