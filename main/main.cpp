@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ProcessEntry.h"
+#include "app/ProgramEntryHooks.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   RegisterFrameHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterProgramEntryHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));
