@@ -21,6 +21,7 @@ bool LFadeInEffect::Equals(const LEffect& other) const {
 void LFadeInEffect::WriteParams(LStringA* out) const {
   out->Clear();
   AppendFormatStringA(out, "&fadeduration=%i", FormatArgs(durationMs).data());
+  out->Terminate();
 }
 
 void LFadeInEffect::ReadParams(const char* text) {

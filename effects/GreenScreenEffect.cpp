@@ -38,6 +38,7 @@ void LGreenScreenEffect::WriteParams(LStringA* out) const {
   AppendParamEntry(out, "fe", smoothing);
   AppendParamEntry(out, "enabled", enabled);
   AppendFormatStringA(out, "&mode=%i", FormatArgs(mode).data());
+  out->Terminate();
 }
 
 void LGreenScreenEffect::ReadParams(const char* text) {

@@ -43,6 +43,7 @@ void LPanZoomEffect::WriteParams(LStringA* out) const {
     AppendFormatStringA(out, "%s ", FormatArgs(static_cast<const char*>(number)).data());
   }
   AppendFormatStringA(out, "%i %i", FormatArgs(aspectWidth, aspectHeight).data());
+  out->Terminate();
 }
 
 void LPanZoomEffect::ReadParams(const char* text) {

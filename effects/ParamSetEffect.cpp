@@ -26,6 +26,7 @@ void AppendParamEntry(LStringA* out, const char* key, const LEffect& param) {
   LStringA text;
   param.WriteParams(&text);
   AppendFormatStringA(out, out->length ? "&%s=%U" : "%s=%U", FormatArgs(key, text.c_str()).data());
+  out->Terminate();
 }
 
 void ReadParamEntry(const LParamMap& map, const char* key, LEffect* param) {

@@ -22,7 +22,7 @@ class LParamSetEffect : public LEffect {
 };
 
 // Appends "&key=" (no "&" on an empty text) and the parameter's own text,
-// percent-encoded as UTF-8.
+// percent-encoded as UTF-8; the text stays terminated.
 void AppendParamEntry(LStringA* out, const char* key, const LEffect& param);
 // Hands the key's value to the parameter's ReadParams; a missing key hands
 // the empty text, which leaves a number parameter as it was.

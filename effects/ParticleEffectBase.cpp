@@ -96,12 +96,14 @@ void LParticleEffect::WriteBaseParamsNoColors(LStringA* out) const {
   AppendParamEntry(out, "scale", scale);
   AppendParamEntry(out, "opacity", opacity);
   AppendFormatStringA(out, "&usedefaultcolor=%d", FormatArgs(useDefaultColor ? 1 : 0).data());
+  out->Terminate();
 }
 
 void LParticleEffect::WriteBaseParams(LStringA* out) const {
   WriteBaseParamsNoColors(out);
   for (int32_t i = 0; i < kColorCount; ++i)
     AppendFormatStringA(out, "&c%d=%d", FormatArgs(i, static_cast<int32_t>(colors[i])).data());
+  out->Terminate();
 }
 
 void LParticleEffect::ReadBaseParams(const LParamMap& map) {

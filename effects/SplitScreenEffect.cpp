@@ -58,6 +58,7 @@ void LSplitScreenEffect::WriteParams(LStringA* out) const {
   AppendParamEntry(out, "hbias", hbias);
   AppendParamEntry(out, "vbias", vbias);
   AppendParamEntry(out, "scale", scale);
+  out->Terminate();
 }
 
 void LSplitScreenEffect::ReadParams(const char* text) {

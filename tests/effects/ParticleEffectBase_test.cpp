@@ -1,26 +1,9 @@
 // The shared part of the particle effects: its text, the default-colour and
 // size rules of the comparisons, and how flags and colours are read.
 #include "EffectTestSupport.h"
-#include "effects/ParticleEffectBase.h"
+#include "TestParticles.h"
 
 namespace {
-
-// A particle effect as the particle classes build theirs on the base.
-class LTestParticles final : public LParticleEffect {
- public:
-  using LParticleEffect::LParticleEffect;
-  LEffect* Clone() const override { return CheckedNew<LTestParticles>(*this); }
-  bool Equals(const LEffect& other) const override {
-    const auto* o = dynamic_cast<const LTestParticles*>(&other);
-    return o && o->typeId == typeId && BaseEquals(*o);
-  }
-  void WriteParams(LStringA* out) const override { WriteBaseParams(out); }
-  void ReadParams(const char* text) override {
-    LParamMap map;
-    map.Parse(text);
-    ReadBaseParams(map);
-  }
-};
 
 constexpr int32_t kBalloons = 82;
 

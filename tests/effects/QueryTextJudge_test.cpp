@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EffectTestSupport.h"
+#include "TestParticles.h"
 #include "base/ParamMap.h"
 #include "effects/EffectTypes.h"
 #include "project/EffectFactory.h"
@@ -106,6 +107,13 @@ TEST(QueryTextJudge, EveryEffectTextIsAStandardQueryString) {
     if (c.read) effect->ReadParams(c.read);
     fprintf(file, "%s\n", Record(Text(*effect)).c_str());
   }
+  // The particle effects' shared part, as their classes write it.
+  LTestParticles particles(82);
+  particles.colors[3] = 0xFF000000u;
+  fprintf(file, "%s\n", Record(Text(particles)).c_str());
+  LStringA noColors;
+  particles.WriteBaseParamsNoColors(&noColors);
+  fprintf(file, "%s\n", Record(noColors.c_str()).c_str());
   fclose(file);
   FILE* judge = fopen("effect_param_judge.py", "w");
   ASSERT_NE(judge, nullptr);
