@@ -1,5 +1,7 @@
 #include "effects/ColorCurvesEffect.h"
 
+#include <cstdlib>
+
 #include "base/Format.h"
 #include "base/LinkedList.h"
 #include "base/ParamMap.h"
@@ -27,7 +29,12 @@ bool SamePoints(const LPointNode* a, const LPointNode* b) {
   return !a && !b;
 }
 
-int32_t ClampLevel(int32_t v) { return v < 1 ? 0 : v >= 255 ? 255 : v; }
+// A coordinate: its leading decimal clamped to 0..255 (below 1 is 0; the
+// conversion saturates, so a huge number is 255); 0 when missing.
+int32_t ReadLevel(const char* text) {
+  long long v = strtoll(text, nullptr, 10);
+  return v < 1 ? 0 : v >= 255 ? 255 : static_cast<int32_t>(v);
+}
 
 void Empty(LCurveTable& curve) {
   for (int i = 0; i < 256; ++i) curve.table[i] = static_cast<uint8_t>(i);
@@ -82,7 +89,7 @@ void LColorCurvesEffect::ReadParams(const char* text) {
         name.length = 0;
         FormatStringA(&name, "%s%s%d", FormatArgs(c.prefix, axis ? "y" : "x", i).data());
         name.Terminate();
-        xy[axis] = ClampLevel(ReadParamInt32(map.Get(key, ""), 0));
+        xy[axis] = ReadLevel(map.Get(key, ""));
       }
       curve.AddPoint(xy[0], xy[1]);
     }

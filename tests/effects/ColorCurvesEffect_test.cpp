@@ -52,6 +52,7 @@ TEST(ColorCurvesEffect, ReadsClampedOrderedPoints) {
        {},
        {{0, 0}, {0, 1}, {1, 254}, {254, 255}, {255, 255}, {255, 0}}},
       {"redcount=2&redx0=100&redy0=1&redx1=100&redy1=2", {}, {{100, 1}, {100, 2}}},
+      {"redcount=1&redx0=99999999999&redy0=-99999999999", {}, {{255, 0}}},
       {"redcount=3&redx0=9&redy0=9", {}, {{0, 0}, {0, 0}, {9, 9}}},  // missing points read as (0, 0)
       {"redcount=abc&redx0=9&redy0=9", {}, {}},
       {"redcount=-4", {}, {}},
