@@ -9,10 +9,12 @@
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
 #include "frame/FrameHooks.h"
+#include "gpu/GpuHooks.h"
 
 int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
+  RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
