@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/ConvertBgraToYuv.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGpuConvert.h"
@@ -18,6 +19,12 @@
 namespace {
 
 int32_t Even(int32_t v) { return (v + 1) & ~1; }
+
+// A normalised value as an 8-bit unsigned-normalised target stores it.
+uint8_t Unorm(float v) {
+  float scaled = v * 255.0f + 0.5f;
+  return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
+}
 
 // The texture's packed bytes from a CPU buffer of format 0, 8 or 13; short
 // NV12 rows and columns repeat the last ones up to even sides.
@@ -69,12 +76,27 @@ class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverte
   }
 
   bool ClearGpu(LImageBuffer& buffer, const uint8_t colour[4]) override {
-    if (!buffer.IsOnGpu() || buffer.format == kPixelNv12) return false;  // NV12 clears run on the CPU
+    if (!buffer.IsOnGpu()) return false;
     auto* t = static_cast<LGpuTexture*>(buffer.store);
     uint64_t handle = t->GetTexture();
     if (!handle) return false;
+    if (buffer.format != kPixelNv12) {
+      LGpuUse use(t->owner);
+      return t->owner->Backend()->Clear(handle, colour);
+    }
+    // The luma plane to Y and the chroma plane to U, V (limited range; alpha
+    // unused), as the two plane views of a device would be cleared.
+    float y, u, v;
+    ColorToNormalizedYuv(colour[2], colour[1], colour[0], &y, &u, &v);
+    int32_t w = Even(t->textureWidth), h = Even(t->textureHeight);
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h, Unorm(y));
+    bytes.resize(static_cast<size_t>(w) * (h + h / 2));
+    for (size_t i = static_cast<size_t>(w) * h; i < bytes.size(); i += 2) {
+      bytes[i] = Unorm(u);
+      bytes[i + 1] = Unorm(v);
+    }
     LGpuUse use(t->owner);
-    return t->owner->Backend()->Clear(handle, colour);
+    return t->owner->Backend()->Upload(handle, bytes.data(), static_cast<uint32_t>(w));
   }
 
   // The destination gets its own CPU memory (the texture's packed layout
