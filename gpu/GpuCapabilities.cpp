@@ -11,6 +11,7 @@
 LGpuCapabilities g_gpuCapabilities;
 
 void DestroySharedGpuDevicesForTesting();
+void ForgetFloatGpuDeviceForTesting();
 
 namespace {
 std::mutex g_probeLock;
@@ -61,6 +62,7 @@ void InitGpuCapabilities() {
 
 void ResetGpuForTesting() {
   std::lock_guard<std::mutex> hold(g_probeLock);
+  ForgetFloatGpuDeviceForTesting();
   DestroySharedGpuDevicesForTesting();
   ForgetChosenGpuAdapter();
   g_gpuCapabilities = LGpuCapabilities{};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gpu/GpuAdapterChoice.h"
+#include "gpu/GpuCapabilities.h"
 #include "gpu/GpuTexture.h"
 #include "platform/Thread.h"
 
@@ -96,4 +97,36 @@ void DestroySharedGpuDevicesForTesting() {
   std::lock_guard<std::mutex> hold2(g_decodingLock);
   delete g_decoding;
   g_decoding = nullptr;
+}
+
+namespace {
+std::mutex g_floatLock;
+bool g_floatDone = false;
+bool g_floatUsable = false;
+LGpuDevice* g_floatSlot = nullptr;
+}  // namespace
+
+LGpuDevice** GetFloatGpuDevice() {
+  InitGpuCapabilities();
+  std::lock_guard<std::mutex> hold(g_floatLock);
+  if (!g_floatDone) {
+    g_floatDone = true;
+    if (g_gpuCapabilities.usable) {
+      LGpuDevice* device = GetGpuDevice(&g_floatSlot);
+      g_floatUsable = device && device->HasDevice() && device->SupportsFormat(41);
+      if (!g_floatUsable) g_floatSlot = nullptr;
+    }
+  }
+  return &g_floatSlot;
+}
+
+bool IsFloatGpuUsable() {
+  GetFloatGpuDevice();
+  return g_floatUsable;
+}
+
+void ForgetFloatGpuDeviceForTesting() {
+  std::lock_guard<std::mutex> hold(g_floatLock);
+  g_floatDone = g_floatUsable = false;
+  g_floatSlot = nullptr;
 }

@@ -71,3 +71,8 @@ class LGpuUse {
  private:
   LGpuDevice* device_;
 };
+
+// The slot of neural-network work, set up once: filled when the GPU is
+// usable and 32-bit float textures work on the device, else left empty.
+LGpuDevice** GetFloatGpuDevice();
+bool IsFloatGpuUsable();

@@ -105,6 +105,41 @@ bool LCpuGpuDevice::Clear(uint64_t texture, const uint8_t* pixel) {
   return true;
 }
 
+namespace {
+// A box inside a single-plane texture.
+bool BoxInside(int32_t x, int32_t y, int32_t w, int32_t h, int32_t width, int32_t height, uint32_t format) {
+  return format != 103 && x >= 0 && y >= 0 && w > 0 && h > 0 && x <= width - w && y <= height - h;
+}
+}  // namespace
+
+bool LCpuGpuDevice::UpdateRegion(uint64_t texture, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* data,
+                                 uint32_t pitch) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Texture* t = Find(texture);
+  if (!t || !data || !BoxInside(x, y, w, h, t->width, t->height, t->format)) return false;
+  size_t rowBytes = static_cast<size_t>(w) * t->pixelSize;
+  if (pitch < rowBytes && h > 1) return false;
+  for (int32_t r = 0; r < h; ++r)
+    std::memcpy(&t->bytes[static_cast<size_t>(y + r) * t->rowBytes + static_cast<size_t>(x) * t->pixelSize],
+                data + static_cast<size_t>(r) * pitch, rowBytes);
+  return true;
+}
+
+bool LCpuGpuDevice::CopyRegion(uint64_t target, int32_t x, int32_t y, uint64_t source, int32_t sx, int32_t sy,
+                               int32_t w, int32_t h) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Texture* d = Find(target);
+  Texture* s = Find(source);
+  if (!d || !s || d->format != s->format || !BoxInside(x, y, w, h, d->width, d->height, d->format) ||
+      !BoxInside(sx, sy, w, h, s->width, s->height, s->format))
+    return false;
+  size_t rowBytes = static_cast<size_t>(w) * d->pixelSize;
+  for (int32_t r = 0; r < h; ++r)
+    std::memmove(&d->bytes[static_cast<size_t>(y + r) * d->rowBytes + static_cast<size_t>(x) * d->pixelSize],
+                 &s->bytes[static_cast<size_t>(sy + r) * s->rowBytes + static_cast<size_t>(sx) * s->pixelSize], rowBytes);
+  return true;
+}
+
 int32_t LCpuGpuDevice::LiveTextures() {
   std::lock_guard<std::mutex> hold(lock_);
   return static_cast<int32_t>(textures_.size());

@@ -20,6 +20,10 @@ class LCpuGpuDevice final : public LGpuBackendDevice {
   bool Download(uint64_t texture, uint8_t* data, uint32_t pitch) override;
   bool Copy(uint64_t target, uint64_t source) override;
   bool Clear(uint64_t texture, const uint8_t* pixel) override;
+  bool UpdateRegion(uint64_t texture, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* data,
+                    uint32_t pitch) override;
+  bool CopyRegion(uint64_t target, int32_t x, int32_t y, uint64_t source, int32_t sx, int32_t sy, int32_t w,
+                  int32_t h) override;
   int32_t LiveTextures();
 
  private:

@@ -38,6 +38,12 @@ class LGpuBackendDevice {
   virtual bool Download(uint64_t texture, uint8_t* data, uint32_t pitch) = 0;
   // Same format and size required.
   virtual bool Copy(uint64_t target, uint64_t source) = 0;
+  // A box of w x h texels at x, y of a single-plane texture from data.
+  virtual bool UpdateRegion(uint64_t texture, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* data,
+                            uint32_t pitch) = 0;
+  // A box of w x h texels between textures of one format.
+  virtual bool CopyRegion(uint64_t target, int32_t x, int32_t y, uint64_t source, int32_t sx, int32_t sy, int32_t w,
+                          int32_t h) = 0;
   // Fills every pixel with the bytes of one pixel (as many as its size).
   virtual bool Clear(uint64_t texture, const uint8_t* pixel) = 0;
 };
