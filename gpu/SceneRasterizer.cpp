@@ -47,6 +47,14 @@ void LSceneRasterizer::Clear() {
   std::fill(depth_.begin(), depth_.end(), 0.0f);
 }
 
+bool LSceneRasterizer::LoadTarget(const uint8_t* pixels, int64_t stride) {
+  if (!pixels || colour_.empty() || scale_ != 1 || stride < int64_t(width_) * 4) return false;
+  for (int32_t y = 0; y < height_; ++y)
+    std::memcpy(&colour_[static_cast<size_t>(y) * width_ * 4], pixels + y * stride, static_cast<size_t>(width_) * 4);
+  std::fill(depth_.begin(), depth_.end(), 0.0f);
+  return true;
+}
+
 bool LSceneRasterizer::SetTransform(const float matrix[16]) {
   for (int i = 0; i < 16; ++i)
     if (!std::isfinite(matrix[i])) return false;

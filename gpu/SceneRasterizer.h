@@ -29,6 +29,9 @@ class LSceneRasterizer {
   bool SetTarget(int32_t width, int32_t height, bool multisample);
   // Colour to transparent black and depth to 0, as every scene starts.
   void Clear();
+  // Colour from BGRA rows of the target size (depth to 0); false when the
+  // target is supersampled or the memory is missing.
+  bool LoadTarget(const uint8_t* pixels, int64_t stride);
   // 4 x 4 row-vector matrix (a point is a row times it) into clip space;
   // false, keeping the old one, when any entry is not finite.
   bool SetTransform(const float matrix[16]);
