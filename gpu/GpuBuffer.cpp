@@ -68,37 +68,25 @@ void LGpuBuffer::MoveFrom(LGpuBuffer& other) {
   other.count = 0;
 }
 
-bool LGpuBuffer::ConvertToStructured() {
-  if (structured) return true;
+bool LGpuBuffer::SwitchForm(uint64_t& from, uint64_t& to) {
+  if (to) return true;
   LGpuDevice* device = Device();
-  if (!device || !texture) return false;
+  if (!device || !from) return false;
   uint64_t made = NewForm();
   LGpuUse use(device);
-  if (!made || !device->Backend()->Copy(made, texture)) {
+  if (!made || !device->Backend()->Copy(made, from)) {
     if (made) device->Backend()->DestroyTexture(made);
-    return false;
+    return false;  // the old form and its contents stay
   }
-  device->Backend()->DestroyTexture(texture);
-  texture = 0;
-  structured = made;
+  device->Backend()->DestroyTexture(from);
+  from = 0;
+  to = made;
   return true;
 }
 
-bool LGpuBuffer::ConvertToTexture() {
-  if (texture) return true;
-  LGpuDevice* device = Device();
-  if (!device || !structured) return false;
-  uint64_t made = NewForm();
-  LGpuUse use(device);
-  if (!made || !device->Backend()->Copy(made, structured)) {
-    if (made) device->Backend()->DestroyTexture(made);
-    return false;
-  }
-  device->Backend()->DestroyTexture(structured);
-  structured = 0;
-  texture = made;
-  return true;
-}
+bool LGpuBuffer::ConvertToStructured() { return SwitchForm(texture, structured); }
+
+bool LGpuBuffer::ConvertToTexture() { return SwitchForm(structured, texture); }
 
 bool LGpuBuffer::Allocate(const float* data, uint64_t n, bool structuredForm) {
   count = 0;

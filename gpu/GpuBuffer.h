@@ -48,6 +48,8 @@ class LGpuBuffer {
   // width = min(n, S), height = ceil(n / width); false when n is above S x S.
   bool SizeFor(uint64_t n);
   uint64_t NewForm();
+  // Copies the form held in from into a new one in to (when to is empty).
+  bool SwitchForm(uint64_t& from, uint64_t& to);
   bool Write(int32_t x, int32_t y, int32_t w, int32_t h, const float* data);
 };
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "frame/ImageBuffer.h"
+#include "GpuImageSupport.h"
 
 namespace {
 
@@ -19,14 +19,7 @@ class CountingRenderer : public LD3DRenderer {
 };
 
 void MakeSolid(LImageBuffer& image, int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  LImageFormat f;
-  f.Set(kPixelBgra32, w, h);
-  image.Allocate(f);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t* p = image.GetBits() + y * image.stride0 + x * 4;
-      p[0] = b, p[1] = g, p[2] = r, p[3] = a;
-    }
+  MakeBgra(image, w, h, [&](int32_t, int32_t, uint8_t* p) { p[0] = b, p[1] = g, p[2] = r, p[3] = a; });
 }
 
 TEST(D3DRenderer, SceneOfTwoTexturesAtHalfOpacityReadsBack) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "FakeAdapters.h"
+#include "GpuImageSupport.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGpuConvert.h"
@@ -44,29 +44,14 @@ TEST(Shatter, ShardOpacityByDepth) {
   EXPECT_FLOAT_EQ(ShardOpacity(1.0f), 1.0f);
 }
 
-class DrawingTest : public GpuTest {
+class DrawingTest : public GpuImageTest {
  protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    list.adapters = {MakeAdapter(u"Card", 0x10DE, 1, 1ull << 30)};
-    RegisterGpuHooks();
-  }
-  void TearDown() override {
-    SetImageGpuBackend(nullptr);
-    SetImageGpuConverter(nullptr);
-    GpuTest::TearDown();
-  }
   static void Make(LImageBuffer& image, int32_t w, int32_t h, bool ramp, uint8_t value) {
-    LImageFormat f;
-    f.Set(kPixelBgra32, w, h);
-    image.Allocate(f);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        uint8_t* p = image.GetBits() + y * image.stride0 + x * 4;
-        p[0] = ramp ? uint8_t(x * 255 / (w - 1)) : value;
-        p[1] = p[2] = value;
-        p[3] = 255;
-      }
+    MakeBgra(image, w, h, [&](int32_t x, int32_t, uint8_t* p) {
+      p[0] = ramp ? uint8_t(x * 255 / (w - 1)) : value;
+      p[1] = p[2] = value;
+      p[3] = 255;
+    });
   }
   static const uint8_t* Pixel(LImageBuffer& image, int32_t x, int32_t y) {
     return image.GetBits() + y * image.stride0 + x * 4;

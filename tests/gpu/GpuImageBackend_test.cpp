@@ -6,7 +6,7 @@
 
 #include "ScratchFolder.h"
 
-#include "FakeAdapters.h"
+#include "GpuImageSupport.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGpuConvert.h"
@@ -22,19 +22,7 @@ LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
   return f;
 }
 
-class ImageBackendTest : public GpuTest {
- protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    list.adapters = {MakeAdapter(u"Card", 0x10DE, 1, 1ull << 30)};
-    RegisterGpuHooks();
-  }
-  void TearDown() override {
-    SetImageGpuBackend(nullptr);
-    SetImageGpuConverter(nullptr);
-    GpuTest::TearDown();
-  }
-};
+using ImageBackendTest = GpuImageTest;
 
 void FillPattern(LImageBuffer& image) {
   uint8_t* p[3] = {image.GetBits(), image.GetPlane1Bits(), image.GetPlane2Bits()};
