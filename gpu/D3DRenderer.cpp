@@ -102,7 +102,6 @@ bool LD3DRenderer::DrawTriangles(const LSceneVertex* vertices, int32_t count, co
 
 bool LD3DRenderer::DrawTexture(const LD3DTexture& texture, float left, float top, float right, float bottom,
                                float z) {
-  LSceneVertex tl{left, top, z, 0, 0}, tr{right, top, z, 1, 0}, bl{left, bottom, z, 0, 1}, br{right, bottom, z, 1, 1};
-  LSceneVertex quad[6] = {tl, tr, bl, tr, br, bl};
-  return DrawTriangles(quad, 2, texture);
+  if (!inScene_ || !texture.IsValid()) return false;
+  return scene_.DrawRect(left, top, right, bottom, z, texture.View());
 }

@@ -99,6 +99,42 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
   return true;
 }
 
+bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom, float z,
+                                const LSceneTexture& texture) {
+  const float* m = transform_;
+  bool simple = m[1] == 0 && m[4] == 0 && m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
+  if (!simple || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) ||
+      !std::isfinite(z)) {
+    LSceneVertex tl{left, top, z, 0, 0}, tr{right, top, z, 1, 0}, bl{left, bottom, z, 0, 1}, br{right, bottom, z, 1, 1};
+    LSceneVertex quad[6] = {tl, tr, bl, tr, br, bl};
+    return DrawTriangles(quad, 2, texture);
+  }
+  if (!texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty()) return false;
+  float zc = left * m[2] + top * m[6] + z * m[10] + m[14];
+  float depth = 0.5f - 0.5f * zc;
+  if (!(depth >= 0 && depth <= 1)) return true;  // wholly outside the depth range
+  int32_t w = width_ * scale_, h = height_ * scale_;
+  float sx0 = ((left * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w;
+  float sx1 = ((right * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w;
+  float sy0 = (0.5f - (top * m[5] + m[13] + z * m[9]) * 0.5f) * h;
+  float sy1 = (0.5f - (bottom * m[5] + m[13] + z * m[9]) * 0.5f) * h;
+  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+  if (sx1 < sx0) std::swap(sx0, sx1), std::swap(u0, u1);
+  if (sy1 < sy0) std::swap(sy0, sy1), std::swap(v0, v1);
+  if (!(sx1 > sx0) || !(sy1 > sy0)) return true;
+  // Pixel centres inside [start, end): the same pixels the triangles cover.
+  int32_t x0 = std::max(0, static_cast<int32_t>(std::ceil(sx0 - 0.5f)));
+  int32_t x1 = std::min(w, static_cast<int32_t>(std::ceil(sx1 - 0.5f)));
+  int32_t y0 = std::max(0, static_cast<int32_t>(std::ceil(sy0 - 0.5f)));
+  int32_t y1 = std::min(h, static_cast<int32_t>(std::ceil(sy1 - 0.5f)));
+  float du = (u1 - u0) / (sx1 - sx0), dv = (v1 - v0) / (sy1 - sy0);
+  for (int32_t y = y0; y < y1; ++y) {
+    float v = v0 + (y + 0.5f - sy0) * dv;
+    for (int32_t x = x0; x < x1; ++x) Shade(x, y, depth, u0 + (x + 0.5f - sx0) * du, v, texture);
+  }
+  return true;
+}
+
 void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture) {
   int32_t w = width_ * scale_, h = height_ * scale_;
   struct Screen {

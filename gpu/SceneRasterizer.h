@@ -42,6 +42,11 @@ class LSceneRasterizer {
   // Triangles (three vertices each) sampling the texture; false when the
   // input is refused (non-finite coordinates, no texture).
   bool DrawTriangles(const LSceneVertex* vertices, int32_t count, const LSceneTexture& texture);
+  // The texture over a rectangle at depth z: (left, top) gets texture
+  // coordinate (0, 0), (right, bottom) (1, 1). Axis-aligned rectangles under
+  // an affine transform without rotation take a fast path; others are drawn
+  // as two triangles.
+  bool DrawRect(float left, float top, float right, float bottom, float z, const LSceneTexture& texture);
   // The target as BGRA rows of the target size (supersampled targets
   // averaged 2 x 2) into memory of stride bytes a row.
   bool ReadBack(uint8_t* pixels, int64_t stride) const;

@@ -77,3 +77,33 @@ TEST(SceneRasterizer, RefusesNonFiniteInputAndClipsBehindTheViewer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneRasterizer, FastRectanglePathMatchesTheTriangles) {
+  SolidTexture texture = GradientTexture(23, 17);
+  struct { float l, t, r, b, z; } rects[] = {{-1, 1, 1, -1, 0}, {-0.63f, 0.41f, 0.77f, -0.9f, -0.3f},
+                                            {0.8f, -0.2f, -0.5f, 0.9f, 0.2f}};
+  for (auto r : rects) {
+    LSceneRasterizer fast, general;
+    ASSERT_TRUE(fast.SetTarget(61, 47, false));
+    ASSERT_TRUE(general.SetTarget(61, 47, false));
+    ASSERT_TRUE(fast.DrawRect(r.l, r.t, r.r, r.b, r.z, texture.View()));
+    std::vector<LSceneVertex> quad = Quad(r.l, r.t, r.r, r.b, r.z);
+    ASSERT_TRUE(general.DrawTriangles(quad.data(), 2, texture.View()));
+    std::vector<uint8_t> a(61 * 47 * 4), b(61 * 47 * 4);
+    fast.ReadBack(a.data(), 61 * 4);
+    general.ReadBack(b.data(), 61 * 4);
+    int coveredDifferently = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if ((a[i - i % 4 + 3] == 0) != (b[i - i % 4 + 3] == 0)) {
+        ++coveredDifferently;
+        continue;
+      }
+      ASSERT_NEAR(a[i], b[i], 1) << r.l << " at " << i / 4;
+    }
+    EXPECT_EQ(coveredDifferently, 0);
+  }
+}
+
+}  // namespace
