@@ -164,11 +164,15 @@ bool DrawShatterGpu(LImageBuffer& destination, const LImageBuffer& source, const
   if (!CpuBgraOf(source, sourceTemp, &src)) return false;
   LSceneRasterizer scene;
   if (!scene.SetTarget(source.width, source.height, false)) return false;
+  LSceneTexture texture{ImagePlane(*src, 0), src->width, src->height, static_cast<int32_t>(src->stride0)};
+  return RenderShards(scene, texture, depths, angles) && Finish(destination, scene);
+}
+
+bool RenderShards(LSceneRasterizer& scene, const LSceneTexture& texture, const float* depths, const float* angles) {
   float view[16] = {5, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
   float projection[16], viewProjection[16];
   FrustumMatrix(-1, 1, -1, 1, 1, 10, projection);
   MultiplyMatrix4(view, viewProjection, projection);
-  LSceneTexture texture{ImagePlane(*src, 0), src->width, src->height, static_cast<int32_t>(src->stride0)};
   for (int row = 0; row < 100; ++row)
     for (int column = 0; column < 100; ++column) {
       int k = row * 100 + column;
@@ -189,5 +193,5 @@ bool DrawShatterGpu(LImageBuffer& destination, const LImageBuffer& source, const
       scene.SetTextureFactor(factor);
       if (!scene.DrawTriangles(strip, 2, texture)) return false;
     }
-  return Finish(destination, scene);
+  return true;
 }

@@ -19,5 +19,9 @@ bool DrawPageCurlGpu(LImageBuffer& destination, const LImageBuffer& source, doub
                      bool startTop);
 // depths and angles: 10000 floats each, row by row from the bottom row.
 bool DrawShatterGpu(LImageBuffer& destination, const LImageBuffer& source, const float* depths, const float* angles);
+class LSceneRasterizer;
+struct LSceneTexture;
+// Draws the shards into the scene (the drawing of DrawShatterGpu).
+bool RenderShards(LSceneRasterizer& scene, const LSceneTexture& texture, const float* depths, const float* angles);
 // The opacity a shard of that depth is drawn with; 0 when it is not drawn.
 float ShardOpacity(float depth);
