@@ -127,10 +127,45 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   int32_t x1 = std::min(w, static_cast<int32_t>(std::ceil(sx1 - 0.5f)));
   int32_t y0 = std::max(0, static_cast<int32_t>(std::ceil(sy0 - 0.5f)));
   int32_t y1 = std::min(h, static_cast<int32_t>(std::ceil(sy1 - 0.5f)));
+  if (x0 >= x1 || y0 >= y1) return true;
   float du = (u1 - u0) / (sx1 - sx0), dv = (v1 - v0) / (sy1 - sy0);
+  // Bilinear weights in 8-bit fixed point, the columns' worked out once.
+  struct Tap {
+    int32_t i, j, a;
+  };
+  auto tap = [](float coordinate, int32_t size) {
+    float f = std::clamp(coordinate * size - 0.5f, 0.0f, float(size - 1));
+    int32_t i = static_cast<int32_t>(f);
+    return Tap{i * 4, std::min(i + 1, size - 1) * 4, static_cast<int32_t>((f - i) * 256 + 0.5f)};
+  };
+  std::vector<Tap> columns(static_cast<size_t>(x1 - x0));
+  for (int32_t x = x0; x < x1; ++x) columns[x - x0] = tap(u0 + (x + 0.5f - sx0) * du, texture.width);
+  bool plain = factor_[0] == 255 && factor_[1] == 255 && factor_[2] == 255 && factor_[3] == 255;
   for (int32_t y = y0; y < y1; ++y) {
-    float v = v0 + (y + 0.5f - sy0) * dv;
-    for (int32_t x = x0; x < x1; ++x) Shade(x, y, depth, u0 + (x + 0.5f - sx0) * du, v, texture);
+    Tap row = tap(v0 + (y + 0.5f - sy0) * dv, texture.height);
+    const uint8_t* r0 = texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride;
+    const uint8_t* r1 = texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride;
+    size_t base = static_cast<size_t>(y) * w;
+    for (int32_t x = x0; x < x1; ++x) {
+      size_t at = base + x;
+      if (depthTest_ && !(depth >= depth_[at])) continue;
+      const Tap& c = columns[x - x0];
+      uint8_t texel[4];
+      for (int k = 0; k < 4; ++k) {
+        int32_t top = r0[c.i + k] * (256 - c.a) + r0[c.j + k] * c.a;
+        int32_t bottom = r1[c.i + k] * (256 - c.a) + r1[c.j + k] * c.a;
+        int32_t value = (top * (256 - row.a) + bottom * row.a + 32768) >> 16;
+        texel[k] = static_cast<uint8_t>(plain ? value : (value * factor_[k] + 127) / 255);
+      }
+      uint8_t* d = &colour_[at * 4];
+      if (blend_) {
+        int32_t a = texel[3];
+        for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((texel[k] * a + d[k] * (255 - a) + 127) / 255);
+      } else {
+        std::memcpy(d, texel, 4);
+      }
+      if (depthTest_) depth_[at] = depth;
+    }
   }
   return true;
 }
