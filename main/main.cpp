@@ -3,11 +3,13 @@
 #include <new>
 
 #include "app/ProcessEntry.h"
+#include "app/ProgramEntryHooks.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
+#include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
 
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
   RegisterFrameHooks();
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
+  RegisterEffects();
+  RegisterProgramEntryHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));
