@@ -8,7 +8,7 @@
 #include "gpu/GpuAdapterChoice.h"
 #include "gpu/GpuDevice.h"
 
-LGpuCapabilities g_gpuCapabilities;
+LGpuDeviceCapabilities g_gpuCapabilities;
 
 void DestroySharedGpuDevicesForTesting();
 void ForgetFloatGpuDeviceForTesting();
@@ -28,13 +28,13 @@ int32_t VendorClassOf(uint32_t vendor) {
   return 0;
 }
 
-void InitGpuCapabilities() {
+void ProbeGpuDevices() {
   if (g_probed.load(std::memory_order_acquire)) return;
   LGpuDevice* slot = nullptr;
   LGpuDevice* device = GetGpuDevice(&slot);
   std::lock_guard<std::mutex> hold(g_probeLock);
   if (g_probed.load()) return;
-  LGpuCapabilities& c = g_gpuCapabilities;
+  LGpuDeviceCapabilities& c = g_gpuCapabilities;
   LGpuAdapterDesc desc;
   if (device && device->HasDevice() && GetGpuAdapterList()->Describe(GetChosenGpuAdapter(), &desc)) {
     c.usable = true;
@@ -65,7 +65,7 @@ void ResetGpuForTesting() {
   ForgetFloatGpuDeviceForTesting();
   DestroySharedGpuDevicesForTesting();
   ForgetChosenGpuAdapter();
-  g_gpuCapabilities = LGpuCapabilities{};
+  g_gpuCapabilities = LGpuDeviceCapabilities{};
   g_probed.store(false);
   SetGpuFacts(false, 0);
 }

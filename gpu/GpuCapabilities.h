@@ -1,10 +1,10 @@
 // The process-wide record of what the chosen GPU can do, probed once; every
-// GPU path calls InitGpuCapabilities and tests usable first.
+// GPU path calls ProbeGpuDevices and tests usable first.
 #pragma once
 
 #include <cstdint>
 
-struct LGpuCapabilities {
+struct LGpuDeviceCapabilities {
   bool probed = false;
   bool usable = false;
   bool level11 = false;
@@ -18,9 +18,9 @@ struct LGpuCapabilities {
   char16_t driverVersionText[260] = {};
 };
 
-extern LGpuCapabilities g_gpuCapabilities;
+extern LGpuDeviceCapabilities g_gpuCapabilities;
 
-void InitGpuCapabilities();
+void ProbeGpuDevices();
 // 16384 from 11_0, 8192 from 10_0, 4096 from 9_3, else 2048.
 int32_t LargestTextureSideForLevel(int32_t featureLevel);
 // 0x1002 for AMD (0x1002, 0x1022), 0x10DE, 0x8086, else 0.

@@ -107,7 +107,7 @@ LGpuDevice* g_floatSlot = nullptr;
 }  // namespace
 
 LGpuDevice** GetFloatGpuDevice() {
-  InitGpuCapabilities();
+  ProbeGpuDevices();
   std::lock_guard<std::mutex> hold(g_floatLock);
   if (!g_floatDone) {
     g_floatDone = true;

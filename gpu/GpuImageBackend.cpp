@@ -6,11 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "app/GpuProbe.h"
 #include "frame/ConvertBgraToYuv.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGpuConvert.h"
 #include "frame/PixelConversionTable.h"
+#include "gpu/GpuAdapterChoice.h"
 #include "gpu/GpuCapabilities.h"
 #include "gpu/GpuDevice.h"
 #include "gpu/GpuHooks.h"
@@ -59,7 +61,7 @@ bool Pack(const LImageBuffer& image, std::vector<uint8_t>* bytes, uint32_t* pitc
 class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverter {
  public:
   bool IsUsable() override {
-    InitGpuCapabilities();
+    ProbeGpuDevices();
     return g_gpuCapabilities.usable;
   }
 
@@ -158,9 +160,35 @@ class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverte
 
 LGpuImageBackend g_backend;
 
+// Start-up and diagnostics see the probe and the description through the
+// application's GPU seam (app/GpuProbe.h).
+void ProbeForApp(LGpuCapabilities* out) {
+  ProbeGpuDevices();
+  out->usable = g_gpuCapabilities.usable;
+  out->featureLevel11 = g_gpuCapabilities.level11;
+  size_t n = 0;
+  while (n < 63 && g_gpuCapabilities.driverVersionText[n]) {
+    out->driverVersion[n] = g_gpuCapabilities.driverVersionText[n];
+    ++n;
+  }
+  out->driverVersion[n] = 0;
+}
+
+void DescribeForApp(LStringW* out) {
+  char16_t text[512];
+  GetGpuDescription(text);
+  out->Append(text);
+}
+
+// Our platform has no display devices to list.
+bool NoDisplayDevice(uint32_t, LDisplayDevice*) { return false; }
+
+const LGpuServices kAppServices = {ProbeForApp, DescribeForApp, NoDisplayDevice};
+
 }  // namespace
 
 void RegisterGpuHooks() {
   SetImageGpuBackend(&g_backend);
   SetImageGpuConverter(&g_backend);
+  SetGpuServices(&kAppServices);
 }

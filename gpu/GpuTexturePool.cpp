@@ -36,7 +36,7 @@ uint64_t GpuTextureByteTotal() {
 }
 
 uint64_t GpuTextureBudget() {
-  const LGpuCapabilities& c = g_gpuCapabilities;
+  const LGpuDeviceCapabilities& c = g_gpuCapabilities;
   uint64_t shared = c.sharedSystemMemory / 2;
   if (shared > 524288000) shared = 524288000;
   return shared + (c.dedicatedVideoMemory + c.dedicatedSystemMemory) / 2;

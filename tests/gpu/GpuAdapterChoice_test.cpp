@@ -52,7 +52,7 @@ TEST_F(AdapterChoiceTest, NoGpuChoicesAndNoQualifyingAdapter) {
 
 TEST_F(AdapterChoiceTest, ProductionListRunsWithoutGpu) {
   SetGpuAdapterList(nullptr);
-  InitGpuCapabilities();
+  ProbeGpuDevices();
   EXPECT_TRUE(g_gpuCapabilities.probed);
   EXPECT_FALSE(g_gpuCapabilities.usable);
   char16_t text[512];
@@ -91,8 +91,8 @@ TEST_F(AdapterChoiceTest, DescriptionAndCapabilities) {
   list.adapters = {MakeAdapter(u"Software Adapter", 0x8086, 0x1234, 2048ull * 1024, 0x9100)};
   list.adapters[0].sharedSystemMemory = 4096ull * 1024;
   list.adapters[0].driverVersion = (27ull << 48) | (20ull << 32) | (100ull << 16) | 9999;
-  InitGpuCapabilities();
-  const LGpuCapabilities& c = g_gpuCapabilities;
+  ProbeGpuDevices();
+  const LGpuDeviceCapabilities& c = g_gpuCapabilities;
   EXPECT_TRUE(c.usable);
   EXPECT_FALSE(c.level11);
   EXPECT_EQ(c.largestTextureSide, 2048);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "Utf.h"
 
 #include "GpuImageSupport.h"
 #include "frame/ImageBuffer.h"
@@ -159,6 +160,19 @@ TEST_F(ImageBackendTest, CpuBuffersOfOtherFormatsAreNotClearedOnTheDevice) {
   const uint8_t colour[4] = {9, 9, 9, 9};
   EXPECT_FALSE(ClearGpu(image, colour));
   EXPECT_FALSE(image.IsOnGpu());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageBackendTest, StartUpSeesTheProbeAndTheDescription) {
+  EXPECT_TRUE(InitGpuCapabilities().usable);
+  EXPECT_TRUE(InitGpuCapabilities().featureLevel11);
+  LStringW text;
+  DescribeGpu(&text);
+  EXPECT_EQ(U8(std::u16string(text.c_str())).rfind("Card, PCI_Vendor_10DE_Device_0001, Feature 11_1", 0), 0u)
+      << U8(std::u16string(text.c_str()));
 }
 
 }  // namespace

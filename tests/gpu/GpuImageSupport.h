@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "FakeAdapters.h"
+#include "app/GpuProbe.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGpuConvert.h"
@@ -15,11 +16,14 @@ class GpuImageTest : public GpuTest {
   void SetUp() override {
     GpuTest::SetUp();
     list.adapters = {MakeAdapter(u"Card", 0x10DE, 1, 1ull << 30)};
+    ResetGpuProbeForTesting();
     RegisterGpuHooks();
   }
   void TearDown() override {
     SetImageGpuBackend(nullptr);
     SetImageGpuConverter(nullptr);
+    SetGpuServices(nullptr);
+    ResetGpuProbeForTesting();
     GpuTest::TearDown();
   }
 };

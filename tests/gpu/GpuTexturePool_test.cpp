@@ -27,7 +27,7 @@ class PoolTest : public GpuTest {
     GpuTest::SetUp();
     list.adapters = {MakeAdapter(u"Card", 0x10DE, 1, 1ull << 30)};
     SetGpuPoolClockForTesting(FakeNow);
-    InitGpuCapabilities();
+    ProbeGpuDevices();
     device = GetGpuDevice(&slot);
     ASSERT_TRUE(device && device->HasDevice());
   }
