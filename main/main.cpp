@@ -11,10 +11,12 @@
 #include "base/Strings.h"
 #include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
+#include "gpu/GpuHooks.h"
 
 int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
+  RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
   RegisterProgramEntryHooks();
