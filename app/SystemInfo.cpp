@@ -1,9 +1,11 @@
 #include "app/SystemInfo.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/Format.h"
 #include "base/Strings.h"
+#include "platform/FileSystem.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ModuleMap.h"
 #include "platform/SystemInfo.h"
@@ -90,6 +92,15 @@ bool IsVirtualMachineByBios() {
   char16_t product[kMaxPath];
   PlatformReadBoardIdentity(vendor, product, kMaxPath);
   return IsMicrosoftVirtualBoard(vendor, product);
+}
+
+bool IsRunningInSandbox() {
+  // The marker files each of them puts at the root of the sandbox.
+  for (const char16_t* marker : {u"/.flatpak-info", u"/run/.containerenv", u"/.dockerenv"}) {
+    LFileInfo info;
+    if (PlatformGetFileInfo(marker, &info)) return true;
+  }
+  return false;
 }
 
 bool IsCurrentUserAdmin() { return PlatformIsUserAdministrator(); }

@@ -26,6 +26,9 @@ bool IsHypervisorPresentFrom(const LHypervisorLeaves& leaves);
 bool IsVirtualMachineByBios();
 bool IsMicrosoftVirtualBoard(const char16_t* vendor, const char16_t* product);
 
+// The process runs in a sandbox or container (Flatpak, Podman, Docker).
+bool IsRunningInSandbox();
+
 // Root, or a member of an administering group.
 bool IsCurrentUserAdmin();
 // The active antivirus product's name into an array of 260. Linux keeps no

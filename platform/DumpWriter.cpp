@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
 #include <sys/user.h>
@@ -301,4 +302,9 @@ int PlatformWriteProcessDump(const LDumpTarget& target, const char16_t* path) {
   delete stopped;
   if (!written || !file.Commit()) return EIO;
   return 0;
+}
+
+void PlatformLetDescendantsTrace(bool allow) {
+  // Without Yama the call fails and nothing is needed.
+  prctl(PR_SET_PTRACER, allow ? static_cast<unsigned long>(getpid()) : 0UL, 0, 0, 0);
 }

@@ -28,3 +28,8 @@ struct LDumpTarget {
 // value of the step that failed (EPERM or EACCES when the process may not
 // be traced, ESRCH when it is gone).
 int PlatformWriteProcessDump(const LDumpTarget& target, const char16_t* path);
+
+// While allowed, this process's descendants may trace it even where the
+// kernel's Yama module restricts ptrace to ancestors (a helper copy that
+// dumps its parent needs that). Off again as soon as the dump is taken.
+void PlatformLetDescendantsTrace(bool allow);
