@@ -2,7 +2,9 @@
 // of the application takes over (it picks the role and runs it).
 #include <new>
 
+#include "app/LogFile.h"
 #include "app/ProcessEntry.h"
+#include "app/diagnostics/CrashHandling.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
@@ -11,6 +13,9 @@
 #include "frame/FrameHooks.h"
 
 int main(int argc, char** argv) {
+  // Before anything else: a crash from here on is reported.
+  InstallCrashHandling();
+  InitLogFile();
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
   SetStartProcessFunction(StartProgramNamed);

@@ -96,3 +96,9 @@ void PlatformWriteCrashLine(const char* text) {
   ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
   (void)ignored;
 }
+
+void PlatformRemoveFileAtCrash(const char* nativePath) {
+  if (nativePath && nativePath[0]) unlink(nativePath);
+}
+
+void PlatformEndProcessAtCrash(int exitCode) { _exit(exitCode); }

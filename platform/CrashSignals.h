@@ -44,3 +44,8 @@ void PlatformRemoveCrashSignals();
 
 // Writes text to standard error with one system call (async-signal-safe).
 void PlatformWriteCrashLine(const char* text);
+
+// Removes a file by its Linux path with one system call (async-signal-safe).
+void PlatformRemoveFileAtCrash(const char* nativePath);
+// Ends the process at once with the code, running no exit handlers.
+[[noreturn]] void PlatformEndProcessAtCrash(int exitCode);
