@@ -132,14 +132,15 @@ int PlatformRunCrashChild(const void* block, uint32_t size, uint64_t silenceMs) 
   }
   // Under Yama's ptrace restriction only this child may attach to us.
   prctl(PR_SET_PTRACER, static_cast<unsigned long>(pid), 0, 0, 0);
-  sigset_t pipeOnly;
+  // A child that is already gone must not end us with SIGPIPE.
+  sigset_t pipeOnly, previous;
   sigemptyset(&pipeOnly);
   sigaddset(&pipeOnly, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeOnly, nullptr);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
   // The input stays open while the child works: its end tells the child
   // that this process is gone.
-  bool fed = WriteAll(toChild[1], block, size);
-  bool ended = fed && DrainUntilEnd(fromChild[0], silenceMs);
+  WriteAll(toChild[1], block, size);
+  bool ended = DrainUntilEnd(fromChild[0], silenceMs);
   if (!ended) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -147,6 +148,10 @@ int PlatformRunCrashChild(const void* block, uint32_t size, uint64_t silenceMs) 
   CloseQuietly(toChild[1]);
   CloseQuietly(fromChild[0]);
   prctl(PR_SET_PTRACER, 0, 0, 0, 0);
+  timespec none{};
+  while (sigtimedwait(&pipeOnly, nullptr, &none) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (!ended || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }

@@ -19,6 +19,5 @@ bool PlatformCrashChildPrepared();
 // process, reads and drops what it writes to its standard output, and waits
 // until it ends. A child silent for silenceMs is killed. Returns its exit
 // status (0 to 255), or -1 when it could not be started, was killed or
-// died of a signal. Leaves SIGPIPE blocked on the calling thread (it is
-// meant to be followed by the end of the process).
+// died of a signal.
 int PlatformRunCrashChild(const void* block, uint32_t size, uint64_t silenceMs);

@@ -54,6 +54,7 @@ bool ParseMapLine(const char* line, size_t length, LMapping* out) {
   out->permissions[4] = 0;
   p = SkipField(p, end);
   out->fileOffset = PlatformParseHex(p, &p);
+  p = SkipField(p, end);  // the blanks after the offset
   p = SkipField(p, end);  // device
   p = SkipField(p, end);  // inode
   out->path = p;
