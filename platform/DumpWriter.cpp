@@ -242,7 +242,12 @@ void WriteThread(LDumpText* out, const LDumpTarget& target, uint32_t tid) {
   }
   uint64_t pcs[kMaxFrames];
   uint64_t signalFrames = 0;
-  int n = PlatformWalkStoppedThread(tid, pcs, kMaxFrames, &signalFrames);
+  // The crashed thread now waits in the crash handler: its stack as it was
+  // at the crash is the one that tells what happened.
+  bool atCrash = target.crash && target.crash->threadId == tid;
+  int n = atCrash ? PlatformWalkStoppedThreadFrom(tid, target.crash->registers, pcs, kMaxFrames)
+                  : PlatformWalkStoppedThread(tid, pcs, kMaxFrames, &signalFrames);
+  if (atCrash) out->Line("frames at-crash");
   if (n < 0) {
     out->Line("frames unavailable");
   } else {
@@ -251,7 +256,8 @@ void WriteThread(LDumpText* out, const LDumpTarget& target, uint32_t tid) {
     PlaceNames(target.processId, pcs, n, places, names);
     for (int i = 0; i < n; ++i) out->Line("frame %s%s", names[i], (signalFrames >> i) & 1 ? " signal" : "");
   }
-  if (regs.rsp != 0) WriteStackBytes(out, target.processId, regs.rsp, target.full ? kFullStackBytes : kSmallStackBytes);
+  uint64_t sp = atCrash ? target.crash->stackPointer : regs.rsp;
+  if (sp != 0) WriteStackBytes(out, target.processId, sp, target.full ? kFullStackBytes : kSmallStackBytes);
   out->Line("end-thread");
 }
 

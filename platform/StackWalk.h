@@ -17,3 +17,8 @@ int PlatformWalkCallingThread(uint64_t* pcs, int max);
 // to the thread. signalFrames, when given, gets a bit per frame (up to 64)
 // that is set for a signal handler's return frame.
 int PlatformWalkStoppedThread(uint32_t tid, uint64_t* pcs, int max, uint64_t* signalFrames);
+
+// The same walk starting from given registers (platform/CrashSignals.h's
+// LPlatformCrash::registers, taken at a crash of that thread) instead of
+// where the thread stands now: the stack as it was when it crashed.
+int PlatformWalkStoppedThreadFrom(uint32_t tid, const uint64_t* registers, uint64_t* pcs, int max);

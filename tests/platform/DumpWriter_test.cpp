@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
+#include "platform/CrashSignals.h"
 #include "platform/DumpWriter.h"
 #include "platform/ModuleMap.h"
 
@@ -21,6 +22,20 @@ __attribute__((noinline)) void SleepInMarker() {
     pause();
     asm volatile("" ::: "memory");
   }
+}
+
+int g_reportFd = -1;
+
+// Tells the parent what the crash was, then waits to be dumped.
+void ReportAndWait(const LPlatformCrash& crash) {
+  ssize_t ignored = write(g_reportFd, &crash, sizeof crash);
+  (void)ignored;
+  for (;;) pause();
+}
+
+__attribute__((no_sanitize("address", "undefined"), noinline)) void CrashInMarker() {
+  *reinterpret_cast<volatile int*>(uintptr_t{8}) = 1;
+  asm volatile("" ::: "memory");
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -95,4 +110,45 @@ TEST(DumpWriter, AProcessThatIsGoneLeavesNoFile) {
   target.processId = static_cast<uint32_t>(child);
   EXPECT_NE(PlatformWriteProcessDump(target, folder.Path("gone.dmp").c_str()), 0);
   EXPECT_TRUE(FolderNames(folder.Native()).empty());
+}
+
+TEST(DumpWriter, ACrashedThreadIsWalkedFromItsRegistersAtTheCrash) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    g_reportFd = fds[1];
+    PlatformInstallCrashSignals(ReportAndWait);
+    CrashInMarker();
+    _exit(4);
+  }
+  close(fds[1]);
+  LPlatformCrash crash{};
+  ASSERT_EQ(read(fds[0], &crash, sizeof crash), static_cast<ssize_t>(sizeof crash));
+  close(fds[0]);
+  ScratchFolder folder;
+  LDumpTarget target;
+  target.processId = static_cast<uint32_t>(child);
+  target.focusThreadId = crash.threadId;
+  target.crash = &crash;
+  int error = PlatformWriteProcessDump(target, folder.Path("crash.dmp").c_str());
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (error == EPERM || error == EACCES) GTEST_SKIP() << "this system does not let us trace a child";
+  ASSERT_EQ(error, 0);
+  std::string dump = ReadBytes(folder.Native("crash.dmp"));
+  uint64_t marker = reinterpret_cast<uint64_t>(&CrashInMarker);
+  LModulePlace place;
+  ASSERT_TRUE(PlatformFindModules(0, &marker, 1, &place));
+  // The first frame after "frames at-crash" is the faulting instruction in
+  // the marker function; the test body that called it follows.
+  size_t at = dump.find("frames at-crash\nframe platform_tests+");
+  ASSERT_NE(at, std::string::npos) << dump.substr(0, 3000);
+  uint64_t offset = std::stoull(dump.substr(at + std::string("frames at-crash\nframe platform_tests+").size()), nullptr, 16);
+  EXPECT_GE(offset, place.offset);
+  EXPECT_LT(offset, place.offset + 256);
+  EXPECT_NE(dump.find("\ncrash signal 11 code 1 thread " + std::to_string(crash.threadId) + " at platform_tests+"),
+            std::string::npos);
 }

@@ -1,0 +1,55 @@
+// The app tests' own child processes: helper copies ("-exe <role>") for the
+// crash roles, and a copy that crashes on a worker thread (ChildMode.h).
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ChildMode.h"
+#include "Utf.h"
+#include "app/Settings.h"
+#include "app/diagnostics/CrashHandling.h"
+#include "app/diagnostics/DumpRoles.h"
+#include "base/HelperRegistry.h"
+#include "base/Thread.h"
+#include "platform/Thread.h"
+
+namespace {
+
+class LCrashingWorker final : public LThread {
+ public:
+  LCrashingWorker() { SetName("PrQThread"); }
+  __attribute__((no_sanitize("address", "undefined"), noinline)) void Run() override {
+    *reinterpret_cast<volatile int*>(uintptr_t{8}) = 1;
+  }
+};
+
+// Installs the crash handling and crashes on a worker named "PrQThread".
+int CrashOnWorker(const std::vector<std::string>&) {
+  if (!InstallCrashHandling()) return 3;
+  static LCrashingWorker worker;
+  worker.Start(kThreadPriorityNormal);
+  PlatformSleep(kPlatformInfinite);
+  return 4;
+}
+
+const TestChildMode kModes[] = {{"crash-on-worker", CrashOnWorker}, {nullptr, nullptr}};
+
+bool RunChildIfAsked() {
+  std::vector<std::string> arguments = TestProgramArguments();
+  if (arguments.size() >= 3 && arguments[1] == "-exe") {
+    RegisterSettingsStore();
+    RegisterCrashHelpers();
+    std::u16string name = U16(arguments[2]);
+    int code = RunHelperMode(name.c_str()) != 0 ? 1 : 0;
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  RunTestChildModeIfAsked(kModes);
+  return true;
+}
+
+const bool kChildChecked = RunChildIfAsked();
+
+}  // namespace
