@@ -197,6 +197,7 @@ void LogLine(const char16_t* message) {
   LStringW line;
   AppendFormatString(&line, u"%.2d:%.2d:%.2d %s\r\n",
                      FormatArgs(local.tm_hour, local.tm_min, local.tm_sec, masked).data());
+  line.Terminate();
   std::lock_guard<std::mutex> hold(state.lock);
   if (state.file != kInvalidFileHandle) WriteUtf8Text(state.file, line.c_str());
 }

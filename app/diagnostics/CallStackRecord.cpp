@@ -73,6 +73,7 @@ __attribute__((noinline)) void RecordCallStack(const char16_t* reason) {
 void RecordStringTooLong(int32_t stringId) {
   LStringW reason;
   AppendFormatString(&reason, u"StringTooLong LANG(EN) ID(%i)", FormatArgs(stringId).data());
+  reason.Terminate();
   RecordCallStack(reason.IsEmpty() ? u"" : reason.c_str());
 }
 

@@ -39,11 +39,10 @@ int32_t Megabytes(uint64_t bytes) {
   return mb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mb);
 }
 
+// Cuts the text at limit characters and terminates it.
 void CutAt(LStringW* text, uint64_t limit) {
-  if (text->length > limit) {
-    text->length = limit;
-    text->Terminate();
-  }
+  if (text->length > limit) text->length = limit;
+  text->Terminate();
 }
 
 // "virtualmachine", "sandbox" or "none".
@@ -119,6 +118,7 @@ void ListDisplayAdapters(LStringW* out) {
                          FormatArgs(adapter.driver, adapter.pciId, adapter.version,
                                     adapter.memoryBytes >> (large ? 30 : 20))
                              .data());
+      entry.Terminate();
     }
     if (entry.IsEmpty() || entries.Find(entry.c_str()) >= 0) continue;
     entries.Add(entry.c_str());
