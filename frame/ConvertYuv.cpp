@@ -202,15 +202,17 @@ bool ConvertI420ToNv12(LImageBuffer& dst, const LImageBuffer& src) {
   if (src.format != kPixelI420) return false;
   LImagePlanes s;
   if (!GetImagePlanesForRead(s, src)) return false;
-  LImageFormat f;
-  f.Set(kPixelNv12, (src.width + 1) & ~1, (src.height + 1) & ~1);
-  dst.Allocate(f);
+  // NV12 keeps its luma rows in an even count already; the even stride
+  // gives the padding column.
+  int64_t evenWidth = (s.width + 1) & ~int64_t{1};
+  int64_t evenHeight = (s.height + 1) & ~int64_t{1};
+  dst.Allocate(LImageFormat(kPixelNv12, src.width, src.height), static_cast<uint64_t>(evenWidth));
   LImagePlanes d;
   if (!GetImagePlanes(d, dst)) return false;
-  for (int64_t y = 0; y < d.height; ++y) {
+  for (int64_t y = 0; y < evenHeight; ++y) {
     uint8_t* out = d.Row(0, y);
     std::memcpy(out, s.Row(0, std::min(y, s.height - 1)), static_cast<size_t>(s.width));
-    if (d.width > s.width) out[s.width] = out[s.width - 1];
+    if (evenWidth > s.width) out[s.width] = out[s.width - 1];
   }
   for (int64_t y = 0; y < d.chromaRows; ++y) {
     uint8_t* out = d.Row(1, y);

@@ -23,8 +23,9 @@ bool ConvertNv12ToI420Limited(LImageBuffer& destination, const LImageBuffer& sou
 bool ConvertI420LimitedToFull(LImageBuffer& destination, const LImageBuffer& source);
 bool ConvertI420FullToLimited(LImageBuffer& destination, const LImageBuffer& source);
 // I420 limited -> NV12: the destination becomes NV12 of the source's size
-// rounded up to even both ways (a texture needs even sizes); an odd width
-// or height is padded by repeating the last column or row.
+// over memory of even width and height (a texture needs even sizes): the
+// luma stride and rows are rounded up to even and an odd width or height is
+// padded there by repeating the last column or row.
 bool ConvertI420ToNv12(LImageBuffer& destination, const LImageBuffer& source);
 
 // Places an NV12 picture in the middle of an I420 picture of any size, or

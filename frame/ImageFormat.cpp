@@ -74,12 +74,52 @@ void LImageFormat::Set(int32_t f, int32_t w, int32_t h) {
   format = f;
   width = w;
   height = h;
-  if (HasPlanes(*this)) {
-    SetPlaneSizes(*this);
+  UpdateLayout();
+}
+
+void LImageFormat::ComputePlaneLayout() {
+  if (IsPlanarPixelFormat(format)) {
+    SetPlaneRowBytes(0, 0, 0);
   } else {
     ClearPlaneSizes(*this);
-    rowBytes0 = IsPlanarPixelFormat(f) ? 0 : PackedRowBytes(f, w);
   }
+}
+
+void LImageFormat::UpdateLayout() {
+  ComputePlaneLayout();
+  if (!IsPlanarPixelFormat(format)) rowBytes0 = PackedRowBytes(format, width);
+}
+
+bool LImageFormat::IsEqual(const LImageFormat& o) const {
+  return format == o.format && width == o.width && height == o.height && aspectNum == o.aspectNum &&
+         aspectDen == o.aspectDen && xPelsPerMeter == o.xPelsPerMeter && yPelsPerMeter == o.yPelsPerMeter &&
+         rowBytes0 == o.rowBytes0 && rowBytes1 == o.rowBytes1 && rowBytes2 == o.rowBytes2 &&
+         plane1Width == o.plane1Width && plane2Width == o.plane2Width && plane1Height == o.plane1Height &&
+         plane2Height == o.plane2Height && planeTable == o.planeTable;
+}
+
+void LImageFormat::SetPixelAspect(LRational aspect) {
+  if (aspect.denominator <= 0) return;
+  ReduceRational(aspect);
+  aspectNum = aspect.numerator;
+  aspectDen = aspect.denominator;
+}
+
+void LImageFormat::MakeSquarePixels() {
+  if (aspectNum == aspectDen) return;
+  auto scaled = [](int32_t side, int32_t by, int32_t over) {
+    int64_t v = static_cast<int64_t>(side) * by / over;
+    return static_cast<int32_t>(v > kMaxSquarePixelSide ? kMaxSquarePixelSide : v);
+  };
+  // Only positive terms describe pixels; anything else just becomes square.
+  if (aspectNum > 0 && aspectDen > 0) {
+    if (aspectDen < aspectNum) {
+      width = scaled(width, aspectNum, aspectDen);
+    } else {
+      height = scaled(height, aspectDen, aspectNum);
+    }
+  }
+  aspectNum = aspectDen = 1;
 }
 
 void LImageFormat::SetWithRowBytes(int32_t f, int32_t w, int32_t h, uint64_t row0) {
@@ -123,6 +163,13 @@ uint64_t LImageFormat::GetImageSize() const {
   uint64_t luma = SaturatingMul(rowBytes0, static_cast<uint64_t>(LumaRows()));
   uint64_t chroma = SaturatingMul(SaturatingAdd(rowBytes1, rowBytes2), static_cast<uint64_t>(ChromaRows()));
   return SaturatingAdd(luma, chroma);
+}
+
+uint64_t LImageFormat::GetPackedSize() const {
+  LImageStrides tight = DefaultImageStrides(format, width);
+  uint64_t rows = height > 0 ? static_cast<uint64_t>(height) : 0;
+  uint64_t chroma = static_cast<uint64_t>(ChromaRows());
+  return SaturatingAdd(SaturatingMul(rows, tight.s0), SaturatingMul(chroma, SaturatingAdd(tight.s1, tight.s2)));
 }
 
 uint64_t LImageFormat::GetDataSizeForStrides(uint64_t s0, uint64_t s1, uint64_t s2) const {

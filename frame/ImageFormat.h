@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "base/Rational.h"
 #include "frame/PixelFormat.h"
+
+struct LBitmapV4Header;
 
 // Row distances of the three planes (bytes).
 struct LImageStrides {
@@ -31,12 +34,24 @@ struct LImageFormat {
   int32_t plane2Height = 0;
   int32_t planeTable = 0;  // 1: the store's data is a table of three plane pointers
 
+  LImageFormat() = default;
+  // Aspect 1:1, no resolution, and the layout of UpdateLayout.
+  LImageFormat(int32_t format, int32_t width, int32_t height) { Set(format, width, height); }
+
   // A format other than none and a size above 0 both ways.
   bool IsValid() const { return format != kPixelNone && width > 0 && height > 0; }
+  // Every field equal.
+  bool IsEqual(const LImageFormat& other) const;
 
-  // Sets format and size and recomputes the plane sizes; packed formats also
-  // get their default row bytes. The other fields stay.
+  // Sets format and size and applies UpdateLayout. The other fields stay.
   void Set(int32_t format, int32_t width, int32_t height);
+  // The layout rules: planar records of non-zero size get rowBytes0 = width,
+  // the default chroma row bytes and the chroma plane sizes; other records
+  // get 0 in every chroma field (planar ones also in rowBytes0). A packed
+  // record's rowBytes0 is left alone.
+  void ComputePlaneLayout();
+  // ComputePlaneLayout, then a packed record's rowBytes0 = PackedRowBytes.
+  void UpdateLayout();
   // Sets format, size and rowBytes0 (planar: the width when 0), with the
   // default chroma row bytes and the plane sizes of the layout rules.
   void SetWithRowBytes(int32_t format, int32_t width, int32_t height, uint64_t rowBytes0);
@@ -52,12 +67,32 @@ struct LImageFormat {
 
   // rowBytes0 x luma rows + (rowBytes1 + rowBytes2) x chroma rows.
   uint64_t GetImageSize() const;
+  // The bytes of a tight layout from format and size alone (the stored row
+  // bytes are not read; NV12 luma rows are not rounded up to even here).
+  uint64_t GetPackedSize() const;
+
+  // Stores the pixel aspect in lowest terms; a denominator <= 0 is ignored.
+  void SetPixelAspect(LRational aspect);
+  // Widens (aspect above 1) or heightens (below 1) the size so that pixels
+  // become square, then sets the aspect to 1:1; an aspect with a term <= 0
+  // only becomes 1:1. Sizes are computed in 64 bits and stop at
+  // kMaxSquarePixelSide. The row layout is not recomputed.
+  void MakeSquarePixels();
+  // The display aspect: the pixel aspect times width / height, reduced; 0/0
+  // for a zero width or height (frame/DisplayAspect.h).
+  LRational GetDisplayAspectRatio() const;
+  // A top-down BITMAPV4HEADER for this format at the given size
+  // (frame/DibHeaders.h).
+  void FillBitmapV4Header(int32_t width, int32_t height, LBitmapV4Header* header) const;
   // The bytes an image of this record needs with the given strides (zero
   // chroma strides take the luma stride halved); 0 for an invalid record.
   uint64_t GetDataSizeForStrides(uint64_t s0, uint64_t s1, uint64_t s2) const;
   // The bytes LImageBuffer::AllocateAligned allocates for this record.
   uint64_t GetAlignedDataSize() const;
 };
+
+// The largest side MakeSquarePixels gives.
+inline constexpr int32_t kMaxSquarePixelSide = 0x7FFFFFFF;
 
 // Default row bytes of a packed row: the bytes of width pixels rounded up to
 // a multiple of 4.

@@ -47,6 +47,12 @@ bool CopyImageToGpu(LImageBuffer& destination, const LImageBuffer& source) {
   return true;
 }
 
+bool RunGpuShaderConst(LGpuShader shader, LImageBuffer& destination, const LImageBuffer& source,
+                       const LGpuQuadVertex quad[4], const float transform[16]) {
+  LImageGpuBackend* backend = UsableBackend();
+  return backend && backend->RunShaderConst(shader, destination, source, quad, transform);
+}
+
 bool LImageBuffer::DownloadFromGpu() {
   if (!IsValid()) return false;
   if (!IsOnGpu()) return true;

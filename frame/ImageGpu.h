@@ -25,6 +25,20 @@ class LImageTextureStore : public LImageStore {
   int32_t textureHeight = 0;
 };
 
+// A corner of a textured quad: clip-space position and texture coordinate.
+struct LGpuQuadVertex {
+  float x, y, z, w;
+  float u, v;
+};
+
+// The pixel shaders image operations draw quads with; gpu/ maps each to its
+// compiled shader.
+enum LGpuShader : int32_t {
+  kShaderRotateCropBgra = 1,  // samples BGRA32 (and other RGB) textures
+  kShaderRotateCropNv12 = 2,
+  kShaderRotateCropI420 = 3,  // I420 limited range
+};
+
 // What image buffers need of the GPU subsystem.
 class LImageGpuBackend {
  public:
@@ -43,6 +57,13 @@ class LImageGpuBackend {
   // format and size, pixel aspect 1 : 1, resolution 0 and the row pitch as
   // strides.
   virtual bool DownloadGpuTexture(LImageBuffer& destination, const LImageBuffer& source) = 0;
+  // Draws source as the four-vertex strip, moved by the 4 x 4 transform (row
+  // vectors, row-major), into destination's texture with the shader. A
+  // backend without the pass declines.
+  virtual bool RunShaderConst(LGpuShader shader, LImageBuffer& destination, const LImageBuffer& source,
+                              const LGpuQuadVertex quad[4], const float transform[16]) {
+    return false;
+  }
 };
 
 // Registers the backend (null removes it); the caller keeps it alive.
@@ -58,3 +79,6 @@ bool DownloadGpuTexture(LImageBuffer& destination, const LImageBuffer& source);
 // device (or one chosen by thread priority), with source's description and
 // strides 0.
 bool CopyImageToGpu(LImageBuffer& destination, const LImageBuffer& source);
+// One textured-quad pass (LImageGpuBackend::RunShaderConst).
+bool RunGpuShaderConst(LGpuShader shader, LImageBuffer& destination, const LImageBuffer& source,
+                       const LGpuQuadVertex quad[4], const float transform[16]);

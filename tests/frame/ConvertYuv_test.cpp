@@ -199,7 +199,7 @@ TEST(CopyNv12CenteredToI420, PlacesOrCropsAroundTheMiddle) {
   }
 }
 
-TEST(I420ToNv12, PadsOddSizesToEvenByRepeatingTheEdge) {
+TEST(I420ToNv12, OddSizesKeepTheirSizeOverEvenPaddedMemory) {
   LImageBuffer source, destination;
   Allocate(source, kPixelI420, 3, 3);
   FillRandom(source, 4);
@@ -207,11 +207,14 @@ TEST(I420ToNv12, PadsOddSizesToEvenByRepeatingTheEdge) {
   Allocate(nv12, kPixelNv12, 3, 3);
   ASSERT_TRUE(nv12.ConvertFrom(source));
   EXPECT_EQ(nv12.format, kPixelNv12);
-  EXPECT_EQ(nv12.width, 4);
-  EXPECT_EQ(nv12.height, 4);
+  EXPECT_EQ(nv12.width, 3);
+  EXPECT_EQ(nv12.height, 3);
   LImagePlanes s, d;
   ASSERT_TRUE(GetImagePlanes(s, source));
   ASSERT_TRUE(GetImagePlanes(d, nv12));
+  ASSERT_GE(d.stride[0], 4u);
+  // The memory holds 4 x 4 luma samples; the fourth row and column repeat the edge.
+  ASSERT_GE(nv12.GetDataSize(), 4 * d.stride[0] + 2 * d.stride[1]);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(d.Row(0, y)[x], s.Row(0, y < 3 ? y : 2)[x < 3 ? x : 2]) << x << "," << y;
   }
@@ -221,8 +224,9 @@ TEST(I420ToNv12, PadsOddSizesToEvenByRepeatingTheEdge) {
       EXPECT_EQ(d.Row(1, y)[2 * x + 1], s.Row(2, y)[x]);
     }
   }
-  // Back through the table: the same picture at the padded size.
+  // Back through the table: the same picture.
   ASSERT_TRUE(ConvertNv12ToI420Limited(destination, nv12));
-  EXPECT_EQ(destination.width, 4);
+  EXPECT_EQ(destination.width, 3);
+  EXPECT_EQ(PictureBytes(destination), PictureBytes(source));
   EXPECT_FALSE(ConvertI420ToNv12(destination, nv12));  // only I420 limited sources
 }
