@@ -39,7 +39,8 @@ void QueryAntivirusName(char16_t* target);
 uint32_t CountProcessorCores();
 
 // Bytes the program may still use: the smaller of free address space and
-// free memory (available RAM and swap).
+// free memory (available RAM and swap). This and the next are safe in the
+// crash handler.
 uint64_t GetAvailableMemory();
 // The largest unmapped range of the address space, in bytes.
 uint64_t GetLargestFreeAddressBlock();

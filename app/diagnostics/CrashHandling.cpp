@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/MainThreadState.h"
+#include "app/SystemInfo.h"
 #include "app/diagnostics/CrashRecord.h"
 #include "app/diagnostics/DumpRoles.h"
 #include "app/diagnostics/RunMarker.h"
@@ -13,7 +14,6 @@
 #include "base/ThreadTable.h"
 #include "platform/CrashChild.h"
 #include "platform/CrashSignals.h"
-#include "platform/MemoryStatus.h"
 #include "platform/ModuleMap.h"
 #include "platform/NativePath.h"
 #include "platform/ProcessId.h"
@@ -28,11 +28,6 @@ std::atomic<uint32_t> g_filterThread{0};
 // Static: the alternate signal stack is small.
 LCrashRecord g_record;
 char g_crashLine[1024];
-
-int32_t ClampMb(uint64_t bytes) {
-  uint64_t mb = bytes >> 20;
-  return mb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mb);
-}
 
 void OnTerminate() {
   PlatformWriteCrashLine("roduvido: terminate called\n");
@@ -56,24 +51,12 @@ void WriteCrashLine(const char16_t* crashId) {
 
 void FillCrashRecord(const LPlatformCrash& crash, LCrashRecord* record) {
   std::memset(record, 0, sizeof *record);
-  record->signature = kCrashRecordSignature;
-  record->version = kCrashRecordVersion;
-  record->signal = crash.signal;
-  record->code = crash.code;
-  record->faultAddress = crash.faultAddress;
-  record->instructionPointer = crash.instructionPointer;
-  record->stackPointer = crash.stackPointer;
-  record->threadOfSignal = crash.threadId;
-  std::memcpy(record->registers, crash.registers, sizeof record->registers);
+  StoreCrashFacts(crash, record);
   record->processId = PlatformCurrentProcessId();
   record->threadId = crash.threadId;
 
-  // A status that cannot be read leaves the largest figures.
-  LMemoryStatus status{UINT64_MAX, UINT64_MAX};
-  QueryMemoryStatus(&status);
-  uint64_t free = status.availablePageFile < status.availableVirtual ? status.availablePageFile : status.availableVirtual;
-  record->freeMemoryMb = static_cast<uint32_t>(ClampMb(free));
-  record->largestFreeBlockMb = ClampMb(PlatformLargestFreeAddressRange());
+  record->freeMemoryMb = static_cast<uint32_t>(MegabytesOf(GetAvailableMemory()));
+  record->largestFreeBlockMb = MegabytesOf(GetLargestFreeAddressBlock());
 
   LModulePlace place;
   uint64_t address = crash.instructionPointer;

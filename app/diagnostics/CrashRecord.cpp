@@ -133,6 +133,18 @@ void AppendMainThreadText(LFixedStringW* text) {
 
 }  // namespace
 
+void StoreCrashFacts(const LPlatformCrash& crash, LCrashRecord* record) {
+  record->signature = kCrashRecordSignature;
+  record->version = kCrashRecordVersion;
+  record->signal = crash.signal;
+  record->code = crash.code;
+  record->faultAddress = crash.faultAddress;
+  record->instructionPointer = crash.instructionPointer;
+  record->stackPointer = crash.stackPointer;
+  record->threadOfSignal = crash.threadId;
+  std::memcpy(record->registers, crash.registers, sizeof record->registers);
+}
+
 void CrashFactsOfRecord(const LCrashRecord& record, LPlatformCrash* crash) {
   std::memset(crash, 0, sizeof *crash);
   crash->signal = record.signal;
@@ -140,8 +152,13 @@ void CrashFactsOfRecord(const LCrashRecord& record, LPlatformCrash* crash) {
   crash->faultAddress = record.faultAddress;
   crash->instructionPointer = record.instructionPointer;
   crash->stackPointer = record.stackPointer;
-  crash->threadId = record.threadId;
+  crash->threadId = record.threadOfSignal;
   std::memcpy(crash->registers, record.registers, sizeof crash->registers);
+}
+
+int32_t MegabytesOf(uint64_t bytes) {
+  uint64_t mb = bytes >> 20;
+  return mb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mb);
 }
 
 void FormatCrashKindText(LCrashKind kind, int32_t largestFreeBlockMb, char16_t* out) {

@@ -57,8 +57,13 @@ struct LDumpRequest {
 };
 static_assert(sizeof(LDumpRequest) == 528);
 
-// The record's signal part as the platform's crash facts (for the dump).
+// The record's signal part from the platform's crash facts, and back (for
+// the dump).
+void StoreCrashFacts(const LPlatformCrash& crash, LCrashRecord* record);
 void CrashFactsOfRecord(const LCrashRecord& record, LPlatformCrash* crash);
+
+// Whole megabytes of a byte count, at most INT32_MAX (the records' unit).
+int32_t MegabytesOf(uint64_t bytes);
 
 // "AccessViolation%s", "IllegalInstruction%s", "FltDivideByZero%s",
 // "IntDivideByZero%s", "StackOverflow%s" with "LowHeap" when the largest

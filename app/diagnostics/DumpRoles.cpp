@@ -42,7 +42,7 @@ class LSaveDumpRole final : public LHelperEntry {
       channel->WriteResult(2, &request, sizeof request);
       return 2;
     }
-    int32_t largestMb = static_cast<int32_t>(GetLargestFreeAddressBlock() >> 20);
+    int32_t largestMb = MegabytesOf(GetLargestFreeAddressBlock());
     WriteDumpOfProcess(request.processId, request.threadId, request.path, nullptr, largestMb);
     // Success whatever the dump's outcome: a failed one is in "DmpErr".
     channel->WriteResult(0, &request, sizeof request);

@@ -34,11 +34,6 @@ const char16_t kAskCrashText[] =
 
 void AppendEncoded(LStringW* target, const char16_t* text) { UrlEncodeAppendW(target, text ? text : u""); }
 
-int32_t Megabytes(uint64_t bytes) {
-  uint64_t mb = bytes >> 20;
-  return mb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mb);
-}
-
 // Cuts the text at limit characters and terminates it.
 void CutAt(LStringW* text, uint64_t limit) {
   if (text->length > limit) text->length = limit;
@@ -131,7 +126,7 @@ void ListDisplayAdapters(LStringW* out) {
 void AppendSystemInfo(LStringW* target) {
   LKernelVersion kernel = PlatformKernelVersion();
   AppendFormatString(target, u"osver=%d.%d %d&osbits=64&appbits=64&memphys=%d&cpu=",
-                     FormatArgs(kernel.major, kernel.minor, kernel.patch, Megabytes(PlatformTotalPhysicalMemory()))
+                     FormatArgs(kernel.major, kernel.minor, kernel.patch, MegabytesOf(PlatformTotalPhysicalMemory()))
                          .data());
   char16_t cpu[kMaxPath];
   PlatformReadProcessorName(cpu, kMaxPath);
@@ -162,7 +157,7 @@ void AppendSystemInfo(LStringW* target) {
   AppendEncoded(target, InitGpuCapabilities().driverVersion);
   uint64_t process = 0, limit = 0, committed = 0;
   GetProcessMemoryCounters(&process, &limit, &committed);
-  AppendFormatString(target, u"&pgsize=%d&pgused=%d", FormatArgs(Megabytes(limit), Megabytes(committed)).data());
+  AppendFormatString(target, u"&pgsize=%d&pgused=%d", FormatArgs(MegabytesOf(limit), MegabytesOf(committed)).data());
   target->Terminate();
 }
 
@@ -204,8 +199,8 @@ void MakeDumpUploadName(char16_t* out, bool emptyDump) {
 }
 
 void SendProblemReport(bool live, const char16_t* reason) {
-  int32_t freeMb = Megabytes(GetAvailableMemory());
-  int32_t largestMb = Megabytes(GetLargestFreeAddressBlock());
+  int32_t freeMb = MegabytesOf(GetAvailableMemory());
+  int32_t largestMb = MegabytesOf(GetLargestFreeAddressBlock());
   char16_t locks[kMaxPath] = {};
   char16_t waits[kMaxPath] = {};
   char16_t dump[kMaxPath] = {};

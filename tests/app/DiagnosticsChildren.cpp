@@ -2,16 +2,14 @@
 // crash roles, and a copy that crashes on a worker thread (ChildMode.h).
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ChildMode.h"
-#include "Utf.h"
+#include "HelperChildMode.h"
 #include "app/Settings.h"
 #include "app/diagnostics/CrashHandling.h"
 #include "app/diagnostics/DumpRoles.h"
-#include "base/HelperRegistry.h"
 #include "base/Thread.h"
 #include "platform/Thread.h"
 
@@ -37,15 +35,10 @@ int CrashOnWorker(const std::vector<std::string>&) {
 const TestChildMode kModes[] = {{"crash-on-worker", CrashOnWorker}, {nullptr, nullptr}};
 
 bool RunChildIfAsked() {
-  std::vector<std::string> arguments = TestProgramArguments();
-  if (arguments.size() >= 3 && arguments[1] == "-exe") {
+  RunHelperModeIfAsked([] {
     RegisterSettingsStore();
     RegisterCrashHelpers();
-    std::u16string name = U16(arguments[2]);
-    int code = RunHelperMode(name.c_str()) != 0 ? 1 : 0;
-    std::fflush(nullptr);
-    _exit(code);
-  }
+  });
   RunTestChildModeIfAsked(kModes);
   return true;
 }

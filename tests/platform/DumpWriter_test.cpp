@@ -82,7 +82,8 @@ TEST(DumpWriter, DumpsAnotherProcessWithItsStackAsModuleAndOffset) {
   EXPECT_TRUE(HasLine(dump, "note AccessViolation-Linux61-platform_tests-PrQT"));
   EXPECT_NE(dump.find("\nthread " + std::to_string(child) + " \""), std::string::npos);
   EXPECT_NE(dump.find("\" focus\n"), std::string::npos);
-  EXPECT_TRUE(HasLine(dump, "end 1"));
+  // The last line counts the threads (a sanitizer may add its own).
+  EXPECT_NE(dump.find("\nend-thread\nend "), std::string::npos);
 
   // One frame lies in the marker function, written as module and offset.
   uint64_t marker = reinterpret_cast<uint64_t>(&SleepInMarker);
@@ -97,7 +98,7 @@ TEST(DumpWriter, DumpsAnotherProcessWithItsStackAsModuleAndOffset) {
     found = found || (offset > place.offset && offset < place.offset + 256);
     EXPECT_EQ(line.find("0x"), std::string::npos);
   }
-  EXPECT_TRUE(found) << dump.substr(0, 4000);
+  EXPECT_TRUE(found) << dump.substr(0, 1500);
 }
 
 TEST(DumpWriter, AProcessThatIsGoneLeavesNoFile) {

@@ -30,8 +30,16 @@ TEST(ModuleMap, AddressesAreNamedByFileAndOffsetFromTheLoadAddress) {
   EXPECT_STREQ(places[0].module, "platform_tests");
   EXPECT_EQ(places[0].offset, addresses[0] - reinterpret_cast<uint64_t>(info.dli_fbase));
 
+  // A function of a shared library (the C library's, or a sanitizer's in
+  // its place) is named by that library's file.
   ASSERT_TRUE(places[1].found);
-  EXPECT_EQ(std::string(places[1].module).rfind("libc.so", 0), 0u) << places[1].module;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::abort), &info), 0);
+  char* real = realpath(info.dli_fname, nullptr);  // the loader names it by its link
+  ASSERT_NE(real, nullptr);
+  std::string file = real;
+  std::free(real);
+  EXPECT_EQ(places[1].module, file.substr(file.rfind('/') + 1));
+  EXPECT_EQ(places[1].offset, addresses[1] - reinterpret_cast<uint64_t>(info.dli_fbase));
   EXPECT_FALSE(places[2].found);  // heap memory belongs to no file
   EXPECT_EQ(MarkerFunction(1), 4);
 }
