@@ -62,3 +62,25 @@ TEST(CrashHandling, ACrashOnAWorkerIsDumpedByTheHelperAndEndsWithCodeOne) {
   std::smatch focus;
   ASSERT_TRUE(std::regex_search(dump, focus, std::regex("\nthread [0-9]+ \"PrQThread\" focus\n"))) << dump.substr(0, 3000);
 }
+
+TEST(CrashHandling, TerminateEndsThroughTheCrashHandlingWithAnEmptyKind) {
+  PrivateUserFolders folders;
+  std::string errors = folders.folder().Native("stderr.txt");
+  int status = RunChild("terminate", errors);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  // Not a fault of a known kind (it happens in the C library's abort), on
+  // the unnamed main thread while starting.
+  std::string text = ReadBytes(errors);
+  EXPECT_TRUE(std::regex_search(text, std::regex("roduvido: crashed: -Linux[0-9]+-libc\\.so\\.6-UnknownGloIni1\n")))
+      << text;
+}
+
+TEST(CrashHandling, APureVirtualCallRemovesTheMarkerAndEndsWithCodeThree) {
+  PrivateUserFolders folders;
+  std::string errors = folders.folder().Native("stderr.txt");
+  int status = RunChild("pure-virtual-call", errors);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(ReadBytes(errors).find("pure virtual method called"), std::string::npos);
+}

@@ -2,6 +2,7 @@
 // crash roles, and a copy that crashes on a worker thread (ChildMode.h).
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,34 @@ int CrashOnWorker(const std::vector<std::string>&) {
   return 4;
 }
 
-const TestChildMode kModes[] = {{"crash-on-worker", CrashOnWorker}, {nullptr, nullptr}};
+// A call of a pure virtual function, from the base's constructor.
+class LBase {
+ public:
+  LBase() { CallIt(); }
+  virtual ~LBase() = default;
+  virtual void Pure() = 0;
+  __attribute__((noinline)) void CallIt() { Pure(); }
+};
+class LDerived final : public LBase {
+ public:
+  void Pure() override {}
+};
+
+int CallPureVirtual(const std::vector<std::string>&) {
+  if (!InstallCrashHandling()) return 3;
+  LDerived derived;
+  return 4;
+}
+
+int Terminate(const std::vector<std::string>&) {
+  if (!InstallCrashHandling()) return 3;
+  std::terminate();
+}
+
+const TestChildMode kModes[] = {{"crash-on-worker", CrashOnWorker},
+                                {"pure-virtual-call", CallPureVirtual},
+                                {"terminate", Terminate},
+                                {nullptr, nullptr}};
 
 bool RunChildIfAsked() {
   RunHelperModeIfAsked([] {
