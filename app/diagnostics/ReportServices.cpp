@@ -34,7 +34,7 @@ void SetDumpUploader(LDumpUploader upload) { g_upload.store(upload); }
 
 int32_t UploadCrashDump(LProgressSink* sink, const char16_t* path, const char16_t* uploadName) {
   LDumpUploader upload = g_upload.load();
-  return upload ? upload(sink, path, uploadName) : 2;
+  return upload ? upload(sink, kDumpUploadAddress, path, uploadName) : 2;
 }
 
 void SetReportPageOpener(LPageOpener open) { g_open.store(open); }

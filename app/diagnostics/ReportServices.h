@@ -19,8 +19,11 @@ void SetYesNoQuestion(LYesNoQuestion ask);
 bool AskYesNoSystemModal(const char16_t* text, const char16_t* caption, const char16_t* yesButton,
                          const char16_t* noButton);
 
-// Sends the file under uploadName: 0 sent, 1 cancelled through the sink, 2 failed.
-using LDumpUploader = int32_t (*)(LProgressSink* sink, const char16_t* path, const char16_t* uploadName);
+// Sends the file under uploadName to address (always kDumpUploadAddress,
+// an https address; the uploader verifies the server): 0 sent, 1 cancelled
+// through the sink, 2 failed.
+using LDumpUploader = int32_t (*)(LProgressSink* sink, const char16_t* address, const char16_t* path,
+                                  const char16_t* uploadName);
 void SetDumpUploader(LDumpUploader upload);
 // 2 (failed) while no uploader is registered.
 int32_t UploadCrashDump(LProgressSink* sink, const char16_t* path, const char16_t* uploadName);

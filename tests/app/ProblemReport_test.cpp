@@ -57,6 +57,7 @@ TEST_F(ProblemReportTest, AHangDumpOfThePreviousRunIsSentWithTheHangRecord) {
   ASSERT_EQ(report_.recorder.uploads.size(), 1u);
   EXPECT_EQ(report_.recorder.uploads[0].first, Dump(kHangDumpName));
   EXPECT_EQ(report_.recorder.uploadedContents[0], "hang dump");
+  EXPECT_EQ(report_.recorder.addresses[0], "https://www.qvxsoftware.example/minidumpupload");
   EXPECT_EQ(data.rfind("dump=" + report_.recorder.uploads[0].second + "&memfrhp=", 0), 0u);
   EXPECT_NE(data.find("&mar=2-1a3c&twait=1f00-2a00"), std::string::npos);
   EXPECT_EQ(ReadBytes(Dump(kHangDumpName)), "<missing>");  // deleted once sent

@@ -16,6 +16,7 @@ struct ReportRecorder {
   std::vector<std::string> pages;
   std::vector<std::pair<std::string, std::string>> uploads;  // path, upload name
   std::vector<std::string> uploadedContents;
+  std::vector<std::string> addresses;  // where the uploads went
 };
 
 inline ReportRecorder*& CurrentRecorder() {
@@ -35,7 +36,8 @@ class ScopedReportRecorder {
       return turn < r->answers.size() && r->answers[turn];
     });
     SetReportPageOpener([](const char16_t* address) { CurrentRecorder()->pages.push_back(U8(address)); });
-    SetDumpUploader([](LProgressSink*, const char16_t* path, const char16_t* name) {
+    SetDumpUploader([](LProgressSink*, const char16_t* address, const char16_t* path, const char16_t* name) {
+      CurrentRecorder()->addresses.push_back(U8(address));
       CurrentRecorder()->uploads.emplace_back(U8(path), U8(name));
       CurrentRecorder()->uploadedContents.push_back(ReadBytes(U8(path)));
       return int32_t{0};
