@@ -102,7 +102,8 @@ TEST_F(HangWatchdogTest, TheWatchdogThreadNoticesAStallOnItsOwn) {
   ASSERT_TRUE(watchdog.Start(kThreadPriorityIdle));
   ASSERT_EQ(watchdog.WatchMainThread(), 0);
   g_now += 60000;
-  for (int i = 0; i < 3000 && g_dumps == 0; ++i) PlatformSleep(10);
+  // An idle-priority thread may wait long for a processor on a busy machine.
+  for (int i = 0; i < 30000 && g_dumps == 0; ++i) PlatformSleep(10);
   EXPECT_EQ(g_dumps, 1);
   watchdog.Release(0);
   watchdog.StopAndWait(kWaitInfinite);
