@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ModuleMap.h"
+#include "platform/Processors.h"
 #include "platform/SystemInfo.h"
 
 namespace {
@@ -107,7 +108,10 @@ bool IsCurrentUserAdmin() { return PlatformIsUserAdministrator(); }
 
 void QueryAntivirusName(char16_t* target) { target[0] = 0; }
 
-uint32_t CountProcessorCores() { return PlatformCountProcessorCores(); }
+uint32_t CountProcessorCores() {
+  uint32_t cores = PlatformPhysicalCoreCount();
+  return cores ? cores : PlatformProcessorCount();
+}
 
 uint64_t GetAvailableMemory() {
   // A status that cannot be read leaves the largest value, as no limit.

@@ -35,7 +35,8 @@ bool IsCurrentUserAdmin();
 // register of such products: always empty.
 void QueryAntivirusName(char16_t* target);
 
-// Physical processor cores (hyper-threads counted once).
+// Physical processor cores (hyper-threads counted once); the logical
+// processors when the kernel does not tell the cores.
 uint32_t CountProcessorCores();
 
 // Bytes the program may still use: the smaller of free address space and

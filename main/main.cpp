@@ -4,7 +4,9 @@
 
 #include "app/LogFile.h"
 #include "app/ProcessEntry.h"
+#include "app/ProgramEntryHooks.h"
 #include "app/diagnostics/CrashHandling.h"
+#include "app/diagnostics/DiagnosticServices.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
   RegisterFrameHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterProgramEntryHooks();
+  RegisterDiagnosticServices();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

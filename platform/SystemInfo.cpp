@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int kMaxCpus = 4096;
-constexpr int kMaxCores = 1024;
-
 // Reads a one-line file and drops the line end; false when unreadable.
 bool ReadLineFile(const char* path, char* out, size_t n) {
   if (PlatformReadSmallFile(path, out, n) < 0) {
@@ -41,32 +38,8 @@ int64_t ReadNumberFile(const char* path) {
   return static_cast<int64_t>(PlatformParseDecimal(text, nullptr));
 }
 
-// Processors without an "online" file (usually cpu0) cannot go offline.
-bool IsOnline(int cpu) {
-  char path[96];
-  std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/online", cpu);
-  int64_t online = ReadNumberFile(path);
-  return online != 0;
-}
-
 void CopyToWide(const char* text, char16_t* out, size_t n) {
   if (!NativeToWide(text, out, n) && n > 0) out[0] = 0;
-}
-
-struct LCpuNameSearch {
-  char name[256];
-};
-
-bool FindModelName(const char* line, size_t length, void* context) {
-  auto* search = static_cast<LCpuNameSearch*>(context);
-  if (std::strncmp(line, "model name", 10) != 0) return true;
-  const char* colon = std::strchr(line, ':');
-  if (!colon) return true;
-  ++colon;
-  while (*colon == ' ' || *colon == '\t') ++colon;
-  std::snprintf(search->name, sizeof search->name, "%s", colon);
-  (void)length;
-  return false;
 }
 
 // "KEY=value" of a uevent file into out.
@@ -87,44 +60,6 @@ void ReadUeventValue(const char* path, const char* key, char* out, size_t n) {
 }
 
 }  // namespace
-
-uint32_t PlatformCountLogicalProcessors() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<uint32_t>(n) : 1;
-}
-
-uint32_t PlatformCountProcessorCores() {
-  // (package << 32 | core) of each online processor, counted once.
-  uint64_t seen[kMaxCores];
-  int distinct = 0;
-  bool readable = false;
-  for (int cpu = 0; cpu < kMaxCpus; ++cpu) {
-    char path[112];
-    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/topology/core_id", cpu);
-    int64_t core = ReadNumberFile(path);
-    if (core < 0) {
-      std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d", cpu);
-      if (access(path, F_OK) != 0) break;  // no more processors
-      continue;
-    }
-    if (!IsOnline(cpu)) continue;
-    std::snprintf(path, sizeof path, "/sys/devices/system/cpu/cpu%d/topology/physical_package_id", cpu);
-    int64_t package = ReadNumberFile(path);
-    uint64_t key = (static_cast<uint64_t>(package < 0 ? 0 : package) << 32) | static_cast<uint64_t>(core);
-    readable = true;
-    bool known = false;
-    for (int i = 0; i < distinct && !known; ++i) known = seen[i] == key;
-    if (!known && distinct < kMaxCores) seen[distinct++] = key;
-  }
-  return readable && distinct > 0 ? static_cast<uint32_t>(distinct) : PlatformCountLogicalProcessors();
-}
-
-uint64_t PlatformTotalPhysicalMemory() {
-  uint64_t total = 0;
-  LProcField fields[] = {{"MemTotal", &total, false}};
-  PlatformReadProcFields("/proc/meminfo", fields, 1);
-  return total;
-}
 
 bool PlatformCommitFigures(uint64_t* limit, uint64_t* committed, uint64_t* processPrivate) {
   *limit = *committed = *processPrivate = 0;
@@ -162,12 +97,6 @@ void PlatformReadBoardIdentity(char16_t* vendor, char16_t* product, size_t n) {
   CopyToWide(text, vendor, n);
   ReadLineFile("/sys/class/dmi/id/board_name", text, sizeof text);
   CopyToWide(text, product, n);
-}
-
-void PlatformReadProcessorName(char16_t* out, size_t n) {
-  LCpuNameSearch search{};
-  PlatformForEachFileLine("/proc/cpuinfo", FindModelName, &search);
-  CopyToWide(search.name, out, n);
 }
 
 LKernelVersion PlatformKernelVersion() {

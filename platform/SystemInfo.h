@@ -1,20 +1,12 @@
 // Facts about the machine and the user from the kernel (/proc, /sys,
-// CPUID, uname, the user and group databases), for usage and problem
-// reports and for sizing work.
+// CPUID, uname, the user and group databases), for problem reports and the
+// abnormal-end check. Processors and cores are platform/Processors.h; the
+// processor's name and the physical memory platform/SystemFacts.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Physical cores: distinct (package, core) pairs of the online processors in
-// /sys; the number of online logical processors when the topology is not
-// readable. Never 0.
-uint32_t PlatformCountProcessorCores();
-// Online logical processors; never 0.
-uint32_t PlatformCountLogicalProcessors();
-
-// Bytes of physical memory (MemTotal); 0 when unreadable.
-uint64_t PlatformTotalPhysicalMemory();
 // The system's commit limit and the memory committed now (CommitLimit and
 // Committed_AS of /proc/meminfo), and this process's private memory in use
 // (RssAnon + VmSwap of /proc/self/status), in bytes. False when neither
@@ -34,10 +26,6 @@ void PlatformReadHypervisorLeaves(LHypervisorLeaves* leaves);
 // The firmware's board maker and board name (/sys/class/dmi/id board_vendor
 // and board_name), UTF-16 into arrays of n; empty when unreadable.
 void PlatformReadBoardIdentity(char16_t* vendor, char16_t* product, size_t n);
-
-// The processor's name ("model name" of /proc/cpuinfo), UTF-16 into an
-// array of n; empty when unknown.
-void PlatformReadProcessorName(char16_t* out, size_t n);
 
 // The running kernel's version from uname: "6.1.0-13-amd64" gives 6, 1, 0.
 struct LKernelVersion {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "app/GpuProbe.h"
 #include "app/MainThreadState.h"
 #include "app/Settings.h"
 #include "app/SystemInfo.h"
@@ -20,6 +21,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
+#include "platform/SystemFacts.h"
 #include "platform/SystemInfo.h"
 
 namespace {
@@ -84,16 +86,6 @@ void AppendSystemText(LStringW* target) {
                      FormatArgs(kernel.major, kernel.minor, IsRunningUnderWine() ? u"-wine" : u"").data());
 }
 
-// Stand-ins until the GPU probe of the program run arrives.
-void DescribeGpu(LStringW* out) { out->Assign(u"LGPU not supported, or support disabled"); }
-struct LGpuFactsStandIn {
-  char16_t driverVersion[64] = {};
-};
-const LGpuFactsStandIn& InitGpuCapabilities() {
-  static LGpuFactsStandIn facts;
-  return facts;
-}
-
 }  // namespace
 
 void ListDisplayAdapters(LStringW* out) {
@@ -129,7 +121,7 @@ void AppendSystemInfo(LStringW* target) {
                      FormatArgs(kernel.major, kernel.minor, kernel.patch, MegabytesOf(PlatformTotalPhysicalMemory()))
                          .data());
   char16_t cpu[kMaxPath];
-  PlatformReadProcessorName(cpu, kMaxPath);
+  PlatformProcessorName(cpu, kMaxPath);
   LStringW trimmed;
   trimmed.Assign(cpu);
   trimmed.TrimLeft();

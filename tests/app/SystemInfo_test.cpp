@@ -1,5 +1,8 @@
 // Answers about the machine.
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -50,9 +53,20 @@ TEST(SystemInfo, MemoryFiguresAreThoseOfThisSystem) {
   uint64_t own = 0, limit = 0, total = 0;
   EXPECT_TRUE(GetProcessMemoryCounters(&own, &limit, &total));
   EXPECT_GT(own, 0u);
-  EXPECT_GE(CountProcessorCores(), 1u);
-  EXPECT_LE(CountProcessorCores(), PlatformCountLogicalProcessors());
   char16_t antivirus[260] = u"x";
   QueryAntivirusName(antivirus);
   EXPECT_EQ(antivirus[0], 0);
+}
+
+TEST(SystemInfo, CoresAreTheDistinctCoresLscpuLists) {
+  FILE* lscpu = popen("lscpu -p=CORE,SOCKET 2>/dev/null", "r");
+  if (!lscpu) GTEST_SKIP() << "no lscpu";
+  std::set<std::string> cores;
+  char line[256];
+  while (std::fgets(line, sizeof line, lscpu)) {
+    if (line[0] != '#') cores.insert(line);
+  }
+  pclose(lscpu);
+  if (cores.empty()) GTEST_SKIP() << "lscpu listed nothing";
+  EXPECT_EQ(CountProcessorCores(), cores.size());
 }
