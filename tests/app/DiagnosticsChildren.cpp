@@ -1,12 +1,9 @@
-// The app tests' own child processes: helper copies ("-exe <role>") for the
-// crash roles, and a copy that crashes on a worker thread (ChildMode.h).
-#include <unistd.h>
+// The app tests' helper copies ("-exe <role>") for the crash roles, and the
+// child modes of the diagnostics tests (DiagnosticsChildren.h).
+#include "DiagnosticsChildren.h"
 
 #include <exception>
-#include <string>
-#include <vector>
 
-#include "ChildMode.h"
 #include "HelperChildMode.h"
 #include "app/Settings.h"
 #include "app/diagnostics/CrashHandling.h"
@@ -24,15 +21,6 @@ class LCrashingWorker final : public LThread {
   }
 };
 
-// Installs the crash handling and crashes on a worker named "PrQThread".
-int CrashOnWorker(const std::vector<std::string>&) {
-  if (!InstallCrashHandling()) return 3;
-  static LCrashingWorker worker;
-  worker.Start(kThreadPriorityNormal);
-  PlatformSleep(kPlatformInfinite);
-  return 4;
-}
-
 // A call of a pure virtual function, from the base's constructor.
 class LBase {
  public:
@@ -46,6 +34,22 @@ class LDerived final : public LBase {
   void Pure() override {}
 };
 
+const bool kHelperChecked = (RunHelperModeIfAsked([] {
+                               RegisterSettingsStore();
+                               RegisterCrashHelpers();
+                             }),
+                             true);
+
+}  // namespace
+
+int CrashOnWorker(const std::vector<std::string>&) {
+  if (!InstallCrashHandling()) return 3;
+  static LCrashingWorker worker;
+  worker.Start(kThreadPriorityNormal);
+  PlatformSleep(kPlatformInfinite);
+  return 4;
+}
+
 int CallPureVirtual(const std::vector<std::string>&) {
   if (!InstallCrashHandling()) return 3;
   LDerived derived;
@@ -56,21 +60,3 @@ int Terminate(const std::vector<std::string>&) {
   if (!InstallCrashHandling()) return 3;
   std::terminate();
 }
-
-const TestChildMode kModes[] = {{"crash-on-worker", CrashOnWorker},
-                                {"pure-virtual-call", CallPureVirtual},
-                                {"terminate", Terminate},
-                                {nullptr, nullptr}};
-
-bool RunChildIfAsked() {
-  RunHelperModeIfAsked([] {
-    RegisterSettingsStore();
-    RegisterCrashHelpers();
-  });
-  RunTestChildModeIfAsked(kModes);
-  return true;
-}
-
-const bool kChildChecked = RunChildIfAsked();
-
-}  // namespace
