@@ -10,6 +10,7 @@
 
 #include "ProjectDoubles.h"
 #include "base/CharsetConversion.h"
+#include "base/RelativePath.h"
 #include "project/Project.h"
 #include "project/clips/ClipTypes.h"
 #include "project/file/ProjectChecksum.h"
@@ -103,6 +104,31 @@ TEST_F(ProjectFileWriterTest, ClipsChainsBookmarksAndTags) {
   const size_t tagLine = find("tags=");
   EXPECT_EQ(lines[tagLine], "tags=2");
   EXPECT_EQ(lines[tagLine + 1], "IMAGE=c%3A%5Cx.png&Title=A%26B");
+}
+
+TEST_F(ProjectFileWriterTest, RelativePathsGoThroughTheFileClipsWriter) {
+  LProject p;
+  TestClip* video = AddMedia(p, kClipVideo, u"v", 10000, u"/work/media/v.mp4");
+  TestClip* text = AddMedia(p, kClipText, u"t");
+  CopyMaxPathW(p.projectPath, u"/work/p.kqj");
+  SetRelativeClipRecordWriter([](const LClip& clip, LStringA* out, const char16_t* folder) {
+    char16_t relative[kMaxPath];
+    if (!MakeRelativePath(relative, folder, clip.GetMediaPath())) return false;
+    LUtf8Buf utf8(relative);
+    out->Clear();
+    out->Append("path=");
+    out->Append(utf8.text);
+    return true;
+  });
+  LStringA out;
+  WriteProjectText(p, &out, true);
+  SetRelativeClipRecordWriter(nullptr);
+  const std::string s(out.c_str(), out.length);
+  EXPECT_NE(s.find("clips=3&relativepaths=1\n"), std::string::npos);
+  EXPECT_NE(s.find("\npath=media/v.mp4\n"), std::string::npos) << s;
+  // A text clip has no file: its full record is written.
+  EXPECT_NE(s.find("\nh=" + std::to_string(text->GetHandle()) + "&"), std::string::npos);
+  (void)video;
 }
 
 TEST_F(ProjectFileWriterTest, ProjectFolderOfSourcePath) {
