@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "ProjectDoubles.h"
 #include "base/CharsetConversion.h"
+#include "base/CheckedAlloc.h"
 #include "base/RelativePath.h"
 #include "project/Project.h"
 #include "project/clips/ClipTypes.h"
@@ -129,6 +131,21 @@ TEST_F(ProjectFileWriterTest, RelativePathsGoThroughTheFileClipsWriter) {
   // A text clip has no file: its full record is written.
   EXPECT_NE(s.find("\nh=" + std::to_string(text->GetHandle()) + "&"), std::string::npos);
   (void)video;
+}
+
+TEST_F(ProjectFileWriterTest, TextCutByAFailedAllocationNeverVerifies) {
+  LProject p;
+  for (int i = 0; i < 40; ++i) AddMedia(p, kClipImage, u"picture with a long enough name");
+  LStringA whole;
+  WriteProjectText(p, &whole, false);
+  ASSERT_TRUE(Verifies(whole));
+  // Strings cannot grow past 4 KB: appends are dropped and the text comes out short.
+  SetRawAllocatorForTesting([](size_t n) -> void* { return n > 4096 ? nullptr : std::malloc(n); });
+  LStringA cut;
+  WriteProjectText(p, &cut, false);
+  SetRawAllocatorForTesting(nullptr);
+  EXPECT_LT(cut.length, whole.length);
+  EXPECT_FALSE(Verifies(cut));
 }
 
 TEST_F(ProjectFileWriterTest, ProjectFolderOfSourcePath) {
