@@ -342,7 +342,7 @@ bool SaveProjectText(const char16_t* path, const LStringA& text) {
   // Two processes saving the same project take turns through its lock file.
   LFileHandle lock = kInvalidFileHandle;
   bool locked = false;
-  for (int attempt = 0; attempt < 100 && !locked; ++attempt) {
+  for (int attempt = 0; attempt < 50 && !locked; ++attempt) {
     locked = ClaimLockFile(&lock, path);
     if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

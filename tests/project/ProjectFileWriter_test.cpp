@@ -12,6 +12,7 @@
 #include "ProjectDoubles.h"
 #include "base/CharsetConversion.h"
 #include "base/CheckedAlloc.h"
+#include "base/LockFile.h"
 #include "base/RelativePath.h"
 #include "project/Project.h"
 #include "project/clips/ClipTypes.h"
@@ -175,6 +176,14 @@ TEST_F(ProjectFileWriterTest, SaveReplacesTheFileWhole) {
   std::ifstream in(path, std::ios::binary);
   std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(VerifyProjectChecksum(saved.data(), saved.size(), 13));
+  // While another saver holds the project's lock file the save waits and
+  // then fails, leaving the saved file as it was.
+  LFileHandle lock = kInvalidFileHandle;
+  ASSERT_TRUE(ClaimLockFile(&lock, p.projectPath));
+  EXPECT_FALSE(SaveProjectText(p.projectPath, LStringA("other")));
+  PlatformCloseFile(lock);
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), saved);
   // A save into a folder that does not exist fails and creates nothing.
   EXPECT_FALSE(SaveProjectText(u"/nonexistent-rodu/x.kqj", LStringA("x")));
   unlink(path.c_str());
