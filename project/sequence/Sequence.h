@@ -198,6 +198,14 @@ class LSequence : public LClip {
   // time of the sound clips uses, and the largest channel count.
   void GetPredominantAudioFormat(int32_t* sampleRate, uint8_t* channels, uint8_t* largestChannels) const;
 
+  // Picture format. The aspect ratio (reduced) the longest-playing clips
+  // have; the default when no clip has a size.
+  void GetPredominantAspectRatio(int32_t* x, int32_t* y, int32_t defaultX, int32_t defaultY) const;
+  // The output size suiting the output video clips brought to the target
+  // aspect a : b, at most 4096 x 2304 and even; 0 x 0 without such clips.
+  // False (outputs untouched) when a or b is 0 or there is no video track.
+  bool ComputeOutputSize(const LProject* project, int32_t* width, int32_t* height, int32_t a, int32_t b) const;
+
   // Sets a view range when end - start is above 0 (which: the first one).
   void SetViewRange(int64_t start, int64_t end, bool which);
 
