@@ -86,6 +86,40 @@ class LSequence : public LClip {
   // True when every track is locked (also with no tracks).
   bool AllTracksLocked() const;
   bool AnyTrackLocked() const;
+  // A track read from its record, appended at the end; 0 (nothing added)
+  // when the record names no kind.
+  LHandle AddTrackFromRecord(const char* text);
+  // Whether the track can move down (a later track of its kind exists) or
+  // up (it is not the first of its kind); false for an unknown track.
+  bool CanMoveTrack(LHandle trackHandle, bool down) const;
+  // Destroys the track; its clips' partners lose their links and the clips
+  // leave the groups and the selection. False for an unknown track.
+  bool DeleteTrack(LHandle trackHandle);
+  // Destroys unlocked tracks without clips, keeping one video track and one
+  // other track at least; true when any went.
+  bool RemoveEmptyTracks();
+  // The tracks in list order (appended), by kind or all.
+  void GetTrackArraysByKind(LArray<LTrack*>& video, LArray<LTrack*>& audio);
+  void GetTrackArray(LArray<LTrack*>& all);
+  // Moves every clip by delta; an earlier move stops where the earliest
+  // clip reaches 0. True.
+  bool ShiftAllClips(int64_t delta);
+  // Moves the track's clips starting at or after time by delta, with their
+  // linked partners.
+  void ShiftClipsFrom(LHandle trackHandle, int64_t time, int64_t delta);
+  // Moves the unlocked ones of the track and the tracks of its clips'
+  // partners by delta; when a clip would start before 0 every unlocked track
+  // moves later to make up. False for an unknown track or a missing partner.
+  bool ShiftTrackGroup(LHandle trackHandle, int64_t delta);
+  // Some clip of a track of the kind lies strictly around the time.
+  bool HasClipAtTimeOnKind(int64_t time, int32_t kind) const;
+  // Clips lie strictly around the time, all of them on locked tracks.
+  bool IsTimeOnlyOnLockedTracks(int64_t time) const;
+  // Some listed track clip could be cut at the time.
+  bool CanSplitAny(const LHandleItem* handles, int64_t time) const;
+  // The original clip handles of all track clips, once each (the list is
+  // emptied first).
+  void CollectOriginalHandles(LHandleItem*& list) const;
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
