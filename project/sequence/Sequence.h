@@ -120,6 +120,10 @@ class LSequence : public LClip {
   // The original clip handles of all track clips, once each (the list is
   // emptied first).
   void CollectOriginalHandles(LHandleItem*& list) const;
+  // Linked sound clips starting between video frames (and the clips
+  // continuing them) move to the next frame boundary on a new audio track
+  // each. Nothing at 1000 frames per second or more.
+  void AlignLinkedAudioToFrames(double frameRate);
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip

@@ -180,4 +180,53 @@ TEST_F(SequenceTrackOpsTest, TimeQueries) {
   (void)locked;
 }
 
+TEST_F(SequenceTrackOpsTest, AlignLinkedAudioToFrames) {
+  struct Case {
+    int64_t position;
+    bool linked;
+    double rate;
+    int64_t expected;
+    const char* kinds;
+  };
+  const Case cases[] = {
+      {1010, true, 25.0, 1040, "AVA"},   // frame 25.25 goes to frame 26 on a new track
+      {1000, true, 25.0, 1000, "AV"},    // on a boundary
+      {1010, false, 25.0, 1010, "AV"},   // not linked
+      {1010, true, 1000.0, 1010, "AV"},  // no grid finer than milliseconds
+  };
+  for (const Case& c : cases) {
+    LSequence fresh;
+    const LHandle video = Place(p, fresh, *AddMedia(p, kClipVideo, u"v", 500), kTrackVideo, 0);
+    const LHandle sound = Place(p, fresh, *AddMedia(p, kClipAudio, u"a", 500), kTrackAudio, c.position);
+    if (c.linked) fresh.FindTrackClip(sound)->SetLinkedClip(video);
+    fresh.FindTrack(TrackOf(fresh, kTrackAudio))->volume = 0.5;
+    fresh.AlignLinkedAudioToFrames(c.rate);
+    const LTrack* track = nullptr;
+    ASSERT_NE(static_cast<const LSequence&>(fresh).FindTrackClip(sound, &track), nullptr);
+    EXPECT_EQ(track->GetClips()->GetPosition(), c.expected) << c.position << " " << c.rate;
+    EXPECT_EQ(track->volume, 0.5);
+    std::string kinds;
+    for (const LTrack* t = fresh.GetTracks(); t; t = t->next) kinds += t->kind == kTrackVideo ? 'V' : 'A';
+    EXPECT_EQ(kinds, c.kinds) << c.position << " " << c.rate;
+  }
+}
+
+TEST_F(SequenceTrackOpsTest, AlignMovesASeamlessRunTogether) {
+  TestClip* media = AddMedia(p, kClipAudio, u"a", 4000);
+  const LHandle video = PlaceNew(kTrackVideo, 0, 500);
+  const LHandle first = Place(p, s, *media, kTrackAudio, 1010);
+  LTrackClip* head = s.FindTrackClip(first);
+  LTrackClip* tail = head->SplitAt(1510);
+  ASSERT_NE(tail, nullptr);
+  const LHandle second = tail->GetHandle();
+  ASSERT_TRUE(s.InsertTrackClip(&p, tail, TrackOf(s, kTrackAudio)));
+  s.FindTrackClip(first)->SetLinkedClip(video);
+  s.FindTrackClip(second)->SetLinkedClip(video);
+  s.AlignLinkedAudioToFrames(25.0);
+  EXPECT_EQ(At(first), 1040);
+  EXPECT_EQ(At(second), 1540);
+  EXPECT_EQ(s.FindTrackOfClip(first), s.FindTrackOfClip(second));
+  EXPECT_EQ(s.FindTrackOfClip(first), TrackOf(s, kTrackAudio, 1));
+}
+
 }  // namespace
