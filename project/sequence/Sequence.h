@@ -125,6 +125,23 @@ class LSequence : public LClip {
   // each. Nothing at 1000 frames per second or more.
   void AlignLinkedAudioToFrames(double frameRate);
 
+  // Cutting clips. A linked partner is cut at the same time and the two
+  // right parts are linked; transitions around the cut are narrowed to fit.
+  // False when the time is not strictly inside the clip (and its partner).
+  bool SplitClipAt(LHandle clipHandle, int64_t time);
+  // Cuts the clip at the ascending offsets from its position that lie
+  // clear of its transitions; true when any cut was made.
+  bool SplitClipAtTimes(LHandle clipHandle, const LArray<int64_t>& offsets);
+  // Cuts the clip of the track lying strictly around the time; false when
+  // none does.
+  bool SplitTrackAt(LTrack& track, int64_t time);
+  // After a cut at time: clip A's transition into clip B is narrowed
+  // around its midpoint when the cut came within half of it.
+  void FitTransitionAfterSplit(LTrack& track, LTrackClip* clipA, LTrackClip* clipB, int64_t time);
+  // After a cut at time: the transition at the clip's end is shortened to
+  // the room left after the cut.
+  void FitTransitionAtEnd(LTrack& track, LTrackClip* clip, int64_t time);
+
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
   // before it on that track; null for 0. The non-const form gives the
@@ -267,6 +284,10 @@ class LSequence : public LClip {
   int32_t resizeType = 0;   // "restype"
 
  private:
+  // Cuts the clip and puts the right part on the track; null on failure.
+  LTrackClip* SplitOnTrack(LTrack& track, LTrackClip& clip, int64_t time);
+  // The same with its partner on a track of the kind (0: any other track).
+  LTrackClip* SplitWithPartner(LTrack& track, LTrackClip& clip, int64_t time, int32_t partnerKind);
   // The point with the handle, and the half of its transition.
   const LMulticamPoint* FindMulticamPoint(LHandle pointHandle) const;
 };
