@@ -142,6 +142,28 @@ class LSequence : public LClip {
   // the room left after the cut.
   void FitTransitionAtEnd(LTrack& track, LTrackClip* clip, int64_t time);
 
+  // Moving and deleting clips. Removes the clip and its partner (and the
+  // transitions touching the clip); with closeGap the following clips close
+  // the hole. False when no track holds the clip.
+  bool DeleteClip(LHandle clipHandle, bool closeGap);
+  // Makes room at time (cutting a clip there) by moving what starts there
+  // later, and puts the clip and its partner at time.
+  bool MoveClipTo(LHandle clipHandle, int64_t time);
+  // The same, closing the hole the clip left; nothing when time lies within
+  // the clip.
+  bool MoveClipToAndClose(LHandle clipHandle, int64_t time);
+  // Places the clips one after another from time; false when a handle names
+  // no clip.
+  bool MoveClipsTo(const LHandleItem* handles, int64_t time);
+  // The longest transition the clip has room for: twice the smaller room
+  // on either side of its cut, or the room inside it when it is the last.
+  int64_t GetMaxTransitionDuration(const LTrackClip& clip) const;
+  // Appends the handle of every track clip that refers to clip a or b.
+  void CollectClipsUsing(const LProject* project, LHandle a, LHandle b, LHandleArray& handles) const;
+  // The length becomes the largest position + out - in; the out point
+  // follows when it was at the end.
+  void UpdateLengthAfterNudge();
+
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
   // before it on that track; null for 0. The non-const form gives the

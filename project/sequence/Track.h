@@ -103,6 +103,9 @@ class LTrack {
   LTrackClip* FindClipAtPoint(int64_t time, LTransition** transition = nullptr);
   // The first clip with position < time < end; null when none.
   const LTrackClip* FindClipStrictlyAt(int64_t time) const;
+  // Reorders the clips by position (equal positions keep their order);
+  // transitions stay as they are.
+  void SortClipsByStart();
 
   // Transitions.
   // Links the transition after the clip (clip B: the next clip when it
