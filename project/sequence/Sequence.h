@@ -163,6 +163,10 @@ class LSequence : public LClip {
   // The length becomes the largest position + out - in; the out point
   // follows when it was at the end.
   void UpdateLengthAfterNudge();
+  // Moves the clip and its partner one frame; overlapped neighbours are
+  // pushed along, and what goes before 0 is trimmed or deleted.
+  bool NudgeClipEarlier(LHandle clipHandle);
+  bool NudgeClipLater(LHandle clipHandle);
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
@@ -306,6 +310,10 @@ class LSequence : public LClip {
   int32_t resizeType = 0;   // "restype"
 
  private:
+  bool NudgeClip(LHandle clipHandle, bool later);
+  // Moves the clip by delta with its partner and pushes what it overlaps
+  // (each once: moved collects the handles).
+  void NudgeMove(LHandle clipHandle, int64_t delta, LHandleItem*& moved);
   // Cuts the clip and puts the right part on the track; null on failure.
   LTrackClip* SplitOnTrack(LTrack& track, LTrackClip& clip, int64_t time);
   // The same with its partner on a track of the kind (0: any other track).
