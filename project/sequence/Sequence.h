@@ -168,6 +168,18 @@ class LSequence : public LClip {
   bool NudgeClipEarlier(LHandle clipHandle);
   bool NudgeClipLater(LHandle clipHandle);
 
+  // Trimming. Moves the clip's in point by delta (a still clip keeps it and
+  // changes its length), with the position when asked, and its partner's;
+  // the new cache id of the transition into the clip, or 0.
+  uint16_t MoveClipStart(LTrack& track, LTrackClip& clip, int64_t delta, bool movePosition);
+  // Moves the out point by delta with the partner's; the new cache id of
+  // the clip's own transition, or 0.
+  uint16_t MoveClipEnd(LTrack& track, LTrackClip& clip, int64_t delta);
+  // After a trim: shrinks the transitions at the clip's edges (the trimmed
+  // side first) until they fit in out - in; a transition reaching 0 goes.
+  // The partners' transitions follow.
+  void FitEdgeTransitions(LTrackClip& clip, LTrack& track, bool atStart);
+
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
   // before it on that track; null for 0. The non-const form gives the
@@ -310,6 +322,7 @@ class LSequence : public LClip {
   int32_t resizeType = 0;   // "restype"
 
  private:
+  LTrackClip* FindPartnerOf(const LTrackClip& clip, LTrack** partnerTrack);
   bool NudgeClip(LHandle clipHandle, bool later);
   // Moves the clip by delta with its partner and pushes what it overlaps
   // (each once: moved collects the handles).
