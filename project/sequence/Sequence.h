@@ -163,6 +163,12 @@ class LSequence : public LClip {
   // The length becomes the largest position + out - in; the out point
   // follows when it was at the end.
   void UpdateLengthAfterNudge();
+  // Deletes what lies in [start, end) on the track and closes the range.
+  void DeleteRangeOnTrack(LHandle trackHandle, int64_t start, int64_t end);
+  // Removes the sorted ranges (already emptied of clips) from the timeline:
+  // the clips after each range move earlier by the ranges before them,
+  // linked partners and clip groups moving together.
+  void RemoveTimeRanges(const LTimeRangeList& ranges);
   // Moves the clip and its partner one frame; overlapped neighbours are
   // pushed along, and what goes before 0 is trimmed or deleted.
   bool NudgeClipEarlier(LHandle clipHandle);
