@@ -13,8 +13,7 @@ namespace {
 class SequenceNudgeTest : public OpenProjectTest {
  protected:
   LHandle PlaceNew(LSequence& s, int32_t kind, int64_t position, int64_t duration) {
-    TestClip* media = AddMedia(p, kind == kTrackVideo ? kClipVideo : kClipAudio, u"clip", duration);
-    const LHandle h = Place(p, s, *media, kind, position);
+    const LHandle h = PlaceNewClip(p, s, kind, position, duration);
     s.FindTrackClip(h)->frameRates[0] = 25.0;  // one frame: 40 ms
     return h;
   }

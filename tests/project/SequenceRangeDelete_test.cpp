@@ -12,15 +12,9 @@ namespace {
 class SequenceRangeDeleteTest : public OpenProjectTest {
  protected:
   LHandle PlaceNew(LSequence& s, int32_t kind, int64_t position, int64_t duration) {
-    TestClip* media = AddMedia(p, kind == kTrackVideo ? kClipVideo : kClipAudio, u"clip", duration);
-    return Place(p, s, *media, kind, position);
+    return PlaceNewClip(p, s, kind, position, duration);
   }
-  static std::vector<int64_t> Starts(const LSequence& s, int32_t kind) {
-    std::vector<int64_t> starts;
-    for (const LTrackClip* c = s.FindTrack(TrackOf(s, kind))->GetClips(); c; c = c->NextClip())
-      starts.push_back(c->GetPosition());
-    return starts;
-  }
+  static std::vector<int64_t> Starts(const LSequence& s, int32_t kind) { return ClipStarts(s, kind); }
 
   LProject p;
 };

@@ -13,8 +13,7 @@ namespace {
 class SequenceSplitTest : public OpenProjectTest {
  protected:
   LHandle PlaceNew(int32_t kind, int64_t position, int64_t duration) {
-    TestClip* media = AddMedia(p, kind == kTrackVideo ? kClipVideo : kClipAudio, u"clip", duration);
-    return Place(p, *seq, *media, kind, position);
+    return PlaceNewClip(p, *seq, kind, position, duration);
   }
   // A transition of the duration centred on the cut after clip a.
   LTransition* Join(LHandle a, int64_t duration) {

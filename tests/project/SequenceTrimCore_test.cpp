@@ -12,8 +12,7 @@ namespace {
 class SequenceTrimCoreTest : public OpenProjectTest {
  protected:
   LHandle PlaceNew(int32_t kind, int64_t position, int64_t duration) {
-    TestClip* media = AddMedia(p, kind == kTrackVideo ? kClipVideo : kClipAudio, u"clip", duration);
-    return Place(p, *seq, *media, kind, position);
+    return PlaceNewClip(p, *seq, kind, position, duration);
   }
   LHandle Join(LHandle a, int64_t duration) {
     LTransition* t = CreateTransition(kTransitionCrossFade);
@@ -23,6 +22,11 @@ class SequenceTrimCoreTest : public OpenProjectTest {
   }
   const LTransition* Transition(LHandle clip, LHandle transition) const {
     return static_cast<const LSequence*>(seq)->FindTrack(seq->FindTrackOfClip(clip))->FindTransition(transition);
+  }
+  static void ExpectShape(const LTransition& t, int64_t duration, int64_t a, int64_t b, int64_t label) {
+    EXPECT_EQ(t.duration, duration) << label;
+    EXPECT_EQ(t.durationA, a) << label;
+    EXPECT_EQ(t.durationB, b) << label;
   }
   void Link(LHandle a, LHandle b) {
     seq->FindTrackClip(a)->SetLinkedClip(b);
@@ -70,21 +74,14 @@ TEST_F(SequenceTrimCoreTest, EdgeTransitionsShrinkTrimmedSideFirst) {
 
     const LTransition* in = Transition(b, into);
     ASSERT_EQ(in != nullptr, c.intoKept) << c.delta;
-    if (in) {
-      EXPECT_EQ(in->duration, c.intoDuration) << c.delta;
-      EXPECT_EQ(in->durationA, c.intoA) << c.delta;
-      EXPECT_EQ(in->durationB, c.intoB) << c.delta;
-    }
+    if (in) ExpectShape(*in, c.intoDuration, c.intoA, c.intoB, c.delta);
     const LTransition* out = Transition(b, own);
     ASSERT_EQ(out != nullptr, c.ownKept) << c.delta;
     const LTransition* partnerOut = Transition(b2, partnerOwn);
     ASSERT_EQ(partnerOut != nullptr, c.ownKept) << c.delta;
     if (out) {
-      EXPECT_EQ(out->duration, c.ownDuration) << c.delta;
-      EXPECT_EQ(out->durationA, c.ownA) << c.delta;
-      EXPECT_EQ(out->durationB, c.ownB) << c.delta;
-      EXPECT_EQ(partnerOut->duration, c.ownDuration) << c.delta;
-      EXPECT_EQ(partnerOut->durationA, c.ownA) << c.delta;
+      ExpectShape(*out, c.ownDuration, c.ownA, c.ownB, c.delta);
+      ExpectShape(*partnerOut, c.ownDuration, c.ownA, c.ownB, c.delta);
       EXPECT_EQ(id, out->cacheId);
     } else {
       EXPECT_EQ(static_cast<const LSequence&>(fresh).FindTrackClip(b)->GetTransitionHandle(), 0u);
