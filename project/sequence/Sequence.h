@@ -186,6 +186,19 @@ class LSequence : public LClip {
   // The partners' transitions follow.
   void FitEdgeTransitions(LTrackClip& clip, LTrack& track, bool atStart);
 
+  // Fades and transitions upkeep. Clears fade-ins the previous clip covers,
+  // shortens those that no longer fit, and destroys transitions whose clips
+  // no longer meet.
+  void ValidateFadesAndTransitions();
+  // The transition with the handle on any track; null for 0.
+  LTransition* FindTransition(LHandle transitionHandle);
+  // Removes clip A's transition; overlapping clips meet at its middle. The
+  // partner's transition goes too.
+  void RemoveTransitionAfter(LTrack& track, LTrackClip& clipA);
+  // Makes the transition after the video clip's sound partner follow the
+  // video transition (made when missing), or removes it.
+  void SyncAudioCrossfade(const LTransition* video, const LTrackClip& clipA);
+
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
   // before it on that track; null for 0. The non-const form gives the
