@@ -198,6 +198,10 @@ class LSequence : public LClip {
   // Makes the transition after the video clip's sound partner follow the
   // video transition (made when missing), or removes it.
   void SyncAudioCrossfade(const LTransition* video, const LTrackClip& clipA);
+  // Gives the transition between clip A and the next clip a new length
+  // around the same middle (a longer one only as far as both clips allow);
+  // clip A's end and the partners follow.
+  void ResizeTransition(LTransition& transition, LTrackClip& clipA, int64_t length);
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip

@@ -105,3 +105,26 @@ void LSequence::SyncAudioCrossfade(const LTransition* video, const LTrackClip& c
   }
   if (audio) partnerTrack->RemoveTransitionOf(partner);
 }
+
+void LSequence::ResizeTransition(LTransition& transition, LTrackClip& clipA, int64_t length) {
+  LTrackClip* b = clipA.NextClip();
+  if (!b || b->GetHandle() != transition.clipB) return;
+  if (length > transition.duration)
+    length = 2 * std::min({length / 2, clipA.GetOut() - clipA.GetIn(), b->GetOut() - b->GetIn()});
+  // The transition keeps its middle.
+  const int64_t start = clipA.GetTimelineEnd() - transition.durationA + transition.duration / 2 - length / 2;
+  const int64_t end = start + length;
+  clipA.SetOut(std::min(clipA.GetOut() + end - clipA.GetTimelineEnd(), clipA.length));
+  const LHandle partnerA = clipA.GetLinkedClip(), partnerB = b->GetLinkedClip();
+  const int64_t outA = clipA.GetOut(), inB = b->GetIn(), positionB = b->GetPosition();
+  const int64_t endA = clipA.GetTimelineEnd();
+  if (LTrackClip* p = partnerA ? FindTrackClip(partnerA) : nullptr) p->SetOut(outA);
+  if (LTrackClip* p = partnerB ? FindTrackClip(partnerB) : nullptr) {
+    p->SetIn(inB);
+    p->SetTimelinePosition(positionB);
+    p->FlagMoved();
+  }
+  transition.duration = length;
+  transition.durationA = endA - start;
+  transition.durationB = end - positionB;
+}

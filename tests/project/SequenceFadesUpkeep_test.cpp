@@ -107,4 +107,32 @@ TEST_F(SequenceFadesUpkeepTest, AudioCrossfadeFollowsTheVideoCut) {
   EXPECT_EQ(Clip(a2)->GetTransitionHandle(), 0u);
 }
 
+TEST_F(SequenceFadesUpkeepTest, ResizingKeepsTheMiddle) {
+  struct Case {
+    int64_t length;
+    int64_t duration, durationA, durationB, endA;
+  };
+  const Case cases[] = {
+      {2000, 2000, 2000, 1500, 4500},  // longer: clip A reaches on to the new end
+      {400, 400, 400, 700, 3700},      // shorter: clip A ends at its new end
+  };
+  for (const Case& c : cases) {
+    LSequence fresh;
+    seq = &fresh;
+    const LHandle a = PlaceNew(kTrackVideo, 0, 6000);
+    const LHandle b = PlaceNew(kTrackVideo, 3000, 4000);
+    LTrackClip* clipA = fresh.FindTrackClip(a);
+    clipA->trimmed = true;
+    clipA->out = 4000;
+    fresh.FindTrackClip(b)->trimmed = true;
+    const LHandle joined = Join(a, 1000, 1000)->GetHandle();
+    fresh.ResizeTransition(*fresh.FindTransition(joined), *fresh.FindTrackClip(a), c.length);
+    const LTransition* t = fresh.FindTransition(joined);
+    EXPECT_EQ(t->duration, c.duration) << c.length;
+    EXPECT_EQ(t->durationA, c.durationA) << c.length;
+    EXPECT_EQ(t->durationB, c.durationB) << c.length;
+    EXPECT_EQ(Clip(a)->GetTimelineEnd(), c.endA) << c.length;
+  }
+}
+
 }  // namespace
