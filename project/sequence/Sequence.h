@@ -86,6 +86,122 @@ class LSequence : public LClip {
   // True when every track is locked (also with no tracks).
   bool AllTracksLocked() const;
   bool AnyTrackLocked() const;
+  // A track read from its record, appended at the end; 0 (nothing added)
+  // when the record names no kind.
+  LHandle AddTrackFromRecord(const char* text);
+  // Whether the track can move down (a later track of its kind exists) or
+  // up (it is not the first of its kind); false for an unknown track.
+  bool CanMoveTrack(LHandle trackHandle, bool down) const;
+  // Destroys the track; its clips' partners lose their links and the clips
+  // leave the groups and the selection. False for an unknown track.
+  bool DeleteTrack(LHandle trackHandle);
+  // Destroys unlocked tracks without clips, keeping one video track and one
+  // other track at least; true when any went.
+  bool RemoveEmptyTracks();
+  // The tracks in list order (appended), by kind or all.
+  void GetTrackArraysByKind(LArray<LTrack*>& video, LArray<LTrack*>& audio);
+  void GetTrackArray(LArray<LTrack*>& all);
+  // Moves every clip by delta; an earlier move stops where the earliest
+  // clip reaches 0. True.
+  bool ShiftAllClips(int64_t delta);
+  // Moves the track's clips starting at or after time by delta, with their
+  // linked partners.
+  void ShiftClipsFrom(LHandle trackHandle, int64_t time, int64_t delta);
+  // Moves the unlocked ones of the track and the tracks of its clips'
+  // partners by delta; when a clip would start before 0 every unlocked track
+  // moves later to make up. False for an unknown track or a missing partner.
+  bool ShiftTrackGroup(LHandle trackHandle, int64_t delta);
+  // Some clip of a track of the kind lies strictly around the time.
+  bool HasClipAtTimeOnKind(int64_t time, int32_t kind) const;
+  // Clips lie strictly around the time, all of them on locked tracks.
+  bool IsTimeOnlyOnLockedTracks(int64_t time) const;
+  // Some listed track clip could be cut at the time.
+  bool CanSplitAny(const LHandleItem* handles, int64_t time) const;
+  // The original clip handles of all track clips, once each (the list is
+  // emptied first).
+  void CollectOriginalHandles(LHandleItem*& list) const;
+  // Linked sound clips starting between video frames (and the clips
+  // continuing them) move to the next frame boundary on a new audio track
+  // each. Nothing at 1000 frames per second or more.
+  void AlignLinkedAudioToFrames(double frameRate);
+
+  // Cutting clips. A linked partner is cut at the same time and the two
+  // right parts are linked; transitions around the cut are narrowed to fit.
+  // False when the time is not strictly inside the clip (and its partner).
+  bool SplitClipAt(LHandle clipHandle, int64_t time);
+  // Cuts the clip at the ascending offsets from its position that lie
+  // clear of its transitions; true when any cut was made.
+  bool SplitClipAtTimes(LHandle clipHandle, const LArray<int64_t>& offsets);
+  // Cuts the clip of the track lying strictly around the time; false when
+  // none does.
+  bool SplitTrackAt(LTrack& track, int64_t time);
+  // After a cut at time: clip A's transition into clip B is narrowed
+  // around its midpoint when the cut came within half of it.
+  void FitTransitionAfterSplit(LTrack& track, LTrackClip* clipA, LTrackClip* clipB, int64_t time);
+  // After a cut at time: the transition at the clip's end is shortened to
+  // the room left after the cut.
+  void FitTransitionAtEnd(LTrack& track, LTrackClip* clip, int64_t time);
+
+  // Moving and deleting clips. Removes the clip and its partner (and the
+  // transitions touching the clip); with closeGap the following clips close
+  // the hole. False when no track holds the clip.
+  bool DeleteClip(LHandle clipHandle, bool closeGap);
+  // Makes room at time (cutting a clip there) by moving what starts there
+  // later, and puts the clip and its partner at time.
+  bool MoveClipTo(LHandle clipHandle, int64_t time);
+  // The same, closing the hole the clip left; nothing when time lies within
+  // the clip.
+  bool MoveClipToAndClose(LHandle clipHandle, int64_t time);
+  // Places the clips one after another from time; false when a handle names
+  // no clip.
+  bool MoveClipsTo(const LHandleItem* handles, int64_t time);
+  // The longest transition the clip has room for: twice the smaller room
+  // on either side of its cut, or the room inside it when it is the last.
+  int64_t GetMaxTransitionDuration(const LTrackClip& clip) const;
+  // Appends the handle of every track clip that refers to clip a or b.
+  void CollectClipsUsing(const LProject* project, LHandle a, LHandle b, LHandleArray& handles) const;
+  // The length becomes the largest position + out - in; the out point
+  // follows when it was at the end.
+  void UpdateLengthAfterNudge();
+  // Deletes what lies in [start, end) on the track and closes the range.
+  void DeleteRangeOnTrack(LHandle trackHandle, int64_t start, int64_t end);
+  // Removes the sorted ranges (already emptied of clips) from the timeline:
+  // the clips after each range move earlier by the ranges before them,
+  // linked partners and clip groups moving together.
+  void RemoveTimeRanges(const LTimeRangeList& ranges);
+  // Moves the clip and its partner one frame; overlapped neighbours are
+  // pushed along, and what goes before 0 is trimmed or deleted.
+  bool NudgeClipEarlier(LHandle clipHandle);
+  bool NudgeClipLater(LHandle clipHandle);
+
+  // Trimming. Moves the clip's in point by delta (a still clip keeps it and
+  // changes its length), with the position when asked, and its partner's;
+  // the new cache id of the transition into the clip, or 0.
+  uint16_t MoveClipStart(LTrack& track, LTrackClip& clip, int64_t delta, bool movePosition);
+  // Moves the out point by delta with the partner's; the new cache id of
+  // the clip's own transition, or 0.
+  uint16_t MoveClipEnd(LTrack& track, LTrackClip& clip, int64_t delta);
+  // After a trim: shrinks the transitions at the clip's edges (the trimmed
+  // side first) until they fit in out - in; a transition reaching 0 goes.
+  // The partners' transitions follow.
+  void FitEdgeTransitions(LTrackClip& clip, LTrack& track, bool atStart);
+
+  // Fades and transitions upkeep. Clears fade-ins the previous clip covers,
+  // shortens those that no longer fit, and destroys transitions whose clips
+  // no longer meet.
+  void ValidateFadesAndTransitions();
+  // The transition with the handle on any track; null for 0.
+  LTransition* FindTransition(LHandle transitionHandle);
+  // Removes clip A's transition; overlapping clips meet at its middle. The
+  // partner's transition goes too.
+  void RemoveTransitionAfter(LTrack& track, LTrackClip& clipA);
+  // Makes the transition after the video clip's sound partner follow the
+  // video transition (made when missing), or removes it.
+  void SyncAudioCrossfade(const LTransition* video, const LTrackClip& clipA);
+  // Gives the transition between clip A and the next clip a new length
+  // around the same middle (a longer one only as far as both clips allow);
+  // clip A's end and the partners follow.
+  void ResizeTransition(LTransition& transition, LTrackClip& clipA, int64_t length);
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
@@ -198,6 +314,14 @@ class LSequence : public LClip {
   // time of the sound clips uses, and the largest channel count.
   void GetPredominantAudioFormat(int32_t* sampleRate, uint8_t* channels, uint8_t* largestChannels) const;
 
+  // Picture format. The aspect ratio (reduced) the longest-playing clips
+  // have; the default when no clip has a size.
+  void GetPredominantAspectRatio(int32_t* x, int32_t* y, int32_t defaultX, int32_t defaultY) const;
+  // The output size suiting the output video clips brought to the target
+  // aspect a : b, at most 4096 x 2304 and even; 0 x 0 without such clips.
+  // False (outputs untouched) when a or b is 0 or there is no video track.
+  bool ComputeOutputSize(const LProject* project, int32_t* width, int32_t* height, int32_t a, int32_t b) const;
+
   // Sets a view range when end - start is above 0 (which: the first one).
   void SetViewRange(int64_t start, int64_t end, bool which);
 
@@ -221,6 +345,15 @@ class LSequence : public LClip {
   int32_t resizeType = 0;   // "restype"
 
  private:
+  LTrackClip* FindPartnerOf(const LTrackClip& clip, LTrack** partnerTrack);
+  bool NudgeClip(LHandle clipHandle, bool later);
+  // Moves the clip by delta with its partner and pushes what it overlaps
+  // (each once: moved collects the handles).
+  void NudgeMove(LHandle clipHandle, int64_t delta, LHandleItem*& moved);
+  // Cuts the clip and puts the right part on the track; null on failure.
+  LTrackClip* SplitOnTrack(LTrack& track, LTrackClip& clip, int64_t time);
+  // The same with its partner on a track of the kind (0: any other track).
+  LTrackClip* SplitWithPartner(LTrack& track, LTrackClip& clip, int64_t time, int32_t partnerKind);
   // The point with the handle, and the half of its transition.
   const LMulticamPoint* FindMulticamPoint(LHandle pointHandle) const;
 };

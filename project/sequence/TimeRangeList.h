@@ -21,3 +21,7 @@ class LTimeRangeList : public LTailList<LTimeRange> {
     return range != nullptr;
   }
 };
+
+// Appends to result the ranges of from less the union of the ranges of
+// remove (empty pieces are dropped).
+void SubtractTimeRanges(const LTimeRangeList& remove, const LTimeRangeList& from, LTimeRangeList& result);

@@ -101,6 +101,11 @@ class LTrack {
   // a clip also its end time.
   const LTrackClip* FindClipAtPoint(int64_t time, const LTransition** transition = nullptr) const;
   LTrackClip* FindClipAtPoint(int64_t time, LTransition** transition = nullptr);
+  // The first clip with position < time < end; null when none.
+  const LTrackClip* FindClipStrictlyAt(int64_t time) const;
+  // Reorders the clips by position (equal positions keep their order);
+  // transitions stay as they are.
+  void SortClipsByStart();
 
   // Transitions.
   // Links the transition after the clip (clip B: the next clip when it

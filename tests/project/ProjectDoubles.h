@@ -399,4 +399,17 @@ class OpenProjectTest : public ProjectTest {
   static LHandle Place(LProject& p, LSequence& s, LClip& source, int32_t kind, int64_t position, int index = 0) {
     return s.AddClipToTrack(&p, source, TrackOf(s, kind, index), position);
   }
+  // A new media clip of the duration (video for a video track, else sound)
+  // placed on the first track of the kind; the track clip's handle.
+  LHandle PlaceNewClip(LProject& p, LSequence& s, int32_t kind, int64_t position, int64_t duration) {
+    TestClip* media = AddMedia(p, kind == kTrackVideo ? kClipVideo : kClipAudio, u"clip", duration);
+    return Place(p, s, *media, kind, position);
+  }
+  // The positions of the clips of the first track of the kind, in list order.
+  static std::vector<int64_t> ClipStarts(const LSequence& s, int32_t kind) {
+    std::vector<int64_t> starts;
+    for (const LTrackClip* c = s.FindTrack(TrackOf(s, kind))->GetClips(); c; c = c->NextClip())
+      starts.push_back(c->GetPosition());
+    return starts;
+  }
 };
