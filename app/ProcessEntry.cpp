@@ -13,6 +13,7 @@
 #include "app/SplitTests.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
+#include "base/HelperRegistry.h"
 #include "base/Strings.h"
 #include "base/ThreadTable.h"
 #include "platform/ProcessId.h"
@@ -31,10 +32,8 @@ int32_t DefaultRunProgram() {
   return 0;
 }
 
-int32_t DefaultRunChildTool(const char16_t*) {
-  std::fputs("roduvido: no helper tool of that name\n", stderr);
-  return 2;
-}
+// The helper tools are the base library's helper registry.
+int32_t DefaultRunChildTool(const char16_t* name) { return RunHelperMode(name); }
 
 #define RODUVIDO_HOOK(member) \
   (g_hooks.load() && g_hooks.load()->member ? g_hooks.load()->member : nullptr)

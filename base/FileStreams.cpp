@@ -63,27 +63,27 @@ int32_t LFileWriteStream::Stat(LStreamStat* stat) { return StatOfSize(stat, Size
 bool LFileWriteStream::WriteUInt16LE(uint16_t value) {
   uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
   uint64_t put = 0;
-  return PlatformWriteFile(file, b, 2, &put) && put == 2;
+  return Write(b, 2, &put) == kStreamOk;
 }
 
 bool LFileWriteStream::WriteUInt32LE(uint32_t value) {
   uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
                   static_cast<uint8_t>(value >> 24)};
   uint64_t put = 0;
-  return PlatformWriteFile(file, b, 4, &put) && put == 4;
+  return Write(b, 4, &put) == kStreamOk;
 }
 
 bool LFileWriteStream::WriteUInt16BE(uint16_t value) {
   uint8_t b[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
   uint64_t put = 0;
-  return PlatformWriteFile(file, b, 2, &put) && put == 2;
+  return Write(b, 2, &put) == kStreamOk;
 }
 
 bool LFileWriteStream::WriteUInt32BE(uint32_t value) {
   uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                   static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
   uint64_t put = 0;
-  return PlatformWriteFile(file, b, 4, &put) && put == 4;
+  return Write(b, 4, &put) == kStreamOk;
 }
 
 void LFileWriteStream::WriteBlockWithProgress(int32_t* result, LProgressSink* sink, const void* data,
@@ -93,7 +93,7 @@ void LFileWriteStream::WriteBlockWithProgress(int32_t* result, LProgressSink* si
   while (remaining > 0) {
     uint64_t piece = remaining < 8192 ? remaining : 8192;
     uint64_t put = 0;
-    if (!PlatformWriteFile(file, p, piece, &put) || put != piece) {
+    if (Write(p, piece, &put) != kStreamOk) {
       *result = 2;
       return;
     }

@@ -40,7 +40,8 @@ class LFileWriteStream : public LByteStream {
   int32_t CopyTo(LByteStream*, uint64_t, uint64_t*, uint64_t*) override { return kStreamNotImplemented; }
   int32_t Stat(LStreamStat* stat) override;
 
-  // One write of the value's bytes each; true when all were written.
+  // One Write of the value's bytes each (derived streams see every byte);
+  // true when all were written.
   bool WriteUInt16LE(uint16_t value);
   bool WriteUInt32LE(uint32_t value);
   bool WriteUInt16BE(uint16_t value);

@@ -1,21 +1,48 @@
 #include "base/NumberParse.h"
 
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 
+#include "base/CheckedAlloc.h"
 #include "base/NumberText.h"
+#include "platform/CFormat.h"
 
 namespace {
 
-// Digits past this many cannot change a correctly rounded double beyond
-// what a sticky non-zero digit records.
-constexpr int kMaxDigits = 780;
+// Significant digits the fast step can take in one 64-bit word.
+constexpr int kFastDigits = 19;
 
 char LocaleDecimalPoint() {
   const char* point = std::localeconv()->decimal_point;
   return point && point[0] && !point[1] ? point[0] : '.';
+}
+
+// Reads n units of text (none of them 128 or above) with the C library's exact
+// conversion: the locale's decimal point is read as '.', so both work.
+template <typename Ch>
+bool ParseByCLibrary(const Ch* text, uint64_t n, double* out) {
+  char local[256];
+  char* copy = local;
+  if (n >= sizeof local) {
+    copy = static_cast<char*>(CheckedMalloc(n + 1));
+    if (!copy) {
+      *out = 0;
+      return false;
+    }
+  }
+  const char point = LocaleDecimalPoint();
+  for (uint64_t i = 0; i < n; ++i) {
+    char c = static_cast<char>(text[i]);
+    copy[i] = c == point ? '.' : c;
+  }
+  copy[n] = 0;
+  char* end = copy;
+  double value = PlatformParseDoubleC(copy, &end);
+  bool read = end != copy;
+  if (copy != local) CheckedFree(copy);
+  *out = read ? value : 0;
+  return read;
 }
 
 template <typename Ch>
@@ -23,21 +50,24 @@ bool ParseDouble(const Ch* text, double* out) {
   if (!text) return false;
   const Ch* p = text;
   while (*p >= 1 && *p <= 32) ++p;
+  const Ch* start = p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
 
-  // The value is digits x 10^exponent, digits without leading zeros.
-  char digits[kMaxDigits + 32];
+  // The value is about w x 10^exponent: w holds the first significant digits,
+  // sticky records a dropped non-zero digit (then only the slow path is exact).
+  uint64_t w = 0;
   int count = 0;
   int64_t exponent = 0;
-  bool sticky = false;  // a non-zero digit was dropped
+  bool sticky = false;
   bool anyDigit = false;
   auto take = [&](Ch c, bool fraction) {
     anyDigit = true;
     if (count == 0 && c == '0') {
       if (fraction) --exponent;
-    } else if (count < kMaxDigits) {
-      digits[count++] = static_cast<char>(c);
+    } else if (count < kFastDigits) {
+      w = w * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
       if (fraction) --exponent;
     } else {
       sticky |= c != '0';
@@ -55,39 +85,31 @@ bool ParseDouble(const Ch* text, double* out) {
     bool expNegative = false;
     if (*e == '+' || *e == '-') expNegative = *e++ == '-';
     int64_t value = 0;
+    const Ch* digits = e;
     for (; *e >= '0' && *e <= '9'; ++e)
       if (value < 1000000) value = value * 10 + (*e - '0');
     exponent += expNegative ? -value : value;
+    if (e != digits) p = e;
   }
 
-  double result;
   if (count == 0 || exponent + count < -400) {
-    result = 0.0;
-  } else if (exponent + count > 400) {
-    result = HUGE_VAL;
-  } else {
-    if (count <= 19 && !sticky) {
-      uint64_t w = 0;
-      for (int i = 0; i < count; ++i) w = w * 10 + static_cast<uint64_t>(digits[i] - '0');
-      double fast;
-      if (DecimalToDoubleFast(w, exponent, negative, &fast)) {
-        *out = fast;
-        return true;
-      }
-    }
-    // Exact slow path over the digits in normal form.
-    if (sticky) {
-      digits[count++] = '1';
-      --exponent;
-    }
-    int n = count;
-    digits[n++] = 'e';
-    auto [end, error] = std::to_chars(digits + n, digits + sizeof digits, exponent);
-    result = 0.0;
-    if (std::from_chars(digits, end, result).ec == std::errc::result_out_of_range)
-      result = exponent + count > 0 ? HUGE_VAL : 0.0;
+    *out = negative ? -0.0 : 0.0;
+    return true;
   }
-  *out = negative ? -result : result;
+  if (exponent + count > 400) {
+    *out = negative ? -HUGE_VAL : HUGE_VAL;
+    return true;
+  }
+  if (!sticky && DecimalToDoubleFast(w, exponent, negative, out)) return true;
+  return ParseByCLibrary(start, static_cast<uint64_t>(p - start), out);
+}
+
+template <typename Ch>
+bool IsIntegerText(const Ch* text) {
+  if (!text) return true;
+  if (*text == '-') ++text;
+  for (; *text; ++text)
+    if (*text < '0' || *text > '9') return false;
   return true;
 }
 
@@ -96,10 +118,12 @@ bool ParseDouble(const Ch* text, double* out) {
 bool ParseDoubleA(const char* text, double* out) { return ParseDouble(text, out); }
 bool ParseDoubleW(const char16_t* text, double* out) { return ParseDouble(text, out); }
 
-bool IsIntegerTextW(const char16_t* text) {
-  if (!text) return true;
-  if (*text == '-') ++text;
-  for (; *text; ++text)
-    if (*text < '0' || *text > '9') return false;
-  return true;
+bool ParseDoubleSlowW(const char16_t* text, double* out) {
+  uint64_t n = 0;
+  if (text)
+    while (text[n] && text[n] < 128) ++n;
+  return ParseByCLibrary(text, n, out);
 }
+
+bool IsIntegerTextW(const char16_t* text) { return IsIntegerText(text); }
+bool IsIntegerTextA(const char* text) { return IsIntegerText(text); }

@@ -11,7 +11,8 @@
 namespace {
 
 bool IsEvent(PlatformHandle h) {
-  return h && h->fd >= 0 && h->kind != LPlatformWaitable::Kind::kThread;
+  return h && h->fd >= 0 &&
+         (h->kind == LPlatformWaitable::Kind::kManualEvent || h->kind == LPlatformWaitable::Kind::kAutoEvent);
 }
 
 }  // namespace

@@ -2,6 +2,6 @@
 #pragma once
 
 // Opens the folder that holds path (or path itself when it is a folder) in
-// the file manager through xdg-open, started with an argument vector and
-// never waited for. False when it could not be started.
+// the file manager through PlatformOpenWithDesktop (xdg-open with an argument
+// vector, never waited for). False when it could not be started.
 bool PlatformShowInFileManager(const char16_t* path);

@@ -261,6 +261,21 @@ bool PlatformResolveSymlink(const char16_t* path, char16_t* out, size_t n) {
   return true;
 }
 
+bool PlatformReadSymlink(const char16_t* path, char16_t* out, size_t n) {
+  if (out && n) out[0] = 0;
+  LNativePath native(path);
+  if (!native.ok()) return Refuse(native);
+  char target[PATH_MAX];
+  ssize_t length = readlink(native.c_str(), target, sizeof target);
+  if (length < 0) return Fail(errno);
+  if (static_cast<size_t>(length) >= sizeof target || !NativeToWideN(target, static_cast<size_t>(length), out, n)) {
+    SetLastFileError(kFileErrorNameTooLong);
+    return false;
+  }
+  SetLastFileError(kFileErrorNone);
+  return true;
+}
+
 LFolderReader::~LFolderReader() { Close(); }
 
 bool LFolderReader::Open(const char16_t* folder) {

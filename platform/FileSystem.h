@@ -71,6 +71,9 @@ bool PlatformRemoveFolder(const char16_t* path);
 // The absolute path a symbolic link finally names (all links resolved) into
 // n wide characters; false when path is no link, is dangling or does not fit.
 bool PlatformResolveSymlink(const char16_t* path, char16_t* out, size_t n);
+// The target text stored in a symbolic link itself (nothing resolved), into
+// n wide characters; false when path is no link or the text does not fit.
+bool PlatformReadSymlink(const char16_t* path, char16_t* out, size_t n);
 
 // Longest entry name, in UTF-16 units, with its NUL.
 inline constexpr size_t kFolderEntryNameMax = 256;

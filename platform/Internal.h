@@ -9,9 +9,13 @@
 #include "platform/Waitable.h"
 
 struct LPlatformThreadRecord;
+struct LPlatformProcessRecord;
 
 struct LPlatformWaitable {
-  enum class Kind : uint8_t { kManualEvent, kAutoEvent, kThread };
+  // kProcess: fd is a pidfd, readable once the child has ended (Process.cpp).
+  // kReadable: fd is borrowed from its owner and readable while data (or the
+  // end of the stream) waits; closing the handle leaves it open.
+  enum class Kind : uint8_t { kManualEvent, kAutoEvent, kThread, kProcess, kReadable };
   Kind kind = Kind::kManualEvent;
   // An eventfd that is readable while the handle is signalled. Auto-reset
   // events are consumed by reading it; the others are never read by a wait.
@@ -22,7 +26,8 @@ struct LPlatformWaitable {
   // only through the kernel. Points into the thread record for threads.
   std::atomic<uint64_t> signals{0};
   std::atomic<uint64_t>* sync = &signals;
-  LPlatformThreadRecord* thread = nullptr;  // kThread only
+  LPlatformThreadRecord* thread = nullptr;    // kThread only
+  LPlatformProcessRecord* process = nullptr;  // kProcess only
 };
 
 // Waits for any of the handles, or for extraFd (when >= 0) to become
@@ -37,9 +42,16 @@ bool SignalEventFd(int fd);
 // Signals a waitable's descriptor after publishing through its sync counter.
 bool SignalWaitable(std::atomic<uint64_t>* sync, int fd);
 
+// A folder we own, not a link, closed to others (tightened when it is ours
+// but open to others). KnownFolders.cpp.
+bool IsPrivateFolder(const char* path);
+
 // Released explicitly at the end of threads made by PlatformCreateThread,
 // before their handle is signalled, and by thread-local destructors on
 // other threads.
 void ReleaseThreadMessageQueue();
 void ReleaseThreadStackGuarantee();
 void ReleaseThreadRecord(LPlatformThreadRecord* record);
+// Closing a process handle: the pidfd goes with the record, and a child that
+// still runs is handed to the background reaper (Process.cpp).
+void ReleaseProcessRecord(LPlatformWaitable* handle);

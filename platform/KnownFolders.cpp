@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Internal.h"
 #include "platform/NativePath.h"
 
 namespace {
@@ -24,19 +25,17 @@ const char* HomeFolder(char* buffer, size_t n) {
   return nullptr;
 }
 
-// A folder we own, not a link, closed to others (tightened when it is ours
-// but open to others).
+std::mutex fallbackLock;
+char fallbackFolder[kNativePathMax];
+
+}  // namespace
+
 bool IsPrivateFolder(const char* path) {
   struct stat st;
   if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
   if ((st.st_mode & 077) != 0 && chmod(path, 0700) != 0) return false;
   return true;
 }
-
-std::mutex fallbackLock;
-char fallbackFolder[kNativePathMax];
-
-}  // namespace
 
 bool PlatformGetUserDataHome(char16_t* out, size_t n) {
   if (out && n) out[0] = 0;

@@ -57,11 +57,7 @@ bool QueryAvailablePageFile(uint64_t* bytes) {
 }
 
 bool QueryAvailableVirtual(uint64_t* bytes) {
-  uint64_t limit = kUserAddressSpace;
-  struct rlimit rl;
-  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < limit) {
-    limit = rl.rlim_cur;
-  }
+  uint64_t limit = TotalAddressSpace();
   uint64_t used = 0;
   LProcField fields[] = {{"VmSize", &used, false}};
   if (!ReadProcFields("/proc/self/status", fields, 1) || !fields[0].found) return false;
@@ -70,6 +66,15 @@ bool QueryAvailableVirtual(uint64_t* bytes) {
 }
 
 }  // namespace
+
+uint64_t TotalAddressSpace() {
+  uint64_t limit = kUserAddressSpace;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < limit) {
+    limit = rl.rlim_cur;
+  }
+  return limit;
+}
 
 bool QueryMemoryStatus(LMemoryStatus* status) {
   if (MemoryStatusProvider provider = g_provider.load(std::memory_order_acquire)) {

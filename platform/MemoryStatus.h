@@ -16,6 +16,11 @@ struct LMemoryStatus {
 // left as the caller set them, and the result is false when none was read.
 bool QueryMemoryStatus(LMemoryStatus* status);
 
+// The address space this process may map in all (the system's "total
+// virtual memory"): its address-space limit when one is set, else the user
+// address space of the machine.
+uint64_t TotalAddressSpace();
+
 // Test seam: while set, QueryMemoryStatus reports this status instead of the
 // kernel's (the function returns its result). Null restores the kernel.
 using MemoryStatusProvider = bool (*)(LMemoryStatus* status);

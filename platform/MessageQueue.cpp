@@ -7,67 +7,55 @@
 #include <mutex>
 #include <new>
 
+#include "platform/Clock.h"
 #include "platform/Internal.h"
+#include "platform/MessageQueueInternal.h"
 #include "platform/Thread.h"
 
 namespace {
 
-struct LMessageNode {
-  LPlatformMessage message;
-  LMessageNode* next = nullptr;
-};
+// Hands discarded messages to their drop procedures (outside any lock).
+void DropMessages(LMessageNode* node) {
+  while (node) {
+    LMessageNode* next = node->next;
+    if (node->drop) node->drop(node->message);
+    delete node;
+    node = next;
+  }
+}
 
-// One thread's queue. Targets and the owning thread hold references; a
-// queue whose thread has ended is closed and takes no more messages.
-struct LMessageQueue {
-  std::atomic<int> refs{1};
-  uint32_t threadId = 0;
-  int fd = -1;  // eventfd: signalled by a post, reset by a peek or a wait
-  std::mutex lock;
-  LMessageNode* head = nullptr;
-  LMessageNode* tail = nullptr;
-  bool closed = false;
-  LMessageQueue* nextQueue = nullptr;  // on the registry's list
+// Detaches every message of the queue; the caller holds its lock.
+LMessageNode* DetachAllLocked(LMessageQueue* q) {
+  LMessageNode* all = q->head;
+  q->head = q->tail = nullptr;
+  return all;
+}
 
-  void Retain() { refs.fetch_add(1, std::memory_order_relaxed); }
-  void Release() {
-    if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    DropAll();
-    if (fd >= 0) close(fd);
-    delete this;
+bool PostToQueue(LMessageQueue* q, const LPlatformMessage& message, PlatformMessageDropProc drop) {
+  auto* node = new (std::nothrow) LMessageNode;
+  if (!node) return false;
+  node->message = message;
+  node->drop = drop;
+  std::lock_guard<std::mutex> hold(q->lock);
+  if (q->closed) {
+    delete node;
+    return false;
   }
-  void DropAll() {
-    while (head) {
-      LMessageNode* node = head;
-      head = node->next;
-      delete node;
-    }
-    tail = nullptr;
+  if (q->tail) {
+    q->tail->next = node;
+  } else {
+    q->head = node;
   }
-  bool Post(const LPlatformMessage& message) {
-    auto* node = new (std::nothrow) LMessageNode;
-    if (!node) return false;
-    node->message = message;
-    std::lock_guard<std::mutex> hold(lock);
-    if (closed) {
-      delete node;
-      return false;
-    }
-    if (tail) {
-      tail->next = node;
-    } else {
-      head = node;
-    }
-    tail = node;
-    SignalEventFd(fd);
-    return true;
-  }
-};
+  q->tail = node;
+  SignalEventFd(q->fd);
+  return true;
+}
 
 struct LTargetRecord {
   PlatformTarget id = 0;
   PlatformTargetProc proc = nullptr;
   void* context = nullptr;
+  PlatformMessageDropProc drop = nullptr;
   LMessageQueue* queue = nullptr;  // referenced
   LTargetRecord* next = nullptr;
 };
@@ -110,11 +98,14 @@ void LQueueHolder::Release() {
       }
     }
   }
+  LMessageNode* dropped;
   {
     std::lock_guard<std::mutex> hold(q->lock);
     q->closed = true;
-    q->DropAll();
+    dropped = DetachAllLocked(q);
+    RemoveTimersLocked(q, 0);
   }
+  DropMessages(dropped);
   q->Release();
 }
 
@@ -146,17 +137,43 @@ bool Matches(const LPlatformMessage& m, PlatformTarget target, uint32_t minMessa
   return m.message >= minMessage && m.message <= maxMessage;
 }
 
+LTargetRecord* FindTargetLocked(LRegistry& registry, PlatformTarget target) {
+  for (LTargetRecord* r = registry.targets; r; r = r->next) {
+    if (r->id == target) return r;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void LMessageQueue::Release() {
+  if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // Nobody else can reach the queue now: no lock needed.
+  DropMessages(DetachAllLocked(this));
+  RemoveTimersLocked(this, 0);
+  if (fd >= 0) close(fd);
+  delete this;
+}
+
+LMessageQueue* RetainQueueOfTarget(PlatformTarget target) {
+  LRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  LTargetRecord* r = FindTargetLocked(registry, target);
+  if (!r) return nullptr;
+  r->queue->Retain();
+  return r->queue;
+}
 
 void ReleaseThreadMessageQueue() { t_queue.Release(); }
 
-PlatformTarget PlatformCreateTarget(PlatformTargetProc proc, void* context) {
+PlatformTarget PlatformCreateTarget(PlatformTargetProc proc, void* context, PlatformMessageDropProc drop) {
   LMessageQueue* q = CurrentQueue();
   if (!q || !proc) return 0;
   auto* record = new (std::nothrow) LTargetRecord;
   if (!record) return 0;
   record->proc = proc;
   record->context = context;
+  record->drop = drop;
   record->queue = q;
   q->Retain();
   LRegistry& registry = Registry();
@@ -182,35 +199,54 @@ void PlatformDestroyTarget(PlatformTarget target) {
     }
   }
   if (!found) return;
-  found->queue->Release();
+  LMessageQueue* q = found->queue;
+  LMessageNode* dropped = nullptr;
+  LMessageNode** droppedTail = &dropped;
+  {
+    std::lock_guard<std::mutex> hold(q->lock);
+    LMessageNode* previous = nullptr;
+    for (LMessageNode* node = q->head; node;) {
+      LMessageNode* next = node->next;
+      if (node->message.target == target) {
+        (previous ? previous->next : q->head) = next;
+        if (q->tail == node) q->tail = previous;
+        node->next = nullptr;
+        *droppedTail = node;
+        droppedTail = &node->next;
+      } else {
+        previous = node;
+      }
+      node = next;
+    }
+    RemoveTimersLocked(q, target);
+  }
+  DropMessages(dropped);
+  q->Release();
   delete found;
 }
 
 void* PlatformTargetContext(PlatformTarget target) {
   LRegistry& registry = Registry();
   std::lock_guard<std::mutex> hold(registry.lock);
-  for (LTargetRecord* r = registry.targets; r; r = r->next) {
-    if (r->id == target) return r->context;
-  }
-  return nullptr;
+  LTargetRecord* r = FindTargetLocked(registry, target);
+  return r ? r->context : nullptr;
 }
 
 bool PlatformPostMessage(PlatformTarget target, uint32_t message, uint64_t wparam, int64_t lparam) {
   if (!target) return false;
   LMessageQueue* q = nullptr;
+  PlatformMessageDropProc drop = nullptr;
   {
     LRegistry& registry = Registry();
     std::lock_guard<std::mutex> hold(registry.lock);
-    for (LTargetRecord* r = registry.targets; r; r = r->next) {
-      if (r->id == target) {
-        q = r->queue;
-        q->Retain();
-        break;
-      }
+    if (LTargetRecord* r = FindTargetLocked(registry, target)) {
+      q = r->queue;
+      q->Retain();
+      drop = r->drop;
     }
   }
   if (!q) return false;
-  bool posted = q->Post({target, message, wparam, lparam});
+  bool posted = PostToQueue(q, {target, message, wparam, lparam}, drop);
   q->Release();
   return posted;
 }
@@ -229,14 +265,14 @@ bool PlatformPostThreadMessage(uint32_t threadId, uint32_t message, uint64_t wpa
     }
   }
   if (!q) return false;
-  bool posted = q->Post({0, message, wparam, lparam});
+  bool posted = PostToQueue(q, {0, message, wparam, lparam}, nullptr);
   q->Release();
   return posted;
 }
 
 void PlatformPostQuitMessage(int32_t exitCode) {
   if (LMessageQueue* q = CurrentQueue()) {
-    q->Post({0, kMessageQuit, static_cast<uint64_t>(static_cast<int64_t>(exitCode)), 0});
+    PostToQueue(q, {0, kMessageQuit, static_cast<uint64_t>(static_cast<int64_t>(exitCode)), 0}, nullptr);
   }
 }
 
@@ -258,7 +294,8 @@ bool PlatformPeekMessage(LPlatformMessage* message, PlatformTarget target, uint3
     }
     return true;
   }
-  return false;
+  // Timers come after posted messages, as the system's timers did.
+  return TakeDueTimerLocked(q, target, minMessage, maxMessage, remove, TimerNow(), message);
 }
 
 bool PlatformGetMessage(LPlatformMessage* message) {
@@ -267,7 +304,12 @@ bool PlatformGetMessage(LPlatformMessage* message) {
     if (PlatformPeekMessage(&taken, 0, 0, 0, true)) break;
     LMessageQueue* q = CurrentQueue();
     if (!q) return false;
-    PlatformWaitForHandlesAndFd(nullptr, 0, q->fd, kPlatformInfinite);
+    uint32_t untilTimer;
+    {
+      std::lock_guard<std::mutex> hold(q->lock);
+      untilTimer = NextTimerWaitLocked(q, TimerNow(), false);
+    }
+    PlatformWaitForHandlesAndFd(nullptr, 0, q->fd, untilTimer);
   }
   if (message) *message = taken;
   return taken.message != kMessageQuit;
@@ -275,17 +317,29 @@ bool PlatformGetMessage(LPlatformMessage* message) {
 
 int64_t PlatformDispatchMessage(const LPlatformMessage& message) {
   if (!message.target) return 0;
+  if (message.message == kMessageTimer && message.lparam != 0) {
+    // Only a live timer's own procedure is called: an lparam that anyone
+    // could post is never taken as an address to jump to.
+    LMessageQueue* q = CurrentQueue();
+    if (!q) return 0;
+    PlatformTimerProc timerProc;
+    {
+      std::lock_guard<std::mutex> hold(q->lock);
+      timerProc = FindTimerProcLocked(q, message.target, message.wparam);
+    }
+    if (timerProc && reinterpret_cast<int64_t>(timerProc) == message.lparam) {
+      timerProc(message.target, message.message, message.wparam, static_cast<uint32_t>(TimerNow()));
+    }
+    return 0;
+  }
   PlatformTargetProc proc = nullptr;
   void* context = nullptr;
   {
     LRegistry& registry = Registry();
     std::lock_guard<std::mutex> hold(registry.lock);
-    for (LTargetRecord* r = registry.targets; r; r = r->next) {
-      if (r->id == message.target) {
-        proc = r->proc;
-        context = r->context;
-        break;
-      }
+    if (LTargetRecord* r = FindTargetLocked(registry, message.target)) {
+      proc = r->proc;
+      context = r->context;
     }
   }
   if (!proc) return 0;
@@ -300,5 +354,23 @@ int PlatformMessageQueueFd() {
 uint32_t PlatformMsgWaitForHandles(const PlatformHandle* handles, uint32_t count, uint32_t ms) {
   LMessageQueue* q = CurrentQueue();
   if (!q) return kPlatformWaitFailed;
-  return PlatformWaitForHandlesAndFd(handles, count, q->fd, ms);
+  const bool forever = ms == kPlatformInfinite;
+  const uint64_t deadline = forever ? 0 : PlatformTickCount64() + ms;
+  for (;;) {
+    uint32_t untilTimer;
+    {
+      std::lock_guard<std::mutex> hold(q->lock);
+      untilTimer = NextTimerWaitLocked(q, TimerNow(), true);
+    }
+    // A timer that came due counts as a message, once.
+    if (untilTimer == 0) return kPlatformWaitObject0 + count;
+    uint32_t left = kPlatformInfinite;
+    if (!forever) {
+      uint64_t now = PlatformTickCount64();
+      left = now >= deadline ? 0 : static_cast<uint32_t>(deadline - now);
+    }
+    bool timerFirst = untilTimer < left;
+    uint32_t r = PlatformWaitForHandlesAndFd(handles, count, q->fd, timerFirst ? untilTimer : left);
+    if (r != kPlatformWaitTimeout || !timerFirst) return r;
+  }
 }

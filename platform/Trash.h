@@ -9,3 +9,13 @@
 // the administrator provides a sticky ".Trash", else "$top/.Trash-<uid>").
 // Nothing is copied across file systems. False when it could not be trashed.
 bool PlatformMoveToTrash(const char16_t* path);
+
+// Empties every trash of this user, as the recycle bin of every drive is
+// emptied: the home trash, and on each mounted file system the trash folders
+// "$top/.Trash/<uid>" (only under a real, sticky ".Trash") and
+// "$top/.Trash-<uid>" when they are real folders of this user. Links inside
+// are removed, never followed. False when something could not be deleted.
+bool PlatformEmptyTrash();
+// Test seam: the mount table read instead of /proc/self/mounts (null
+// restores it); the path is kept, not copied.
+void SetTrashMountTableForTesting(const char* path);

@@ -97,6 +97,10 @@ void PlatformCloseHandle(PlatformHandle handle) {
   if (handle->kind == LPlatformWaitable::Kind::kThread) {
     // The record owns the exit descriptor and lives until the thread ends too.
     ReleaseThreadRecord(handle->thread);
+  } else if (handle->kind == LPlatformWaitable::Kind::kProcess) {
+    ReleaseProcessRecord(handle);
+  } else if (handle->kind == LPlatformWaitable::Kind::kReadable) {
+    // The descriptor belongs to whoever made the handle.
   } else if (handle->fd >= 0) {
     close(handle->fd);
   }

@@ -27,3 +27,20 @@ bool LoadImageFile(LImageBuffer* picture, const char16_t* path, uint32_t limitMs
   LClipServices* s = registered.load();
   return s && path && s->LoadImageFile(picture, path, limitMs);
 }
+
+uint16_t AllocVideoCacheId() {
+  LClipServices* s = registered.load();
+  return s ? s->AllocVideoCacheId() : 0;
+}
+
+void RemapVideoCacheId(uint16_t* id, const uint16_t* oldIds, uint64_t count, const uint16_t* newIds) {
+  uint64_t lo = 0, hi = count;
+  while (lo < hi) {
+    uint64_t mid = lo + (hi - lo) / 2;
+    if (oldIds[mid] < *id)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < count && oldIds[lo] == *id) *id = newIds[lo];
+}

@@ -23,6 +23,9 @@ class LClipServices {
   virtual bool ReadCachedPicture(uint16_t cacheId, uint32_t waitMs, LImageBuffer* picture) = 0;
   // Loads an image file within the time limit; false on failure.
   virtual bool LoadImageFile(LImageBuffer* picture, const char16_t* path, uint32_t limitMs) = 0;
+  // A new video cache id, marked in use (interface thread only); 0 when
+  // none is free.
+  virtual uint16_t AllocVideoCacheId() = 0;
 };
 
 // Registers the services (null removes them); the caller keeps ownership.
@@ -34,3 +37,9 @@ int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time);
 bool GetVideoFileLength(const char16_t* path, int64_t* length);
 bool ReadCachedPicture(uint16_t cacheId, uint32_t waitMs, LImageBuffer* picture);
 bool LoadImageFile(LImageBuffer* picture, const char16_t* path, uint32_t limitMs);
+uint16_t AllocVideoCacheId();  // 0 without services
+
+// After the video cache renumbered its entries: an id found by binary search
+// in the ascending oldIds (count of them) becomes newIds at the same index;
+// an id not found stays.
+void RemapVideoCacheId(uint16_t* id, const uint16_t* oldIds, uint64_t count, const uint16_t* newIds);

@@ -30,6 +30,18 @@ bool RecordUnsigned(const LParamMap& map, const char* key, int64_t* value) {
 
 bool RecordHasKey(const LParamMap& map, const char* key) { return map.FindNode(key) != nullptr; }
 
+const char* RecordLastValue(const LParamMap& map, const char* key, int32_t* occurrences) {
+  *occurrences = 0;
+  const char* last = nullptr;
+  // Equal keys follow one another in the map's order, the first parsed first.
+  for (const LParamMap::Node* n = map.FindNode(key); n && LParamMap::CompareKeyA(n, key) == 0;
+       n = LParamMap::NextNode(n)) {
+    ++*occurrences;
+    last = n->value ? n->value->c_str() : "";
+  }
+  return last;
+}
+
 int64_t RecordPairCount(const LParamMap& map) { return static_cast<int64_t>(LParamMap::CountNodes(map.root)); }
 
 LIndexedKey::LIndexedKey(const char* format, int64_t index) {

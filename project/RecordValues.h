@@ -23,6 +23,10 @@ bool RecordUnsigned(const LParamMap& map, const char* key, int64_t* value);
 // Whether the key occurs at all (with or without a value).
 bool RecordHasKey(const LParamMap& map, const char* key);
 
+// The value of the key's last occurrence (a record may carry a key more than
+// once) and in *occurrences how often it occurs; null when it is missing.
+const char* RecordLastValue(const LParamMap& map, const char* key, int32_t* occurrences);
+
 // How many pairs the record holds: no count read from a record can name
 // more items than that, so loops over such counts are bounded by it.
 int64_t RecordPairCount(const LParamMap& map);

@@ -7,6 +7,7 @@
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
 #include "base/SettingsAccess.h"
+#include "project/ClipServices.h"
 
 LClip::LClip(int32_t type)
     : handle(NewHandle()),
@@ -140,17 +141,7 @@ bool LClip::IsMediaFileType() const {
   return typeId == kClipImage || typeId == kClipVideo || typeId == kClipAudio || typeId == kClipImageSequence;
 }
 
-bool LClip::HasFreeLength() const {
-  switch (typeId) {
-    case kClipBlank:
-    case kClipImage:
-    case kClipText:
-    case kClipTitle:
-    case kClipPlaceholderVideo:
-    case kClipPlaceholderAudio: return true;
-    default: return false;
-  }
-}
+bool LClip::HasFreeLength() const { return ClipTypeHasFreeLength(typeId); }
 
 // Setters
 
@@ -288,23 +279,9 @@ uint16_t LClip::GetCacheId(bool* withEffects) const {
   return plain ? cacheIdNoEffects : cacheIdWithEffects;
 }
 
-namespace {
-void RemapId(uint16_t* id, const uint16_t* oldIds, uint64_t count, const uint16_t* newIds) {
-  uint64_t lo = 0, hi = count;
-  while (lo < hi) {
-    uint64_t mid = lo + (hi - lo) / 2;
-    if (oldIds[mid] < *id)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo < count && oldIds[lo] == *id) *id = newIds[lo];
-}
-}  // namespace
-
 void LClip::RemapCacheIds(const uint16_t* oldIds, uint64_t count, const uint16_t* newIds) {
-  RemapId(&cacheIdWithEffects, oldIds, count, newIds);
-  RemapId(&cacheIdNoEffects, oldIds, count, newIds);
+  RemapVideoCacheId(&cacheIdWithEffects, oldIds, count, newIds);
+  RemapVideoCacheId(&cacheIdNoEffects, oldIds, count, newIds);
 }
 
 bool LClip::NeedsVideoCache(const LClip* originalClip) const {

@@ -69,11 +69,12 @@ void LClip::WriteBaseParams(LStringA* text, bool full, bool rawTimes, const LPro
       AppendFormatStringA(text, "&hclaw=%i&lenclaw=%I64d",
                           FormatArgs(int32_t{static_cast<uint16_t>(savedAudioCacheId)}, savedAudioFrames).data());
   } else {
+    // A clip placed on a track is described by its own times and effects.
     const LClip& timed = otherClip ? *otherClip : *this;
     if (rawTimes)
-      WriteDescription(text, true, chain, timed.in, timed.out, timed.length);
+      WriteDescription(text, true, timed.chain, timed.in, timed.out, timed.length);
     else
-      WriteDescription(text, false, chain, timed.GetPlayedIn(), timed.GetPlayedOut(), timed.GetPlayedLength());
+      WriteDescription(text, false, timed.chain, timed.GetPlayedIn(), timed.GetPlayedOut(), timed.GetPlayedLength());
   }
   if (fromLibrary) text->AppendText("&qvxlibrary=1");
   text->Terminate();

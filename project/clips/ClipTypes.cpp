@@ -25,3 +25,26 @@ bool ClipTypeFitsFolderKind(int32_t folderKind, int32_t type) {
     default: return type == folderKind;
   }
 }
+
+bool ClipTypeHasFreeLength(int32_t type) {
+  switch (type) {
+    case kClipBlank:
+    case kClipImage:
+    case kClipText:
+    case kClipTitle:
+    case kClipPlaceholderVideo:
+    case kClipPlaceholderAudio: return true;
+    default: return false;
+  }
+}
+
+bool ClipTypeIsTrimmedOnTracks(int32_t type) {
+  switch (type) {
+    case kClipVideo:
+    case kClipAudio:
+    case kClipSequence:
+    case kClipImageSequence:
+    case kClipJoinedVideo: return true;
+    default: return false;
+  }
+}

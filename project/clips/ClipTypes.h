@@ -22,6 +22,15 @@ enum LClipType : int32_t {
 // Types whose clips show a picture.
 bool ClipTypeHasPicture(int32_t type);
 
+// Kinds whose length the user may set freely (blank, image, text, title and
+// the two placeholders).
+bool ClipTypeHasFreeLength(int32_t type);
+
+// Kinds whose clips play out - in when placed on a track (media with a
+// length of their own: video, audio, sequence, image sequence, joined video)
+// rather than their length.
+bool ClipTypeIsTrimmedOnTracks(int32_t type);
+
 // Whether a bin folder of the kind takes clips of the type: kind 0 takes all,
 // kind 2 blank, image and text, kind 3 video, title, placeholder video, image
 // sequence and joined video; any other kind only its own type.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,39 @@ TEST(ParseDouble, RoundTripsShortestAndFullTexts) {
   }
 }
 
+TEST(ParseDoubleSlowW, ReadsTheAsciiStretchWithEitherDecimalPoint) {
+  struct {
+    const char16_t* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {u"  2.5e-3 rest", true, 2.5e-3},
+      {u"9007199254740993", true, 9007199254740992.0},
+      {u"1.5é7", true, 1.5},  // stops at the first non-ASCII unit
+      {u"é1", false, 0},
+      {u"x", false, 0},
+      {u"", false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = 42;
+    EXPECT_EQ(ParseDoubleSlowW(c.text, &value), c.ok);
+    EXPECT_EQ(value, c.value);  // 0 when nothing was read
+  }
+
+  // Under a locale whose decimal point is a comma both points still work,
+  // in the slow path and through the parsers that fall back to it.
+  std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  double comma = 0, point = 0, hard = 0;
+  EXPECT_TRUE(ParseDoubleSlowW(u"1,25", &comma));
+  EXPECT_TRUE(ParseDoubleSlowW(u"1.25", &point));
+  EXPECT_TRUE(ParseDoubleA("2.2250738585072011e-308", &hard));
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(comma, 1.25);
+  EXPECT_EQ(point, 1.25);
+  EXPECT_EQ(hard, std::strtod("2.2250738585072011e-308", nullptr));
+}
+
 TEST(IsIntegerTextW, OptionalMinusThenDigitsOnly) {
   EXPECT_TRUE(IsIntegerTextW(u"123"));
   EXPECT_TRUE(IsIntegerTextW(u"-42"));
@@ -83,6 +117,8 @@ TEST(IsIntegerTextW, OptionalMinusThenDigitsOnly) {
   EXPECT_FALSE(IsIntegerTextW(u"12a"));
   EXPECT_FALSE(IsIntegerTextW(u"1.0"));
   EXPECT_FALSE(IsIntegerTextW(u"--1"));
+  EXPECT_TRUE(IsIntegerTextA("-42"));
+  EXPECT_FALSE(IsIntegerTextA("4 2"));
 }
 
 }  // namespace

@@ -85,16 +85,56 @@ TEST(MessageQueue, PeekFiltersByTargetAndRangeAndAlwaysYieldsQuit) {
   PlatformDestroyTarget(b);
 }
 
-TEST(MessageQueue, DestroyedTargetTakesNoPostsAndDropsQueuedOnes) {
+std::vector<LPlatformMessage> g_dropped;
+void RecordDrop(const LPlatformMessage& m) { g_dropped.push_back(m); }
+
+TEST(MessageQueue, DestroyedTargetTakesNoPostsAndHandsQueuedOnesToItsDropProc) {
+  g_dropped.clear();
   std::vector<Delivery> seen;
-  PlatformTarget target = PlatformCreateTarget(Record, &seen);
-  EXPECT_TRUE(PlatformPostMessage(target, kMessageUser, 1, 0));
+  PlatformTarget target = PlatformCreateTarget(Record, &seen, RecordDrop);
+  PlatformTarget other = PlatformCreateTarget(Record, &seen);
+  EXPECT_TRUE(PlatformPostMessage(target, kMessageUser, 1, 11));
+  EXPECT_TRUE(PlatformPostMessage(other, kMessageUser, 2, 0));
+  PlatformPostQuitMessage(5);
+  EXPECT_TRUE(PlatformPostMessage(target, kMessageUser + 1, 3, 33));
   PlatformDestroyTarget(target);
-  EXPECT_FALSE(PlatformPostMessage(target, kMessageUser, 2, 0));
+  EXPECT_FALSE(PlatformPostMessage(target, kMessageUser, 4, 0));
+  ASSERT_EQ(g_dropped.size(), 2u);
+  EXPECT_EQ(g_dropped[0].lparam, 11);
+  EXPECT_EQ(g_dropped[1].lparam, 33);
+  // The other target's message and the quit message stay, in order.
   LPlatformMessage m;
   ASSERT_TRUE(PlatformPeekMessage(&m, 0, 0, 0, true));
-  EXPECT_EQ(PlatformDispatchMessage(m), 0);
+  EXPECT_EQ(m.wparam, 2u);
+  ASSERT_TRUE(PlatformPeekMessage(&m, 0, 0, 0, true));
+  EXPECT_EQ(m.message, kMessageQuit);
+  EXPECT_EQ(m.wparam, 5u);
+  EXPECT_FALSE(PlatformPeekMessage(&m, 0, 0, 0, true));
   EXPECT_TRUE(seen.empty());
+  PlatformDestroyTarget(other);
+}
+
+TEST(MessageQueue, MessagesLeftWhenTheThreadEndsGoToTheDropProc) {
+  g_dropped.clear();
+  std::atomic<PlatformTarget> target{0};
+  PlatformHandle created = PlatformCreateEvent(true, false);
+  PlatformHandle posted = PlatformCreateEvent(true, false);
+  std::thread owner([&] {
+    target = PlatformCreateTarget(Record, nullptr, RecordDrop);
+    PlatformSetEvent(created);
+    PlatformWaitForHandle(posted, kPlatformInfinite);
+  });
+  PlatformWaitForHandle(created, kPlatformInfinite);
+  EXPECT_TRUE(PlatformPostMessage(target, kMessageUser, 7, 70));
+  PlatformSetEvent(posted);
+  owner.join();
+  ASSERT_EQ(g_dropped.size(), 1u);
+  EXPECT_EQ(g_dropped[0].lparam, 70);
+  EXPECT_FALSE(PlatformPostMessage(target, kMessageUser, 8, 80));
+  PlatformDestroyTarget(target);
+  EXPECT_EQ(g_dropped.size(), 1u);
+  PlatformCloseHandle(created);
+  PlatformCloseHandle(posted);
 }
 
 TEST(MessageQueue, QueueEndsWithItsThread) {

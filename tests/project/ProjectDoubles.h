@@ -1,8 +1,10 @@
 // Test doubles for the services the project model asks of higher
 // subsystems: an effect class and its factory, the clip services, settings,
-// and a minimal clip kind.
+// a minimal clip kind, the project's clip lookups, the audio services with a
+// counting stream, and the transition dialogs.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,11 +13,17 @@
 
 #include "base/SettingsAccess.h"
 #include "frame/ImageBuffer.h"
+#include "base/AudioFilterSource.h"
+#include "base/CheckedAlloc.h"
+#include "project/ClipAudioServices.h"
 #include "project/ClipServices.h"
 #include "project/ClipSwitches.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
+#include "project/ProjectLookups.h"
+#include "project/TransitionDialogs.h"
 #include "project/clips/Clip.h"
+#include "project/sequence/Sequence.h"
 
 // An effect whose parameter string is kept as it is. "value" is the Speed
 // Ramp percentage; keyframes are fractions of the clip; a nonzero sizeFactor
@@ -106,6 +114,7 @@ class TestClipServices : public LClipServices {
     ++filesLoaded;
     return Fill(filePixels, picture);
   }
+  uint16_t AllocVideoCacheId() override { return ++lastCacheId; }
 
   // A picture of one row: format and the pixels as 32-bit values (16-bit
   // for ARGB1555); empty means no picture.
@@ -117,6 +126,7 @@ class TestClipServices : public LClipServices {
   int64_t videoLength = -1;
   int filesLoaded = 0;
   int32_t cachedAsked = -1;
+  uint16_t lastCacheId = 100;
 
  private:
   static bool Fill(const Pixels& pixels, LImageBuffer* picture) {
@@ -144,6 +154,12 @@ inline std::map<std::u16string, int32_t>& TestSettings() {
   return values;
 }
 
+// Texts written, "Section/Name" -> text.
+inline std::map<std::u16string, std::u16string>& TestWrittenSettings() {
+  static std::map<std::u16string, std::u16string> values;
+  return values;
+}
+
 inline const LSettingsFunctions kTestSettingsFunctions = {
     nullptr,
     [](const char16_t* section, const char16_t* name, int32_t def) {
@@ -151,7 +167,10 @@ inline const LSettingsFunctions kTestSettingsFunctions = {
       return it == TestSettings().end() ? def : it->second;
     },
     nullptr,
-    nullptr,
+    [](const char16_t* section, const char16_t* name, const char16_t* text) {
+      TestWrittenSettings()[std::u16string(section) + u"/" + name] = text;
+      return 0;
+    },
     nullptr,
 };
 
@@ -188,6 +207,127 @@ class TestClip : public LClip {
   TestClip(const TestClip&) = default;
 };
 
+// The clips of a project: FindMediaClip looks at them, FindClip also at the
+// track clips of the sequences among them. Tests pass Project() as the
+// project, which the lookups only compare with null.
+class TestProjectLookups : public LProjectLookups {
+ public:
+  LClip* FindClip(const LProject* project, LHandle handle) override {
+    if (LClip* c = FindMediaClip(project, handle)) return c;
+    for (LClip* c : clips) {
+      if (c->GetType() != kClipSequence) continue;
+      if (LTrackClip* placed = static_cast<LSequence*>(c)->FindTrackClip(handle)) return placed;
+    }
+    return nullptr;
+  }
+  LClip* FindMediaClip(const LProject*, LHandle handle) override {
+    for (LClip* c : clips)
+      if (c->GetHandle() == handle) return c;
+    return nullptr;
+  }
+  static LProject* Project() {
+    static char token;
+    return reinterpret_cast<LProject*>(&token);
+  }
+
+  std::vector<LClip*> clips;  // not owned
+};
+
+// A mono stream whose frame i reads as the value i (frames = its length),
+// with a label that tells which service built it.
+class TestAudioSource : public LAudioSource {
+ public:
+  TestAudioSource(std::string what, int64_t frames, int32_t rate = 1000) : label(std::move(what)), length(frames) {
+    sampleRate = rate;
+  }
+  void Read(float* buffer, int64_t n) override {
+    for (int64_t i = 0; i < n; ++i, ++position) buffer[i] = position < length ? static_cast<float>(position) : 0.0f;
+    reads.push_back(n);
+  }
+  int64_t GetPosition() override { return position; }
+  int64_t GetLength() override { return length; }
+  void Seek(int64_t frame) override { position = frame; }
+
+  std::string label;
+  int64_t length;
+  int64_t position = 0;
+  std::vector<int64_t> reads;
+};
+
+// Builds TestAudioSources labelled with what was asked for.
+class TestClipAudioServices : public LClipAudioServices {
+ public:
+  bool HasAudioCacheFiles(uint16_t cacheId) override { return cacheId == cachedId; }
+  LAudioSourceRef OpenMediaAudioSource(const char16_t* path, int32_t) override {
+    if (std::u16string(path) == u"none") return LAudioSourceRef();
+    return Make("file", fileFrames);
+  }
+  LAudioSourceRef CreateClipChainAudioSource(LHandle, const LAudioInfo&, int64_t inMs, int64_t outMs,
+                                             const LEffectChain&) override {
+    return Make("cache " + std::to_string(inMs) + "-" + std::to_string(outMs), outMs - inMs);
+  }
+  LAudioSourceRef CreateClipAudio(LHandle, const LAudioSourceRef& stream, int64_t startMs, int64_t endMs,
+                                  const LEffectChain&) override {
+    return Make(Label(stream) + " " + std::to_string(startMs) + "-" + std::to_string(endMs), endMs - startMs);
+  }
+  LAudioSourceRef CreateRangeAudioSource(const LAudioSourceRef& stream, int64_t startMs, int64_t endMs) override {
+    return Make(Label(stream) + " range " + std::to_string(startMs) + "-" + std::to_string(endMs), endMs - startMs);
+  }
+  LAudioSourceRef BuildSequenceAudioSource(const LSequence&, LProject*, int32_t mode, int32_t rate,
+                                           int32_t channels) override {
+    return Make("mix " + std::to_string(rate) + "/" + std::to_string(channels), 0);
+  }
+  int64_t ReadLevelEnvelope(const LAudioInfo&, uint16_t** entries, int64_t start, int64_t count,
+                            LLevelEnvelopeOptions) override {
+    envelopeAsked = {start, count};
+    CheckedFree(*entries);
+    int64_t n = (count + 255) / 256;
+    *entries = static_cast<uint16_t*>(CheckedMalloc(static_cast<uint64_t>(n) * sizeof(uint16_t)));
+    for (int64_t i = 0; i < n; ++i) (*entries)[i] = static_cast<uint16_t>(i);
+    return n;
+  }
+
+  static std::string Label(const LAudioSourceRef& s) {
+    auto* t = dynamic_cast<TestAudioSource*>(s.get());
+    return t ? t->label : s.get() == GetSilentAudioSource() ? "silent" : "other";
+  }
+
+  uint16_t cachedId = 0;       // the one id whose cache files exist
+  int64_t fileFrames = 100000;
+  std::pair<int64_t, int64_t> envelopeAsked{-1, -1};
+
+ private:
+  static LAudioSourceRef Make(std::string label, int64_t frames) {
+    return LAudioSourceRef(new TestAudioSource(std::move(label), frames));
+  }
+};
+
+// The transition dialogs: confirm with the value set here (-1 cancels).
+struct TestTransitionDialogs {
+  static int64_t& DurationAnswer() {
+    static int64_t answer = -1;
+    return answer;
+  }
+  static int64_t& ShownAt() {
+    static int64_t shown = -1;
+    return shown;
+  }
+  static int& PropertiesShown() {
+    static int shown = 0;
+    return shown;
+  }
+  static bool Duration(void*, int64_t* duration, int64_t) {
+    ShownAt() = *duration;
+    if (DurationAnswer() < 0) return false;
+    *duration = DurationAnswer();
+    return true;
+  }
+  static bool Properties(void*, LTransition&, int64_t) {
+    ++PropertiesShown();
+    return true;
+  }
+};
+
 // Registers the doubles for the length of a test and removes them after.
 class ProjectTest : public ::testing::Test {
  protected:
@@ -195,12 +335,24 @@ class ProjectTest : public ::testing::Test {
     SetEffectFactory(&factory);
     SetClipServices(&services);
     TestSettings().clear();
+    TestWrittenSettings().clear();
     SetSettingsFunctions(&kTestSettingsFunctions);
     SetClipSwitchesForTesting(0, 0);
+    SetProjectLookups(&lookups);
+    SetClipAudioServices(&audio);
+    TestTransitionDialogs::DurationAnswer() = -1;
+    TestTransitionDialogs::ShownAt() = -1;
+    TestTransitionDialogs::PropertiesShown() = 0;
+    SetTransitionDurationDialog(&TestTransitionDialogs::Duration);
+    SetTransitionPropertiesDialog(&TestTransitionDialogs::Properties);
   }
   void TearDown() override {
     SetEffectFactory(nullptr);
     SetClipServices(nullptr);
+    SetProjectLookups(nullptr);
+    SetClipAudioServices(nullptr);
+    SetTransitionDurationDialog(nullptr);
+    SetTransitionPropertiesDialog(nullptr);
     SetSettingsFunctions(nullptr);
     SetClipSwitchesForTesting(-1, -1);
   }
@@ -213,4 +365,6 @@ class ProjectTest : public ::testing::Test {
 
   TestEffectFactory factory;
   TestClipServices services;
+  TestProjectLookups lookups;
+  TestClipAudioServices audio;
 };

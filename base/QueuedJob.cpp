@@ -1,0 +1,5 @@
+#include "base/QueuedJob.h"
+
+#include "base/JobKeys.h"
+
+LQueuedJob::~LQueuedJob() { delete queuedKey; }

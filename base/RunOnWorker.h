@@ -1,0 +1,18 @@
+// RunOnWorkerThread: runs one work function on a new thread while the
+// calling thread waits through its own sink (typically a progress window
+// that keeps pumping messages); the work's reports reach that sink on the
+// calling thread through a hand-back window.
+#pragma once
+
+#include <cstdint>
+
+class LProgressSink;
+
+// The work: stores 0 done, 1 cancelled or 2 failed in *result and reports
+// through the sink (on the worker thread).
+using LWorkFunction = void (*)(int32_t* result, LProgressSink* sink, void* argument);
+
+// *result: the work's result; 1 when the caller's sink was cancelled (the
+// call then shows "Waiting for the process to stop" on line 0 and returns
+// only once the work has returned); 2 when no thread could be started.
+void RunOnWorkerThread(int32_t* result, LProgressSink* sink, LWorkFunction work, void* argument);

@@ -1,0 +1,65 @@
+// What the message queue and the timers share: the per-thread queue record
+// with its messages and timers. Nothing outside platform/ includes this.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/MessageQueue.h"
+#include "platform/Timer.h"
+
+struct LMessageNode {
+  LPlatformMessage message;
+  PlatformMessageDropProc drop = nullptr;  // the target's, taken when posted
+  LMessageNode* next = nullptr;
+};
+
+struct LTimerNode {
+  PlatformTarget target = 0;
+  uint64_t id = 0;
+  uint32_t period = 0;
+  uint64_t due = 0;  // on the timer clock
+  PlatformTimerProc proc = nullptr;
+  // Reported by a message-aware wait since it came due; such a timer does not
+  // wake the next wait again (it is still delivered by the next peek).
+  bool announced = false;
+  LTimerNode* next = nullptr;
+};
+
+// One thread's queue. Targets and the owning thread hold references; a
+// queue whose thread has ended is closed and takes no more messages.
+struct LMessageQueue {
+  std::atomic<int> refs{1};
+  uint32_t threadId = 0;
+  int fd = -1;  // eventfd: signalled by a post, reset by a peek or a wait
+  std::mutex lock;
+  LMessageNode* head = nullptr;
+  LMessageNode* tail = nullptr;
+  LTimerNode* timers = nullptr;
+  bool closed = false;
+  LMessageQueue* nextQueue = nullptr;  // on the registry's list
+
+  void Retain() { refs.fetch_add(1, std::memory_order_relaxed); }
+  void Release();
+};
+
+// The queue of a live target, retained; null when the target is gone.
+LMessageQueue* RetainQueueOfTarget(PlatformTarget target);
+
+// The timer clock (the monotonic clock unless a test set another).
+uint64_t TimerNow();
+
+// The following run with the queue's lock held.
+// Takes the earliest due timer that matches the filter as a timer message;
+// with remove, the timer is due again one period later (missed periods are
+// skipped).
+bool TakeDueTimerLocked(LMessageQueue* q, PlatformTarget target, uint32_t minMessage,
+                        uint32_t maxMessage, bool remove, uint64_t now, LPlatformMessage* message);
+// Milliseconds until the earliest timer not yet announced comes due, 0 when
+// one is due now (it is then marked announced), kPlatformInfinite for none.
+uint32_t NextTimerWaitLocked(LMessageQueue* q, uint64_t now, bool announce);
+// The procedure of the timer (target, id); null when there is none.
+PlatformTimerProc FindTimerProcLocked(LMessageQueue* q, PlatformTarget target, uint64_t id);
+// Removes the target's timers (every timer when target is 0).
+void RemoveTimersLocked(LMessageQueue* q, PlatformTarget target);

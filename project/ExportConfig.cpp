@@ -1,0 +1,33 @@
+#include "project/ExportConfig.h"
+
+#include <atomic>
+
+#include "base/CheckedAlloc.h"
+
+namespace {
+
+std::atomic<LExportConfigFactory> registered{nullptr};
+std::atomic<bool> stereoscopicOutput{false};
+
+class LPlainExportConfig final : public LExportConfig {
+ public:
+  void CopyFrom(const LExportConfig& other) override { resizeType = other.GetResizeType(); }
+  int32_t GetResizeType() const override { return resizeType; }
+  void SetResizeType(int32_t type) override { resizeType = type; }
+
+ private:
+  int32_t resizeType = 0;
+};
+
+}  // namespace
+
+void SetExportConfigFactory(LExportConfigFactory factory) { registered.store(factory); }
+
+LExportConfig* CreateExportConfig() {
+  if (LExportConfigFactory f = registered.load()) return f();
+  return CheckedNew<LPlainExportConfig>();
+}
+
+void SetStereoscopicOutput(bool on) { stereoscopicOutput.store(on); }
+
+bool IsStereoscopicOutput() { return stereoscopicOutput.load(); }

@@ -1,0 +1,106 @@
+// The transitions of a track: linking one after a clip in start order,
+// finding, removing, and their video cache ids.
+#include "project/ClipServices.h"
+#include "project/sequence/Track.h"
+
+LTransition* LTrack::UnlinkTransition(LHandle transitionHandle) {
+  if (transitionHandle == 0) return nullptr;
+  for (LTransition** link = &transitions; *link; link = &(*link)->next) {
+    if ((*link)->handle != transitionHandle) continue;
+    LTransition* t = *link;
+    *link = t->next;
+    t->next = nullptr;
+    return t;
+  }
+  return nullptr;
+}
+
+LTransition* LTrack::FindTransition(LHandle transitionHandle) const {
+  if (transitionHandle == 0) return nullptr;
+  for (LTransition* t = transitions; t; t = t->next)
+    if (t->handle == transitionHandle) return t;
+  return nullptr;
+}
+
+bool LTrack::GetTransitionStart(const LTransition& t, int64_t* start) const {
+  if (const LTrackClip* a = FindClip(t.clipA)) {
+    *start = a->GetTimelineEnd() - t.durationA;
+    return true;
+  }
+  if (const LTrackClip* b = FindClip(t.clipB)) {
+    *start = b->position;
+    return true;
+  }
+  return false;
+}
+
+LTransition* LTrack::SetTransitionAfter(LHandle clipHandle, LTransition* transition) {
+  LTrackClip* a = FindClip(clipHandle);
+  if (!transition || !a) {
+    delete transition;
+    return nullptr;
+  }
+  a->transition = transition->handle;
+  a->MarkModified();
+  transition->clipA = clipHandle;
+  transition->clipB = 0;
+  if (const LTrackClip* b = a->NextClip(); b && b->position <= a->GetTimelineEnd()) transition->clipB = b->GetHandle();
+
+  const int64_t start = a->GetTimelineEnd() - transition->durationA;
+  // A transition whose clips are both gone has no start and leaves the
+  // insertion point where it was.
+  LTransition** at = &transitions;
+  for (LTransition** link = &transitions; *link; link = &(*link)->next) {
+    int64_t other = 0;
+    if (!GetTransitionStart(**link, &other)) continue;
+    if (other > start) break;
+    at = &(*link)->next;
+  }
+  transition->next = *at;
+  *at = transition;
+  return transition;
+}
+
+void LTrack::RemoveTransitionOf(LTrackClip* clip) {
+  for (LTransition** link = &transitions; *link; link = &(*link)->next) {
+    if ((*link)->clipA != clip->GetHandle()) continue;
+    LTransition* t = *link;
+    *link = t->next;
+    delete t;
+    break;
+  }
+  clip->transition = 0;
+  clip->MarkModified();
+}
+
+void LTrack::DeleteTransition(const LTransition* transition) {
+  if (!transition) return;
+  LTransition* found = FindTransition(transition->handle);
+  if (!found) return;
+  if (LTrackClip* a = FindClip(found->clipA); a && a->transition == found->handle) {
+    a->transition = 0;
+    a->MarkModified();
+  }
+  delete UnlinkTransition(found->handle);
+}
+
+void LTrack::RenewTransitionCacheIds(LHandle clipHandle) {
+  if (clipHandle == 0) return;
+  bool afterClipB = false;
+  for (LTransition* t = transitions; t; t = t->next) {
+    if (t->clipB == clipHandle) {
+      t->cacheId = AllocVideoCacheId();
+      afterClipB = true;
+    } else if (t->clipA == clipHandle) {
+      t->cacheId = AllocVideoCacheId();
+      return;
+    } else if (afterClipB) {
+      return;
+    }
+  }
+}
+
+void LTrack::RemapCacheIds(const uint16_t* oldIds, uint64_t count, const uint16_t* newIds) {
+  for (LTrackClip* c = GetClips(); c; c = c->NextClip()) c->RemapCacheIds(oldIds, count, newIds);
+  for (LTransition* t = transitions; t; t = t->next) RemapVideoCacheId(&t->cacheId, oldIds, count, newIds);
+}

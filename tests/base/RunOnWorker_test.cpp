@@ -1,0 +1,105 @@
+#include "base/RunOnWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "HandBack.h"
+#include "RecordingSink.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+
+namespace {
+
+// The caller's sink of a progress window: its cancel test and waits pump the
+// calling thread's messages; onPump may decide to cancel.
+class PumpingSink : public RecordingSink {
+ public:
+  bool IsCancelled() override {
+    PumpMessages();
+    if (onPump) onPump(*this);
+    return cancelled;
+  }
+  LWaitResult WaitForHandle(LWaitHandle handle, uint32_t) override {
+    for (;;) {
+      if (IsCancelled()) return LWaitResult::kCancelled;
+      if (PlatformMsgWaitForHandles(&handle.handle, 1, 10) == kPlatformWaitObject0) return LWaitResult::kSignalled;
+    }
+  }
+  void SetText(const char16_t* text, int32_t line) override {
+    RecordingSink::SetText(text, line);
+    onCallerThread = onCallerThread && PlatformCurrentThreadId() == caller;
+  }
+  std::function<void(PumpingSink&)> onPump;
+  uint32_t caller = PlatformCurrentThreadId();
+  bool onCallerThread = true;
+};
+
+void ReportAndFail(int32_t* result, LProgressSink* sink, void*) {
+  sink->SetText(u"step", 1);
+  sink->SetProgress(0.5);
+  sink->ShowError(u"cannot write the file");
+  *result = 2;
+}
+
+TEST(RunOnWorkerThread, ReportsReachTheCallersSinkOnItsThreadUpToTheLastOne) {
+  PumpingSink sink;
+  int32_t result = -1;
+  RunOnWorkerThread(&result, &sink, ReportAndFail, nullptr);
+  EXPECT_EQ(result, 2);
+  ASSERT_EQ(sink.texts.size(), 1u);
+  EXPECT_EQ(sink.texts[0], (std::pair<std::u16string, int32_t>{u"step", 1}));
+  EXPECT_TRUE(sink.onCallerThread);
+  EXPECT_EQ(sink.progress, std::vector<double>{0.5});
+  // The error came last, just before the work returned: still shown.
+  EXPECT_EQ(sink.errors, std::vector<std::u16string>{u"cannot write the file"});
+}
+
+struct StubbornWork {
+  PlatformHandle started = PlatformCreateEvent(true, false);
+  PlatformHandle release = PlatformCreateEvent(true, false);
+  std::atomic<bool> finished{false};
+  ~StubbornWork() {
+    PlatformCloseHandle(started);
+    PlatformCloseHandle(release);
+  }
+  // Never looks at its sink until it is let go.
+  static void Run(int32_t* result, LProgressSink* sink, void* argument) {
+    auto* self = static_cast<StubbornWork*>(argument);
+    PlatformSetEvent(self->started);
+    PlatformWaitForHandle(self->release, kPlatformInfinite);
+    sink->SetText(u"late report", 0);
+    self->finished = true;
+    *result = 0;
+  }
+};
+
+TEST(RunOnWorkerThread, ACancelledCallerShowsTheWaitingLineAndReturnsOnceTheWorkHasEnded) {
+  StubbornWork work;
+  PumpingSink sink;
+  int waitingPumps = 0;
+  sink.onPump = [&](PumpingSink& s) {
+    if (PlatformIsEventSet(work.started)) s.cancelled = true;
+    bool waitingShown = !s.texts.empty() && s.texts.back().first == u"Waiting for the process to stop";
+    // Let the work go only after the caller has kept pumping for a while.
+    if (waitingShown && ++waitingPumps == 3) PlatformSetEvent(work.release);
+  };
+  int32_t result = -1;
+  RunOnWorkerThread(&result, &sink, StubbornWork::Run, &work);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(work.finished);
+  EXPECT_GE(waitingPumps, 3);
+  ASSERT_EQ(sink.texts.size(), 1u);
+  EXPECT_EQ(sink.texts[0], (std::pair<std::u16string, int32_t>{u"Waiting for the process to stop", 0}));
+}
+
+TEST(RunOnWorkerThread, WithoutWorkTheResultIsFailure) {
+  PumpingSink sink;
+  int32_t result = -1;
+  RunOnWorkerThread(&result, &sink, nullptr, nullptr);
+  EXPECT_EQ(result, 2);
+}
+
+}  // namespace
