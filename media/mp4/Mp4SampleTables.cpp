@@ -256,7 +256,10 @@ void LMp4Reader::ParseEsds(const LMp4Box& esds, LMp4Track& track) {
   LAacConfig config;
   if (!ParseAacConfig(found.specificInfo, found.specificInfoSize, &config)) return;
   if (track.audio.sampleRate == 0) track.audio.sampleRate = config.sampleRate;
-  if (track.audio.channels == 0) {
+  // MP4 audio entries carry a fixed channel count of 2; for AAC the
+  // configuration's count (1 to 7) is the true one.
+  bool aac = found.objectType == 0x40;
+  if (track.audio.channels == 0 || (aac && config.channelConfiguration >= 1 && config.channelConfiguration <= 7)) {
     if (config.channelConfiguration <= 6) track.audio.channels = static_cast<uint8_t>(config.channelConfiguration);
     if (config.channelConfiguration == 7) track.audio.channels = 8;
   }
