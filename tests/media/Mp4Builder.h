@@ -21,8 +21,10 @@ inline std::string FullBox(const std::string& type, uint32_t version, uint32_t f
   return Box(type, U8(version) + U8(flags >> 16) + U16(flags & 0xFFFF) + payload);
 }
 
-inline std::string Matrix() {
-  return U32(0x10000) + U32(0) + U32(0) + U32(0) + U32(0x10000) + U32(0) + U32(0) + U32(0) + U32(0x40000000);
+// a b u / c d v / x y w; the identity unless a 90-degree turn is asked.
+inline std::string Matrix(bool quarterTurn = false) {
+  uint32_t a = quarterTurn ? 0 : 0x10000, b = quarterTurn ? 0x10000 : 0, c = quarterTurn ? 0xFFFF0000u : 0;
+  return U32(a) + U32(b) + U32(0) + U32(c) + U32(a) + U32(0) + U32(0) + U32(0) + U32(0x40000000);
 }
 
 inline std::string Mvhd(uint32_t timescale, uint32_t duration) {
@@ -31,10 +33,10 @@ inline std::string Mvhd(uint32_t timescale, uint32_t duration) {
                      Matrix() + std::string(24, '\0') + U32(3));
 }
 
-inline std::string Tkhd(uint32_t id, uint32_t duration, uint32_t width, uint32_t height) {
+inline std::string Tkhd(uint32_t id, uint32_t duration, uint32_t width, uint32_t height, bool quarterTurn) {
   return FullBox("tkhd", 0, 7,
                  U32(0) + U32(0) + U32(id) + U32(0) + U32(duration) + std::string(8, '\0') + U16(0) + U16(0) +
-                     U16(0) + U16(0) + Matrix() + U32(width << 16) + U32(height << 16));
+                     U16(0) + U16(0) + Matrix(quarterTurn) + U32(width << 16) + U32(height << 16));
 }
 
 struct Edit {
@@ -80,11 +82,13 @@ struct Track {
   std::vector<uint32_t> sizes;  // per sample, unless constantSize
   uint32_t constantSize = 0;
   uint32_t constantCount = 0;
+  uint32_t storedBytes = 0;  // bytes per sample in the mdat when not the constant size
   int compactBits = 0;  // 4, 8 or 16: the sizes as "stz2"
   std::vector<uint32_t> samplesPerChunk;  // one entry per chunk
   std::vector<Edit> edits;
   int editVersion = 0;
   std::string language = "und";
+  bool quarterTurn = false;
 };
 
 inline std::string Stbl(const Track& t, const std::vector<uint64_t>& chunkOffsets) {
@@ -141,7 +145,7 @@ inline std::string Trak(const Track& t, const std::vector<uint64_t>& chunkOffset
                                            : FullBox("smhd", 0, 0, std::string(4, '\0'));
   std::string dinf = Box("dinf", FullBox("dref", 0, 0, U32(1) + FullBox("url ", 0, 1, "")));
   std::string minf = Box("minf", header + dinf + Stbl(t, chunkOffsets));
-  std::string trak = Tkhd(t.id, movieDuration, width, height);
+  std::string trak = Tkhd(t.id, movieDuration, width, height, t.quarterTurn);
   if (!t.edits.empty()) trak += Edts(t.edits, t.editVersion);
   trak += Box("mdia", mdhd + hdlr + minf);
   return Box("trak", trak);
@@ -161,7 +165,9 @@ inline std::string Movie(const std::vector<Track>& tracks, uint32_t movieTimesca
     for (uint32_t perChunk : t.samplesPerChunk) {
       relative[n].push_back(media.size());
       for (uint32_t s = 0; s < perChunk; ++s, ++sample) {
-        uint32_t size = t.constantSize ? t.constantSize : (sample < t.sizes.size() ? t.sizes[sample] : 0);
+        uint32_t size = t.storedBytes    ? t.storedBytes
+                        : t.constantSize ? t.constantSize
+                                         : (sample < t.sizes.size() ? t.sizes[sample] : 0);
         media += std::string(size, static_cast<char>(sample + 1));
       }
     }
