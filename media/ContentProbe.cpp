@@ -64,10 +64,9 @@ bool IsAnimatedGifFile(const char16_t* path) {
   }
   // 21 F9 04 <packed> <delay> <delay> <transparent> 00 2C, where the packed
   // byte's disposal method is 1, 2 or 3.
-  const uint64_t size = file.GetSize();
   int matched = 0;
-  while (file.Tell() < size) {
-    uint8_t b = file.ReadByte();
+  uint8_t b;
+  while (file.Read(&b, 1) == 1) {
     bool fits;
     switch (matched) {
       case 0: fits = b == 0x21; break;

@@ -68,18 +68,6 @@ struct LMp4VideoFacts {
   uint32_t codec = 0;
 };
 
-// Appends one item, doubling the storage; false (the array then empty) when
-// it cannot grow.
-template <typename T>
-bool AppendItem(LArray<T>& array, const T& item) {
-  if (array.used == array.capacity) {
-    array.SetCapacity(array.capacity < 16 ? 32 : array.capacity * 2);
-    if (array.used == array.capacity) return false;
-  }
-  array.items[array.used++] = item;
-  return true;
-}
-
 // a + b, held at UINT64_MAX instead of wrapping.
 inline uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 

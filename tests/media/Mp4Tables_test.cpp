@@ -84,7 +84,9 @@ TEST_F(Mp4Tables, CompactSizesAndEmptySamples) {
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(reader.ReadPacket(packet)) << i;
     sizes[i] = packet.size;
-    if (packet.size) EXPECT_EQ(packet.data[0], i + 1);
+    if (packet.size) {
+      EXPECT_EQ(packet.data[0], i + 1);
+    }
   }
   EXPECT_EQ(sizes[0], 3);
   EXPECT_EQ(sizes[1], 12);

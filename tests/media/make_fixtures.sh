@@ -34,7 +34,7 @@ ff -f lavfi -i "$(video 64x48 25 1)" -c:v libx264 -preset veryfast -g 5 -pix_fmt
 # H.264 at 30000/1001 and 60000/1001 (frames large enough to start in
 # packs of their own), and DVD LPCM.
 ff -f lavfi -i "testsrc=r=25:d=0.5" -f lavfi -i "$(tone 48000 0.5)" -target pal-dvd dvd.vob
-ff -f lavfi -i "$(video 64x48 25 0.5)" -f lavfi -i "$(tone 44100 0.5)" -f mpeg mpeg1.mpg
+ff -f lavfi -i "$(video 64x48 25 0.5)" -f lavfi -i "$(tone 44100 0.5)" -g 5 -f mpeg mpeg1.mpg
 ff -f lavfi -i "$(video 176x144 30000/1001 0.5)" -c:v libx264 -preset veryfast -qp 4 -f mpeg h264.mpg
 ff -f lavfi -i "$(video 176x144 60000/1001 0.3)" -c:v libx264 -preset veryfast -qp 4 -bf 0 -f mpeg h264_60.mpg
 ff -f lavfi -i "$(tone 48000 0.3)" -c:a pcm_s16be -f vob lpcm.vob
