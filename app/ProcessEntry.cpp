@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AllocationFailureRecord.h"
+#include "app/FailureRecord.h"
 #include "app/Arguments.h"
 #include "app/CacheFolder.h"
 #include "app/InstallServices.h"
@@ -179,6 +179,7 @@ void SetEntryHooks(const LEntryHooks* hooks) { g_hooks.store(hooks); }
 
 bool IsScheduledStart() { return g_scheduledStart; }
 bool IsOpenTutorialRequested() { return g_openTutorial; }
+void ClearOpenTutorialRequest() { g_openTutorial = false; }
 int32_t RelatedProgramNumber() { return g_relatedProgram; }
 
 void ResetStartupFlagsForTesting() {

@@ -39,6 +39,8 @@ int32_t RunProcessEntry();
 bool IsScheduledStart();
 // "-opentutorial": the tutorial page opens once the main window shows.
 bool IsOpenTutorialRequested();
+// The tutorial page has been opened: the request is done.
+void ClearOpenTutorialRequest();
 // The number given with "-installrelated".
 int32_t RelatedProgramNumber();
 void ResetStartupFlagsForTesting();

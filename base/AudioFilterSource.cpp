@@ -6,14 +6,7 @@ LAudioFilterSource::LAudioFilterSource(const LAudioSourceRef& wrapped) {
   channels = from ? from->channels : 1;
   peakBound = from ? from->peakBound : 16.0f;
   state = kAudioStateUsable;
-  if (sampleRate <= 0) {
-    sampleRate = 44100;
-    state = kAudioStateFormatDefaulted;
-  }
-  if (channels == 0) {
-    channels = 1;
-    state = kAudioStateFormatDefaulted;
-  }
+  DefaultInvalidFormat();
   source = from ? wrapped : LAudioSourceRef(GetSilentAudioSource());
   if (!from || from->state != kAudioStateUsable) state = kAudioStateSourceMissing;
 }

@@ -22,7 +22,9 @@ class LAudioFilterSource : public LAudioSource {
   bool Control(int32_t request, void* data, int64_t extra) override {
     return source ? source->Control(request, data, extra) : false;
   }
-  int64_t MapPosition(int64_t frame) override { return source ? source->MapPosition(frame) : 0; }
+  int64_t MapPosition(int64_t offset, int64_t position) override {
+    return source ? source->MapPosition(offset, position) : 0;
+  }
   bool IsLive() override { return source ? source->IsLive() : false; }
   void Wait(int32_t milliseconds) override {
     if (source) source->Wait(milliseconds);

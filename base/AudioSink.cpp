@@ -23,6 +23,8 @@ void AddReference(LAudioSink* sink) { AddCountedReference(sink); }
 
 void ReleaseReference(LAudioSink* sink) { ReleaseCountedReference(sink); }
 
+void LAudioSinkRef::ResetToNull() { *this = CreateNullAudioSink(); }
+
 LAudioSinkRef CreateNullAudioSink() {
   LAudioSink* sink = new (std::nothrow) LNullAudioSink;
   if (!sink) {

@@ -39,7 +39,13 @@ void AddReference(LAudioSink* sink);
 // Decrements the count; at 0 deletes the sink.
 void ReleaseReference(LAudioSink* sink);
 
-using LAudioSinkRef = LCountingRef<LAudioSink>;
+class LAudioSinkRef : public LCountingRef<LAudioSink> {
+ public:
+  using LCountingRef::LCountingRef;
+  // Releases the sink and holds a new discarding sink (empty when memory
+  // runs out).
+  void ResetToNull();
+};
 
 // A sink of 44100 Hz, one channel, failed bit set, that drops everything.
 // Empty (the failure counted and reported) when memory runs out.

@@ -32,12 +32,18 @@ class LAudioSource {
   virtual void Seek(int64_t frame) {}
   // A request passed down a chain of streams; true when some stream took it.
   virtual bool Control(int32_t request, void* data, int64_t extra) { return false; }
-  // The position in the stream this one comes from.
-  virtual int64_t MapPosition(int64_t frame) { return frame; }
+  // An offset of `offset` frames counted from the consumer's `position`,
+  // expressed in this stream's own position terms: a loop wraps it, a
+  // processing delay adds itself. Streams that keep time return it unchanged.
+  virtual int64_t MapPosition(int64_t offset, int64_t position) { return offset; }
   // True while the length is not final (a recording, a file still written).
   virtual bool IsLive() { return false; }
   // Lets a reader of a live stream wait for more data.
   virtual void Wait(int32_t milliseconds);
+
+  // The check every constructor applies to the format it was given: a rate
+  // of 0 or less becomes 44100 and 0 channels become 1, each with state 3.
+  void DefaultInvalidFormat();
 
   // Filled in by every implementation's constructor.
   int32_t sampleRate = 44100;  // above 0
@@ -52,14 +58,29 @@ void AddReference(LAudioSource* source);
 // source, whose count is raised back so that it is never destroyed.
 void ReleaseReference(LAudioSource* source);
 
+// In use a handle is never empty: where it holds nothing else it holds the
+// shared silent source. It is empty only when default-made, moved from or
+// cleared.
 class LAudioSourceRef : public LCountingRef<LAudioSource> {
  public:
-  using LCountingRef::LCountingRef;
-  // A non-empty handle is pointed at the shared silent source and the old
-  // source released; an empty handle stays empty.
+  LAudioSourceRef() = default;
+  // Takes a reference; a null stream gives the shared silent source.
+  explicit LAudioSourceRef(LAudioSource* source);
+  // The other's stream, or the shared silent source when the other is empty.
+  LAudioSourceRef(const LAudioSourceRef& other) : LAudioSourceRef(other.get()) {}
+  LAudioSourceRef(LAudioSourceRef&& other) noexcept = default;
+  // Nothing changes when the other is empty or holds the same stream;
+  // otherwise the other's stream is counted before the old one is released.
+  LAudioSourceRef& operator=(const LAudioSourceRef& other);
+  LAudioSourceRef& operator=(LAudioSourceRef&& other) noexcept;
+  // Takes the shared silent source and releases the old stream.
   void Reset();
+  // A new silent stream (11025 Hz, one channel, peak bound 16.0) carrying
+  // the state byte; the shared silent source when memory runs out.
+  static LAudioSourceRef CreateSilence(uint8_t state);
 };
 
 // The shared silent source (11025 Hz, one channel, peak bound 16.0, state 1,
-// reads zeros, position and length 0): made on the first call, never destroyed.
+// reads zeros, position and length 0): made on the first call (once, whatever
+// the threads) with the process's own reference, never destroyed.
 LAudioSource* GetSilentAudioSource();

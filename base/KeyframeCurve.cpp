@@ -1,9 +1,8 @@
 #include "base/KeyframeCurve.h"
 
 #include <cmath>
-#include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/KeyframeList.h"
 
 namespace {
 
@@ -52,16 +51,5 @@ double InterpolateKeyframes(const LKeyframe* k0, const LKeyframe* k1, double t) 
 }
 
 LByteKeyframe* KeyframesInsertByte(LByteKeyframe** list, double position, uint8_t value) {
-  auto* node = new (std::nothrow) LByteKeyframe;
-  if (!node) {
-    ReportAllocationFailure();
-    return nullptr;
-  }
-  node->position = position;
-  node->value = value;
-  LByteKeyframe** link = list;
-  while (*link && (*link)->position <= position) link = &(*link)->next;
-  node->next = *link;
-  *link = node;
-  return node;
+  return KeyframesInsertValue(list, position, value);
 }

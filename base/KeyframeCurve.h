@@ -13,18 +13,26 @@ struct LKeyframeTangent {
 struct LKeyframe {
   LKeyframe* next = nullptr;
   double position = 0.0;
-  int64_t reserved = 0;
+  int64_t userData = 0;  // kept for the editor that set it
   double value = 0.0;
   LKeyframeTangent in;   // towards the previous key
   LKeyframeTangent out;  // towards the next key
 };
 
+// A byte key's control points are stored and written but never change the
+// held value.
+struct LByteKeyframeTangent {
+  double dt = 0.0;
+  uint8_t value = 0;
+};
+
 struct LByteKeyframe {
   LByteKeyframe* next = nullptr;
   double position = 0.0;
-  int64_t reserved = 0;
+  int64_t userData = 0;
   uint8_t value = 0;
-  uint8_t extra[18] = {0};
+  LByteKeyframeTangent in;
+  LByteKeyframeTangent out;
 };
 
 // The value at time t between k0 and k1: y0 before the segment or when the

@@ -25,15 +25,16 @@ void FreeList(Node*& head) {
 }
 
 // Orders the list with the C run time's quick sort over an array of its node
-// pointers, then relinks it. compare gets two pointers to node pointers. An
-// allocation failure (counted and reported) leaves the list as it was.
+// pointers, then relinks it; true when it did. compare gets two pointers to
+// node pointers. A list of fewer than two nodes, or an allocation failure
+// (counted and reported), leaves the list as it was and gives false.
 template <typename Node>
-void SortList(Node*& head, int (*compare)(const void*, const void*)) {
+bool SortList(Node*& head, int (*compare)(const void*, const void*)) {
   uint64_t count = 0;
   for (Node* n = head; n; n = n->next) ++count;
-  if (count < 2) return;
+  if (count < 2) return false;
   Node** nodes = static_cast<Node**>(CheckedMalloc(count * sizeof(Node*)));
-  if (!nodes) return;
+  if (!nodes) return false;
   uint64_t i = 0;
   for (Node* n = head; n; n = n->next) nodes[i++] = n;
   std::qsort(nodes, count, sizeof(Node*), compare);
@@ -41,6 +42,7 @@ void SortList(Node*& head, int (*compare)(const void*, const void*)) {
   nodes[count - 1]->next = nullptr;
   head = nodes[0];
   CheckedFree(nodes);
+  return true;
 }
 
 // Comparators for SortList over nodes {next; key}. They never answer 0: equal

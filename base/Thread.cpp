@@ -119,6 +119,15 @@ void LThread::Join() {
   if (handle) RecordedWait(kWaitInfinite);
 }
 
+LWaitResult LThread::WaitWithSink(LProgressSink& sink) {
+  if (!handle) return LWaitResult::kSignalled;
+  uint32_t waited = ThreadId();
+  bool recorded = BeginThreadWait(waited);
+  LWaitResult result = sink.WaitForHandleNoTimeout(LWaitHandle(handle));
+  if (recorded) EndThreadWait(waited);
+  return result;
+}
+
 bool LThread::WaitForExit(uint32_t ms) {
   return !handle || RecordedWait(ms) == kPlatformWaitObject0;
 }

@@ -48,6 +48,10 @@ class LThread : public LProgressSink {
   void StopAndWait(uint32_t ms = kWaitInfinite);
   // Waits for the thread to end without signalling or closing anything.
   void Join();
+  // Waits without limit through the sink's wait, so the waiting thread keeps
+  // its windows alive; recorded in the crash-report wait table meanwhile.
+  // 0 the thread ended (or there is none), 1 the sink was cancelled.
+  LWaitResult WaitWithSink(LProgressSink& sink);
   // True when the thread ended within ms (true too when there is none).
   bool WaitForExit(uint32_t ms);
   // For a thread already on the list: runs it detached at normal priority;

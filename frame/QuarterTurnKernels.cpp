@@ -108,16 +108,30 @@ bool TransposeSse2(uint8_t* dst, int64_t dstStride, const uint8_t* src, int64_t 
   }
 }
 
-// Sixteen bytes a step, reversed by whole pixels; the caller finishes the rest.
+// The byte order that reverses the pixels of 16 bytes (byte i takes byte
+// 16 - B (i / B + 1) + i % B), for B = 1, 2 and 4.
+struct LReverseOrders {
+  alignas(16) uint8_t order[3][16];
+  constexpr LReverseOrders() : order{} {
+    for (int k = 0; k < 3; ++k) {
+      int b = 1 << k;
+      for (int i = 0; i < 16; ++i) order[k][i] = static_cast<uint8_t>(16 - b * (i / b + 1) + i % b);
+    }
+  }
+};
+constexpr LReverseOrders kReverseOrders;
+
+// Thirty-two bytes a step, reversed by whole pixels; the caller finishes the rest.
 __attribute__((target("ssse3"))) int64_t ReverseSsse3(uint8_t* dst, const uint8_t* src, int64_t count, int bpp) {
-  alignas(16) uint8_t order[16];
-  for (int i = 0; i < 16; ++i) order[i] = static_cast<uint8_t>(16 - bpp * (i / bpp + 1) + i % bpp);
-  const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-  int64_t perStep = 16 / bpp, done = 0;
+  const __m128i mask =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kReverseOrders.order[bpp == 1 ? 0 : bpp == 2 ? 1 : 2]));
+  int64_t perStep = 32 / bpp, done = 0;
   for (; count - done >= perStep; done += perStep) {
     const uint8_t* in = src + (count - done - perStep) * bpp;
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done * bpp), _mm_shuffle_epi8(v, mask));
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done * bpp), _mm_shuffle_epi8(high, mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done * bpp + 16), _mm_shuffle_epi8(low, mask));
   }
   return done;
 }

@@ -3,17 +3,21 @@
 #include <new>
 
 #include "app/ProcessEntry.h"
+#include "app/ProgramEntryHooks.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
+#include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
 
 int main(int argc, char** argv) {
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
   SetStartProcessFunction(StartProgramNamed);
+  RegisterEffects();
+  RegisterProgramEntryHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

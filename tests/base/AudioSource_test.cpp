@@ -36,7 +36,7 @@ class FakeSource : public LAudioSource {
     lastRequest = request;
     return extra == 7;
   }
-  int64_t MapPosition(int64_t frame) override { return frame * 2; }
+  int64_t MapPosition(int64_t offset, int64_t position) override { return offset * 2 + position; }
   bool IsLive() override { return true; }
   void Wait(int32_t milliseconds) override { lastWait = milliseconds; }
 
@@ -68,7 +68,7 @@ TEST(LAudioFilterSource, OverAnEmptyHandleWrapsTheSilentSourceWithState2) {
     EXPECT_EQ(silent->refCount.load(), before + 1);
     EXPECT_EQ(filter.GetLength(), 0);
     EXPECT_FALSE(filter.IsLive());
-    EXPECT_EQ(filter.MapPosition(5), 5);
+    EXPECT_EQ(filter.MapPosition(5, 100), 5);
   }
   // Released to zero, the silent source keeps a count of 1.
   EXPECT_EQ(silent->refCount.load(), before == 0 ? 1 : before);
@@ -111,7 +111,7 @@ TEST(LAudioFilterSource, ForwardsEveryOperationButReadAndReleasesItsSource) {
     EXPECT_EQ(chain->GetLength(), 100);
     EXPECT_TRUE(chain->Control(9, nullptr, 7));
     EXPECT_EQ(fake->lastRequest, 9);
-    EXPECT_EQ(chain->MapPosition(3), 6);
+    EXPECT_EQ(chain->MapPosition(3, 10), 16);
     EXPECT_TRUE(chain->IsLive());
     chain->Wait(12);
     EXPECT_EQ(fake->lastWait, 12);
@@ -144,17 +144,53 @@ TEST(LAudioSourceRef, LastReleaseDeletesButTheSilentSourceSurvivesZero) {
   silent->refCount.store(saved);
 }
 
-TEST(LAudioSourceRef, ResetSwapsAHeldSourceForTheSilentOneAndLeavesEmptyHandlesEmpty) {
+TEST(LAudioSourceRef, ResetAndNullStreamsGiveTheSilentSource) {
+  LAudioSource* silent = GetSilentAudioSource();
   int deletions = 0;
   LAudioSourceRef held(new FakeSource(44100, 1, 0, &deletions));
   held.Reset();
   EXPECT_EQ(deletions, 1);
-  EXPECT_EQ(held.get(), GetSilentAudioSource());
-  held.Reset();
-  EXPECT_EQ(held.get(), GetSilentAudioSource());
+  EXPECT_EQ(held.get(), silent);
   LAudioSourceRef empty;
   empty.Reset();
-  EXPECT_EQ(empty.get(), nullptr);
+  EXPECT_EQ(empty.get(), silent);
+
+  LAudioSourceRef fromNull(nullptr);
+  EXPECT_EQ(fromNull.get(), silent);
+  EXPECT_EQ(fromNull->state, kAudioStateSilentSubstitute);
+  EXPECT_EQ(fromNull->sampleRate, 11025);
+  LAudioSourceRef none;
+  LAudioSourceRef copyOfNone(none);
+  EXPECT_EQ(copyOfNone.get(), silent);
+}
+
+TEST(LAudioSourceRef, AssigningItselfOrAnEmptyHandleChangesNothing) {
+  int deletions = 0;
+  LAudioSourceRef held(new FakeSource(44100, 1, 0, &deletions));
+  LAudioSource* stream = held.get();
+  const LAudioSourceRef& alias = held;
+  held = alias;
+  EXPECT_EQ(held.get(), stream);
+  EXPECT_EQ(stream->refCount.load(), 1);
+  held = LAudioSourceRef();
+  LAudioSourceRef empty;
+  held = empty;
+  EXPECT_EQ(held.get(), stream);
+  EXPECT_EQ(deletions, 0);
+}
+
+TEST(LAudioSourceRef, CreateSilenceCarriesTheStateAndIsDestroyedNormally) {
+  LAudioSourceRef quiet = LAudioSourceRef::CreateSilence(4);
+  ASSERT_NE(quiet.get(), GetSilentAudioSource());
+  EXPECT_EQ(quiet->state, 4);
+  EXPECT_EQ(quiet->sampleRate, 11025);
+  EXPECT_EQ(quiet->channels, 1);
+  EXPECT_EQ(quiet->peakBound, 16.0f);
+  float buffer[3] = {1, 1, 1};
+  quiet->Read(buffer, 3);
+  EXPECT_EQ(buffer[2], 0.0f);
+  EXPECT_EQ(quiet->GetLength(), 0);
+  EXPECT_EQ(quiet->MapPosition(-5, 9), -5);
 }
 
 TEST(AudioSourceOps, AnEmptyHandleIsAMonoStreamOfLengthZeroThatReadsZeros) {
@@ -215,6 +251,14 @@ TEST(LAudioSink, TruncateMsConvertsAtTheSinksRate) {
   sink.sampleRate = 0;
   sink.TruncateMs(1500);
   EXPECT_EQ(sink.truncatedAt, 0);
+}
+
+TEST(LAudioSink, ResetToNullReleasesTheSinkForAFreshDiscardingOne) {
+  LAudioSinkRef sink(new RecordingSink);
+  sink.ResetToNull();
+  ASSERT_TRUE(sink);
+  EXPECT_EQ(sink->flags & kAudioSinkFailed, kAudioSinkFailed);
+  EXPECT_EQ(sink->refCount.load(), 1);
 }
 
 TEST(LAudioSink, TheNullSinkIsAFailedMono44100SinkThatDropsEverything) {

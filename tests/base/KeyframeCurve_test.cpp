@@ -64,8 +64,8 @@ TEST(KeyframesInsertByte, InsertsSortedAfterEqualPositions) {
   KeyframesInsertByte(&list, 2.0, 3);
   LByteKeyframe* added = KeyframesInsertByte(&list, 5.0, 4);
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->reserved, 0);
-  EXPECT_EQ(added->extra[17], 0);
+  EXPECT_EQ(added->userData, 0);
+  EXPECT_EQ(added->out.value, 0);
   std::vector<int> values;
   for (LByteKeyframe* k = list; k; k = k->next) values.push_back(k->value);
   EXPECT_EQ(values, (std::vector<int>{2, 1, 3, 4}));

@@ -41,7 +41,7 @@ TEST(LinkedList, FreeListReleasesEveryNodeAndClearsTheHead) {
 
 TEST(LinkedList, SortListOrdersByTheKeyAfterTheLink) {
   Node<int32_t>* ints = Build<int32_t>({5, -3, 9, 0, -3});
-  SortList(ints, &CompareNodeInt32<Node<int32_t>>);
+  EXPECT_TRUE(SortList(ints, &CompareNodeInt32<Node<int32_t>>));
   EXPECT_EQ(Keys(ints), (std::vector<int32_t>{-3, -3, 0, 5, 9}));
   FreeList(ints);
 
@@ -54,6 +54,15 @@ TEST(LinkedList, SortListOrdersByTheKeyAfterTheLink) {
   SortList(doubles, &CompareNodeDouble<Node<double>>);
   EXPECT_EQ(Keys(doubles), (std::vector<double>{-1.0, 0.25, 2.5}));
   FreeList(doubles);
+}
+
+TEST(LinkedList, SortListLeavesShortListsAloneAndSaysSo) {
+  Node<int32_t>* none = nullptr;
+  EXPECT_FALSE(SortList(none, &CompareNodeInt32<Node<int32_t>>));
+  Node<int32_t>* one = Build<int32_t>({4});
+  EXPECT_FALSE(SortList(one, &CompareNodeInt32<Node<int32_t>>));
+  EXPECT_EQ(Keys(one), (std::vector<int32_t>{4}));
+  FreeList(one);
 }
 
 TEST(LinkedList, ComparatorsNeverAnswerEqual) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestThreads.h"
+#include "base/SilentProgressSink.h"
 #include "base/ThreadTable.h"
 #include "platform/Event.h"
 #include "platform/MessageQueue.h"
@@ -303,6 +304,34 @@ TEST(ThreadList, StopAllStopsAndDeletesEveryThread) {
   list.StopAll();
   EXPECT_TRUE(list.IsEmpty());
   EXPECT_EQ(Counted::destroyed.load(), before + 4);
+}
+
+}  // namespace
+
+namespace {
+
+bool WaitTableHolds(uint32_t waiter, uint32_t waited) {
+  LThreadWaitEntry entries[kThreadWaitTableSize];
+  int32_t n = SnapshotThreadWaitTable(entries, kThreadWaitTableSize);
+  for (int32_t i = 0; i < n; ++i) {
+    if (entries[i].waiter == waiter && entries[i].waited == waited) return true;
+  }
+  return false;
+}
+
+TEST(Thread, WaitWithSinkIsRecordedInTheWaitTableUntilTheThreadEnds) {
+  uint32_t waiter = PlatformCurrentThreadId();
+  std::atomic<bool> sawWait{false};
+  FnThread thread([&](LThread& self) {
+    // Ends once the waiter shows up in the table (or after five seconds).
+    sawWait = Eventually([&] { return WaitTableHolds(waiter, self.ThreadId()); });
+  });
+  ASSERT_TRUE(thread.Start(kThreadPriorityNormal));
+  uint32_t id = thread.ThreadId();
+  LSilentProgressSink sink;
+  EXPECT_EQ(thread.WaitWithSink(sink), LWaitResult::kSignalled);
+  EXPECT_TRUE(sawWait.load());
+  EXPECT_FALSE(WaitTableHolds(waiter, id));
 }
 
 }  // namespace

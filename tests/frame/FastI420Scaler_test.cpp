@@ -187,13 +187,92 @@ std::vector<uint8_t> ReferenceLine(const std::vector<uint8_t>& s, int64_t count)
 }
 
 TEST(ScaleI420Fast, EveryLineSizePairFollowsTheRules) {
-  Bytes random(5);
-  for (int m = 1; m <= 40; ++m) {
-    std::vector<uint8_t> line;
-    for (int i = 0; i < m; ++i) line.push_back(random.Next());
-    for (int n = 1; n <= 90; ++n) {
-      SCOPED_TRACE(testing::Message() << m << " -> " << n);
-      ASSERT_EQ(ScaledLine(line, n, false), ReferenceLine(line, n));
+  for (bool simd : {true, false}) {
+    ScopedCpuFeatures flags(simd ? GetCpuFeatures() : NoSimd());
+    Bytes random(5);
+    for (int m = 1; m <= 64; m += simd ? 1 : 3) {
+      std::vector<uint8_t> line;
+      for (int i = 0; i < m; ++i) line.push_back(random.Next());
+      for (int n = 1; n <= 140; n += simd ? 1 : 3) {
+        SCOPED_TRACE(testing::Message() << "simd " << simd << " " << m << " -> " << n);
+        ASSERT_EQ(ScaledLine(line, n, false), ReferenceLine(line, n));
+      }
+    }
+  }
+}
+
+// The row rules over reference lines, for one plane.
+std::vector<std::vector<uint8_t>> ReferencePlane(const std::vector<std::vector<uint8_t>>& rows, int64_t width,
+                                                 int64_t height) {
+  int64_t p = static_cast<int64_t>(rows.size()) - 1, q = height - 1;
+  auto scaled = [&](int64_t r) { return ReferenceLine(rows[r], width); };
+  auto blend = [&](const std::vector<uint8_t>& x, const std::vector<uint8_t>& y, int w) {
+    std::vector<uint8_t> z(x.size());
+    for (size_t i = 0; i < x.size(); ++i) z[i] = w == 127 ? (x[i] + y[i]) >> 1 : (x[i] * 256 + (y[i] - x[i]) * w) >> 8;
+    return z;
+  };
+  std::vector<std::vector<uint8_t>> d(height);
+  if (q >= p) {
+    d[0] = scaled(0);
+    int64_t f = 2 * p - q, taken = 0, pending = 0;
+    for (int64_t r = 1; r <= q; ++r) {
+      if (f < 0) {
+        ++pending;
+        f += 2 * p;
+        continue;
+      }
+      d[r] = scaled(++taken);
+      for (int64_t i = 1; i <= pending; ++i) {
+        d[r - pending - 1 + i] = blend(d[r - pending - 1], d[r], static_cast<int>((i * FastScaleStep(pending + 1)) & 255));
+      }
+      pending = 0;
+      f += 2 * p - 2 * q;
+    }
+    for (int64_t r = q - pending + 1; r <= q; ++r) d[r] = scaled(taken);
+    return d;
+  }
+  int64_t f = 2 * q - p, pending = 0, out = 1;
+  for (int64_t j = 1; j <= p; ++j) {
+    if (f < 0) {
+      ++pending;
+      f += 2 * q;
+      continue;
+    }
+    d[out++] = pending == 0 ? scaled(j) : blend(scaled(j - 1), scaled(j), FastScaleStep(pending + 1));
+    pending = 0;
+    f += 2 * q - 2 * p;
+  }
+  d[0] = scaled(0);
+  d[q] = scaled(p);
+  return d;
+}
+
+TEST(ScaleI420Fast, PicturesFollowTheRowAndLineRules) {
+  const int32_t sizes[][4] = {{64, 48, 40, 17}, {40, 17, 64, 48}, {96, 30, 31, 90}, {33, 91, 130, 9},
+                              {50, 40, 150, 13}, {20, 20, 20, 7}};
+  for (bool simd : {true, false}) {
+    ScopedCpuFeatures flags(simd ? GetCpuFeatures() : NoSimd());
+    for (const auto& z : sizes) {
+      SCOPED_TRACE(testing::Message() << "simd " << simd << " " << z[0] << "x" << z[1] << " -> " << z[2] << "x"
+                                      << z[3]);
+      LImageBuffer source, dst;
+      Allocate(source, kPixelI420, z[0], z[1]);
+      FillRandom(source, static_cast<uint32_t>(z[0] + z[3]));
+      Allocate(dst, kPixelI420, z[2], z[3]);
+      ASSERT_TRUE(ScaleI420Fast(dst, source));
+      LImagePlanes s, d;
+      ASSERT_TRUE(GetImagePlanes(s, source));
+      ASSERT_TRUE(GetImagePlanes(d, dst));
+      for (int k = 0; k < 3; ++k) {
+        int64_t sw = k ? s.chromaWidth : s.width, sh = k ? s.chromaRows : s.height;
+        int64_t dw = k ? d.chromaWidth : d.width, dh = k ? d.chromaRows : d.height;
+        std::vector<std::vector<uint8_t>> rows;
+        for (int64_t y = 0; y < sh; ++y) rows.emplace_back(s.Row(k, y), s.Row(k, y) + sw);
+        std::vector<std::vector<uint8_t>> want = ReferencePlane(rows, dw, dh);
+        for (int64_t y = 0; y < dh; ++y) {
+          ASSERT_EQ(std::vector<uint8_t>(d.Row(k, y), d.Row(k, y) + dw), want[y]) << "plane " << k << " row " << y;
+        }
+      }
     }
   }
 }

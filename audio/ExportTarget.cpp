@@ -1,0 +1,7 @@
+#include "audio/ExportTarget.h"
+
+LExportTarget::LExportTarget()
+    : frameSource(GetSharedNullFrameSource()),
+      videoWriter(LFrameSinkRef::CreateNull(kFrameNullUnusable)),
+      audioSource(GetSilentAudioSource()),
+      audioSink(CreateNullAudioSink()) {}

@@ -1,0 +1,158 @@
+// The curve worker pool on 1080p BGRA frames against FFmpeg's lut1d filter
+// with the same tables and thread count, and keyframe evaluation of number
+// parameters (linear and Bézier segments).
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "base/SilentProgressSink.h"
+#include "effects/CurveRows.h"
+#include "effects/CurveTable.h"
+#include "effects/CurveWorkerPool.h"
+#include "effects/EffectParam.h"
+#include "frame/ImageBuffer.h"
+#include "platform/Processors.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// Four tone curves of a typical look.
+struct Curves {
+  LCurveTable master, red, green, blue;
+  Curves() {
+    auto shape = [](LCurveTable& c, int x1, int y1, int x2, int y2) {
+      c.AddPoint(x1, y1);
+      c.AddPoint(x2, y2);
+      c.Rebuild();
+    };
+    shape(master, 64, 50, 192, 210);
+    shape(red, 90, 100, 170, 180);
+    shape(green, 80, 75, 180, 185);
+    shape(blue, 60, 70, 200, 190);
+  }
+};
+
+void FillNoise(uint8_t* data, size_t n) {
+  std::mt19937 random(42);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(random());
+}
+
+void BM_CurvePool1080p(benchmark::State& state) {
+  Curves c;
+  LCurveWorkerPool pool(c.master, c.red, c.green, c.blue);
+  LImageFormat format;
+  format.Set(kPixelBgra32, kWidth, kHeight);
+  LImageBuffer image;
+  image.Allocate(format);
+  FillNoise(image.GetBits(), image.GetDataSize());
+  LSilentProgressSink sink;
+  for (auto _ : state) benchmark::DoNotOptimize(pool.Apply(sink, image));
+  state.counters["threads"] = pool.WorkerCount();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CurvePool1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same tables as a ".cube" file; lut1d truncates its scaled result, so
+// each entry stands a quarter level above its byte value.
+std::string WriteCube(const Curves& c) {
+  LCurveLookup lookup;
+  BuildCurveLookup(&lookup, c.master, c.red, c.green, c.blue);
+  std::string path = "effects_bench.cube";
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return "";
+  std::fprintf(file, "LUT_1D_SIZE 256\n");
+  for (int i = 0; i < 256; ++i)
+    std::fprintf(file, "%.9f %.9f %.9f\n", (lookup.red[i] + 0.25) / 255.0, (lookup.green[i] + 0.25) / 255.0,
+                 (lookup.blue[i] + 0.25) / 255.0);
+  std::fclose(file);
+  return path;
+}
+
+void BM_FfmpegLut1d1080p(benchmark::State& state) {
+  Curves c;
+  std::string cube = WriteCube(c);
+  AVFilterGraph* graph = avfilter_graph_alloc();
+  graph->nb_threads = static_cast<int>(PlatformProcessorCount());
+  AVFilterContext *source = nullptr, *lut = nullptr, *sink = nullptr;
+  std::string sourceArgs = "video_size=1920x1080:pix_fmt=bgra:time_base=1/25:pixel_aspect=1/1";
+  std::string lutArgs = "file=" + cube + ":interp=nearest";
+  if (cube.empty() ||
+      avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr,
+                                   graph) < 0 ||
+      avfilter_graph_create_filter(&lut, avfilter_get_by_name("lut1d"), "lut", lutArgs.c_str(), nullptr, graph) < 0 ||
+      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0 ||
+      avfilter_link(source, 0, lut, 0) < 0 || avfilter_link(lut, 0, sink, 0) < 0 ||
+      avfilter_graph_config(graph, nullptr) < 0) {
+    state.SkipWithError("the lut1d graph could not be built");
+    avfilter_graph_free(&graph);
+    return;
+  }
+  AVFrame* in = av_frame_alloc();
+  in->format = AV_PIX_FMT_BGRA;
+  in->width = kWidth;
+  in->height = kHeight;
+  av_frame_get_buffer(in, 32);
+  for (int y = 0; y < kHeight; ++y) FillNoise(in->data[0] + y * in->linesize[0], kWidth * 4);
+  AVFrame* out = av_frame_alloc();
+  int64_t pts = 0;
+  for (auto _ : state) {
+    in->pts = pts++;
+    av_buffersrc_add_frame_flags(source, in, AV_BUFFERSRC_FLAG_KEEP_REF);
+    av_buffersink_get_frame(sink, out);
+    benchmark::DoNotOptimize(out->data[0]);
+    av_frame_unref(out);
+  }
+  state.counters["threads"] = graph->nb_threads;
+  state.SetItemsProcessed(state.iterations());
+  av_frame_free(&out);
+  av_frame_free(&in);
+  avfilter_graph_free(&graph);
+  std::remove(cube.c_str());
+}
+BENCHMARK(BM_FfmpegLut1d1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Positions spread over the clip, evaluated in a scattered order.
+std::vector<double> Positions() {
+  std::vector<double> positions(4096);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> at(0.0, 1.0);
+  for (double& p : positions) p = at(random);
+  return positions;
+}
+
+void KeyframeEvaluation(benchmark::State& state, bool curved) {
+  LEffectParam param(59, 0, 12.5, 0, 50);
+  int keys = static_cast<int>(state.range(0));
+  for (int i = 0; i < keys; ++i) {
+    LKeyframe* k = param.SetValueAt(static_cast<double>(i) / (keys - 1), (i % 2) ? 40.0 : 5.0);
+    if (curved) {
+      double third = 1.0 / (3.0 * (keys - 1));
+      k->in = {-third, 0.0};
+      k->out = {third, 0.0};
+    }
+  }
+  std::vector<double> positions = Positions();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(param.ValueAt(positions[i]));
+    i = (i + 1) & 4095;
+  }
+}
+
+void BM_KeyframeLinear(benchmark::State& state) { KeyframeEvaluation(state, false); }
+void BM_KeyframeBezier(benchmark::State& state) { KeyframeEvaluation(state, true); }
+BENCHMARK(BM_KeyframeLinear)->Arg(2)->Arg(16)->Arg(64);
+BENCHMARK(BM_KeyframeBezier)->Arg(2)->Arg(16)->Arg(64);
+
+}  // namespace

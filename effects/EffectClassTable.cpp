@@ -1,0 +1,95 @@
+#include "effects/EffectClassTable.h"
+
+#include <atomic>
+
+#include "base/CheckedAlloc.h"
+#include "effects/EffectTypes.h"
+#include "effects/KeptTextEffect.h"
+#include "effects/OneParamEffects.h"
+#include "effects/TypeOnlyEffect.h"
+#include "effects/VirtualDubFilterEffect.h"
+
+namespace {
+
+template <typename T>
+LEffect* Make(int32_t) {
+  return CheckedNew<T>();
+}
+
+LEffect* MakeFilter(int32_t typeId) { return CheckedNew<LVirtualDubFilterEffect>(typeId); }
+
+LEffect* MakeKeptText(int32_t typeId) { return CheckedNew<LKeptTextEffect>(typeId); }
+
+LEffect* MakeTypeOnly(int32_t typeId) { return CheckedNew<LTypeOnlyEffect>(typeId); }
+
+struct LBuiltInClass {
+  int32_t typeId;
+  LEffectMaker maker;
+};
+
+constexpr LBuiltInClass kBuiltIn[] = {
+    {kEffectTypeBlackAndWhite, Make<LBlackAndWhiteEffect>},
+    {kEffectTypeSepia, Make<LSepiaEffect>},
+    {kEffectTypeNegative, Make<LNegativeEffect>},
+    {kEffectTypeEdgeDetection, Make<LEdgeDetectionEffect>},
+    {kEffectTypePosterize, Make<LPosterizeEffect>},
+    {kEffectTypeOilPainting, Make<LOilPaintingEffect>},
+    {kEffectTypeHueCycle, Make<LHueCycleEffect>},
+    {kEffectTypePixelate, Make<LPixelateEffect>},
+    {kEffectTypeSaturation, Make<LSaturationEffect>},
+    {kEffectTypeHue, Make<LHueEffect>},
+    {kEffectTypeTemperature, Make<LTemperatureEffect>},
+    {kEffectTypeTransparency, Make<LTransparencyEffect>},
+    {kEffectTypeAutoLevels, Make<LAutoLevelsEffect>},
+    {kEffectTypeExposure, Make<LExposureEffect>},
+    {kEffectTypeMotionBlur, Make<LMotionBlurEffect>},
+    {kEffectTypeDiffuse, Make<LDiffuseEffect>},
+    {kEffectTypeGlow, Make<LGlowEffect>},
+    {kEffectTypeInterlace, Make<LInterlaceEffect>},
+    {kEffectTypeXRay, Make<LXRayEffect>},
+    {kEffectTypeDream, Make<LDreamEffect>},
+    {kEffectTypeBlur, Make<LBlurEffect>},
+    {kEffectTypeSharpen, Make<LSharpenEffect>},
+    {kEffectTypeAutoFix, Make<LAutoFixEffect>},
+    {kEffectTypeSunglow, Make<LSunglowEffect>},
+    {kEffectTypeElectric, Make<LElectricEffect>},
+    {kEffectTypeRedwood, Make<LRedwoodEffect>},
+    {kEffectTypeAqua, Make<LAquaEffect>},
+    {kEffectTypeOrchidLight, Make<LOrchidLightEffect>},
+    {kEffectTypeClearMask, MakeTypeOnly},
+    {kEffectTypePan, Make<LPanEffect>},
+    {kEffectTypeAmRadio, MakeTypeOnly},
+    {kEffectTypeTelephone, MakeTypeOnly},
+};
+
+// One slot per id up to the last audio id; empty slots make kept-text effects.
+struct LMakerTable {
+  std::atomic<LEffectMaker> makers[kEffectTypeLastAudio + 1];
+
+  LMakerTable() {
+    for (auto& m : makers) m.store(nullptr, std::memory_order_relaxed);
+    for (int32_t id = kEffectTypeFirstFilter; id <= kEffectTypeLastFilter; ++id)
+      makers[id].store(MakeFilter, std::memory_order_relaxed);
+    for (const LBuiltInClass& c : kBuiltIn) makers[c.typeId].store(c.maker, std::memory_order_relaxed);
+  }
+};
+
+LMakerTable& Table() {
+  static LMakerTable table;
+  return table;
+}
+
+}  // namespace
+
+void RegisterEffectClass(int32_t first, int32_t last, LEffectMaker maker) {
+  if (first < 0) first = 0;
+  if (last > kEffectTypeLastAudio) last = kEffectTypeLastAudio;
+  for (int32_t id = first; id <= last; ++id)
+    if (EffectTypeHasClass(id)) Table().makers[id].store(maker, std::memory_order_release);
+}
+
+LEffect* MakeEffect(int32_t typeId) {
+  if (!EffectTypeHasClass(typeId)) return nullptr;
+  LEffectMaker maker = Table().makers[typeId].load(std::memory_order_acquire);
+  return (maker ? maker : MakeKeptText)(typeId);
+}

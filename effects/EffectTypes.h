@@ -1,0 +1,64 @@
+// The effect type ids: their display names, which ids have a class, and the
+// two classifications that the effect catalogue and the clip renderer ask.
+// Ids are stored in projects, chain files, presets and settings and are
+// never renumbered.
+#pragma once
+
+#include <cstdint>
+
+#include "project/EffectFactory.h"  // the ids the project model itself names
+
+enum : int32_t {
+  kEffectTypeBlackAndWhite = 1,
+  kEffectTypeSepia = 2,
+  kEffectTypeNegative = 3,
+  kEffectTypeEdgeDetection = 7,
+  kEffectTypePosterize = 8,
+  kEffectTypeOilPainting = 9,
+  kEffectTypeHueCycle = 14,
+  kEffectTypePixelate = 15,
+  kEffectTypeSaturation = 24,
+  kEffectTypeHue = 25,
+  kEffectTypeTemperature = 26,
+  kEffectTypeTransparency = 28,
+  kEffectTypeAutoLevels = 29,
+  kEffectTypeExposure = 43,
+  kEffectTypeMotionBlur = 44,
+  kEffectTypeDiffuse = 49,
+  kEffectTypeGlow = 50,
+  kEffectTypeInterlace = 52,
+  kEffectTypeXRay = 56,
+  kEffectTypeDream = 57,
+  kEffectTypeAutoFix = 95,
+  kEffectTypeSunglow = 100,
+  kEffectTypeElectric = 101,
+  kEffectTypeRedwood = 102,
+  kEffectTypeAqua = 103,
+  kEffectTypeOrchidLight = 104,
+  kEffectTypeClearMask = 400,
+  kEffectTypeFirstFilter = 500,  // VirtualDub filters: the filter number is the id minus 500
+  kEffectTypeLastFilter = 1000,
+  kEffectTypePan = 1009,
+  kEffectTypeAmRadio = 1017,
+  kEffectTypeTelephone = 1024,
+  kEffectTypeLastAudio = 1028,
+};
+
+// The display name of the id (a static text, never freed); the empty text
+// for ids without one, the filter ids among them. Never null.
+const char16_t* GetEffectName(int32_t typeId);
+
+// True for the ids whose effects can be made: every named id except the
+// five that name retired or outside features, and the filter ids.
+bool EffectTypeHasClass(int32_t typeId);
+
+// Motion, Rotation, Scale, Position, Shake, Pan & Zoom and the three axis
+// rotations: the catalogue makes sure a GPU device exists before it draws
+// their preview icons.
+bool IsGpuTransformEffectType(int32_t typeId);
+
+// Green Screen, Scale, Zoom, Pan & Zoom, View in 360, Stretch to Aspect
+// Ratio and Rotate: while such an effect (or one before it) is active, the
+// clip renderer reduces a large source to three times the output instead of
+// the output size.
+bool IsUpscalingEffectType(int32_t typeId);

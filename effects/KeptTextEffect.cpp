@@ -1,0 +1,41 @@
+#include "effects/KeptTextEffect.h"
+
+#include "base/CheckedAlloc.h"
+#include "effects/EffectNodes.h"
+#include "effects/EffectTypes.h"
+#include "effects/VirtualDubFilterEffect.h"
+
+LEffect* LKeptTextEffect::Clone() const { return CheckedNew<LKeptTextEffect>(*this); }
+
+bool LKeptTextEffect::Equals(const LEffect& other) const {
+  if (other.typeId != typeId) return false;
+  const auto* kept = dynamic_cast<const LKeptTextEffect*>(&other);
+  return kept && kept->text.Equals(text);
+}
+
+void LKeptTextEffect::WriteParams(LStringA* out) const {
+  out->Clear();
+  if (text.length) out->AppendN(text.data, text.length);
+  out->Terminate();
+}
+
+void LKeptTextEffect::ReadParams(const char* params) {
+  text.Clear();
+  if (params) text.AppendText(params);
+  text.Terminate();
+}
+
+LVirtualDubFilterEffect::LVirtualDubFilterEffect(int32_t typeId) : LKeptTextEffect(typeId) {}
+
+LVirtualDubFilterEffect::LVirtualDubFilterEffect(const LVirtualDubFilterEffect& other) : LKeptTextEffect(other) {
+  CopyMaxPathW(filterName, other.filterName);
+}
+
+LEffect* LVirtualDubFilterEffect::Clone() const { return CheckedNew<LVirtualDubFilterEffect>(*this); }
+
+int32_t LVirtualDubFilterEffect::FilterNumber() const { return typeId - kEffectTypeFirstFilter; }
+
+LFrameSourcePtr& LVirtualDubFilterEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
+                                                           const LImageFormat& target) const {
+  return BuildEffectRenderNode(out, upstream, *this, target);
+}

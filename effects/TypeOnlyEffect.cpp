@@ -1,0 +1,12 @@
+#include "effects/TypeOnlyEffect.h"
+
+#include "base/CheckedAlloc.h"
+#include "effects/EffectNodes.h"
+#include "effects/EffectTypes.h"
+
+LEffect* LTypeOnlyEffect::Clone() const { return CheckedNew<LTypeOnlyEffect>(*this); }
+
+LAudioSourceRef& LTypeOnlyEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const {
+  if (typeId > kEffectTypeLastFilter) return BuildEffectAudioNode(out, upstream, *this);
+  return LEffect::CreateAudioNode(out, upstream);
+}

@@ -1,0 +1,224 @@
+// Whole starts as separate processes: a second start hands its arguments to
+// the running copy and exits 0, a close request from another process or the
+// end of the session ends a run with 0, starts at the same moment are
+// serialised by the start-up lock, a lock left by a killed holder is taken,
+// and the real executable does the same.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildMode.h"
+#include "ScratchFolder.h"
+#include "ShortRuntimeFolder.h"
+#include "Utf.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "platform/Thread.h"
+
+namespace {
+
+// Generous: CI may be a loaded machine. Only a condition that never comes
+// fails on it.
+constexpr uint32_t kPatienceMs = 60000;
+
+struct Child {
+  PlatformHandle handle = nullptr;
+  uint32_t pid = 0;
+  ~Child() { Kill(); }
+  void Kill() {
+    if (!handle) return;
+    PlatformTerminateProcess(handle, 137);
+    PlatformWaitForHandle(handle, kPlatformInfinite);
+    PlatformCloseHandle(handle);
+    handle = nullptr;
+  }
+  // The exit code once it ended within the patience; -1 otherwise.
+  int64_t Wait() {
+    if (!handle || PlatformWaitForHandle(handle, kPatienceMs) != kPlatformWaitObject0) return -1;
+    uint32_t code = 0;
+    PlatformGetExitCodeProcess(handle, &code);
+    PlatformCloseHandle(handle);
+    handle = nullptr;
+    return code;
+  }
+};
+
+class ProgramProcessesTest : public ::testing::Test {
+ protected:
+  ProgramProcessesTest()
+      : config_("XDG_CONFIG_HOME", Made("config")),
+        quiet_("LQUIET", "1"),
+        record_("RODUVIDO_TEST_RECORD", folder_.Native("record")) {}
+
+  std::string Made(const std::string& name) {
+    std::string path = folder_.Native(name);
+    mkdir(path.c_str(), 0700);
+    return path;
+  }
+
+  void Start(Child* child, const std::vector<std::string>& arguments, const std::string& program = "") {
+    std::vector<std::u16string> wide;
+    if (program.empty()) {
+      wide = {U16(TestProgramPath()), u"--test-child", u"program"};
+    } else {
+      wide = {U16(program)};
+    }
+    for (const auto& a : arguments) wide.push_back(U16(a));
+    std::vector<const char16_t*> pointers;
+    for (const auto& w : wide) pointers.push_back(w.c_str());
+    pointers.push_back(nullptr);
+    LPlatformSpawn spawn;
+    spawn.arguments = pointers.data();
+    spawn.output = kChildStreamNull;
+    spawn.error = program.empty() ? kChildStreamInherit : errorFile_;
+    child->handle = PlatformSpawnProcess(spawn, &child->pid);
+    ASSERT_NE(child->handle, nullptr);
+  }
+
+  std::string Record() {
+    std::ifstream in(folder_.Native("record"));
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  // Waits until the record holds the line; false when it never came.
+  bool WaitForLine(const std::string& line) {
+    uint64_t end = PlatformTickCount64() + kPatienceMs;
+    while (PlatformTickCount64() < end) {
+      if (("\n" + Record()).find("\n" + line + "\n") != std::string::npos) return true;
+      PlatformSleep(20);
+    }
+    ADD_FAILURE() << "never recorded: " << line << "\nrecord:\n" << Record();
+    return false;
+  }
+
+  static std::string Id(const Child& child) { return std::to_string(child.pid); }
+
+  ScratchFolder folder_;
+  ShortRuntimeFolder runtime_;
+  ScopedEnv config_;
+  ScopedEnv quiet_;
+  ScopedEnv record_;
+  int errorFile_ = -1;
+};
+
+TEST_F(ProgramProcessesTest, ASecondStartHandsItsArgumentsToTheRunningCopy) {
+  Child first;
+  Start(&first, {"a.kqj"});
+  ASSERT_TRUE(WaitForLine(Id(first) + " ready"));
+  EXPECT_TRUE(WaitForLine(Id(first) + " files ui=1 a.kqj"));
+
+  Child second;
+  Start(&second, {"b.kqj", "with space.kqj"});
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_TRUE(WaitForLine(Id(first) + " files ui=1 b.kqj|with space.kqj"));
+  // No second window: the second start never ran the program.
+  EXPECT_EQ(Record().find(Id(second) + " ready"), std::string::npos);
+
+  // A start without arguments brings the running copy forward: the program
+  // path alone, nothing to open.
+  Child third;
+  Start(&third, {});
+  EXPECT_EQ(third.Wait(), 0);
+  EXPECT_TRUE(WaitForLine(Id(first) + " files ui=1 "));
+
+  // Another process asks it to close (as the installer does): it ends with 0.
+  Child closer;
+  std::vector<std::u16string> wide = {U16(TestProgramPath()), u"--test-child", u"close-running"};
+  const char16_t* arguments[] = {wide[0].c_str(), wide[1].c_str(), wide[2].c_str(), nullptr};
+  LPlatformSpawn spawn;
+  spawn.arguments = arguments;
+  closer.handle = PlatformSpawnProcess(spawn, &closer.pid);
+  ASSERT_NE(closer.handle, nullptr);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_TRUE(WaitForLine(Id(first) + " exit 0"));
+  EXPECT_EQ(closer.Wait(), 0);
+}
+
+TEST_F(ProgramProcessesTest, StartsAtTheSameMomentAreSerialised) {
+  Child one;
+  Child two;
+  Start(&one, {"one.kqj"});
+  Start(&two, {"two.kqj"});
+  // One of them hands over and ends; the other runs on with both lists.
+  PlatformHandle both[2] = {one.handle, two.handle};
+  uint32_t ended = PlatformWaitForHandles(both, 2, kPatienceMs);
+  ASSERT_LT(ended, 2u);
+  Child& gone = ended == 0 ? one : two;
+  Child& running = ended == 0 ? two : one;
+  EXPECT_EQ(gone.Wait(), 0);
+  EXPECT_TRUE(WaitForLine(Id(running) + " files ui=1 one.kqj"));
+  EXPECT_TRUE(WaitForLine(Id(running) + " files ui=1 two.kqj"));
+  EXPECT_EQ(Record().find(Id(gone) + " ready"), std::string::npos);
+  kill(static_cast<pid_t>(running.pid), SIGHUP);
+  EXPECT_EQ(running.Wait(), 0);
+}
+
+TEST_F(ProgramProcessesTest, ALockLeftByAKilledHolderIsTaken) {
+  Child holder;
+  std::vector<std::u16string> wide = {U16(TestProgramPath()), u"--test-child", u"hold-startup-lock"};
+  const char16_t* arguments[] = {wide[0].c_str(), wide[1].c_str(), wide[2].c_str(), nullptr};
+  LPlatformSpawn spawn;
+  spawn.arguments = arguments;
+  holder.handle = PlatformSpawnProcess(spawn, &holder.pid);
+  ASSERT_NE(holder.handle, nullptr);
+  ASSERT_TRUE(WaitForLine(Id(holder) + " held"));
+  holder.Kill();
+
+  // The taker would wait ten minutes for a lock still held.
+  Child taker;
+  std::vector<std::u16string> takerWide = {U16(TestProgramPath()), u"--test-child", u"take-startup-lock"};
+  const char16_t* takerArguments[] = {takerWide[0].c_str(), takerWide[1].c_str(), takerWide[2].c_str(), nullptr};
+  spawn.arguments = takerArguments;
+  taker.handle = PlatformSpawnProcess(spawn, &taker.pid);
+  ASSERT_NE(taker.handle, nullptr);
+  EXPECT_EQ(taker.Wait(), 0);
+}
+
+// The executable the README's run command starts: it runs without a
+// display, hands a second start over, treats an unknown switch as a file to
+// open, and ends with 0 at the end of the session.
+TEST_F(ProgramProcessesTest, TheProgramRunsAndAnswersMisuseAsARun) {
+  std::string program = TestProgramPath();
+  program = program.substr(0, program.rfind('/')) + "/../../main/roduvido";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no executable at " << program;
+  std::string errors = folder_.Native("errors");
+  errorFile_ = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(errorFile_, 0);
+
+  Child first;
+  Start(&first, {}, program);
+  // Up once its instance window listens.
+  std::string socket = runtime_.Native() + "/roduvido/VUVOrodadud_InstanceWindow%2ERoduvido.sock";
+  uint64_t end = PlatformTickCount64() + kPatienceMs;
+  while (access(socket.c_str(), F_OK) != 0 && PlatformTickCount64() < end) PlatformSleep(20);
+  ASSERT_EQ(access(socket.c_str(), F_OK), 0);
+
+  Child second;
+  Start(&second, {"--help"}, program);
+  EXPECT_EQ(second.Wait(), 0);
+  // The switch reached the running copy as a file to open.
+  std::string expected = "opening files is not available in this build: --help";
+  end = PlatformTickCount64() + kPatienceMs;
+  auto errorText = [&] {
+    std::ifstream in(errors);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  while (errorText().find(expected) == std::string::npos && PlatformTickCount64() < end) PlatformSleep(20);
+  EXPECT_NE(errorText().find(expected), std::string::npos) << errorText();
+
+  kill(static_cast<pid_t>(first.pid), SIGTERM);
+  EXPECT_EQ(first.Wait(), 0);
+  close(errorFile_);
+}
+
+}  // namespace
