@@ -1,6 +1,7 @@
 #include "media/containers/StreamInfo.h"
 
 #include "base/CheckedAlloc.h"
+#include "base/LinkedList.h"
 
 namespace {
 
@@ -9,15 +10,6 @@ void AppendNode(Node*& head, Node* node) {
   Node** tail = &head;
   while (*tail) tail = &(*tail)->next;
   *tail = node;
-}
-
-template <typename Node>
-void FreeNodes(Node*& head) {
-  while (head) {
-    Node* next = head->next;
-    delete head;
-    head = next;
-  }
 }
 
 }  // namespace
@@ -43,5 +35,5 @@ bool AppendAudioStreamInfo(LAudioStreamInfo*& head, uint32_t channels, uint32_t 
   return true;
 }
 
-void FreeStreamInfoList(LVideoStreamInfo*& head) { FreeNodes(head); }
-void FreeStreamInfoList(LAudioStreamInfo*& head) { FreeNodes(head); }
+void FreeStreamInfoList(LVideoStreamInfo*& head) { FreeList(head); }
+void FreeStreamInfoList(LAudioStreamInfo*& head) { FreeList(head); }

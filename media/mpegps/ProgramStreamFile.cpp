@@ -45,9 +45,10 @@ void LProgramStreamFile::SeekTo(uint64_t position) {
   position_ = position;
 }
 
-bool LProgramStreamFile::FindStartCode(uint8_t* id, uint64_t* offset) {
+bool LProgramStreamFile::FindStartCode(uint8_t* id, uint64_t* offset, uint64_t reach) {
   uint32_t last = 0xFFFFFF;  // the three bytes before the current one
-  while (position_ < size_) {
+  uint64_t end = reach < size_ - position_ ? position_ + reach : size_;
+  while (position_ < end) {
     // Scan the buffered bytes directly; refill through ReadByte.
     if (file_.readPos == file_.fill) {
       uint8_t b = file_.ReadByte();
@@ -63,7 +64,7 @@ bool LProgramStreamFile::FindStartCode(uint8_t* id, uint64_t* offset) {
     }
     const uint8_t* p = file_.buffer + file_.readPos;
     uint64_t available = static_cast<uint64_t>(file_.fill - file_.readPos);
-    if (available > size_ - position_) available = size_ - position_;
+    if (available > end - position_) available = end - position_;
     for (uint64_t i = 0; i < available; ++i) {
       uint8_t b = p[i];
       if (last == 0x000001 && b >= 0xB9) {

@@ -26,8 +26,9 @@ class LProgramStreamFile {
 
   // Scans for 00 00 01 followed by an id of 0xB9 or more; on success the id,
   // the offset of the first 00, and the position after the id. Lower ids
-  // (elementary-stream codes inside payloads) are passed over.
-  bool FindStartCode(uint8_t* id, uint64_t* offset);
+  // (elementary-stream codes inside payloads) are passed over. The scan
+  // gives up (false) once reach bytes are passed.
+  bool FindStartCode(uint8_t* id, uint64_t* offset, uint64_t reach = UINT64_MAX);
 
  private:
   LBufferedFile file_;

@@ -18,11 +18,6 @@ void FillPayload(LMediaPacket& packet, const uint8_t* bytes, uint64_t n) {
 
 int64_t Relative(int64_t stamp, int64_t base) { return stamp - base > 0 ? stamp - base : 0; }
 
-uint64_t Private1HeaderBytes(uint8_t subStream) {
-  if (subStream >= 0x80 && subStream <= 0x87) return 4;  // AC-3: frames and first access unit
-  if (subStream >= 0xA0 && subStream <= 0xA7) return 7;  // LPCM: those and the sample format
-  return 1;
-}
 
 }  // namespace
 

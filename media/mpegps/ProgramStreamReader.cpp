@@ -23,13 +23,6 @@ bool AssignBytes(LArray<uint8_t>& array, const uint8_t* bytes, uint64_t n) {
   return true;
 }
 
-// DVD audio carries 3 bytes after the sub-stream id of AC-3 (frame count and
-// first access unit) and 6 for LPCM (those and the sample format).
-uint64_t Private1HeaderBytes(uint8_t subStream) {
-  if (subStream >= 0x80 && subStream <= 0x87) return 4;
-  if (subStream >= 0xA0 && subStream <= 0xA7) return 7;
-  return 1;
-}
 
 }  // namespace
 
@@ -50,6 +43,7 @@ int32_t LMpegPsReader::GetAudioStreamId() {
 }
 
 void LMpegPsReader::GetPictureSize(int32_t* width, int32_t* height, int32_t* aspectNum, int32_t* aspectDen) {
+  if (videoCodec_ == 0) return;
   *width = width_;
   *height = height_;
   *aspectNum = 1;
@@ -115,8 +109,9 @@ uint64_t LMpegPsReader::ReadUnbounded(uint8_t* destination, uint64_t limit) {
   uint64_t start = file_.Position();
   uint8_t id;
   uint64_t offset;
-  uint64_t end = file_.FindStartCode(&id, &offset) ? offset : file_.Size();
-  uint64_t n = end - start < limit ? end - start : limit;
+  // A start code may begin up to 3 bytes before the limit.
+  uint64_t n = file_.FindStartCode(&id, &offset, limit + 4) ? offset - start : limit;
+  if (n > limit) n = limit;
   file_.SeekTo(start);
   return file_.Read(destination, n);
 }
@@ -171,7 +166,8 @@ void LMpegPsReader::Probe() {
       if (got >= 1) {
         uint8_t sub = buffer[0];
         audioCodec_ = sub >= 0x80 && sub <= 0x87 ? kAudioCodecAc3 : sub >= 0xA0 && sub <= 0xA7 ? kAudioCodecPcm : 0;
-        // The format follows the sub-stream's own DVD header bytes.
+        // The format follows the frame count and access unit pointer of
+        // DVD audio (LPCM's format byte is the second after them).
         uint64_t skip = Private1HeaderBytes(sub) == 1 ? 1 : 4;
         LPsAudioFormat format;
         if (got > skip) ParsePsAudioHeader(audioCodec_, buffer + skip, got - skip, &format);

@@ -40,6 +40,12 @@ uint64_t ParseMpeg1PesHeader(const uint8_t* bytes, uint64_t n, int64_t* pts, int
   return i < n ? i : n;
 }
 
+uint64_t Private1HeaderBytes(uint8_t subStream) {
+  if (subStream >= 0x80 && subStream <= 0x87) return 4;
+  if (subStream >= 0xA0 && subStream <= 0xA7) return 7;
+  return 1;
+}
+
 void ParsePsAudioHeader(int32_t audioCodec, const uint8_t* bytes, uint64_t n, LPsAudioFormat* format) {
   if (n < 4) return;
   if (audioCodec == kAudioCodecAc3) {

@@ -37,6 +37,12 @@ int64_t ParsePesStamp(const uint8_t* t);
 // not present stay -1.
 uint64_t ParseMpeg1PesHeader(const uint8_t* bytes, uint64_t n, int64_t* pts, int64_t* dts);
 
+// Bytes in front of the audio in a private stream 1 payload: the sub-stream
+// id, and for DVD AC-3 (0x80-0x87) the frame count and first access unit
+// pointer after it, for DVD LPCM (0xA0-0xA7) those and the 3-byte sample
+// format. The audio decoders take the bare stream.
+uint64_t Private1HeaderBytes(uint8_t subStream);
+
 struct LPsAudioFormat {
   int32_t sampleRate = 0;
   uint8_t channels = 0;
