@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "MediaFixtures.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -101,6 +102,16 @@ TEST(ContentProbe, AnimatedWebP) {
     WriteBytes(folder.Native(c.name), c.bytes);
     EXPECT_EQ(IsAnimatedWebPFile(folder.Path(c.name).c_str()), c.animated) << c.name;
   }
+}
+
+TEST(ContentProbe, FilesFfmpegMade) {
+  EXPECT_TRUE(IsAnimatedWebPFile(U16(MediaFixture("animated.webp")).c_str()));
+  EXPECT_FALSE(IsAnimatedWebPFile(U16(MediaFixture("still.webp")).c_str()));
+  EXPECT_TRUE(IsAnimatedGifFile(U16(MediaFixture("animated.gif")).c_str()));
+  EXPECT_FALSE(IsAnimatedGifFile(U16(MediaFixture("animated.webp")).c_str()));
+  EXPECT_TRUE(IsIsoMediaFile(U16(MediaFixture("h264_aac.mp4")).c_str()));
+  EXPECT_TRUE(IsIsoMediaFile(U16(MediaFixture("prores.mov")).c_str()));
+  EXPECT_FALSE(IsIsoMediaFile(U16(MediaFixture("dvd.vob")).c_str()));
 }
 
 TEST(ContentProbe, VideoExtensions) {

@@ -38,4 +38,8 @@ ff -f lavfi -i "$(video 64x48 25 0.5)" -f lavfi -i "$(tone 44100 0.5)" -g 5 -f m
 ff -f lavfi -i "$(video 176x144 30000/1001 0.5)" -c:v libx264 -preset veryfast -qp 4 -f mpeg h264.mpg
 ff -f lavfi -i "$(video 176x144 60000/1001 0.3)" -c:v libx264 -preset veryfast -qp 4 -bf 0 -f mpeg h264_60.mpg
 ff -f lavfi -i "$(tone 48000 0.3)" -c:a pcm_s16be -f vob lpcm.vob
+# Animated and still images for the content probes.
+ff -f lavfi -i "$(video 16x16 5 0.6)" -c:v libwebp_anim -loop 0 animated.webp
+ff -f lavfi -i "$(video 16x16 5 0.2)" -frames:v 1 -c:v libwebp still.webp
+ff -f lavfi -i "$(video 16x16 5 0.6)" animated.gif
 touch .made
