@@ -26,14 +26,20 @@ bool LMpegPsReader::ReadPacket(LMediaPacket& packet) {
   return videoMode_ ? ReadVideoPacket(packet) : ReadAudioPacket(packet);
 }
 
+uint64_t LMpegPsReader::UnboundedPieceSize() const {
+  uint64_t left = file_.Size() - file_.Position();
+  return left < kMaxPesPiece ? left : kMaxPesPiece;
+}
+
 bool LMpegPsReader::ReadNextPes() {
   pes_.pts = pes_.dts = -1;
   pes_.payload.used = 0;
   if (inUnboundedPes_) {
     // The rest of a PES of unbounded length, one piece at a time.
-    pes_.payload.SetCapacity(kMaxPesPiece);
-    if (pes_.payload.capacity < kMaxPesPiece) return false;
-    pes_.payload.used = ReadUnbounded(pes_.payload.items, kMaxPesPiece);
+    uint64_t want = UnboundedPieceSize();
+    if (pes_.payload.capacity < want) pes_.payload.SetCapacity(want);
+    if (pes_.payload.capacity < want) return false;
+    pes_.payload.used = ReadUnbounded(pes_.payload.items, want);
     inUnboundedPes_ = pes_.payload.used == kMaxPesPiece;
     if (pes_.payload.used) return true;
   }
@@ -52,7 +58,7 @@ bool LMpegPsReader::ReadNextPes() {
     uint64_t payload;
     if (!ReadPesHeader(&pes_.pts, &pes_.dts, &payload)) return false;
     pes_.id = id;
-    uint64_t want = payload == UINT64_MAX ? kMaxPesPiece : payload;
+    uint64_t want = payload == UINT64_MAX ? UnboundedPieceSize() : payload;
     if (pes_.payload.capacity < want) pes_.payload.SetCapacity(want);
     if (pes_.payload.capacity < want) return false;
     if (payload == UINT64_MAX) {

@@ -90,6 +90,8 @@ class LMpegPsReader : public LContainerReader {
   bool ReadAudioPacket(LMediaPacket& packet);
   // The next PES of the mode's streams into pes_; false at the end.
   bool ReadNextPes();
+  // Bytes to take of an unbounded PES: a piece, or what the file still holds.
+  uint64_t UnboundedPieceSize() const;
   void EmitAccessUnit(uint64_t n, LMediaPacket& packet);
   void DropPendingFront(uint64_t n);
   void BuildSeekIndex();
