@@ -48,7 +48,9 @@ class LInstanceServer final : public LInstancePipeServer {
   LInstanceServer(const char16_t* key, PlatformTarget window) : LInstancePipeServer(key), window(window) {
     SetName("InstanceWindow");
   }
-  ~LInstanceServer() override = default;
+  // The thread must end before this part of the object goes: it calls
+  // HandleConnection, which the base destructor could no longer reach.
+  ~LInstanceServer() override { StopAndWait(); }
 
  protected:
   void HandleConnection(LPipeEndpoint* endpoint) override {

@@ -17,3 +17,9 @@ inline constexpr char16_t kMakerFacebookPage[] = u"https://www.qvxsoftware.examp
 inline constexpr char16_t kMakerTwitterPage[] = u"https://www.qvxsoftware.example/go/twitter";
 inline constexpr char16_t kMakerXPage[] = u"https://www.qvxsoftware.example/go/x";
 inline constexpr char16_t kProductFacebookGroupPage[] = u"https://www.qvxsoftware.example/go/roduvido-facebook-group";
+// Problem reports: the bug-report form (its query carries the report), the
+// dump-upload service and the knowledge-base articles ("%d": the number).
+inline constexpr char16_t kBugReportPage[] = u"https://www.qvxsoftware.example/software/bug.html";
+inline constexpr char16_t kDumpUploadAddress[] = u"https://www.qvxsoftware.example/minidumpupload";
+inline constexpr char16_t kKnowledgeBaseArticle[] = u"https://www.qvxsoftware.example/kb/%d.html";
+inline constexpr char16_t kProductArticle[] = u"https://www.qvxsoftware.example/roduvido/kb/%d.html";

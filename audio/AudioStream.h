@@ -15,7 +15,15 @@ enum : uint8_t {
   kAudioStateUnsupportedEncoding = 7,  // a known container holding an encoding left to other decoders
   kAudioStateDecodeFailed = 8,      // decoding failed while reading; the rest is silence
   kAudioStateOutOfMemory = 9,
+  kAudioStateNoChannels = 10,       // the input of a channel converter has no channels
 };
+
+// The sample rates the converters accept. Anything outside (a damaged
+// header) is refused, so it can neither size a huge filter or transform nor
+// make a resampler crawl.
+inline constexpr int32_t kMinSampleRate = 1000;
+inline constexpr int32_t kMaxSampleRate = 768000;
+inline bool IsSupportedSampleRate(int32_t rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
 
 // Request codes of LAudioSource::Control.
 enum : int32_t {
@@ -24,6 +32,7 @@ enum : int32_t {
   kAudioControlWrapPosition = 5,     // int64 frame, in/out: moved into a loop when before its start
   kAudioControlMapOffset = 6,        // int64 offset, in/out: mapped as MapPosition does
   kAudioControlClipped = 7,          // uint8, out: 1 when the limiter reduced the level since asked
+  kAudioControlIsCapture = 8,        // no data: capture streams answer true (left out of live lengths)
   kAudioControlTrackLevels = 0x1001, // LTrackLevelsRequest
   kAudioControlTrackGains = 0x1002,  // LGainRequest with a track handle
   kAudioControlClipGains = 0x1003,   // LGainRequest with a clip handle

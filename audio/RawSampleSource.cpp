@@ -34,6 +34,15 @@ LRawSampleSource::~LRawSampleSource() {
   if (file != kInvalidFileHandle) PlatformCloseFile(file);
 }
 
+void LRawSampleSource::Seek(int64_t frame) {
+  position = frame;
+  // The file pointer follows, for readers that read on from it.
+  if (file == kInvalidFileHandle) return;
+  int64_t at = frame <= 0 ? 0 : std::min(frame, GetLength());
+  PlatformSeekFile(file, static_cast<int64_t>(dataStart + static_cast<uint64_t>(at) * bytesPerFrame), kSeekBegin,
+                   nullptr);
+}
+
 int64_t LRawSampleSource::GetLength() {
   if (bytesPerFrame == 0) return 0;
   if (length >= 0) return length;

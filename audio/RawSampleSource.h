@@ -32,8 +32,10 @@ class LRawSampleSource : public LAudioSource {
   int64_t GetPosition() override { return position; }
   // The length when known, else (file size - data start) / bytes per frame.
   int64_t GetLength() override;
-  // Any frame, negative or past the end.
-  void Seek(int64_t frame) override { position = frame; }
+  // Any frame, negative or past the end; the file pointer moves to the
+  // frame's data (the data start for frames before 0, the end of the data
+  // for frames past it).
+  void Seek(int64_t frame) override;
 
  protected:
   // Copies up to n bytes of sample data from data offset `offset` (0 = the

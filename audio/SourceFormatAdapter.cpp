@@ -2,20 +2,20 @@
 
 #include <atomic>
 
+#include "audio/SourceFormatConversion.h"
+
 namespace {
 
-std::atomic<LSourceFormatConverter> gConverter{nullptr};
+std::atomic<LSourceFormatConverter> gConverter{&ConvertAudioSourceFormat};
 
 }  // namespace
 
-void SetSourceFormatConverter(LSourceFormatConverter converter) { gConverter.store(converter); }
+void SetSourceFormatConverter(LSourceFormatConverter converter) {
+  gConverter.store(converter ? converter : &ConvertAudioSourceFormat);
+}
 
 void AdaptSourceFormat(int32_t rate, uint8_t channels, LAudioSourceRef* source) {
   if (!*source) return;
   if ((*source)->sampleRate == rate && (*source)->channels == channels) return;
-  if (LSourceFormatConverter converter = gConverter.load()) {
-    converter(rate, channels, source);
-  } else {
-    *source = LAudioSourceRef::CreateSilence(kAudioStateSourceMissing);
-  }
+  gConverter.load()(rate, channels, source);
 }

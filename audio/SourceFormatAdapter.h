@@ -1,7 +1,7 @@
-// The way a stream is brought to a sample rate and channel count
-// (ConvertAudioSourceFormat of the rate and channel converters). Streams of
-// this folder that combine inputs of different formats call it; the
-// converters register their implementation when they start, tests a double.
+// The way a stream is brought to a sample rate and channel count. Streams of
+// this folder that combine inputs of different formats call it; it goes to
+// ConvertAudioSourceFormat (SourceFormatConversion.h) unless a test has put
+// a double in its place.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include "base/AudioSource.h"
 
 using LSourceFormatConverter = void (*)(int32_t rate, uint8_t channels, LAudioSourceRef* source);
+
+// Null puts ConvertAudioSourceFormat back.
 void SetSourceFormatConverter(LSourceFormatConverter converter);
 
 // Replaces *source in place by a stream of that rate and channel count
-// through the registered converter. An empty handle stays empty; a stream
-// already in that format is kept. Without a converter any other stream
-// becomes a silent stream of state 2, so audio of the wrong format is never
-// passed on.
+// through the converter. An empty handle stays empty; a stream already in
+// that format is kept.
 void AdaptSourceFormat(int32_t rate, uint8_t channels, LAudioSourceRef* source);

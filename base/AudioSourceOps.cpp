@@ -2,20 +2,15 @@
 
 #include <cstring>
 
-namespace {
-
-// (f / rate) × 1000 + (f mod rate) × 1000 / rate: whole seconds first, so the
-// product cannot overflow for long media.
-int64_t FramesToMs(int64_t frames, int32_t rate) {
-  if (rate <= 0) return 0;
-  return frames / rate * 1000 + frames % rate * 1000 / rate;
-}
-
-}  // namespace
-
 int64_t MillisecondsToSamples(const int64_t& milliseconds, int32_t rate) {
   if (rate <= 0) return 0;
   return rate * (milliseconds / 1000) + rate * (milliseconds % 1000) / 1000;
+}
+
+// Whole seconds first, so the product cannot overflow for long media.
+int64_t SamplesToMilliseconds(int64_t frames, int32_t rate) {
+  if (rate <= 0) return 0;
+  return frames / rate * 1000 + frames % rate * 1000 / rate;
 }
 
 int32_t GetSourceSampleRate(const LAudioSourceRef& source) { return source ? source->sampleRate : 44100; }
@@ -39,11 +34,11 @@ void SeekSourceMs(const LAudioSourceRef& source, const int64_t& milliseconds) {
 }
 
 int64_t GetSourcePositionMs(const LAudioSourceRef& source) {
-  return source ? FramesToMs(source->GetPosition(), source->sampleRate) : 0;
+  return source ? SamplesToMilliseconds(source->GetPosition(), source->sampleRate) : 0;
 }
 
 int64_t GetSourceLengthMs(const LAudioSourceRef& source) {
-  return source ? FramesToMs(source->GetLength(), source->sampleRate) : 0;
+  return source ? SamplesToMilliseconds(source->GetLength(), source->sampleRate) : 0;
 }
 
 void ReadSamplesOrSilence(const LAudioSourceRef& source, float* buffer, int64_t frames) {

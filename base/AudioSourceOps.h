@@ -10,6 +10,9 @@
 // rate × (ms / 1000) + rate × (ms mod 1000) / 1000 with truncating division,
 // so long times do not overflow; 0 when rate ≤ 0.
 int64_t MillisecondsToSamples(const int64_t& milliseconds, int32_t rate);
+// The inverse: frames / rate × 1000 + (frames mod rate) × 1000 / rate,
+// truncating; 0 when rate ≤ 0.
+int64_t SamplesToMilliseconds(int64_t frames, int32_t rate);
 
 int32_t GetSourceSampleRate(const LAudioSourceRef& source);
 int32_t GetSourceChannelCount(const LAudioSourceRef& source);

@@ -61,7 +61,8 @@ class LInstancePipeServer : public LThread {
 
  protected:
   // Owns the endpoint from now on (runs on the server thread: hand longer
-  // work to a thread of its own).
+  // work to a thread of its own). A derived class must call StopAndWait in
+  // its own destructor, before its part of the object is destroyed.
   virtual void HandleConnection(LPipeEndpoint* endpoint) = 0;
 
  private:

@@ -253,6 +253,7 @@ int32_t LLzwCoder::Decode(LProgressSink* sink, const uint8_t* input, uint64_t le
       }
       previous = code;
     }
+    if (outputLimit && out->position >= outputLimit) break;
     if (sink && sink->IsCancelled()) {
       result = 1;
       break;

@@ -19,6 +19,9 @@ struct LLzwCoder {
   int32_t clearCode = 0;
   // Added to the number of codes in the width and table-full tests.
   int32_t countOffset = 0;
+  // Decode stops once this many bytes were written (0: no limit), so that
+  // a small input cannot unpack into far more than the caller can use.
+  uint64_t outputLimit = 0;
 
   // Packs the input into out (exactly the packed bytes; empty on failure).
   // The input bytes must be root codes (below the clear code); an empty input

@@ -3,9 +3,21 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
+#include "effects/CensorBlurEffects.h"
+#include "effects/ColorCurvesEffect.h"
+#include "effects/ColorToneEffects.h"
+#include "effects/CropAspectEffects.h"
 #include "effects/EffectTypes.h"
+#include "effects/FadeInEffect.h"
+#include "effects/FilmTextureEffects.h"
+#include "effects/GreenScreenEffect.h"
 #include "effects/KeptTextEffect.h"
+#include "effects/LookEffects.h"
+#include "effects/MotionDistortionEffects.h"
 #include "effects/OneParamEffects.h"
+#include "effects/PanZoomEffect.h"
+#include "effects/SplitScreenEffect.h"
+#include "effects/TransformEffects.h"
 #include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
 
@@ -45,17 +57,57 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeMotionBlur, Make<LMotionBlurEffect>},
     {kEffectTypeDiffuse, Make<LDiffuseEffect>},
     {kEffectTypeGlow, Make<LGlowEffect>},
+    {kEffectTypeSplitScreen, Make<LSplitScreenEffect>},
     {kEffectTypeInterlace, Make<LInterlaceEffect>},
     {kEffectTypeXRay, Make<LXRayEffect>},
     {kEffectTypeDream, Make<LDreamEffect>},
     {kEffectTypeBlur, Make<LBlurEffect>},
     {kEffectTypeSharpen, Make<LSharpenEffect>},
+    {kEffectTypePanZoom, Make<LPanZoomEffect>},
     {kEffectTypeAutoFix, Make<LAutoFixEffect>},
     {kEffectTypeSunglow, Make<LSunglowEffect>},
     {kEffectTypeElectric, Make<LElectricEffect>},
     {kEffectTypeRedwood, Make<LRedwoodEffect>},
     {kEffectTypeAqua, Make<LAquaEffect>},
     {kEffectTypeOrchidLight, Make<LOrchidLightEffect>},
+    {kEffectTypeRotation, MakeTransformEffect},
+    {kEffectTypeScale, MakeTransformEffect},
+    {kEffectTypePosition, MakeTransformEffect},
+    {kEffectTypeWrap, MakeTransformEffect},
+    {kEffectTypePlaceIn360, MakeTransformEffect},
+    {kEffectTypeHorizontalRotation, MakeTransformEffect},
+    {kEffectTypeVerticalRotation, MakeTransformEffect},
+    {kEffectTypeSpinRotation, MakeTransformEffect},
+    {kEffectTypeCrop, MakeCropAspectEffect},
+    {kEffectTypeCropToAspect, MakeCropAspectEffect},
+    {kEffectTypeStretchToAspect, MakeCropAspectEffect},
+    {kEffectTypeLetterboxToAspect, MakeCropAspectEffect},
+    {kEffectTypeBlurPadToAspect, MakeCropAspectEffect},
+    {kEffectTypeWaves, MakeMotionDistortionEffect},
+    {kEffectTypeRipple, MakeMotionDistortionEffect},
+    {kEffectTypeRaindrops, MakeMotionDistortionEffect},
+    {kEffectTypeShake, MakeMotionDistortionEffect},
+    {kEffectTypeFlip, MakeMotionDistortionEffect},
+    {kEffectTypeOldFilm, MakeFilmTextureEffect},
+    {kEffectTypeNoise, MakeFilmTextureEffect},
+    {kEffectTypeNightVision, MakeFilmTextureEffect},
+    {kEffectTypeDots, MakeFilmTextureEffect},
+    {kEffectTypeColorAdjustments, MakeColorToneEffect},
+    {kEffectTypeTwoTone, MakeColorToneEffect},
+    {kEffectTypeTint, MakeColorToneEffect},
+    {kEffectTypeNoiseReduction, MakeColorToneEffect},
+    {kEffectTypeGreenScreen, Make<LGreenScreenEffect>},
+    {kEffectTypeFadeIn, Make<LFadeInEffect>},
+    {kEffectTypeCensor, MakeCensorBlurEffect},
+    {kEffectTypeCircularBlur, MakeCensorBlurEffect},
+    {kEffectTypeRadialBlur, MakeCensorBlurEffect},
+    {kEffectTypeVignette, MakeLookEffect},
+    {kEffectTypeBorder, MakeLookEffect},
+    {kEffectTypeTiles, MakeLookEffect},
+    {kEffectTypeCartoon, MakeLookEffect},
+    {kEffectTypeMirror, MakeLookEffect},
+    {kEffectTypeShadow, MakeLookEffect},
+    {kEffectTypeColorCurves, Make<LColorCurvesEffect>},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -1,5 +1,7 @@
 #include "effects/ParamText.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "base/Format.h"
@@ -101,4 +103,13 @@ bool ReadParamKey(const LParamMap& map, int32_t n, LParamKeyRead* key) {
   key->hasNext = next && ParseDoubleA(next, &key->nextTime);
   if (key->hasNext) key->nextValue = map.Get(LIndexedKey("nextcpvalue%d", n), "");
   return true;
+}
+
+int32_t ReadParamInt32(const char* text, int32_t defaultValue) {
+  if (!text || !*text) return defaultValue;
+  errno = 0;
+  char* end = nullptr;
+  long long v = strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return defaultValue;
+  return static_cast<int32_t>(v);
 }

@@ -51,6 +51,9 @@ struct LParamKeyRead {
 double ReadParamNumber(const char* text);
 // A switch value text is on exactly when it reads as the integer 1.
 bool ReadParamSwitch(const char* text);
+// An integer entry: its leading signed decimal when that fits in 32 bits;
+// the default when the text is missing, empty, no number or out of range.
+int32_t ReadParamInt32(const char* text, int32_t defaultValue);
 // "userdata" texts: signed decimal, saturating; 0 when missing or empty.
 int64_t ReadParamUserData(const char* text);
 

@@ -2,8 +2,11 @@
 // of the application takes over (it picks the role and runs it).
 #include <new>
 
+#include "app/LogFile.h"
 #include "app/ProcessEntry.h"
 #include "app/ProgramEntryHooks.h"
+#include "app/diagnostics/CrashHandling.h"
+#include "app/diagnostics/DiagnosticServices.h"
 #include "base/CommandLineArgs.h"
 #include "base/CheckedAlloc.h"
 #include "base/Processes.h"
@@ -11,13 +14,19 @@
 #include "base/Strings.h"
 #include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
+#include "gpu/GpuHooks.h"
 
 int main(int argc, char** argv) {
+  // Before anything else: a crash from here on is reported.
+  InstallCrashHandling();
+  InitLogFile();
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
+  RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
   RegisterProgramEntryHooks();
+  RegisterDiagnosticServices();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

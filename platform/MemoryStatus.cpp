@@ -4,8 +4,8 @@
 #include <sys/sysinfo.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
+
+#include "platform/ProcFile.h"
 
 namespace {
 
@@ -14,37 +14,10 @@ std::atomic<MemoryStatusProvider> g_provider{nullptr};
 // User address space of x86-64 and AArch64 with 48-bit virtual addresses.
 constexpr uint64_t kUserAddressSpace = uint64_t{1} << 47;
 
-// Reads "Name:   1234 kB" lines of a /proc file; false when the file is
-// missing. Each found value is stored in bytes.
-struct LProcField {
-  const char* name;
-  uint64_t* bytes;
-  bool found;
-};
-
-bool ReadProcFields(const char* path, LProcField* fields, int count) {
-  FILE* f = std::fopen(path, "re");
-  if (!f) return false;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    for (int i = 0; i < count; ++i) {
-      size_t n = std::strlen(fields[i].name);
-      if (std::strncmp(line, fields[i].name, n) != 0 || line[n] != ':') continue;
-      unsigned long long kb = 0;
-      if (std::sscanf(line + n + 1, "%llu", &kb) == 1) {
-        *fields[i].bytes = static_cast<uint64_t>(kb) * 1024;
-        fields[i].found = true;
-      }
-    }
-  }
-  std::fclose(f);
-  return true;
-}
-
 bool QueryAvailablePageFile(uint64_t* bytes) {
   uint64_t memAvailable = 0, swapFree = 0;
   LProcField fields[] = {{"MemAvailable", &memAvailable, false}, {"SwapFree", &swapFree, false}};
-  if (ReadProcFields("/proc/meminfo", fields, 2) && fields[0].found) {
+  if (PlatformReadProcFields("/proc/meminfo", fields, 2) && fields[0].found) {
     *bytes = memAvailable + swapFree;
     return true;
   }
@@ -60,7 +33,7 @@ bool QueryAvailableVirtual(uint64_t* bytes) {
   uint64_t limit = TotalAddressSpace();
   uint64_t used = 0;
   LProcField fields[] = {{"VmSize", &used, false}};
-  if (!ReadProcFields("/proc/self/status", fields, 1) || !fields[0].found) return false;
+  if (!PlatformReadProcFields("/proc/self/status", fields, 1) || !fields[0].found) return false;
   *bytes = used < limit ? limit - used : 0;
   return true;
 }

@@ -14,6 +14,7 @@ struct LMemoryStatus {
 
 // Fills the figures it can read and returns true; figures it cannot read are
 // left as the caller set them, and the result is false when none was read.
+// Allocates nothing and takes no lock, so a crash handler may call it.
 bool QueryMemoryStatus(LMemoryStatus* status);
 
 // The address space this process may map in all (the system's "total

@@ -95,3 +95,14 @@ void LAudioInfo::Clear() {
   FreeSegments(segments);
   FreeBlocks(blocks);
 }
+
+bool AudioInfoEquals(const LAudioInfo& a, const LAudioInfo& b) {
+  if (a.sampleRate != b.sampleRate || a.channels != b.channels || a.flag != b.flag) return false;
+  const LAudioCacheEntry* x = a.segments;
+  const LAudioCacheEntry* y = b.segments;
+  for (; x && y; x = x->next, y = y->next)
+    if (x->cacheId != y->cacheId || x->frameCount != y->frameCount || x->startFrame != y->startFrame ||
+        x->gain != y->gain)
+      return false;
+  return !x && !y;
+}

@@ -60,6 +60,10 @@ class LAudioInfo {
   LAudioCacheEntry* segments = nullptr;
 };
 
+// Whether two records describe the same audio: rate, channels, flag and
+// the segments entry by entry (id, frame count, start frame, gain).
+bool AudioInfoEquals(const LAudioInfo& a, const LAudioInfo& b);
+
 // Deep copies of the two lists (a node that cannot be allocated is reported
 // and left out); a copied segment holds its id.
 LAudioInfoBlock* CopyAudioInfoBlockList(const LAudioInfoBlock* source);

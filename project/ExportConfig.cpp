@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ class LPlainExportConfig final : public LExportConfig {
 };
 
 }  // namespace
+
+void LExportConfig::WriteLines(LStringA* text) const {
+  AppendFormatStringA(text, "exportdialog=1\nvideooutput=1&resizetype=%i\r\n", FormatArgs(GetResizeType()).data());
+  text->Terminate();
+}
 
 void SetExportConfigFactory(LExportConfigFactory factory) { registered.store(factory); }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class LStringA;
+
 class LExportConfig {
  public:
   virtual ~LExportConfig() = default;
@@ -17,6 +19,10 @@ class LExportConfig {
   // The resize type of the export settings block "VideoOutput".
   virtual int32_t GetResizeType() const = 0;
   virtual void SetResizeType(int32_t type) = 0;
+  // Appends the two project-file lines: the dialog state ending in "\n",
+  // then its "VideoOutput" settings block ending in "\r\n". This plain form
+  // writes only the resize type; the export dialogs write their full records.
+  virtual void WriteLines(LStringA* text) const;
 };
 
 using LExportConfigFactory = LExportConfig* (*)();

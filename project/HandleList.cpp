@@ -2,6 +2,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
+#include "project/ArrayAppend.h"
 
 bool PushHandle(LHandleItem*& head, LHandle handle) {
   auto* item = CheckedNew<LHandleItem>();
@@ -42,4 +43,42 @@ bool RemoveFirstHandle(LHandleItem*& head, LHandle handle) {
     return true;
   }
   return false;
+}
+
+bool AppendHandle(LHandleItem*& head, LHandle handle) {
+  LHandleItem** link = &head;
+  while (*link) link = &(*link)->next;
+  auto* item = CheckedNew<LHandleItem>();
+  if (!item) return false;
+  item->handle = handle;
+  *link = item;
+  return true;
+}
+
+void RemoveDuplicateHandles(LHandleItem* head) {
+  for (LHandleItem* kept = head; kept; kept = kept->next) {
+    for (LHandleItem** link = &kept->next; *link;) {
+      LHandleItem* item = *link;
+      if (item->handle != kept->handle) {
+        link = &item->next;
+        continue;
+      }
+      *link = item->next;
+      delete item;
+    }
+  }
+}
+
+bool AppendToHandleArray(LHandleArray& array, LHandle handle) { return AppendToArray(array, handle); }
+
+int64_t FindInHandleArray(const LHandleArray& array, LHandle handle) {
+  for (uint64_t i = 0; i < array.used; ++i)
+    if (array.items[i] == handle) return static_cast<int64_t>(i);
+  return -1;
+}
+
+void RemoveFromHandleArrayAt(LHandleArray& array, uint64_t index) {
+  if (index >= array.used) return;
+  array.items[index] = array.items[array.used - 1];
+  --array.used;
 }

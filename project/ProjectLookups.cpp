@@ -17,3 +17,8 @@ LClip* FindProjectMediaClip(const LProject* project, LHandle handle) {
   LProjectLookups* l = registered.load();
   return l && project && handle != 0 ? l->FindMediaClip(project, handle) : nullptr;
 }
+
+LClip* GetProjectCurrentSequence(const LProject* project) {
+  LProjectLookups* l = registered.load();
+  return l && project ? l->GetCurrentSequence(project) : nullptr;
+}

@@ -4,6 +4,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
+#include "project/ListCopy.h"
 #include "project/sequence/HandleMap.h"
 #include "project/sequence/NestingPath.h"
 
@@ -23,31 +24,17 @@ LSequence::LSequence(const LSequence& other)
       hdCacheId(other.hdCacheId),
       aspectNum(other.aspectNum),
       aspectDen(other.aspectDen) {
-  LTrack** link = &tracks;
-  for (const LTrack* t = other.tracks; t; t = t->next) {
-    auto* copy = CheckedNew<LTrack>(*t);
-    if (!copy) continue;
-    *link = copy;
-    link = &copy->next;
-  }
+  AppendListCopies(tracks, other.tracks);
+  AppendListCopies(clipGroups, other.clipGroups);
   CopyHandleList(selection, other.selection);
-  CopyMulticamPoints(other);
+  AppendListCopies(multicamPoints, other.multicamPoints);
 }
 
 LSequence::~LSequence() {
   FreeHandleList(selection);
+  FreeList(clipGroups);
   FreeList(multicamPoints);
   FreeTrackList(tracks);
-}
-
-void LSequence::CopyMulticamPoints(const LSequence& other) {
-  LMulticamPoint** link = &multicamPoints;
-  for (const LMulticamPoint* p = other.multicamPoints; p; p = p->next) {
-    auto* copy = CheckedNew<LMulticamPoint>(*p);
-    if (!copy) continue;
-    *link = copy;
-    link = &copy->next;
-  }
 }
 
 LClip* LSequence::Clone() const { return CheckedNew<LSequence>(*this); }
@@ -71,6 +58,11 @@ LClip* LSequence::Duplicate() const {
   // The current track and the hidden tracks of the multicam points follow
   // the tracks to their new handles, or they would name the original's.
   copy->currentTrack = trackHandles.Find(currentTrack);
+  // The groups name the copy's own clips; kept as they were, they would
+  // group clips of the original sequence.
+  for (LClipGroup* g = copy->clipGroups; g; g = g->next)
+    for (uint64_t i = 0; i < g->members.used; ++i)
+      if (LHandle fresh = clipHandles.Find(g->members.items[i])) g->members.items[i] = fresh;
   for (LMulticamPoint* p = copy->multicamPoints; p; p = p->next)
     for (LHandleItem* h = p->hiddenTracks; h; h = h->next)
       if (LHandle fresh = trackHandles.Find(h->handle)) h->handle = fresh;
@@ -112,7 +104,7 @@ void LSequence::CountTracksForVideoCache(bool* holdsClip, int32_t* videoTracks) 
   *holdsClip = false;
   *videoTracks = 0;
   for (const LTrack* t = tracks; t; t = t->next) {
-    if (t->clips) *holdsClip = true;
+    if (t->HasClips()) *holdsClip = true;
     if (t->kind == kTrackVideo) ++*videoTracks;
   }
 }

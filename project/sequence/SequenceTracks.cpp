@@ -1,4 +1,7 @@
-// The track list of a sequence and placing clips on its tracks.
+// The track list of a sequence (adding, finding, counting, moving and
+// removing tracks) and placing clips on its tracks.
+#include <utility>
+
 #include "base/CheckedAlloc.h"
 #include "base/Format.h"
 #include "base/NumberText.h"
@@ -38,10 +41,97 @@ LHandle LSequence::AddTrack(int32_t kind) {
   return track->handle;
 }
 
-LTrack* LSequence::FindTrack(LHandle trackHandle) const {
-  for (LTrack* t = tracks; t; t = t->next)
+const LTrack* LSequence::FindTrack(LHandle trackHandle) const {
+  for (const LTrack* t = tracks; t; t = t->next)
     if (t->handle == trackHandle) return t;
   return nullptr;
+}
+
+LTrack* LSequence::FindTrack(LHandle trackHandle) {
+  return const_cast<LTrack*>(std::as_const(*this).FindTrack(trackHandle));
+}
+
+LHandle LSequence::GetTrackAt(int64_t index, int32_t kind, bool create) {
+  int64_t i = 0;
+  for (const LTrack* t = tracks; t; t = t->next) {
+    if (kind != 0 && t->kind != kind) continue;
+    if (i++ == index) return t->handle;
+  }
+  return create && kind != 0 ? AddTrack(kind) : 0;
+}
+
+int64_t LSequence::GetTrackIndex(LHandle trackHandle, int32_t kind) const {
+  int64_t before = 0;
+  for (const LTrack* t = tracks; t; t = t->next) {
+    if (t->handle == trackHandle) return before;
+    if (kind == 0 || t->kind == kind) ++before;
+  }
+  return -1;
+}
+
+int64_t LSequence::CountTracks(int32_t kind) const {
+  int64_t count = 0;
+  for (const LTrack* t = tracks; t; t = t->next)
+    if (kind == 0 || t->kind == kind) ++count;
+  return count;
+}
+
+void LSequence::CollectVideoTrackHandles(LHandleItem*& list) const {
+  for (const LTrack* t = tracks; t; t = t->next)
+    if (t->kind == kTrackVideo) AppendHandle(list, t->handle);
+}
+
+void LSequence::CollectAudioTrackHandles(LHandleItem*& list) const {
+  for (const LTrack* t = tracks; t; t = t->next)
+    if (t->kind == kTrackAudio) AppendHandle(list, t->handle);
+}
+
+bool LSequence::MoveTrack(LHandle trackHandle, int64_t delta) {
+  const LTrack* track = FindTrack(trackHandle);
+  if (!track || delta == 0) return false;
+  const int32_t kind = track->kind;
+  const int64_t index = GetTrackIndex(trackHandle, kind);
+  const int64_t count = CountTracks(kind);
+  if (kind == kTrackVideo) {
+    if (delta > 0 && index == count - 1) return false;
+    if (delta < 0 && index + 1 + delta <= 0) return false;
+  }
+  int64_t targetIndex = index + delta;
+  if (targetIndex < 0) targetIndex = 0;
+  if (targetIndex > count) targetIndex = count;
+  LTrack* target = nullptr;
+  int64_t i = 0;
+  for (LTrack* t = tracks; t && !target; t = t->next)
+    if (t->kind == kind && i++ == targetIndex) target = t;
+  if (!target) return false;
+
+  LTrack** link = &tracks;
+  while (*link != track) link = &(*link)->next;
+  LTrack* moving = *link;
+  *link = moving->next;
+  if (target == moving) {
+    moving->next = tracks;
+    tracks = moving;
+    return false;
+  }
+  LTrack** at = &tracks;
+  while (*at != target) at = &(*at)->next;
+  if (delta > 0) at = &target->next;
+  moving->next = *at;
+  *at = moving;
+  return true;
+}
+
+bool LSequence::AllTracksLocked() const {
+  for (const LTrack* t = tracks; t; t = t->next)
+    if ((t->kind == kTrackAudio || t->kind == kTrackVideo) && !t->locked) return false;
+  return true;
+}
+
+bool LSequence::AnyTrackLocked() const {
+  for (const LTrack* t = tracks; t; t = t->next)
+    if (t->locked) return true;
+  return false;
 }
 
 void LSequence::RemoveTrack(LHandle trackHandle) {
@@ -57,31 +147,25 @@ void LSequence::RemoveTrack(LHandle trackHandle) {
   }
 }
 
-LTrackClip* LSequence::FindTrackClip(LHandle clipHandle, LTrack** track) const {
-  if (track) *track = nullptr;
-  if (clipHandle == 0) return nullptr;
-  for (LTrack* t = tracks; t; t = t->next) {
-    if (LTrackClip* c = t->FindClip(clipHandle)) {
-      if (track) *track = t;
-      return c;
-    }
-  }
-  return nullptr;
-}
-
 LHandle LSequence::AddClipToTrack(const LProject* project, LClip& source, LHandle trackHandle, int64_t position) {
   LTrack* track = FindTrack(trackHandle);
   if (!track || !CanHoldClipOf(project, source)) return 0;
   auto* clip = CheckedNew<LTrackClip>(source, position, true);
-  if (clip) track->InsertClipSorted(clip);
+  const LHandle added = clip ? clip->GetHandle() : 0;
+  if (clip && !track->InsertClipSorted(clip)) {
+    delete clip;
+    UpdateLength(true);
+    return 0;
+  }
   UpdateLength(true);
-  return clip ? clip->GetHandle() : 0;
+  return added;
 }
 
 bool LSequence::InsertTrackClip(const LProject* project, LTrackClip* clip, LHandle trackHandle) {
   LTrack* track = FindTrack(trackHandle);
   if (!track || (clip && !CanHoldClipOf(project, *clip))) return false;
-  track->InsertClipSorted(clip);
+  // Out of memory the clip stays the caller's, as for a refused clip.
+  if (clip && !track->InsertClipSorted(clip)) return false;
   UpdateLength(true);
   return true;
 }

@@ -1,9 +1,12 @@
-// Track construction and copies, the clip list and finding clips on the
-// timeline.
+// Track construction and copies with their shared content, the clip list
+// and finding clips on the timeline.
 #include "project/sequence/Track.h"
+
+#include <utility>
 
 #include "base/CheckedAlloc.h"
 #include "base/LinkedList.h"
+#include "project/sequence/TrackContent.h"
 
 LTrack::LTrack(int32_t trackKind, bool collapsedLanes)
     : handle(NewHandle()), kind(trackKind), multicamInit(trackKind == kTrackVideo) {
@@ -22,60 +25,90 @@ LTrack::LTrack(const LTrack& other)
       height(other.height),
       volume(other.volume),
       pan(other.pan),
-      multicamInit(other.multicamInit) {
+      multicamInit(other.multicamInit),
+      content_(other.content_) {
   for (int i = 0; i < kTrackLanes; ++i) collapsed[i] = other.collapsed[i];
-  LClip** clipLink = &clips;
-  for (const LTrackClip* c = other.GetClips(); c; c = c->NextClip()) {
-    auto* copy = CheckedNew<LTrackClip>(*c);
-    if (!copy) continue;
-    copy->next = nullptr;
-    *clipLink = copy;
-    clipLink = &copy->next;
-  }
-  LTransition** link = &transitions;
-  for (const LTransition* t = other.transitions; t; t = t->next) {
-    LTransition* copy = CopyTransition(*t);
-    if (!copy) continue;
-    *link = copy;
-    link = &copy->next;
-  }
+  if (content_) content_->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-LTrack::~LTrack() {
-  FreeList(transitions);
-  while (LClip* c = clips) {
-    clips = c->next;
-    delete c;
-  }
-}
+LTrack::~LTrack() { ReleaseTrackContent(content_); }
 
 void FreeTrackList(LTrack*& head) { FreeList(head); }
 
+// Shared content
+
+const LTrackClip* LTrack::GetClips() const {
+  return content_ ? static_cast<const LTrackClip*>(content_->clips) : nullptr;
+}
+
+LTrackClip* LTrack::GetClips() {
+  if (!content_ || !content_->clips) return nullptr;
+  LTrackContent* own = Own();
+  return own ? static_cast<LTrackClip*>(own->clips) : nullptr;
+}
+
+const LTransition* LTrack::GetTransitions() const { return content_ ? content_->transitions : nullptr; }
+
+LTransition* LTrack::GetTransitions() {
+  if (!content_ || !content_->transitions) return nullptr;
+  LTrackContent* own = Own();
+  return own ? own->transitions : nullptr;
+}
+
+bool LTrack::SharesContentWith(const LTrack& other) const { return content_ && content_ == other.content_; }
+
+LTrackContent* LTrack::Own() {
+  if (!content_) return content_ = CheckedNew<LTrackContent>();
+  if (content_->refs.load(std::memory_order_acquire) == 1) return content_;
+  LTrackContent* copy = CopyTrackContent(*content_);
+  if (!copy) return nullptr;
+  ReleaseTrackContent(content_);
+  return content_ = copy;
+}
+
 // The clip list
 
-void LTrack::InsertClipSorted(LTrackClip* clip) {
-  if (!clip) return;
-  LClip** link = &clips;
+bool LTrack::InsertClipSorted(LTrackClip* clip) {
+  LTrackContent* own = clip ? Own() : nullptr;
+  if (!own) return false;
+  LClip** link = &own->clips;
   while (*link && static_cast<LTrackClip*>(*link)->position <= clip->position) link = &(*link)->next;
   clip->next = *link;
   *link = clip;
+  return true;
 }
 
-LTrackClip* LTrack::FindClip(LHandle clipHandle) const {
+const LTrackClip* LTrack::FindClip(LHandle clipHandle) const {
   if (clipHandle == 0) return nullptr;
-  for (LTrackClip* c = GetClips(); c; c = c->NextClip())
+  for (const LTrackClip* c = GetClips(); c; c = c->NextClip())
     if (c->GetHandle() == clipHandle) return c;
   return nullptr;
 }
 
-LTrackClip* LTrack::FindClipBefore(const LTrackClip* clip) const {
-  for (LTrackClip* c = GetClips(); c; c = c->NextClip())
-    if (c->next == clip) return c;
+LTrackClip* LTrack::FindClip(LHandle clipHandle) {
+  if (!std::as_const(*this).FindClip(clipHandle) || !Own()) return nullptr;
+  return const_cast<LTrackClip*>(std::as_const(*this).FindClip(clipHandle));
+}
+
+const LTrackClip* LTrack::FindClipBefore(const LTrackClip* clip) const {
+  // By handle: clip may come from another copy of this track.
+  for (const LTrackClip* c = GetClips(); c; c = c->NextClip()) {
+    const LClip* after = c->next;
+    if (clip ? after && after->GetHandle() == clip->GetHandle() : !after) return c;
+  }
   return nullptr;
 }
 
+LTrackClip* LTrack::FindClipBefore(const LTrackClip* clip) {
+  if (!std::as_const(*this).FindClipBefore(clip) || !Own()) return nullptr;
+  return const_cast<LTrackClip*>(std::as_const(*this).FindClipBefore(clip));
+}
+
 void LTrack::RemoveClip(LHandle clipHandle) {
-  LClip** link = &clips;
+  if (!std::as_const(*this).FindClip(clipHandle)) return;
+  LTrackContent* own = Own();
+  if (!own) return;
+  LClip** link = &own->clips;
   LTrackClip* before = nullptr;
   while (*link && (*link)->GetHandle() != clipHandle) {
     before = static_cast<LTrackClip*>(*link);
@@ -93,8 +126,25 @@ void LTrack::RemoveClip(LHandle clipHandle) {
   delete clip;
 }
 
+LTrackClip* LTrack::UnlinkClip(LHandle clipHandle) {
+  if (!std::as_const(*this).FindClip(clipHandle)) return nullptr;
+  LTrackContent* own = Own();
+  if (!own) return nullptr;
+  LClip** link = &own->clips;
+  while ((*link)->GetHandle() != clipHandle) link = &(*link)->next;
+  auto* clip = static_cast<LTrackClip*>(*link);
+  *link = clip->next;
+  clip->next = nullptr;
+  for (LTransition* t = own->transitions; t; t = t->next)
+    if (t->clipB == clipHandle) t->clipB = 0;
+  return clip;
+}
+
 bool LTrack::MoveClip(LHandle clipHandle, int64_t newPosition) {
-  LClip** link = &clips;
+  if (!std::as_const(*this).FindClip(clipHandle)) return false;
+  LTrackContent* own = Own();
+  if (!own) return false;
+  LClip** link = &own->clips;
   while (*link && (*link)->GetHandle() != clipHandle) {
     if ((*link)->next && (*link)->next->GetHandle() == clipHandle) RemoveTransitionOf(static_cast<LTrackClip*>(*link));
     link = &(*link)->next;
@@ -129,20 +179,40 @@ bool LTrack::IsRangeFree(int64_t start, int64_t end, LHandle except) const {
   return true;
 }
 
-LTrackClip* LTrack::FindClipAt(int64_t time, LTransition** transition) const {
+const LTrackClip* LTrack::FindClipAt(int64_t time, const LTransition** transition) const {
   return FindClipAt(time, transition, false);
 }
 
-LTrackClip* LTrack::FindClipAtPoint(int64_t time, LTransition** transition) const {
+const LTrackClip* LTrack::FindClipAtPoint(int64_t time, const LTransition** transition) const {
   return FindClipAt(time, transition, true);
 }
 
-LTrackClip* LTrack::FindClipAt(int64_t time, LTransition** transition, bool pointing) const {
+// A const search, repeated in the track's own content when it found
+// something, which may then be changed.
+template <typename Search>
+LTrackClip* LTrack::FindOwned(LTrack& track, LTransition** transition, Search search) {
+  const LTransition* found = nullptr;
+  const LTrackClip* clip = search(std::as_const(track), &found);
+  if ((clip || found) && track.Own()) clip = search(std::as_const(track), &found);
+  else clip = nullptr, found = nullptr;
+  if (transition) *transition = const_cast<LTransition*>(found);
+  return const_cast<LTrackClip*>(clip);
+}
+LTrackClip* LTrack::FindClipAt(int64_t time, LTransition** transition) {
+  return FindOwned(*this, transition, [time](const LTrack& t, const LTransition** x) { return t.FindClipAt(time, x); });
+}
+
+LTrackClip* LTrack::FindClipAtPoint(int64_t time, LTransition** transition) {
+  return FindOwned(*this, transition,
+                   [time](const LTrack& t, const LTransition** x) { return t.FindClipAtPoint(time, x); });
+}
+
+const LTrackClip* LTrack::FindClipAt(int64_t time, const LTransition** transition, bool pointing) const {
   if (transition) *transition = nullptr;
-  for (LTransition* t = transitions; t; t = t->next) {
-    LTrackClip* a = FindClip(t->clipA);
+  for (const LTransition* t = GetTransitions(); t; t = t->next) {
+    const LTrackClip* a = FindClip(t->clipA);
     if (!a) break;
-    LTrackClip* b = FindClip(t->clipB);
+    const LTrackClip* b = FindClip(t->clipB);
     const int64_t start = a->GetTimelineEnd() - t->durationA;
     const int64_t end = start + t->duration;
     if (pointing ? (start < time && time < end) : (start <= time && time < end)) {
@@ -150,7 +220,7 @@ LTrackClip* LTrack::FindClipAt(int64_t time, LTransition** transition, bool poin
       return b && time >= (start + end) / 2 ? b : a;
     }
   }
-  for (LTrackClip* c = GetClips(); c; c = c->NextClip()) {
+  for (const LTrackClip* c = GetClips(); c; c = c->NextClip()) {
     if (pointing ? time <= c->GetTimelineEnd() : time < c->GetTimelineEnd()) return time < c->position ? nullptr : c;
   }
   return nullptr;

@@ -45,7 +45,8 @@ class LTrackClip : public LClip {
   int64_t GetTimelineEnd() const { return position + GetDuration(); }
   void SetTimelinePosition(int64_t time);
   LHandle GetTransitionHandle() const { return transition; }
-  LTrackClip* NextClip() const { return static_cast<LTrackClip*>(next); }
+  const LTrackClip* NextClip() const { return static_cast<const LTrackClip*>(next); }
+  LTrackClip* NextClip() { return static_cast<LTrackClip*>(next); }
   // Whether the original is a kind whose length the user sets freely.
   bool IsStillSource() const;
 
@@ -68,6 +69,9 @@ class LTrackClip : public LClip {
   int32_t GetLinkedAudioSampleRate(const LProject* project) const;
   // Stores the fade-in as the default for new clips and marks the clip.
   void SaveFadeInAsDefault();
+  // Tells the sequence window that an edit moved the clip.
+  void FlagMoved() { positionChanged = durationChanged = true; }
+  bool IsFlaggedMoved() const { return positionChanged && durationChanged; }
 
   // RefersToClip within a walk through nested sequences.
   bool RefersToClipWithin(const LProject* project, LHandle a, LHandle b, const LNestingPath* path) const;
@@ -88,6 +92,8 @@ class LTrackClip : public LClip {
   int32_t sourceKind = 0;        // the original's clip type at construction
   double frameRates[2] = {0.0, 0.0};
   int32_t frameRateResult = 0;
+  bool positionChanged = false;  // set by edits that move the clip; not saved
+  bool durationChanged = false;
 
  private:
   // The original clip of the project, or null.

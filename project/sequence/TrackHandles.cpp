@@ -3,6 +3,8 @@
 // before the next, with one map of old to new clip handles, so that a link
 // or transition reaching a clip on another track, or on a track walked
 // later, still finds it.
+#include <utility>
+
 #include "project/sequence/HandleMap.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
@@ -22,11 +24,11 @@ void LTrack::RenewLinks(const LHandleMap& map) {
   for (LTrackClip* c = GetClips(); c; c = c->NextClip()) c->SetLinkedClip(map.Find(c->GetLinkedClip()));
 }
 
-void LTrack::RenewTransitionHandles(const LHandleMap& map, const LSequence& sequence) {
-  for (LTransition* t = transitions; t; t = t->next) {
+void LTrack::RenewTransitionHandles(const LHandleMap& map, LSequence& sequence) {
+  for (LTransition* t = GetTransitions(); t; t = t->next) {
     LTrackClip* a = sequence.FindTrackClip(map.Find(t->clipA));
     if (!a) continue;  // keeps its handle and links
-    const LTrackClip* b = sequence.FindTrackClip(map.Find(t->clipB));
+    const LTrackClip* b = std::as_const(sequence).FindTrackClip(map.Find(t->clipB));
     t->clipA = a->GetHandle();
     t->clipB = b ? b->GetHandle() : 0;
     t->handle = NewHandle();

@@ -1,11 +1,16 @@
 // The transitions of a track: linking one after a clip in start order,
 // finding, removing, and their video cache ids.
+#include <utility>
+
 #include "project/ClipServices.h"
 #include "project/sequence/Track.h"
+#include "project/sequence/TrackContent.h"
 
 LTransition* LTrack::UnlinkTransition(LHandle transitionHandle) {
-  if (transitionHandle == 0) return nullptr;
-  for (LTransition** link = &transitions; *link; link = &(*link)->next) {
+  if (transitionHandle == 0 || !std::as_const(*this).FindTransition(transitionHandle)) return nullptr;
+  LTrackContent* own = Own();
+  if (!own) return nullptr;
+  for (LTransition** link = &own->transitions; *link; link = &(*link)->next) {
     if ((*link)->handle != transitionHandle) continue;
     LTransition* t = *link;
     *link = t->next;
@@ -15,11 +20,16 @@ LTransition* LTrack::UnlinkTransition(LHandle transitionHandle) {
   return nullptr;
 }
 
-LTransition* LTrack::FindTransition(LHandle transitionHandle) const {
+const LTransition* LTrack::FindTransition(LHandle transitionHandle) const {
   if (transitionHandle == 0) return nullptr;
-  for (LTransition* t = transitions; t; t = t->next)
+  for (const LTransition* t = GetTransitions(); t; t = t->next)
     if (t->handle == transitionHandle) return t;
   return nullptr;
+}
+
+LTransition* LTrack::FindTransition(LHandle transitionHandle) {
+  if (!std::as_const(*this).FindTransition(transitionHandle) || !Own()) return nullptr;
+  return const_cast<LTransition*>(std::as_const(*this).FindTransition(transitionHandle));
 }
 
 bool LTrack::GetTransitionStart(const LTransition& t, int64_t* start) const {
@@ -36,7 +46,8 @@ bool LTrack::GetTransitionStart(const LTransition& t, int64_t* start) const {
 
 LTransition* LTrack::SetTransitionAfter(LHandle clipHandle, LTransition* transition) {
   LTrackClip* a = FindClip(clipHandle);
-  if (!transition || !a) {
+  LTrackContent* own = a ? Own() : nullptr;
+  if (!transition || !own) {
     delete transition;
     return nullptr;
   }
@@ -49,8 +60,8 @@ LTransition* LTrack::SetTransitionAfter(LHandle clipHandle, LTransition* transit
   const int64_t start = a->GetTimelineEnd() - transition->durationA;
   // A transition whose clips are both gone has no start and leaves the
   // insertion point where it was.
-  LTransition** at = &transitions;
-  for (LTransition** link = &transitions; *link; link = &(*link)->next) {
+  LTransition** at = &own->transitions;
+  for (LTransition** link = &own->transitions; *link; link = &(*link)->next) {
     int64_t other = 0;
     if (!GetTransitionStart(**link, &other)) continue;
     if (other > start) break;
@@ -62,11 +73,11 @@ LTransition* LTrack::SetTransitionAfter(LHandle clipHandle, LTransition* transit
 }
 
 void LTrack::RemoveTransitionOf(LTrackClip* clip) {
-  for (LTransition** link = &transitions; *link; link = &(*link)->next) {
-    if ((*link)->clipA != clip->GetHandle()) continue;
-    LTransition* t = *link;
-    *link = t->next;
-    delete t;
+  // The clip may come from a copy of this track that shared its content.
+  if (LTrackClip* own = FindClip(clip->GetHandle())) clip = own;
+  for (const LTransition* t = std::as_const(*this).GetTransitions(); t; t = t->next) {
+    if (t->clipA != clip->GetHandle()) continue;
+    delete UnlinkTransition(t->handle);
     break;
   }
   clip->transition = 0;
@@ -75,19 +86,20 @@ void LTrack::RemoveTransitionOf(LTrackClip* clip) {
 
 void LTrack::DeleteTransition(const LTransition* transition) {
   if (!transition) return;
-  LTransition* found = FindTransition(transition->handle);
+  const LTransition* found = std::as_const(*this).FindTransition(transition->handle);
   if (!found) return;
-  if (LTrackClip* a = FindClip(found->clipA); a && a->transition == found->handle) {
+  const LHandle handle = found->handle;
+  if (LTrackClip* a = FindClip(found->clipA); a && a->transition == handle) {
     a->transition = 0;
     a->MarkModified();
   }
-  delete UnlinkTransition(found->handle);
+  delete UnlinkTransition(handle);
 }
 
 void LTrack::RenewTransitionCacheIds(LHandle clipHandle) {
   if (clipHandle == 0) return;
   bool afterClipB = false;
-  for (LTransition* t = transitions; t; t = t->next) {
+  for (LTransition* t = GetTransitions(); t; t = t->next) {
     if (t->clipB == clipHandle) {
       t->cacheId = AllocVideoCacheId();
       afterClipB = true;
@@ -102,5 +114,5 @@ void LTrack::RenewTransitionCacheIds(LHandle clipHandle) {
 
 void LTrack::RemapCacheIds(const uint16_t* oldIds, uint64_t count, const uint16_t* newIds) {
   for (LTrackClip* c = GetClips(); c; c = c->NextClip()) c->RemapCacheIds(oldIds, count, newIds);
-  for (LTransition* t = transitions; t; t = t->next) RemapVideoCacheId(&t->cacheId, oldIds, count, newIds);
+  for (LTransition* t = GetTransitions(); t; t = t->next) RemapVideoCacheId(&t->cacheId, oldIds, count, newIds);
 }

@@ -1,6 +1,6 @@
 // The app tests' own child processes (see ChildMode.h): a whole program start
-// over the process entry with a recording main window, and holders and
-// takers of the start-up lock.
+// over the process entry with a recording main window, holders and takers of
+// the start-up lock, and the crashes of the diagnostics tests.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChildMode.h"
+#include "DiagnosticsChildren.h"
 #include "Utf.h"
 #include "app/AppWindow.h"
 #include "app/InstanceHandOff.h"
@@ -88,6 +89,9 @@ const TestChildMode kModes[] = {
     {"hold-startup-lock", HoldStartupLock},
     {"take-startup-lock", TakeStartupLock},
     {"close-running", CloseRunning},
+    {"crash-on-worker", CrashOnWorker},
+    {"pure-virtual-call", CallPureVirtual},
+    {"terminate", Terminate},
     {nullptr, nullptr},
 };
 

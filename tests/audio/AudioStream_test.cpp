@@ -112,6 +112,26 @@ TEST(LRawSampleSource, BadFormatsAndFilesGiveTheirStatesAndSilence) {
   }
 }
 
+TEST(LRawSampleSource, SeeksMoveTheFilePointerWithinTheData) {
+  ScratchFolder folder;
+  // Frames 0 and below put the pointer at the data start, frames past the
+  // end at the data's end.
+  LFileHandle file = OpenAt(folder, "HEAD" + Int16Bytes(Ramp(100, 2)), 4);
+  LFileHandle watched = file;
+  LAudioSourceRef stream(new LRawSampleSource(&file, 44100, 2, 1.0f, LSampleType::kInt16LE, 400));
+  struct Case {
+    int64_t frame;
+    uint64_t offset;
+  } cases[] = {{10, 4 + 40}, {-5, 4}, {0, 4}, {1000, 4 + 400}};
+  for (const Case& c : cases) {
+    stream->Seek(c.frame);
+    uint64_t at = 0;
+    ASSERT_TRUE(PlatformSeekFile(watched, 0, kSeekCurrent, &at));
+    EXPECT_EQ(at, c.offset) << c.frame;
+    EXPECT_EQ(stream->GetPosition(), c.frame);
+  }
+}
+
 TEST(LAudioFilterSource, OverAFileThatCannotBeOpenedReportsState2AndReadsSilence) {
   class Pass : public LAudioFilterSource {
    public:

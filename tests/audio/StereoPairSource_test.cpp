@@ -134,14 +134,17 @@ TEST(LStereoPairSource, AMissingSideIsSilenceAndTwoUnusableInputsGiveState2) {
   for (float v : out) EXPECT_EQ(v, 0.0f);
 }
 
-TEST(AdaptSourceFormat, WithoutAConverterOnlyMatchingStreamsPass) {
+TEST(AdaptSourceFormat, ByDefaultStreamsGoToTheRateAndChannelConverters) {
   SetSourceFormatConverter(nullptr);
   LAudioSourceRef match(new MemorySource(48000, 2, 10, 0.0f));
   LAudioSource* kept = match.get();
   AdaptSourceFormat(48000, 2, &match);
   EXPECT_EQ(match.get(), kept);
-  AdaptSourceFormat(44100, 2, &match);
-  EXPECT_EQ(match->state, kAudioStateSourceMissing);
+  AdaptSourceFormat(44100, 1, &match);
+  EXPECT_NE(match.get(), kept);
+  EXPECT_EQ(match->sampleRate, 44100);
+  EXPECT_EQ(match->channels, 1);
+  EXPECT_EQ(match->state, kAudioStateUsable);
   LAudioSourceRef empty;
   AdaptSourceFormat(44100, 1, &empty);
   EXPECT_FALSE(empty);

@@ -60,8 +60,8 @@ TEST(ConversionThread, TheCallerGetsTheResultAndTheThreadCleansUp) {
   PlatformSetEvent(state.finish);
   CallerSink sink;
   EXPECT_EQ(RunDetachedConversion(&sink, &list, new TestTask(&state, 2)), 2);
-  EXPECT_TRUE(Eventually([&] { return list.IsEmpty(); }));
-  EXPECT_TRUE(state.deleted);
+  // The thread leaves the list before it deletes its task: wait for both.
+  EXPECT_TRUE(Eventually([&] { return list.IsEmpty() && state.deleted; }));
 }
 
 TEST(ConversionThread, ACancelReturnsAtOnceAndTheConversionStopsInTheBackground) {
@@ -75,9 +75,8 @@ TEST(ConversionThread, ACancelReturnsAtOnceAndTheConversionStopsInTheBackground)
   });
   canceller.Start(0);
   EXPECT_EQ(RunDetachedConversion(&sink, &list, new TestTask(&state, 0)), 1);
-  EXPECT_TRUE(Eventually([&] { return list.IsEmpty(); }));
+  EXPECT_TRUE(Eventually([&] { return list.IsEmpty() && state.deleted; }));
   EXPECT_TRUE(state.sawStop);
-  EXPECT_TRUE(state.deleted);
 }
 
 TEST(ConversionThread, BadArgumentsFailAndFreeTheTask) {

@@ -76,6 +76,7 @@ TEST(InstancePipe, KeysFollowTheScheme) {
 class RecordingServer : public LInstancePipeServer {
  public:
   using LInstancePipeServer::LInstancePipeServer;
+  ~RecordingServer() override { StopAndWait(); }
 
   std::mutex lock;
   std::vector<std::pair<int32_t, uint32_t>> seen;  // {result, process id}

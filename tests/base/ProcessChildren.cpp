@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ChildMode.h"
+#include "HelperChildMode.h"
 #include "Utf.h"
 #include "base/CaptureQueries.h"
 #include "base/HelperChannel.h"
@@ -128,17 +129,12 @@ int PidThenWait(const std::vector<std::string>& arguments) {
 const TestChildMode kModes[] = {{"hold-mutex", HoldMutex}, {"pid-then-wait", PidThenWait}, {nullptr, nullptr}};
 
 bool RunChildIfAsked() {
-  std::vector<std::string> arguments = TestProgramArguments();
-  if (arguments.size() >= 3 && arguments[1] == "-exe") {
+  RunHelperModeIfAsked([] {
     RegisterHelper(&g_scripted);
     static LCaptureQueries queries;
     queries.crossbarFilter = DoublingQuery;
     SetCaptureQueries(&queries);
-    std::u16string name = U16(arguments[2]);
-    int code = RunHelperMode(name.c_str()) != 0 ? 1 : 0;
-    std::fflush(nullptr);
-    _exit(code);
-  }
+  });
   RunTestChildModeIfAsked(kModes);
   return true;
 }

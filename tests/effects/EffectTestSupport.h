@@ -37,6 +37,7 @@ std::unique_ptr<T> MakeAs(int32_t typeId) {
 inline std::string Text(const LEffect& effect) {
   LStringA text;
   effect.WriteParams(&text);
+  EXPECT_EQ(std::string(text.c_str()).size(), text.length) << "the text must end in its NUL";
   return std::string(text.c_str(), text.length);
 }
 

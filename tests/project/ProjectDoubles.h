@@ -1,7 +1,8 @@
 // Test doubles for the services the project model asks of higher
 // subsystems: an effect class and its factory, the clip services, settings,
 // a minimal clip kind, the project's clip lookups, the audio services with a
-// counting stream, and the transition dialogs.
+// counting stream, and the transition dialogs; and a fixture around a real
+// project.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "project/ClipSwitches.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
+#include "project/Project.h"
 #include "project/ProjectLookups.h"
 #include "project/TransitionDialogs.h"
 #include "project/clips/Clip.h"
@@ -225,12 +227,14 @@ class TestProjectLookups : public LProjectLookups {
       if (c->GetHandle() == handle) return c;
     return nullptr;
   }
+  LClip* GetCurrentSequence(const LProject*) override { return currentSequence; }
   static LProject* Project() {
     static char token;
     return reinterpret_cast<LProject*>(&token);
   }
 
   std::vector<LClip*> clips;  // not owned
+  LClip* currentSequence = nullptr;
 };
 
 // A mono stream whose frame i reads as the value i (frames = its length),
@@ -367,4 +371,32 @@ class ProjectTest : public ::testing::Test {
   TestClipServices services;
   TestProjectLookups lookups;
   TestClipAudioServices audio;
+};
+
+// A real project: it registers its own lookups in place of the double.
+class OpenProjectTest : public ProjectTest {
+ protected:
+  // A media clip added to the project's bin (in the root folder of its type
+  // unless a folder is given).
+  TestClip* AddMedia(LProject& p, int32_t type, const char16_t* name, int64_t duration = 10000,
+                     const char16_t* path = nullptr, LHandle folder = 0) {
+    auto* clip = new TestClip(type);
+    clip->name.Assign(name);
+    clip->out = clip->length = duration;
+    if (path) clip->path = path;
+    clip->folder = folder;
+    if (folder == 0) p.ResolveClipFolder(&clip->folder, type);
+    p.AddClip(clip);
+    return clip;
+  }
+  // The index-th track of the kind.
+  static LHandle TrackOf(const LSequence& s, int32_t kind, int index = 0) {
+    for (const LTrack* t = s.GetTracks(); t; t = t->next)
+      if (t->GetKind() == kind && index-- == 0) return t->GetHandle();
+    return 0;
+  }
+  // Places a clip of source; its handle.
+  static LHandle Place(LProject& p, LSequence& s, LClip& source, int32_t kind, int64_t position, int index = 0) {
+    return s.AddClipToTrack(&p, source, TrackOf(s, kind, index), position);
+  }
 };

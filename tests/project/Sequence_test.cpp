@@ -290,7 +290,7 @@ TEST_F(SequenceTest, DuplicateRenewsHandlesAndCarriesLinksAndTransitionsOver) {
   EXPECT_EQ(nt->GetClipA(), nv1->GetHandle());
   EXPECT_EQ(nt->GetClipB(), nv2->GetHandle());
   EXPECT_EQ(nv1->GetTransitionHandle(), nt->GetHandle());
-  LTransition* found = nullptr;
+  const LTransition* found = nullptr;
   EXPECT_EQ(dv->FindClipAt(3600, &found), nv1);  // the transition still works in the copy
   EXPECT_EQ(found, nt);
   // The original is untouched.

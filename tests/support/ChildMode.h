@@ -44,7 +44,8 @@ inline std::vector<std::string> TestProgramArguments() {
 }
 
 // Call from a static initializer with a table ended by {nullptr, nullptr}.
-// Returns when the process was not started as a child.
+// Returns when the process was not started as a child. A program has one
+// table: a mode missing from it ends the process with 99.
 inline void RunTestChildModeIfAsked(const TestChildMode* modes) {
   std::vector<std::string> arguments = TestProgramArguments();
   if (arguments.size() < 3 || arguments[1] != "--test-child") return;

@@ -1,0 +1,194 @@
+// The image buffers' GPU backend and converter over our devices. Textures
+// hold packed planes (NV12: even sides, luma rows then interleaved chroma
+// rows); conversions run the device's kernel for the pair of formats, which
+// on the CPU device is the conversion table's own entry, so GPU and CPU
+// results agree.
+#include <cstring>
+#include <vector>
+
+#include "app/GpuProbe.h"
+#include "frame/ConvertBgraToYuv.h"
+#include "frame/ImageBuffer.h"
+#include "frame/ImageGpu.h"
+#include "frame/ImageGpuConvert.h"
+#include "frame/PixelConversionTable.h"
+#include "gpu/GpuAdapterChoice.h"
+#include "gpu/GpuCapabilities.h"
+#include "gpu/GpuDevice.h"
+#include "gpu/GpuHooks.h"
+#include "gpu/GpuTexture.h"
+
+namespace {
+
+int32_t Even(int32_t v) { return (v + 1) & ~1; }
+
+// A normalised value as an 8-bit unsigned-normalised target stores it.
+uint8_t Unorm(float v) {
+  float scaled = v * 255.0f + 0.5f;
+  return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
+}
+
+// The texture's packed bytes from a CPU buffer of format 0, 8 or 13; short
+// NV12 rows and columns repeat the last ones up to even sides.
+bool Pack(const LImageBuffer& image, std::vector<uint8_t>* bytes, uint32_t* pitch) {
+  const uint8_t* p0 = ImagePlane(image, 0);
+  if (!p0) return false;
+  if (image.format != kPixelNv12) {
+    *pitch = static_cast<uint32_t>(image.width) * 4;
+    bytes->resize(static_cast<size_t>(*pitch) * image.height);
+    for (int32_t y = 0; y < image.height; ++y)
+      std::memcpy(bytes->data() + static_cast<size_t>(y) * *pitch, p0 + y * image.stride0, *pitch);
+    return true;
+  }
+  const uint8_t* p1 = ImagePlane(image, 1);
+  if (!p1) return false;
+  int32_t w = Even(image.width), h = Even(image.height);
+  *pitch = static_cast<uint32_t>(w);
+  bytes->resize(static_cast<size_t>(w) * (h + h / 2));
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = bytes->data() + static_cast<size_t>(y) * w;
+    const uint8_t* from = p0 + (y < image.height ? y : image.height - 1) * image.stride0;
+    std::memcpy(row, from, image.width);
+    if (w != image.width) row[w - 1] = row[w - 2];
+  }
+  int32_t chromaRows = (image.height + 1) / 2;
+  for (int32_t y = 0; y < h / 2; ++y)
+    std::memcpy(bytes->data() + static_cast<size_t>(h + y) * w, p1 + (y < chromaRows ? y : chromaRows - 1) * image.stride1,
+                w);
+  return true;
+}
+
+class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverter {
+ public:
+  bool IsUsable() override {
+    ProbeGpuDevices();
+    return g_gpuCapabilities.usable;
+  }
+
+  LImageTextureStore* CreateTextureFromImage(LGpuDevice*& slot, const LImageBuffer& source) override {
+    if (source.format != kPixelBgra32 && source.format != kPixelBgrx32 && source.format != kPixelNv12)
+      return nullptr;
+    LGpuDevice* device = GetGpuDevice(&slot);
+    if (!device) return nullptr;
+    std::vector<uint8_t> bytes;
+    uint32_t pitch = 0;
+    bool filled = source.store && Pack(source, &bytes, &pitch);
+    return device->CreateTexture(GpuTextureFormatOf(source.format), source.width, source.height,
+                                 filled ? bytes.data() : nullptr, pitch);
+  }
+
+  bool ClearGpu(LImageBuffer& buffer, const uint8_t colour[4]) override {
+    if (!buffer.IsOnGpu()) return false;
+    auto* t = static_cast<LGpuTexture*>(buffer.store);
+    uint64_t handle = t->GetTexture();
+    if (!handle) return false;
+    if (buffer.format != kPixelNv12) {
+      LGpuUse use(t->owner);
+      return t->owner->Backend()->Clear(handle, colour);
+    }
+    // The luma plane to Y and the chroma plane to U, V (limited range; alpha
+    // unused), as the two plane views of a device would be cleared.
+    float y, u, v;
+    ColorToNormalizedYuv(colour[2], colour[1], colour[0], &y, &u, &v);
+    int32_t w = Even(t->textureWidth), h = Even(t->textureHeight);
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h, Unorm(y));
+    bytes.resize(static_cast<size_t>(w) * (h + h / 2));
+    for (size_t i = static_cast<size_t>(w) * h; i < bytes.size(); i += 2) {
+      bytes[i] = Unorm(u);
+      bytes[i + 1] = Unorm(v);
+    }
+    LGpuUse use(t->owner);
+    return t->owner->Backend()->Upload(handle, bytes.data(), static_cast<uint32_t>(w));
+  }
+
+  // The destination gets its own CPU memory (the texture's packed layout
+  // does not match a buffer's plane layout for odd NV12 sides).
+  bool DownloadGpuTexture(LImageBuffer& destination, const LImageBuffer& source) override {
+    auto* t = static_cast<LGpuTexture*>(source.store);
+    if (!t->owner || !t->owner->Backend() || !t->texture) return false;
+    int32_t w = t->textureFormat == 103 ? Even(t->textureWidth) : t->textureWidth;
+    int32_t h = t->textureFormat == 103 ? Even(t->textureHeight) : t->textureHeight;
+    uint32_t pitch = static_cast<uint32_t>(t->textureFormat == 103 ? w : w * 4);
+    std::vector<uint8_t> bytes(static_cast<size_t>(pitch) * (t->textureFormat == 103 ? h + h / 2 : h));
+    {
+      LGpuUse use(t->owner);
+      if (!t->owner->Backend()->Download(t->texture, bytes.data(), pitch)) return false;
+    }
+    LImageFormat f;
+    f.Set(source.format, t->textureWidth, t->textureHeight);
+    destination.Allocate(f);
+    if (!destination.IsValid() || !destination.GetBits()) return false;
+    uint8_t* p0 = destination.GetBits();
+    uint64_t rowBytes = source.format == kPixelNv12 ? static_cast<uint64_t>(f.width) : static_cast<uint64_t>(f.width) * 4;
+    for (int32_t y = 0; y < f.height; ++y) std::memcpy(p0 + y * destination.stride0, &bytes[y * pitch], rowBytes);
+    if (source.format == kPixelNv12) {
+      uint8_t* p1 = destination.GetPlane1Bits();
+      for (int32_t y = 0; y < (f.height + 1) / 2; ++y)
+        std::memcpy(p1 + y * destination.stride1, &bytes[(h + y) * pitch], Even(f.width));
+    }
+    return true;
+  }
+
+  bool Convert(LImageBuffer& destination, const LImageBuffer& source) override {
+    PixelConverter kernel = FindPixelConverter(source.format, destination.format);
+    bool toTexture = destination.format == kPixelBgra32 || destination.format == kPixelBgrx32 ||
+                     destination.format == kPixelNv12;
+    if (!kernel || !IsUsable()) return false;
+    LImageBuffer cpuSource;
+    const LImageBuffer* from = &source;
+    if (source.IsOnGpu()) {
+      if (!DownloadGpuTexture(cpuSource, source)) return false;
+      from = &cpuSource;
+    } else if (!ImagePlane(source, 0)) {
+      return false;
+    }
+    LImageBuffer result;
+    LImageFormat f;
+    f.Set(destination.format, source.width, source.height);
+    result.Allocate(f);
+    if (!result.IsValid() || !kernel(result, *from)) return false;
+    if (!toTexture) {
+      destination.Allocate(f);
+      return destination.IsValid() && kernel(destination, *from);
+    }
+    return destination.UploadCopyOf(result);
+  }
+
+  // Pixel passes of other records have no kernel here: RunShaderConst keeps
+  // its default answer and the callers draw on the CPU.
+};
+
+LGpuImageBackend g_backend;
+
+// Start-up and diagnostics see the probe and the description through the
+// application's GPU seam (app/GpuProbe.h).
+void ProbeForApp(LGpuCapabilities* out) {
+  ProbeGpuDevices();
+  out->usable = g_gpuCapabilities.usable;
+  out->featureLevel11 = g_gpuCapabilities.level11;
+  size_t n = 0;
+  while (n < 63 && g_gpuCapabilities.driverVersionText[n]) {
+    out->driverVersion[n] = g_gpuCapabilities.driverVersionText[n];
+    ++n;
+  }
+  out->driverVersion[n] = 0;
+}
+
+void DescribeForApp(LStringW* out) {
+  char16_t text[512];
+  GetGpuDescription(text);
+  out->Append(text);
+}
+
+// Our platform has no display devices to list.
+bool NoDisplayDevice(uint32_t, LDisplayDevice*) { return false; }
+
+const LGpuServices kAppServices = {ProbeForApp, DescribeForApp, NoDisplayDevice};
+
+}  // namespace
+
+void RegisterGpuHooks() {
+  SetImageGpuBackend(&g_backend);
+  SetImageGpuConverter(&g_backend);
+  SetGpuServices(&kAppServices);
+}

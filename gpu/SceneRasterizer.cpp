@@ -1,0 +1,271 @@
+#include "gpu/SceneRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Sutherland-Hodgman against one plane: keeps points with distance >= 0.
+template <typename P, typename D>
+int ClipPolygon(const P* in, int n, P* out, D distance) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const P& a = in[i];
+    const P& b = in[(i + 1) % n];
+    float da = distance(a), db = distance(b);
+    if (da >= 0) out[m++] = a;
+    if ((da >= 0) != (db >= 0)) {
+      float t = da / (da - db);
+      out[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                  a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+    }
+  }
+  return m;
+}
+
+uint8_t ToByte(float v) {
+  v = v * 255.0f + 0.5f;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) return false;
+  width_ = width;
+  height_ = height;
+  scale_ = multisample ? 2 : 1;
+  size_t n = static_cast<size_t>(width) * height * scale_ * scale_;
+  colour_.assign(n * 4, 0);
+  depth_.assign(n, 0.0f);
+  return true;
+}
+
+void LSceneRasterizer::Clear() {
+  std::fill(colour_.begin(), colour_.end(), 0);
+  std::fill(depth_.begin(), depth_.end(), 0.0f);
+}
+
+bool LSceneRasterizer::LoadTarget(const uint8_t* pixels, int64_t stride) {
+  if (!pixels || colour_.empty() || scale_ != 1 || stride < int64_t(width_) * 4) return false;
+  for (int32_t y = 0; y < height_; ++y)
+    std::memcpy(&colour_[static_cast<size_t>(y) * width_ * 4], pixels + y * stride, static_cast<size_t>(width_) * 4);
+  std::fill(depth_.begin(), depth_.end(), 0.0f);
+  return true;
+}
+
+bool LSceneRasterizer::SetTransform(const float matrix[16]) {
+  for (int i = 0; i < 16; ++i)
+    if (!std::isfinite(matrix[i])) return false;
+  std::memcpy(transform_, matrix, sizeof transform_);
+  return true;
+}
+
+void LSceneRasterizer::SetTextureFactor(const uint8_t bgra[4]) { std::memcpy(factor_, bgra, 4); }
+
+bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count, const LSceneTexture& texture) {
+  if (!vertices || count < 0 || !texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty())
+    return false;
+  for (int32_t i = 0; i < count * 3; ++i) {
+    const LSceneVertex& p = vertices[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.u) ||
+        !std::isfinite(p.v))
+      return false;
+  }
+  const float* m = transform_;
+  for (int32_t t = 0; t < count; ++t) {
+    Clip poly[9], scratch[9];
+    for (int k = 0; k < 3; ++k) {
+      const LSceneVertex& p = vertices[t * 3 + k];
+      Clip& c = poly[k];
+      c.x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
+      c.y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
+      float z = p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14];
+      c.w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
+      // Depth runs from 1 at z = -w to 0 at z = w, so nearer is greater.
+      c.z = 0.5f * c.w - 0.5f * z;
+      c.u = p.u;
+      c.v = p.v;
+      if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) return false;
+    }
+    // Clip to 0 <= depth <= w; the near side also keeps w positive.
+    int n = ClipPolygon(poly, 3, scratch, [](const Clip& c) { return c.z; });
+    n = ClipPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
+    for (int k = 0; k < n; ++k)
+      if (poly[k].w <= 1e-6f) poly[k].w = 1e-6f;
+    for (int k = 1; k + 1 < n; ++k) RasterTriangle(poly[0], poly[k], poly[k + 1], texture);
+  }
+  return true;
+}
+
+bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom, float z,
+                                const LSceneTexture& texture) {
+  const float* m = transform_;
+  bool simple = m[1] == 0 && m[4] == 0 && m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1;
+  if (!simple || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) ||
+      !std::isfinite(z)) {
+    LSceneVertex tl{left, top, z, 0, 0}, tr{right, top, z, 1, 0}, bl{left, bottom, z, 0, 1}, br{right, bottom, z, 1, 1};
+    LSceneVertex quad[6] = {tl, tr, bl, tr, br, bl};
+    return DrawTriangles(quad, 2, texture);
+  }
+  if (!texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty()) return false;
+  float zc = left * m[2] + top * m[6] + z * m[10] + m[14];
+  float depth = 0.5f - 0.5f * zc;
+  if (!(depth >= 0 && depth <= 1)) return true;  // wholly outside the depth range
+  int32_t w = width_ * scale_, h = height_ * scale_;
+  float sx0 = ((left * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w;
+  float sx1 = ((right * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w;
+  float sy0 = (0.5f - (top * m[5] + m[13] + z * m[9]) * 0.5f) * h;
+  float sy1 = (0.5f - (bottom * m[5] + m[13] + z * m[9]) * 0.5f) * h;
+  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+  if (sx1 < sx0) std::swap(sx0, sx1), std::swap(u0, u1);
+  if (sy1 < sy0) std::swap(sy0, sy1), std::swap(v0, v1);
+  if (!(sx1 > sx0) || !(sy1 > sy0)) return true;
+  // Pixel centres inside [start, end): the same pixels the triangles cover.
+  int32_t x0 = std::max(0, static_cast<int32_t>(std::ceil(sx0 - 0.5f)));
+  int32_t x1 = std::min(w, static_cast<int32_t>(std::ceil(sx1 - 0.5f)));
+  int32_t y0 = std::max(0, static_cast<int32_t>(std::ceil(sy0 - 0.5f)));
+  int32_t y1 = std::min(h, static_cast<int32_t>(std::ceil(sy1 - 0.5f)));
+  if (x0 >= x1 || y0 >= y1) return true;
+  float du = (u1 - u0) / (sx1 - sx0), dv = (v1 - v0) / (sy1 - sy0);
+  // Bilinear weights in 8-bit fixed point, the columns' worked out once.
+  struct Tap {
+    int32_t i, j, a;
+  };
+  auto tap = [](float coordinate, int32_t size) {
+    float f = std::clamp(coordinate * size - 0.5f, 0.0f, float(size - 1));
+    int32_t i = static_cast<int32_t>(f);
+    return Tap{i * 4, std::min(i + 1, size - 1) * 4, static_cast<int32_t>((f - i) * 256 + 0.5f)};
+  };
+  std::vector<Tap> columns(static_cast<size_t>(x1 - x0));
+  for (int32_t x = x0; x < x1; ++x) columns[x - x0] = tap(u0 + (x + 0.5f - sx0) * du, texture.width);
+  bool plain = factor_[0] == 255 && factor_[1] == 255 && factor_[2] == 255 && factor_[3] == 255;
+  for (int32_t y = y0; y < y1; ++y) {
+    Tap row = tap(v0 + (y + 0.5f - sy0) * dv, texture.height);
+    const uint8_t* r0 = texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride;
+    const uint8_t* r1 = texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride;
+    size_t base = static_cast<size_t>(y) * w;
+    for (int32_t x = x0; x < x1; ++x) {
+      size_t at = base + x;
+      if (depthTest_ && !(depth >= depth_[at])) continue;
+      const Tap& c = columns[x - x0];
+      uint8_t texel[4];
+      for (int k = 0; k < 4; ++k) {
+        int32_t top = r0[c.i + k] * (256 - c.a) + r0[c.j + k] * c.a;
+        int32_t bottom = r1[c.i + k] * (256 - c.a) + r1[c.j + k] * c.a;
+        int32_t value = (top * (256 - row.a) + bottom * row.a + 32768) >> 16;
+        texel[k] = static_cast<uint8_t>(plain ? value : (value * factor_[k] + 127) / 255);
+      }
+      uint8_t* d = &colour_[at * 4];
+      if (blend_) {
+        int32_t a = texel[3];
+        for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((texel[k] * a + d[k] * (255 - a) + 127) / 255);
+      } else {
+        std::memcpy(d, texel, 4);
+      }
+      if (depthTest_) depth_[at] = depth;
+    }
+  }
+  return true;
+}
+
+void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture) {
+  int32_t w = width_ * scale_, h = height_ * scale_;
+  struct Screen {
+    float x, y, z, iw, uw, vw;
+  } s[3];
+  const Clip* in[3] = {&a, &b, &c};
+  for (int k = 0; k < 3; ++k) {
+    float iw = 1.0f / in[k]->w;
+    s[k].x = (in[k]->x * iw * 0.5f + 0.5f) * w;
+    s[k].y = (0.5f - in[k]->y * iw * 0.5f) * h;
+    s[k].z = in[k]->z * iw;
+    s[k].iw = iw;
+    s[k].uw = in[k]->u * iw;
+    s[k].vw = in[k]->v * iw;
+  }
+  float area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+  if (!(std::fabs(area) > 1e-12f)) return;
+  if (area < 0) {  // no culling: either winding draws, turned to one
+    std::swap(s[1], s[2]);
+    area = -area;
+  }
+  int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].x, s[1].x, s[2].x}))));
+  int32_t x1 = std::min(w - 1, static_cast<int32_t>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));
+  int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
+  int32_t y1 = std::min(h - 1, static_cast<int32_t>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
+  float inv = 1.0f / area;
+  // Edge functions with a top-left rule so shared edges draw once.
+  auto edge = [](const Screen& p, const Screen& q, float x, float y) {
+    return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+  };
+  auto topLeft = [](const Screen& p, const Screen& q) {
+    return (p.y == q.y && q.x < p.x) || q.y < p.y;
+  };
+  bool tl[3] = {topLeft(s[1], s[2]), topLeft(s[2], s[0]), topLeft(s[0], s[1])};
+  for (int32_t y = y0; y <= y1; ++y) {
+    float py = y + 0.5f;
+    for (int32_t x = x0; x <= x1; ++x) {
+      float px = x + 0.5f;
+      float e0 = edge(s[1], s[2], px, py), e1 = edge(s[2], s[0], px, py), e2 = edge(s[0], s[1], px, py);
+      // After the swap every edge function is positive inside.
+      if (e0 < 0 || e1 < 0 || e2 < 0) continue;
+      if ((e0 == 0 && !tl[0]) || (e1 == 0 && !tl[1]) || (e2 == 0 && !tl[2])) continue;
+      float l0 = e0 * inv, l1 = e1 * inv, l2 = e2 * inv;
+      float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
+      float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
+      float u = (l0 * s[0].uw + l1 * s[1].uw + l2 * s[2].uw) / iw;
+      float v = (l0 * s[0].vw + l1 * s[1].vw + l2 * s[2].vw) / iw;
+      Shade(x, y, z, u, v, texture);
+    }
+  }
+}
+
+void LSceneRasterizer::Shade(int32_t x, int32_t y, float depth, float u, float v, const LSceneTexture& t) {
+  size_t at = static_cast<size_t>(y) * width_ * scale_ + x;
+  if (depthTest_) {
+    if (!(depth >= depth_[at])) return;
+  }
+  // Bilinear with clamped addressing; texel centres at half steps.
+  float fx = std::clamp(u * t.width - 0.5f, 0.0f, float(t.width - 1));
+  float fy = std::clamp(v * t.height - 0.5f, 0.0f, float(t.height - 1));
+  int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
+  int32_t jx = std::min(ix + 1, t.width - 1), jy = std::min(iy + 1, t.height - 1);
+  float ax = fx - ix, ay = fy - iy;
+  const uint8_t* r0 = t.pixels + static_cast<int64_t>(iy) * t.stride;
+  const uint8_t* r1 = t.pixels + static_cast<int64_t>(jy) * t.stride;
+  float texel[4];
+  for (int c = 0; c < 4; ++c) {
+    float top = r0[ix * 4 + c] + (r0[jx * 4 + c] - r0[ix * 4 + c]) * ax;
+    float bottom = r1[ix * 4 + c] + (r1[jx * 4 + c] - r1[ix * 4 + c]) * ax;
+    texel[c] = (top + (bottom - top) * ay) / 255.0f * (factor_[c] / 255.0f);
+  }
+  uint8_t* d = &colour_[at * 4];
+  if (blend_) {
+    float a = texel[3];
+    for (int c = 0; c < 4; ++c) d[c] = ToByte(texel[c] * a + d[c] / 255.0f * (1.0f - a));
+  } else {
+    for (int c = 0; c < 4; ++c) d[c] = ToByte(texel[c]);
+  }
+  if (depthTest_) depth_[at] = depth;
+}
+
+bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {
+  if (!pixels || colour_.empty() || stride < int64_t(width_) * 4) return false;
+  int32_t w = width_ * scale_;
+  for (int32_t y = 0; y < height_; ++y) {
+    uint8_t* row = pixels + y * stride;
+    if (scale_ == 1) {
+      std::memcpy(row, &colour_[static_cast<size_t>(y) * w * 4], static_cast<size_t>(w) * 4);
+      continue;
+    }
+    for (int32_t x = 0; x < width_; ++x)
+      for (int c = 0; c < 4; ++c) {
+        size_t p = (static_cast<size_t>(y) * 2 * w + x * 2) * 4 + c;
+        int sum = colour_[p] + colour_[p + 4] + colour_[p + w * 4] + colour_[p + w * 4 + 4];
+        row[x * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+  }
+  return true;
+}

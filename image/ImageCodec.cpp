@@ -1,0 +1,69 @@
+#include "image/ImageCodec.h"
+
+#include "base/ByteStream.h"
+#include "base/ProgressSink.h"
+#include "frame/ImageBuffer.h"
+#include "image/FormatCodecs.h"
+
+namespace {
+
+constexpr const char16_t* kNotLoaded = u"The image could not be loaded.";
+constexpr const char16_t* kNotSaved = u"The image could not be saved";
+
+int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
+  LImageCodecRequest codec{request.stream, request.target, 0};
+  int result = 2;
+  switch (request.type) {
+    case 0: result = DecodeBmpImage(sink, codec); break;
+    case 2: result = DecodeGifImage(sink, codec); break;
+    case 4:
+    case 5: result = DecodeJpegImage(sink, codec); break;
+    case 12: result = DecodePngImage(sink, codec); break;
+    case 37: result = DecodeTiffImage(sink, codec); break;
+    case 40: result = DecodeMpoImage(sink, codec); break;
+    default: return -1;  // no reader in this build
+  }
+  request.sourceBitDepth = codec.sourceBitDepth;
+  return result;
+}
+
+}  // namespace
+
+int DecodeImage(LProgressSink& sink, LImageDecodeRequest& request) {
+  if (sink.IsCancelled()) return 1;
+  if (!request.stream || !request.target) return 2;
+  request.sourceBitDepth = 0;
+  if (request.type < 0 || request.type > 40) return 2;
+  // A failed decode must never leave an older picture behind that would
+  // then pass as the result; so SVG, which has no reader, always fails.
+  request.target->Reset();
+  int result = request.type == 35 ? 0 : RunDecoder(sink, request);
+  if (result == -1) return 2;
+  if (result == 0) {
+    if (request.target->IsValid()) return 0;
+    sink.ShowError(kNotLoaded);
+    return 2;
+  }
+  if (result == 2) {
+    sink.ShowError(kNotLoaded);
+    return 2;
+  }
+  return result;
+}
+
+int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
+  if (!request.source || !request.source->IsValid() || !request.stream) return 2;
+  if (request.type < 0 || request.type > 39) return 2;
+  LImageSaveOptions defaults;
+  const LImageSaveOptions& options = request.options ? *request.options : defaults;
+  int result;
+  switch (request.type) {
+    case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
+    case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
+    case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
+    case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
+    default: return 2;
+  }
+  if (result == 2) sink.ShowError(kNotSaved);
+  return result;
+}

@@ -1,0 +1,77 @@
+#include "gpu/D3DRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "GpuImageSupport.h"
+
+namespace {
+
+class CountingRenderer : public LD3DRenderer {
+ public:
+  int restored = 0, released = 0;
+
+ protected:
+  void RestoreDeviceObjects() override { ++restored; }
+  void ReleaseDeviceObjects() override { ++released; }
+};
+
+void MakeSolid(LImageBuffer& image, int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  MakeBgra(image, w, h, [&](int32_t, int32_t, uint8_t* p) { p[0] = b, p[1] = g, p[2] = r, p[3] = a; });
+}
+
+TEST(D3DRenderer, SceneOfTwoTexturesAtHalfOpacityReadsBack) {
+  LImageBuffer blueImage, redImage, target;
+  MakeSolid(blueImage, 4, 4, 255, 0, 0, 255);
+  MakeSolid(redImage, 4, 4, 0, 0, 255, 255);
+  LD3DTexture blue, red;
+  ASSERT_TRUE(blue.CreateFromImage(blueImage));
+  ASSERT_TRUE(red.CreateFromImage(redImage));
+  target.Set(kPixelBgra32, 20, 10);
+  CountingRenderer renderer;
+  for (int32_t quality : {0, 1}) {
+    ASSERT_TRUE(renderer.Begin(target, quality));
+    ASSERT_TRUE(renderer.DrawTexture(blue, -1, 1, 1, -1, 0.0f));
+    renderer.SetDrawColour(0xFFFFFF, 128);
+    ASSERT_TRUE(renderer.DrawTexture(red, -1, 1, 0, -1, -0.5f));  // nearer, left half
+    ASSERT_TRUE(renderer.End(target));
+    ASSERT_TRUE(target.IsValid());
+    const uint8_t* left = target.GetBits() + 5 * target.stride0 + 2 * 4;
+    const uint8_t* right = target.GetBits() + 5 * target.stride0 + 17 * 4;
+    EXPECT_NEAR(left[0], 127, 1) << quality;
+    EXPECT_NEAR(left[2], 128, 1) << quality;
+    EXPECT_EQ(right[0], 255) << quality;
+    EXPECT_EQ(right[2], 0) << quality;
+    // Farther than what is drawn: hidden by the depth test.
+    ASSERT_TRUE(renderer.Begin(target, quality));
+    renderer.SetDrawColour(0xFFFFFF, 255);
+    renderer.DrawTexture(blue, -1, 1, 1, -1, -0.5f);
+    renderer.DrawTexture(red, -1, 1, 1, -1, 0.5f);
+    ASSERT_TRUE(renderer.End(target));
+    EXPECT_EQ(target.GetBits()[0], 255);
+  }
+  EXPECT_EQ(renderer.restored, 1);
+}
+
+TEST(D3DRenderer, AnotherThreadMakesTheDeviceAfresh) {
+  LImageBuffer target;
+  target.Set(kPixelBgra32, 8, 8);
+  CountingRenderer renderer;
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  ASSERT_TRUE(renderer.End(target));
+  uint32_t first = renderer.OwnerThread();
+  std::thread([&] {
+    EXPECT_TRUE(renderer.Begin(target, 0));
+    EXPECT_TRUE(renderer.End(target));
+  }).join();
+  EXPECT_NE(renderer.OwnerThread(), first);
+  EXPECT_EQ(renderer.released, 1);
+  EXPECT_EQ(renderer.restored, 2);
+  float bad[16] = {};
+  bad[0] = INFINITY;
+  EXPECT_FALSE(renderer.SetTransform(bad));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "gpu/SceneRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "SceneTestSupport.h"
+
+namespace {
+
+TEST(SceneRasterizer, FullTargetQuadMapsTexelsOneToOne) {
+  SolidTexture texture = GradientTexture(37, 21);
+  LSceneRasterizer scene;
+  ASSERT_TRUE(scene.SetTarget(37, 21, false));
+  std::vector<LSceneVertex> quad = Quad(-1, 1, 1, -1, 0);
+  ASSERT_TRUE(scene.DrawTriangles(quad.data(), 2, texture.View()));
+  std::vector<uint8_t> out(37 * 21 * 4);
+  ASSERT_TRUE(scene.ReadBack(out.data(), 37 * 4));
+  EXPECT_EQ(out, texture.pixels);
+}
+
+TEST(SceneRasterizer, NearerTriangleWinsWhateverTheOrder) {
+  SolidTexture red = Solid(0, 0, 255, 255), blue = Solid(255, 0, 0, 255);
+  for (bool nearFirst : {false, true}) {
+    LSceneRasterizer scene;
+    ASSERT_TRUE(scene.SetTarget(16, 16, false));
+    scene.EnableDepthTest(true);
+    std::vector<LSceneVertex> nearQuad = Quad(-1, 1, 1, -1, -0.5f), farQuad = Quad(-1, 1, 1, -1, 0.5f);
+    if (nearFirst) scene.DrawTriangles(nearQuad.data(), 2, red.View());
+    scene.DrawTriangles(farQuad.data(), 2, blue.View());
+    if (!nearFirst) scene.DrawTriangles(nearQuad.data(), 2, red.View());
+    std::vector<uint8_t> out(16 * 16 * 4);
+    scene.ReadBack(out.data(), 64);
+    EXPECT_EQ(out[8 * 64 + 8 * 4 + 2], 255) << nearFirst;
+    EXPECT_EQ(out[8 * 64 + 8 * 4 + 0], 0) << nearFirst;
+  }
+}
+
+TEST(SceneRasterizer, HalfOpacityBlendsByTheTextureFactor) {
+  SolidTexture white = Solid(255, 255, 255, 255), black = Solid(0, 0, 0, 255);
+  LSceneRasterizer scene;
+  ASSERT_TRUE(scene.SetTarget(8, 8, true));
+  std::vector<LSceneVertex> quad = Quad(-1, 1, 1, -1, 0);
+  scene.DrawTriangles(quad.data(), 2, black.View());
+  scene.EnableAlphaBlend(true);
+  const uint8_t half[4] = {255, 255, 255, 128};
+  scene.SetTextureFactor(half);
+  scene.DrawTriangles(quad.data(), 2, white.View());
+  std::vector<uint8_t> out(8 * 8 * 4);
+  scene.ReadBack(out.data(), 32);
+  EXPECT_NEAR(out[4 * 32 + 4 * 4], 128, 1);
+}
+
+TEST(SceneRasterizer, RefusesNonFiniteInputAndClipsBehindTheViewer) {
+  LSceneRasterizer scene;
+  ASSERT_TRUE(scene.SetTarget(8, 8, false));
+  float bad[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bad[5] = NAN;
+  EXPECT_FALSE(scene.SetTransform(bad));
+  bad[5] = INFINITY;
+  EXPECT_FALSE(scene.SetTransform(bad));
+  SolidTexture white = Solid(255, 255, 255, 255);
+  std::vector<LSceneVertex> quad = Quad(-1, 1, 1, -1, 0);
+  quad[1].x = NAN;
+  EXPECT_FALSE(scene.DrawTriangles(quad.data(), 2, white.View()));
+  // A perspective projection with a triangle reaching behind the eye: only
+  // the part in front is drawn, nothing wraps around.
+  float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -0.2f, 0};
+  ASSERT_TRUE(scene.SetTransform(perspective));
+  LSceneVertex crossing[3] = {{-0.5f, -0.5f, -1, 0, 0}, {0.5f, -0.5f, -1, 1, 0}, {0, 0.5f, 5, 0.5f, 1}};
+  EXPECT_TRUE(scene.DrawTriangles(crossing, 1, white.View()));
+  std::vector<uint8_t> out(8 * 8 * 4);
+  scene.ReadBack(out.data(), 32);
+  EXPECT_EQ(out[0], 0);  // the top-left corner stays empty
+  EXPECT_EQ(out[7 * 32 + 4 * 4 + 3], 255);  // the near bottom edge is drawn
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneRasterizer, FastRectanglePathMatchesTheTriangles) {
+  SolidTexture texture = GradientTexture(23, 17);
+  struct { float l, t, r, b, z; } rects[] = {{-1, 1, 1, -1, 0}, {-0.63f, 0.41f, 0.77f, -0.9f, -0.3f},
+                                            {0.8f, -0.2f, -0.5f, 0.9f, 0.2f}};
+  for (auto r : rects) {
+    LSceneRasterizer fast, general;
+    ASSERT_TRUE(fast.SetTarget(61, 47, false));
+    ASSERT_TRUE(general.SetTarget(61, 47, false));
+    ASSERT_TRUE(fast.DrawRect(r.l, r.t, r.r, r.b, r.z, texture.View()));
+    std::vector<LSceneVertex> quad = Quad(r.l, r.t, r.r, r.b, r.z);
+    ASSERT_TRUE(general.DrawTriangles(quad.data(), 2, texture.View()));
+    std::vector<uint8_t> a(61 * 47 * 4), b(61 * 47 * 4);
+    fast.ReadBack(a.data(), 61 * 4);
+    general.ReadBack(b.data(), 61 * 4);
+    int coveredDifferently = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if ((a[i - i % 4 + 3] == 0) != (b[i - i % 4 + 3] == 0)) {
+        ++coveredDifferently;
+        continue;
+      }
+      ASSERT_NEAR(a[i], b[i], 1) << r.l << " at " << i / 4;
+    }
+    EXPECT_EQ(coveredDifferently, 0);
+  }
+}
+
+}  // namespace
