@@ -1,6 +1,6 @@
 // LArray: the growable array {items, used, capacity} that classes keep their
-// variable-length plain data in, with its two capacity operations. The array
-// owns its items; LIntArray holds 32-bit integers.
+// variable-length plain data in, with its two capacity operations and
+// appends. The array owns its items; LIntArray holds 32-bit integers.
 #pragma once
 
 #include <cstdint>
@@ -104,4 +104,30 @@ inline void DwordArrayResize(LDwordArray& array, uint64_t n) {
     ResizeDwordArray(array, grown > n ? grown : n);
   }
   array.used = array.items ? n : 0;
+}
+
+// Appends n items (copied), growing the storage to at least twice its
+// capacity; false, with the array unchanged, when it cannot grow.
+template <typename T, bool MemoryChecked>
+bool AppendItems(LArray<T, MemoryChecked>& array, const T* source, uint64_t n) {
+  if (n > array.capacity - array.used) {
+    if (n > UINT64_MAX / 2 - array.used) return false;
+    uint64_t want = array.used + n;
+    uint64_t grown = array.capacity * 2 > want ? array.capacity * 2 : want;
+    if (grown < 16) grown = 16;
+    LArray<T, MemoryChecked> bigger;
+    bigger.SetCapacity(grown);
+    if (bigger.capacity < grown) return false;
+    for (uint64_t i = 0; i < array.used; ++i) bigger.items[i] = std::move(array.items[i]);
+    bigger.used = array.used;
+    array = std::move(bigger);
+  }
+  for (uint64_t i = 0; i < n; ++i) array.items[array.used + i] = source[i];
+  array.used += n;
+  return true;
+}
+
+template <typename T, bool MemoryChecked>
+bool AppendItem(LArray<T, MemoryChecked>& array, const T& item) {
+  return AppendItems(array, &item, 1);
 }

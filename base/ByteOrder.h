@@ -1,6 +1,7 @@
 // Little-endian loads and stores on byte arrays and four-character codes,
 // for the binary formats the system reads and writes field by field
-// (chunk files, RIFF, AVI) whatever the host's byte order.
+// (chunk files, RIFF, AVI) whatever the host's byte order; big-endian loads
+// for the formats stored the other way (ISO media boxes, MPEG headers).
 #pragma once
 
 #include <cstdint>
@@ -31,4 +32,25 @@ constexpr uint32_t FourCC(const char (&text)[5]) {
          (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8) |
          (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24);
+}
+
+inline uint16_t LoadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t LoadBE24(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+}
+inline uint32_t LoadBE32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+inline uint64_t LoadBE64(const uint8_t* p) {
+  return (static_cast<uint64_t>(LoadBE32(p)) << 32) | LoadBE32(p + 4);
+}
+
+// The code whose big-endian value spells the four characters, as ISO media
+// box types are compared once loaded with LoadBE32.
+constexpr uint32_t FourCCBE(const char (&text)[5]) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
 }

@@ -1,0 +1,127 @@
+// LMpegPsReader: the system's own demultiplexer for MPEG-1 system streams
+// and MPEG-2 program streams (".mpg", ".mpeg", ".vob", ".ps"). One instance
+// serves one kind of stream: in video mode whole access units of the first
+// video stream, otherwise the payloads of the audio PES packets; stamps in
+// 1/90000 s from the start of the stream. The duration comes from the clock
+// references at both ends; seeks use a key-frame index built on first need.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Array.h"
+#include "media/containers/ContainerReader.h"
+#include "media/mpegps/ProgramStreamFile.h"
+
+struct LPsSeekEntry {
+  int64_t timeMs;
+  int64_t offset;
+};
+
+struct LPsPendingStamp {
+  int64_t offset;  // in the pending bytes
+  int64_t pts;
+  int64_t dts;
+};
+
+// One PES packet as read: id, stamps (-1 when absent) and the payload bytes.
+struct LPsPes {
+  uint8_t id = 0;
+  int64_t pts = -1;
+  int64_t dts = -1;
+  LArray<uint8_t> payload;
+};
+
+class LMpegPsReader : public LContainerReader {
+ public:
+  LMpegPsReader(const char16_t* path, bool videoMode);
+  ~LMpegPsReader() override = default;
+
+  bool ReadPacket(LMediaPacket& packet) override;
+  bool Seek(int64_t timeMs) override;
+  bool SeekWithMargin(int64_t timeMs, int64_t marginMs) override { return Seek(timeMs); }
+  int32_t GetVideoStreamId() override;
+  int32_t GetAudioStreamId() override;
+  int32_t GetVideoCodec() override { return videoCodec_; }
+  void GetPictureSize(int32_t* width, int32_t* height, int32_t* aspectNum, int32_t* aspectDen) override;
+  double GetFrameRate() override { return frameRate_; }
+  int64_t GetDurationMs() override { return durationMs_; }
+  int64_t GetNextKeyFrameMs() override { return keyFrameMs_; }
+  int64_t GetAudioLength() override { return audioLength_; }
+  int32_t GetSampleRate() override { return sampleRate_; }
+  uint8_t GetChannels() override { return channels_; }
+  bool SeekAudioSample(int64_t sample) override;
+  int32_t GetAudioCodec() override { return audioCodec_; }
+
+  // Bits per sample of the audio (16 unless an LPCM header says otherwise).
+  int64_t GetBitsPerSample() const { return bitsPerSample_; }
+  // 90 kHz ticks of one frame: extrapolates stamps the stream leaves out.
+  int64_t GetFrameDuration() const { return frameDuration_; }
+
+  // Pending video bytes that find no end of their access unit are cut into
+  // a packet of their own at this size, and reading resynchronises.
+  static constexpr uint64_t kMaxAccessUnit = 16u << 20;
+  // A PES of unbounded length is read in pieces of at most this size.
+  static constexpr uint64_t kMaxPesPiece = 1u << 20;
+  // How far the probe looks for the streams, and the duration scan reaches
+  // into each end of the file.
+  static constexpr uint64_t kProbeReach = 5120000;
+  static constexpr uint64_t kDurationReach = 512000;
+
+ private:
+  // Headers (ProgramStreamReader.cpp)
+  void Probe();
+  void ProbeVideo(const uint8_t* bytes, uint64_t n);
+  void MeasureH264FrameRate();
+  void ScanDuration();
+  // After a pack id: skips the pack header, giving its clock reference
+  // (-1 when the pack has neither form).
+  int64_t ReadPack();
+  // Skips a packet by its 16-bit length.
+  void SkipByLength();
+  // After a PES id: reads the length and the header, leaving the file at the
+  // payload. *payload is the payload length, UINT64_MAX when unbounded.
+  bool ReadPesHeader(int64_t* pts, int64_t* dts, uint64_t* payload);
+  // Reads an unbounded payload up to the next system start code (at most
+  // limit bytes), leaving the file before that code.
+  uint64_t ReadUnbounded(uint8_t* destination, uint64_t limit);
+
+  // Packets (ProgramStreamPackets.cpp)
+  bool ReadVideoPacket(LMediaPacket& packet);
+  bool ReadAudioPacket(LMediaPacket& packet);
+  // The next PES of the mode's streams into pes_; false at the end.
+  bool ReadNextPes();
+  // Bytes to take of an unbounded PES: a piece, or what the file still holds.
+  uint64_t UnboundedPieceSize() const;
+  void EmitAccessUnit(uint64_t n, LMediaPacket& packet);
+  void DropPendingFront(uint64_t n);
+  void BuildSeekIndex();
+
+  LProgramStreamFile file_;
+  bool videoMode_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  double frameRate_ = 25.0;
+  int32_t videoCodec_ = 0;
+  int32_t audioCodec_ = 0;
+  int32_t sampleRate_ = 0;
+  uint8_t channels_ = 0;
+  int64_t bitsPerSample_ = 16;
+  int64_t durationMs_ = 0;
+  int64_t audioLength_ = 0;
+  int64_t keyFrameMs_ = 0;
+  int64_t timeBase_ = -1;
+  int64_t lastAudioPts_ = -1;
+  LArray<LPsSeekEntry> seekIndex_;
+  LArray<uint8_t> pending_;
+  uint64_t pendingStart_ = 0;  // consumed bytes at the front of pending_
+  LArray<LPsPendingStamp> stamps_;
+  int64_t previousPts_ = -1;
+  int64_t previousDts_ = -1;
+  int64_t frameDuration_ = 3754;
+  bool inUnboundedPes_ = false;  // the last video PES has more payload to come
+  bool ended_ = false;
+  bool skipToKeyFrame_ = false;  // after an index seek, until the key frame
+  LPsPes pes_;
+  LArray<uint8_t> sps_;  // the last H.264 parameter sets the probe saw
+  LArray<uint8_t> pps_;
+};

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the media files the demultiplexer tests read, with Debian's ffmpeg,
+# into the folder given (once per build tree). Each is a second or less of
+# small frames, so that making and reading them takes moments.
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+cd "$out"
+ff() { ffmpeg -nostdin -v error -y "$@"; }
+video() { echo "testsrc=s=$1:r=$2:d=$3"; }
+tone() { echo "sine=f=440:r=$1:d=$2"; }
+
+# ISO media: H.264 with B-frames and AAC (both with edit lists), the other
+# video codecs, QuickTime PCM in both byte orders, MPEG audio, AC-3.
+ff -f lavfi -i "$(video 64x48 25 1)" -f lavfi -i "$(tone 48000 1)" \
+  -c:v libx264 -preset veryfast -g 12 -bf 2 -pix_fmt yuv420p -c:a aac -b:a 64k h264_aac.mp4
+ff -f lavfi -i "$(video 64x48 25 1)" -c:v libx264 -preset veryfast -g 12 -bf 2 -pix_fmt yuv420p \
+  -movflags +faststart h264_faststart.mp4
+ff -f lavfi -i "$(video 64x64 25 0.6)" -c:v libx265 -x265-params log-level=none:keyint=10 -pix_fmt yuv420p hevc.mp4
+ff -f lavfi -i "$(video 64x64 25 0.6)" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 vp9.mp4
+ff -f lavfi -i "$(video 64x64 25 0.3)" -c:v libaom-av1 -cpu-used 8 -g 4 av1.mp4
+ff -f lavfi -i "$(video 64x48 25 0.3)" -c:v prores_ks prores.mov
+ff -f lavfi -i "$(video 64x48 25 0.3)" -c:v mjpeg mjpeg.mov
+for codec in pcm_s16be pcm_s16le pcm_s24be pcm_s24le pcm_s32be pcm_f32be pcm_f32le pcm_f64be pcm_u8 pcm_alaw; do
+  ff -f lavfi -i "$(tone 8000 0.3)" -ac 2 -c:a $codec $codec.mov
+done
+ff -f lavfi -i "$(tone 16000 0.3)" -c:a mp2 mp2.mp4
+ff -f lavfi -i "$(tone 16000 0.3)" -c:a libmp3lame mp3.mp4
+ff -f lavfi -i "$(video 64x48 25 0.3)" -f lavfi -i "$(tone 48000 0.3)" -c:v libx264 -preset veryfast -c:a ac3 ac3.mp4
+ff -f lavfi -i "$(video 64x48 25 1)" -c:v libx264 -preset veryfast -g 5 -pix_fmt yuv420p \
+  -f mp4 -movflags +frag_keyframe+empty_moov fragmented.mp4
+
+# Program streams: DVD (MPEG-2, AC-3), MPEG-1 system (MPEG-1 video, MP2),
+# H.264 at 30000/1001 and 60000/1001 (frames large enough to start in
+# packs of their own), and DVD LPCM.
+ff -f lavfi -i "testsrc=r=25:d=0.5" -f lavfi -i "$(tone 48000 0.5)" -target pal-dvd dvd.vob
+ff -f lavfi -i "$(video 64x48 25 0.5)" -f lavfi -i "$(tone 44100 0.5)" -g 5 -f mpeg mpeg1.mpg
+ff -f lavfi -i "$(video 176x144 30000/1001 0.5)" -c:v libx264 -preset veryfast -qp 4 -f mpeg h264.mpg
+ff -f lavfi -i "$(video 176x144 60000/1001 0.3)" -c:v libx264 -preset veryfast -qp 4 -bf 0 -f mpeg h264_60.mpg
+ff -f lavfi -i "$(tone 48000 0.3)" -c:a pcm_s16be -f vob lpcm.vob
+# Animated and still images for the content probes.
+ff -f lavfi -i "$(video 16x16 5 0.6)" -c:v libwebp_anim -loop 0 animated.webp
+ff -f lavfi -i "$(video 16x16 5 0.2)" -frames:v 1 -c:v libwebp still.webp
+ff -f lavfi -i "$(video 16x16 5 0.6)" animated.gif
+touch .made
