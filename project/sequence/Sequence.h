@@ -185,6 +185,20 @@ class LSequence : public LClip {
   // side first) until they fit in out - in; a transition reaching 0 goes.
   // The partners' transitions follow.
   void FitEdgeTransitions(LTrackClip& clip, LTrack& track, bool atStart);
+  // Before trimming the clip inward by amount: the transitions at its edges
+  // shrink around their middles (neighbours' edges follow) to leave room.
+  void ShrinkTransitionsForTrim(LTrackClip& clip, int64_t amount);
+  // Moves the clips after the clip (and after its partner, and from the
+  // shift point on the tracks below that can move) by amount, keeping
+  // linked pairs together. Earlier with mode: the partner's track makes
+  // room by shortening or removing clips, else the amount is limited.
+  void RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, bool mode);
+  // Edge operations (amount > 0); roll trades the time with the neighbour
+  // instead of rippling the following clips.
+  void ExtendClipStart(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  void TrimClipStart(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  void TrimClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  void ExtendClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
 
   // Fades and transitions upkeep. Clears fade-ins the previous clip covers,
   // shortens those that no longer fit, and destroys transitions whose clips
