@@ -199,6 +199,14 @@ class LSequence : public LClip {
   void TrimClipStart(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
   void TrimClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
   void ExtendClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  // One edge operation on every selected clip (a pair edited once; Shift
+  // rolls); the edited handles are appended, then the fades and transitions
+  // upkeep and the length update run. *lengthChanged (when given) tells
+  // whether the length changed.
+  void TrimSelectedClips(int64_t startDelta, int64_t endDelta, LHandleArray& handles, bool* lengthChanged);
+  // Every track clip of the bin clip takes the new length (a pair once);
+  // when the media after the out point is too short the end is trimmed.
+  void ResizeClipsOf(LHandle originalHandle, int64_t newLength, LHandleArray& handles);
 
   // Fades and transitions upkeep. Clears fade-ins the previous clip covers,
   // shortens those that no longer fit, and destroys transitions whose clips

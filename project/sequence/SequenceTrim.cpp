@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "base/SettingsAccess.h"
+#include "project/ClipServices.h"
+#include "project/HandleList.h"
 #include "project/EditKeys.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Transition.h"
@@ -175,4 +177,60 @@ void LSequence::ExtendClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, b
   }
   MoveClipEnd(track, clip, rest);
   RippleShift(track, clip, rest, false);
+}
+
+namespace {
+
+bool IsPartnerOfHandled(const LTrackClip& clip, const LHandleArray& handled) {
+  return clip.GetLinkedClip() != 0 && FindInHandleArray(handled, clip.GetLinkedClip()) >= 0;
+}
+
+}  // namespace
+
+void LSequence::TrimSelectedClips(int64_t startDelta, int64_t endDelta, LHandleArray& handles, bool* lengthChanged) {
+  const bool roll = IsEditKeyDown(kEditKeyShift);
+  const int64_t oldLength = length;
+  LHandleArray handled;
+  for (const LHandleItem* item = selection; item; item = item->next) {
+    LTrack* track = nullptr;
+    LTrackClip* clip = FindTrackClip(item->handle, &track);
+    if (!clip || !track || IsPartnerOfHandled(*clip, handled)) continue;
+    AppendToHandleArray(handled, clip->GetHandle());
+    if (startDelta < 0)
+      ExtendClipStart(*track, *clip, -startDelta, roll);
+    else if (startDelta >= 1)
+      TrimClipStart(*track, *clip, startDelta, roll);
+    else if (endDelta < 0)
+      TrimClipEnd(*track, *clip, -endDelta, roll);
+    else if (endDelta > 0)
+      ExtendClipEnd(*track, *clip, endDelta, roll);
+    if (clip->GetCacheIdWithEffects() != 0) clip->SetCacheIdWithEffects(AllocVideoCacheId());
+    AppendToHandleArray(handles, clip->GetHandle());
+  }
+  ValidateFadesAndTransitions();
+  UpdateLength(true);
+  if (lengthChanged) *lengthChanged = length != oldLength;
+}
+
+void LSequence::ResizeClipsOf(LHandle originalHandle, int64_t newLength, LHandleArray& handles) {
+  const bool roll = IsEditKeyDown(kEditKeyShift);
+  LHandleArray all;
+  CollectTrackClipHandlesOf(originalHandle, all);
+  LHandleArray handled;
+  for (uint64_t i = 0; i < all.used; ++i) {
+    LTrack* track = nullptr;
+    LTrackClip* clip = FindTrackClip(all[i], &track);
+    if (!clip || !track || IsPartnerOfHandled(*clip, handled)) continue;
+    AppendToHandleArray(handled, clip->GetHandle());
+    AppendToHandleArray(handles, clip->GetHandle());
+    const int64_t diff = newLength - clip->length;
+    if (diff >= 1 || -diff < clip->length - clip->GetOut()) {
+      clip->SetLength(clip->length + diff);
+      if (LTrackClip* partner = FindPartnerOf(*clip, nullptr)) partner->SetLength(partner->length + diff);
+    } else {
+      TrimClipEnd(*track, *clip, -diff, roll);
+    }
+  }
+  ValidateFadesAndTransitions();
+  UpdateLength(true);
 }

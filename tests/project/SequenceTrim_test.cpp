@@ -155,4 +155,63 @@ TEST_F(SequenceTrimTest, TrimStartWithAltMovesThePositionAndRipplesNothing) {
   EXPECT_EQ(ClipStarts(s, kTrackVideo), (std::vector<int64_t>{300, 1000}));
 }
 
+TEST_F(SequenceTrimTest, SelectedPairIsTrimmedOnce) {
+  const LHandle v = PlaceNew(kTrackVideo, 0, 2000);
+  const LHandle a = PlaceNew(kTrackAudio, 0, 2000);
+  Edit(v, [&](LTrack&, LTrackClip& c) { c.SetLinkedClip(a); });
+  Edit(a, [&](LTrack&, LTrackClip& c) { c.SetLinkedClip(v); });
+  s.SelectClip(v);
+  s.SelectClip(a);
+  LHandleArray handles;
+  bool lengthChanged = false;
+  s.TrimSelectedClips(0, -500, handles, &lengthChanged);
+  ASSERT_EQ(handles.used, 1u);
+  EXPECT_EQ(Clip(v).GetOut(), 1500);  // not 1000: the pair moved once
+  EXPECT_EQ(Clip(a).GetOut(), 1500);
+  EXPECT_TRUE(lengthChanged);
+  EXPECT_EQ(s.length, 1500);
+}
+
+TEST_F(SequenceTrimTest, ResizingABinClipGrowsShrinksOrTrimsItsPlacements) {
+  struct Case {
+    int64_t newLength;
+    int64_t length, out;
+  };
+  // Placements of a 3000 ms clip showing 0..2000.
+  const Case cases[] = {
+      {4000, 4000, 2000},  // grows
+      {2500, 2500, 2000},  // the media after the out point shrinks
+      {1500, 3000, 500},   // too short: the end is trimmed
+  };
+  for (const Case& c : cases) {
+    LSequence fresh;
+    std::swap(s.tracks, fresh.tracks);
+    TestClip* media = AddMedia(p, kClipVideo, u"m", 3000);
+    const LHandle v = Place(p, s, *media, kTrackVideo, 0);
+    Edit(v, [&](LTrack&, LTrackClip& clip) { clip.SetOut(2000); });
+    LHandleArray handles;
+    s.ResizeClipsOf(media->GetHandle(), c.newLength, handles);
+    EXPECT_EQ(handles.used, 1u) << c.newLength;
+    EXPECT_EQ(Clip(v).length, c.length) << c.newLength;
+    EXPECT_EQ(Clip(v).GetOut(), c.out) << c.newLength;
+    std::swap(s.tracks, fresh.tracks);
+  }
+}
+
+TEST_F(SequenceTrimTest, TrimEndShrinksTheOutgoingTransitionAroundItsMiddle) {
+  // 0..2000 and 1000..3000 overlap by a 1000 ms transition; trimming the
+  // first clip's end by 1200 leaves it room for a 400 ms transition.
+  const LHandle a = PlaceNew(kTrackVideo, 0, 2000);
+  const LHandle b = PlaceNew(kTrackVideo, 1000, 2000);
+  LTransition* t = CreateTransition(kTransitionCrossFade);
+  t->duration = t->durationA = t->durationB = 1000;
+  s.FindTrack(s.FindTrackOfClip(a))->SetTransitionAfter(a, t);
+  Edit(a, [&](LTrack&, LTrackClip& c) { s.ShrinkTransitionsForTrim(c, 1200); });
+  const LTransition* shaped = s.FindTransition(Clip(a).GetTransitionHandle());
+  ASSERT_NE(shaped, nullptr);
+  EXPECT_EQ(shaped->duration, 600);
+  EXPECT_EQ(Clip(a).GetTimelineEnd(), 1800);  // the middle, 1500, plus half
+  EXPECT_EQ(Clip(b).GetPosition(), 1200);
+}
+
 }  // namespace
