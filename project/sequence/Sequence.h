@@ -224,6 +224,16 @@ class LSequence : public LClip {
   // around the same middle (a longer one only as far as both clips allow);
   // clip A's end and the partners follow.
   void ResizeTransition(LTransition& transition, LTrackClip& clipA, int64_t length);
+  // Gives the transition after clip A the length (at most half the longest
+  // that fits, less 1) in all three durations; the clips after A ripple so
+  // A and the next clip overlap by exactly that.
+  void SetTransitionLength(LTrack& track, LTrackClip& clipA, LTransition& transition, int64_t length);
+  // Puts the new transition after the clip in place of its old one, sized
+  // to the successor when one touches it, with the sound crossfade to
+  // match. False (the transition stays the caller's) for null or a clip on
+  // no track.
+  bool SetTransition(LTransition* transition, LHandle clipHandle, bool defaultLength, int64_t duration,
+                     int64_t maxDuration);
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip
