@@ -18,8 +18,15 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
   if (amount == 0) return;
   LArray<LTrack*> all;
   GetTrackArray(all);
-  for (int64_t i = 0; i < int64_t(all.used); ++i)
-    for (LTrackClip* c = all[i]->GetClips(); c; c = c->NextClip()) c->workMark = 0;
+  // Only tracks holding marks are written to, so the others stay shared
+  // with the undo states.
+  auto hasMarks = [](const LTrack& t) { return t.AnyClip([](const LTrackClip& c) { return Marked(c); }); };
+  auto clearMarks = [&] {
+    for (int64_t i = 0; i < int64_t(all.used); ++i)
+      if (hasMarks(*all[i]))
+        for (LTrackClip* c = all[i]->GetClips(); c; c = c->NextClip()) c->workMark = 0;
+  };
+  clearMarks();
 
   // Marks the clips from first on, each with its partner and what follows
   // the partner on its track.
@@ -56,7 +63,10 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
           MoveClipEnd(*partnerTrack, *before, newStart - before->GetTimelineEnd());
         before = earlier;
       }
-      if (amount == 0) return;
+      if (amount == 0) {
+        clearMarks();
+        return;
+      }
     }
   }
 
@@ -69,8 +79,8 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
       LTrack& t = *all[i];
       if (&t == &from) started = true;
       if (!started || t.GetKind() != from.GetKind()) continue;
-      LTrackClip* first = t.GetClips();
-      LTrackClip* previous = nullptr;
+      const LTrackClip* first = static_cast<const LTrack&>(t).GetClips();
+      const LTrackClip* previous = nullptr;
       while (first && first->position < point) {
         previous = first;
         first = first->NextClip();
@@ -81,7 +91,7 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
         if (first->position + amount < floor) return;
         if (previous && previous->transition != 0) return;
       }
-      markFrom(markFrom, first);
+      markFrom(markFrom, t.FindClip(first->GetHandle()));
     }
   };
   visitKind(track);
@@ -93,7 +103,7 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
     LTrackClip* parting = nullptr;
     int64_t partingIndex = -1;
     for (int64_t i = 0; i < int64_t(all.used) && !parting; ++i) {
-      if (all[i]->GetKind() != kind) continue;
+      if (all[i]->GetKind() != kind || !hasMarks(*all[i])) continue;
       for (LTrackClip* c = all[i]->GetClips(); c && !parting; c = c->NextClip()) {
         if (!Marked(*c)) continue;
         const LTrackClip* other = FindPartnerOf(*c, nullptr);
@@ -106,7 +116,7 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
     if (!parting) continue;
     for (LTrackClip* c = parting; c; c = c->NextClip()) c->workMark = 0;
     for (int64_t i = partingIndex + 1; i < int64_t(all.used); ++i) {
-      if (all[i]->GetKind() != kind) continue;
+      if (all[i]->GetKind() != kind || !hasMarks(*all[i])) continue;
       bool from = false;
       for (LTrackClip* c = all[i]->GetClips(); c; c = c->NextClip()) {
         if (Marked(*c) && c->position >= parting->position) from = true;
@@ -116,13 +126,15 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
   }
 
   for (int64_t i = 0; i < int64_t(all.used); ++i)
-    for (LTrackClip* c = all[i]->GetClips(); c; c = c->NextClip())
-      if (Marked(*c)) c->SetTimelinePosition(c->position + amount);
-  if (amount > 0) return;
+    if (hasMarks(*all[i]))
+      for (LTrackClip* c = all[i]->GetClips(); c; c = c->NextClip())
+        if (Marked(*c)) c->SetTimelinePosition(c->position + amount);
 
-  // A moved clip now overlapping a clip that stayed keeps only a transition
-  // that fits the overlap.
+  // After moving earlier, a moved clip now overlapping a clip that stayed
+  // keeps only a transition that fits the overlap. The marks go afterwards
+  // so no undo state inherits them.
   for (int64_t i = 0; i < int64_t(all.used); ++i) {
+    if (amount > 0 || !hasMarks(*all[i])) continue;
     for (LTrackClip* c = all[i]->GetClips(); c; c = c->NextClip()) {
       const LTrackClip* next = c->NextClip();
       if (!Marked(*c) || !next || Marked(*next)) continue;
@@ -136,4 +148,5 @@ void LSequence::RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, boo
       }
     }
   }
+  clearMarks();
 }

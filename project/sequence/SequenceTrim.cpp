@@ -15,12 +15,6 @@ namespace {
 
 constexpr int64_t kNoGap = std::numeric_limits<int64_t>::max();
 
-LTransition* TransitionInto(LTrack& track, LHandle clipHandle) {
-  for (const LTransition* t = static_cast<const LTrack&>(track).GetTransitions(); t; t = t->next)
-    if (t->clipB == clipHandle) return track.FindTransition(t->handle);
-  return nullptr;
-}
-
 LTransition* OwnTransition(LTrack& track, const LTrackClip& clip) {
   return clip.transition ? track.FindTransition(clip.transition) : nullptr;
 }
@@ -56,7 +50,7 @@ void LSequence::ShrinkTransitionsForTrim(LTrackClip& clip, int64_t amount) {
   if (LTransition* own = OwnTransition(*track, clip); own && successor) {
     const int64_t h = own->duration / 2;
     const int64_t mid = clip.GetTimelineEnd() - own->durationA + h;
-    const LTransition* into = TransitionInto(*track, clip.GetHandle());
+    const LTransition* into = track->FindTransitionInto(clip.GetHandle());
     const int64_t room = mid - clip.position - (into ? into->durationB : 0);
     amount = std::min(amount, room - 1);
     const int64_t half = std::max<int64_t>(0, room - amount);
@@ -69,7 +63,7 @@ void LSequence::ShrinkTransitionsForTrim(LTrackClip& clip, int64_t amount) {
   }
 
   // Incoming side: the predecessor's transition into this clip.
-  LTransition* into = TransitionInto(*track, clip.GetHandle());
+  LTransition* into = track->FindTransitionInto(clip.GetHandle());
   LTrackClip* before = into ? track->FindClip(into->clipA) : nullptr;
   if (!into || !before) return;
   const int64_t h = into->duration / 2;

@@ -215,3 +215,18 @@ TEST_F(SequenceTrimTest, TrimEndShrinksTheOutgoingTransitionAroundItsMiddle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SequenceTrimTest, RippleLeavesTracksItDoesNotMoveShared) {
+  const LHandle edited = PlaceNew(kTrackVideo, 0, 1000);
+  PlaceNew(kTrackVideo, 1000, 1000);
+  PlaceNew(kTrackAudio, 0, 500);  // before the point: stays
+  const LSequence snapshot(s);
+  Edit(edited, [&](LTrack& t, LTrackClip& c) { s.RippleShift(t, c, 300, false); });
+  const LHandle audio = TrackOf(s, kTrackAudio);
+  EXPECT_TRUE(static_cast<const LSequence&>(s).FindTrack(audio)->SharesContentWith(*snapshot.FindTrack(audio)));
+  EXPECT_EQ(ClipStarts(s, kTrackVideo), (std::vector<int64_t>{0, 1300}));
+}
+
+}  // namespace
