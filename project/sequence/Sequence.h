@@ -185,6 +185,28 @@ class LSequence : public LClip {
   // side first) until they fit in out - in; a transition reaching 0 goes.
   // The partners' transitions follow.
   void FitEdgeTransitions(LTrackClip& clip, LTrack& track, bool atStart);
+  // Before trimming the clip inward by amount: the transitions at its edges
+  // shrink around their middles (neighbours' edges follow) to leave room.
+  void ShrinkTransitionsForTrim(LTrackClip& clip, int64_t amount);
+  // Moves the clips after the clip (and after its partner, and from the
+  // shift point on the tracks below that can move) by amount, keeping
+  // linked pairs together. Earlier with mode: the partner's track makes
+  // room by shortening or removing clips, else the amount is limited.
+  void RippleShift(LTrack& track, LTrackClip& clip, int64_t amount, bool mode);
+  // Edge operations (amount > 0); roll trades the time with the neighbour
+  // instead of rippling the following clips.
+  void ExtendClipStart(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  void TrimClipStart(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  void TrimClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  void ExtendClipEnd(LTrack& track, LTrackClip& clip, int64_t amount, bool roll);
+  // One edge operation on every selected clip (a pair edited once; Shift
+  // rolls); the edited handles are appended, then the fades and transitions
+  // upkeep and the length update run. *lengthChanged (when given) tells
+  // whether the length changed.
+  void TrimSelectedClips(int64_t startDelta, int64_t endDelta, LHandleArray& handles, bool* lengthChanged);
+  // Every track clip of the bin clip takes the new length (a pair once);
+  // when the media after the out point is too short the end is trimmed.
+  void ResizeClipsOf(LHandle originalHandle, int64_t newLength, LHandleArray& handles);
 
   // Fades and transitions upkeep. Clears fade-ins the previous clip covers,
   // shortens those that no longer fit, and destroys transitions whose clips
@@ -202,6 +224,16 @@ class LSequence : public LClip {
   // around the same middle (a longer one only as far as both clips allow);
   // clip A's end and the partners follow.
   void ResizeTransition(LTransition& transition, LTrackClip& clipA, int64_t length);
+  // Gives the transition after clip A the length (at most half the longest
+  // that fits, less 1) in all three durations; the clips after A ripple so
+  // A and the next clip overlap by exactly that.
+  void SetTransitionLength(LTrack& track, LTrackClip& clipA, LTransition& transition, int64_t length);
+  // Puts the new transition after the clip in place of its old one, sized
+  // to the successor when one touches it, with the sound crossfade to
+  // match. False (the transition stays the caller's) for null or a clip on
+  // no track.
+  bool SetTransition(LTransition* transition, LHandle clipHandle, bool defaultLength, int64_t duration,
+                     int64_t maxDuration);
 
   // Track clips.
   // The track clip with the handle in any track, with its track and the clip

@@ -13,13 +13,6 @@ void RenewWithEffectsId(LTrackClip& clip) {
   if (clip.GetCacheIdWithEffects() != 0) clip.SetCacheIdWithEffects(AllocVideoCacheId());
 }
 
-// The transition of the track whose clip B is the clip.
-LTransition* FindTransitionInto(LTrack& track, LHandle clipHandle) {
-  for (const LTransition* t = static_cast<const LTrack&>(track).GetTransitions(); t; t = t->next)
-    if (t->clipB == clipHandle) return track.FindTransition(t->handle);
-  return nullptr;
-}
-
 }  // namespace
 
 LTrackClip* LSequence::FindPartnerOf(const LTrackClip& clip, LTrack** partnerTrack) {
@@ -48,7 +41,7 @@ uint16_t LSequence::MoveClipStart(LTrack& track, LTrackClip& clip, int64_t delta
     if (movePosition) partner->SetTimelinePosition(clip.position);
   }
   if (delta > 0) FitEdgeTransitions(clip, track, true);
-  LTransition* into = FindTransitionInto(track, clip.GetHandle());
+  LTransition* into = track.FindTransitionInto(clip.GetHandle());
   if (!into) return 0;
   into->cacheId = AllocVideoCacheId();
   return into->cacheId;
@@ -75,7 +68,7 @@ uint16_t LSequence::MoveClipEnd(LTrack& track, LTrackClip& clip, int64_t delta) 
 }
 
 void LSequence::FitEdgeTransitions(LTrackClip& clip, LTrack& track, bool atStart) {
-  LTransition* into = FindTransitionInto(track, clip.GetHandle());
+  LTransition* into = track.FindTransitionInto(clip.GetHandle());
   LTransition* own = clip.transition ? track.FindTransition(clip.transition) : nullptr;
   const int64_t a = into ? into->durationB : 0;
   const int64_t d = own ? own->durationA : 0;

@@ -114,6 +114,8 @@ class LTrack {
   LTransition* SetTransitionAfter(LHandle clipHandle, LTransition* transition);
   const LTransition* FindTransition(LHandle transitionHandle) const;  // null for 0
   LTransition* FindTransition(LHandle transitionHandle);
+  // The transition whose clip B is the clip (leading into it); null for none.
+  LTransition* FindTransitionInto(LHandle clipHandle);
   // Destroys the first transition whose clip A is the clip; the clip's
   // transition handle becomes 0 and the clip is marked modified (this
   // track's own clip with clip's handle when the track holds one).

@@ -96,6 +96,13 @@ void LTrack::DeleteTransition(const LTransition* transition) {
   delete UnlinkTransition(handle);
 }
 
+LTransition* LTrack::FindTransitionInto(LHandle clipHandle) {
+  // Read through the const list first so a miss leaves shared content shared.
+  for (const LTransition* t = static_cast<const LTrack*>(this)->GetTransitions(); t; t = t->next)
+    if (t->clipB == clipHandle) return FindTransition(t->handle);
+  return nullptr;
+}
+
 void LTrack::RenewTransitionCacheIds(LHandle clipHandle) {
   if (clipHandle == 0) return;
   bool afterClipB = false;
