@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildMode.h"
+#include "Eventually.h"
 #include "ProcessTestSink.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
@@ -15,25 +16,10 @@
 
 namespace {
 
-constexpr int kGuardSteps = 2000;  // 20 s in steps of 10 ms: a failure guard only
-
 void Fill(LStrList* list, std::initializer_list<std::string> arguments) {
   for (const auto& a : arguments) list->Add(U16(a).c_str());
 }
 
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (int i = 0; i < kGuardSteps && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return condition();
-}
-
-// 'Z' for a zombie nobody reaped, 0 when the process id is gone.
-char ProcessState(const std::string& pid) {
-  std::string stat = ReadBytes("/proc/" + pid + "/stat");
-  if (stat == "<missing>") return 0;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
 
 TEST(Processes, CommandLineLength) {
   struct Case {

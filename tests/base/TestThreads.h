@@ -2,6 +2,8 @@
 // bounded poll for conditions another thread makes true.
 #pragma once
 
+#include "Eventually.h"
+
 #include <atomic>
 #include <functional>
 
@@ -31,12 +33,3 @@ class FnThreadOf : public Base {
 using FnThread = FnThreadOf<LThread>;
 using FnMessageThread = FnThreadOf<LMessageThread>;
 
-// Polls until the condition holds or five seconds have passed.
-inline bool Eventually(const std::function<bool()>& condition) {
-  uint64_t start = PlatformTickCount64();
-  while (!condition()) {
-    if (PlatformTickCount64() - start > 5000) return false;
-    PlatformSleep(1);
-  }
-  return true;
-}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Eventually.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 #include "platform/Pipe.h"
@@ -72,24 +73,6 @@ std::string ReadAll(int fd) {
   uint64_t got = 0;
   while (PlatformReadPipe(fd, buffer, sizeof buffer, &got) && got > 0) out.append(buffer, got);
   return out;
-}
-
-// The state letter of a process ('Z' for a zombie that nobody reaped), or 0
-// when the process id is gone.
-char ProcessState(uint32_t pid) {
-  std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
-  if (stat == "<missing>") return 0;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-  for (uint32_t i = 0; i < kGuardMs / 10; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
 }
 
 TEST(Process, ExitCodesAndProgramLookup) {
