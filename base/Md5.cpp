@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/NumberText.h"
 
 namespace {
@@ -24,15 +25,11 @@ const uint32_t kSines[64] = {
 
 inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline uint32_t LoadLittle(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 void LMd5::Transform(const uint8_t* bytes) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLittle(bytes + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(bytes + 4 * i);
   uint32_t aa = a, bb = b, cc = c, dd = d;
   for (int i = 0; i < 64; ++i) {
     uint32_t f;

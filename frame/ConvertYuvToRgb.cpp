@@ -38,7 +38,7 @@ inline void StoreYuvPixel(uint8_t* p, int32_t y, const LChromaTerms& c) {
 template <LPixelFormat D>
 inline void StoreBlack(uint8_t* p) {
   if constexpr (D == kPixelRgb555) {
-    StoreLe16(p, 0x8000);
+    StoreLE16(p, 0x8000);
   } else {
     StorePixel<D>(p, {0, 0, 0, 255});
   }

@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "frame/PixelFormat.h"
 
 struct LRgba {
   uint32_t r, g, b, a;
 };
 
-inline uint32_t LoadLe16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-inline void StoreLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // A 5-bit channel widens by repeating its top bits, so 0 stays 0 and 31 becomes 255.
 inline uint32_t Widen5(uint32_t c) { return (c << 3) | (c >> 2); }
@@ -36,11 +32,11 @@ inline LRgba LoadPixel(const uint8_t* p) {
   if constexpr (F == kPixelRgba32) return {p[0], p[1], p[2], p[3]};
   if constexpr (F == kPixelRgb24 || F == kPixelRgbx32) return {p[0], p[1], p[2], 255};
   if constexpr (F == kPixelRgb565) {
-    uint32_t v = LoadLe16(p);
+    uint32_t v = LoadLE16(p);
     return {Widen5(v >> 11), Widen6((v >> 5) & 63), Widen5(v & 31), 255};
   }
   if constexpr (F == kPixelArgb1555 || F == kPixelRgb555) {
-    uint32_t v = LoadLe16(p);
+    uint32_t v = LoadLE16(p);
     uint32_t a = F == kPixelRgb555 ? 255 : (v & 0x8000 ? 255 : 0);
     return {Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31), a};
   }
@@ -62,10 +58,10 @@ inline void StorePixel(uint8_t* p, const LRgba& c) {
     p[2] = static_cast<uint8_t>(c.b);
     if constexpr (F == kPixelRgba32) p[3] = static_cast<uint8_t>(c.a);
   }
-  if constexpr (F == kPixelRgb565) StoreLe16(p, (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3);
-  if constexpr (F == kPixelArgb1555) StoreLe16(p, (c.a & 0x80) << 8 | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
+  if constexpr (F == kPixelRgb565) StoreLE16(p, static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3));
+  if constexpr (F == kPixelArgb1555) StoreLE16(p, static_cast<uint16_t>((c.a & 0x80) << 8 | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3));
   if constexpr (F == kPixelRgb555) {
-    StoreLe16(p, (LoadLe16(p) & 0x8000) | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3);
+    StoreLE16(p, static_cast<uint16_t>((LoadLE16(p) & 0x8000) | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3));
   }
 }
 
