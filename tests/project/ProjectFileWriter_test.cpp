@@ -1,6 +1,7 @@
 #include "project/file/ProjectFileWriter.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ProjectDoubles.h"
+#include "ScratchFolder.h"
 #include "base/CharsetConversion.h"
 #include "base/CheckedAlloc.h"
 #include "base/LockFile.h"
@@ -162,9 +164,8 @@ TEST_F(ProjectFileWriterTest, ProjectFolderOfSourcePath) {
 }
 
 TEST_F(ProjectFileWriterTest, SaveReplacesTheFileWhole) {
-  char dir[] = "/tmp/rodu-save-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/p.kqj";
+  ScratchFolder scratch;
+  const std::string path = scratch.Native("p.kqj");
   { std::ofstream(path) << "old"; }
   LProject p;
   LStringW wide;
@@ -186,8 +187,6 @@ TEST_F(ProjectFileWriterTest, SaveReplacesTheFileWhole) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), saved);
   // A save into a folder that does not exist fails and creates nothing.
   EXPECT_FALSE(SaveProjectText(u"/nonexistent-rodu/x.kqj", LStringA("x")));
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

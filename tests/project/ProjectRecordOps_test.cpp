@@ -1,6 +1,7 @@
 #include "project/file/ProjectRecordOps.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "ProjectDoubles.h"
+#include "ScratchFolder.h"
 #include "project/Project.h"
 #include "project/clips/ClipTypes.h"
 #include "project/file/ProjectQueries.h"
@@ -45,9 +47,8 @@ TEST_F(ProjectRecordOpsTest, SourcePathIsCutTo259) {
 }
 
 TEST_F(ProjectRecordOpsTest, MoveFileToFolder) {
-  char dir[] = "/tmp/rodu-move-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::u16string folder(dir, dir + std::strlen(dir));
+  ScratchFolder scratch;
+  const std::u16string folder = U16(scratch.Native());
   struct Case {
     std::u16string path, target, expected;
   } cases[] = {
@@ -61,7 +62,6 @@ TEST_F(ProjectRecordOpsTest, MoveFileToFolder) {
     MoveFileToFolder(path, c.target.c_str());
     EXPECT_EQ(std::u16string(path), c.expected);
   }
-  rmdir(dir);
 }
 
 TEST_F(ProjectRecordOpsTest, FindClipsByTheirShortRecord) {
