@@ -42,4 +42,6 @@ ff -f lavfi -i "$(tone 48000 0.3)" -c:a pcm_s16be -f vob lpcm.vob
 ff -f lavfi -i "$(video 16x16 5 0.6)" -c:v libwebp_anim -loop 0 animated.webp
 ff -f lavfi -i "$(video 16x16 5 0.2)" -frames:v 1 -c:v libwebp still.webp
 ff -f lavfi -i "$(video 16x16 5 0.6)" animated.gif
+# AVI: MPEG-4 part 2 video with PCM audio, for the header probes.
+ff -f lavfi -i "$(video 64x48 25 0.3)" -f lavfi -i "$(tone 8000 0.3)" -c:v mpeg4 -c:a pcm_s16le mpeg4_pcm.avi
 touch .made
