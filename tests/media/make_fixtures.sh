@@ -62,4 +62,15 @@ if [ -n "$amrnb_fixture" ]; then
   "$amrnb_fixture" amr_source.s16 speech.amr
   ff -i speech.amr -f s16le -ac 1 speech_amr.s16
 fi
+# Video for the platform decoder role: MPEG-4 part 2 and 4:2:0 VP9 in MP4,
+# H.264 whose pictures fill the decoder's blocks, and MPEG-2 in a program
+# stream, beside the files above, each with the frame checksums of
+# libavcodec's own decode.
+ff -f lavfi -i "$(video 64x48 25 0.6)" -c:v mpeg4 -bf 1 -g 6 mpeg4.mp4
+ff -f lavfi -i "$(video 128x64 25 0.6)" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 -pix_fmt yuv420p vp9_420.mp4
+ff -f lavfi -i "$(video 128x64 25 0.6)" -c:v libx264 -preset veryfast -g 8 -bf 2 -pix_fmt yuv420p h264_128x64.mp4
+ff -f lavfi -i "$(video 64x48 25 0.6)" -c:v mpeg2video -bf 2 -g 6 -f mpeg mpeg2.mpg
+for f in h264_aac.mp4 h264_128x64.mp4 hevc.mp4 vp9_420.mp4 mpeg4.mp4 mpeg2.mpg; do
+  ff -i "$f" -map 0:v:0 -fps_mode passthrough -f framemd5 "$f.framemd5"
+done
 touch .made

@@ -1,0 +1,57 @@
+#include <cstring>
+
+#include "base/CheckedAlloc.h"
+#include "media/mediafoundation/MfRole.h"
+
+namespace {
+
+class LMfMemoryBuffer final : public LMfMediaBuffer {
+ public:
+  LMfMemoryBuffer(uint8_t* block, uint32_t n) : LMfMediaBuffer(n), block_(block) {}
+  ~LMfMemoryBuffer() override { CheckedFree(block_); }
+  bool Lock(uint8_t** data, uint32_t* maxLength, uint32_t* currentLength) override {
+    if (data) *data = block_;
+    if (maxLength) *maxLength = max_;
+    if (currentLength) *currentLength = current_;
+    return true;
+  }
+  void Unlock() override {}
+
+ private:
+  uint8_t* block_;
+};
+
+}  // namespace
+
+LMfMediaBuffer* MfCreateMemoryBuffer(uint32_t n) {
+  auto* block = static_cast<uint8_t*>(CheckedMalloc(n ? n : 1));
+  if (!block) return nullptr;
+  LMfMediaBuffer* buffer = CheckedNew<LMfMemoryBuffer>(block, n);
+  if (!buffer) CheckedFree(block);
+  return buffer;
+}
+
+LMfMediaType::~LMfMediaType() { CheckedFree(userData_); }
+
+bool LMfMediaType::SetUserData(const uint8_t* data, uint32_t size) {
+  CheckedFree(userData_);
+  userData_ = nullptr;
+  userDataSize_ = 0;
+  if (!data || size == 0) return true;
+  userData_ = static_cast<uint8_t*>(CheckedMalloc(size));
+  if (!userData_) return false;
+  std::memcpy(userData_, data, size);
+  userDataSize_ = size;
+  return true;
+}
+
+void LMfMediaType::CopyFrom(const LMfMediaType& other) {
+  if (&other == this) return;
+  subtype = other.subtype;
+  width = other.width;
+  height = other.height;
+  interlaceMode = other.interlaceMode;
+  primaries = other.primaries;
+  transfer = other.transfer;
+  SetUserData(other.userData_, other.userDataSize_);
+}
