@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "base/CheckedAlloc.h"
+#include "media/mediafoundation/LavcAudioTransform.h"
 #include "media/mediafoundation/LavcVideoTransform.h"
 #include "media/mediafoundation/MfRole.h"
 
@@ -15,18 +16,23 @@ namespace {
 std::mutex g_bindLock;
 LMfApi* g_api = nullptr;
 std::atomic<int32_t> g_threads{0};
+std::atomic<const LMfApi*> g_testApi{nullptr};
 }  // namespace
 
 bool LMfApi::Load() {
   // The module works with the libavcodec generation its headers declare.
   if (LIBAVCODEC_VERSION_MAJOR != AV_VERSION_MAJOR(avcodec_version())) return false;
   createVideoDecoder = CreateLavcVideoTransform;
+  createAudioDecoder = CreateLavcAudioTransform;
   createMemoryBuffer = MfCreateMemoryBuffer;
   loaded = true;
   return true;
 }
 
+void SetMfApiForTesting(const LMfApi* api) { g_testApi.store(api); }
+
 const LMfApi* GetMfApi() {
+  if (const LMfApi* test = g_testApi.load()) return test;
   std::lock_guard<std::mutex> hold(g_bindLock);
   if (!g_api) {
     g_api = CheckedNew<LMfApi>();  // tried again on the next call when memory is short

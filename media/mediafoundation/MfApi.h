@@ -13,6 +13,8 @@ struct LMfApi {
   // MFTEnumEx for a video decoder of the input subtype, and activating the
   // first one found: null when there is none.
   LMfTransform* (*createVideoDecoder)(uint32_t subtype) = nullptr;
+  // MFTEnum for an audio decoder of the input subtype, the first created.
+  LMfTransform* (*createAudioDecoder)(uint32_t subtype) = nullptr;
   LMfMediaBuffer* (*createMemoryBuffer)(uint32_t n) = nullptr;
   bool loaded = false;
 
@@ -22,6 +24,8 @@ struct LMfApi {
 // The table when the role is available, else null; the first call binds it
 // and a failed binding is not tried again during the run.
 const LMfApi* GetMfApi();
+// Test seam: the table GetMfApi returns instead (null: the bound one).
+void SetMfApiForTesting(const LMfApi* api);
 
 // The decoding thread count the role's decoders use (0: libavcodec's
 // choice, by the processor count); tests and benchmarks set it.

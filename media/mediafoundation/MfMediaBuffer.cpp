@@ -53,5 +53,10 @@ void LMfMediaType::CopyFrom(const LMfMediaType& other) {
   interlaceMode = other.interlaceMode;
   primaries = other.primaries;
   transfer = other.transfer;
+  samplesPerSecond = other.samplesPerSecond;
+  channels = other.channels;
+  bitsPerSample = other.bitsPerSample;
+  avgBytesPerSecond = other.avgBytesPerSecond;
+  blockAlignment = other.blockAlignment;
   SetUserData(other.userData_, other.userDataSize_);
 }

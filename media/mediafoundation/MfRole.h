@@ -33,6 +33,18 @@ constexpr uint32_t MfFourCC(const char (&t)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
 }
 inline constexpr uint32_t kMfSubtypeMpeg2 = MfFourCC("MPG2");
+// Audio subtypes: wave-format tags, and codes of ours for the GUID-only ones.
+inline constexpr uint32_t kMfAudioPcm = 0x0001;
+inline constexpr uint32_t kMfAudioFloat = 0x0003;
+inline constexpr uint32_t kMfAudioMpeg = 0x0050;
+inline constexpr uint32_t kMfAudioMp3 = 0x0055;
+inline constexpr uint32_t kMfAudioWma2 = 0x0161;
+inline constexpr uint32_t kMfAudioWmaPro = 0x0162;
+inline constexpr uint32_t kMfAudioWmaLossless = 0x0163;
+inline constexpr uint32_t kMfAudioAac = 0x1610;
+inline constexpr uint32_t kMfAudioOpus = 0x704F;
+inline constexpr uint32_t kMfAudioDolbyAc3 = MfFourCC("AC-3");
+inline constexpr uint32_t kMfAudioVorbis = MfFourCC("VORB");
 
 // A reference-counted contiguous block (IMFMediaBuffer).
 class LMfMediaBuffer {
@@ -95,8 +107,8 @@ class LMfSample {
   LMfMediaBuffer* buffer_ = nullptr;
 };
 
-// A media type: video subtype, frame size, interlacing, colour facts and
-// the codec's user data (owned copy).
+// A media type: the subtype, the video frame size, interlacing and colour
+// facts or the audio format, and the codec's user data (owned copy).
 class LMfMediaType {
  public:
   LMfMediaType() = default;
@@ -115,6 +127,11 @@ class LMfMediaType {
   uint32_t interlaceMode = 0;
   uint32_t primaries = 0;  // MFVideoPrimaries; 0 absent
   uint32_t transfer = 0;   // MFVideoTransferFunction; 0 absent
+  uint32_t samplesPerSecond = 0;  // audio
+  uint32_t channels = 0;
+  uint32_t bitsPerSample = 0;
+  uint32_t avgBytesPerSecond = 0;
+  uint32_t blockAlignment = 0;
 
  private:
   uint8_t* userData_ = nullptr;

@@ -57,6 +57,9 @@ ff -f lavfi -i "sine=f=440:r=48000:d=0.5" -f lavfi -i "sine=f=660:r=48000:d=0.5"
 ff -i aac_stereo.mp4 -f s16le -ac 2 aac_stereo.s16
 ff -i aac_mono_22050.mp4 -f s16le -ac 2 -ar 44100 aac_mono_22050.s16
 ff -i ac3_stereo.ac3 -f s16le -ac 2 ac3_stereo.s16
+# Float PCM of libavcodec's decode, for the platform role's audio decoder.
+ff -i aac_stereo.mp4 -f f32le aac_stereo.f32
+ff -i mp3.mp4 -f f32le mp3.f32
 if [ -n "$amrnb_fixture" ]; then
   ff -f lavfi -i "$(tone 8000 0.5)" -f s16le -ac 1 amr_source.s16
   "$amrnb_fixture" amr_source.s16 speech.amr
