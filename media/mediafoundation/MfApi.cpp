@@ -9,6 +9,7 @@ extern "C" {
 
 #include "base/CheckedAlloc.h"
 #include "media/mediafoundation/LavcAudioTransform.h"
+#include "media/mediafoundation/LavfSourceReader.h"
 #include "media/mediafoundation/LavcVideoTransform.h"
 #include "media/mediafoundation/MfRole.h"
 
@@ -24,6 +25,7 @@ bool LMfApi::Load() {
   if (LIBAVCODEC_VERSION_MAJOR != AV_VERSION_MAJOR(avcodec_version())) return false;
   createVideoDecoder = CreateLavcVideoTransform;
   createAudioDecoder = CreateLavcAudioTransform;
+  createSourceReader = CreateLavfSourceReader;
   createMemoryBuffer = MfCreateMemoryBuffer;
   loaded = true;
   return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class LMfMediaBuffer;
+class LMfSourceReaderRole;
 class LMfTransform;
 
 struct LMfApi {
@@ -16,6 +17,8 @@ struct LMfApi {
   // MFTEnum for an audio decoder of the input subtype, the first created.
   LMfTransform* (*createAudioDecoder)(uint32_t subtype) = nullptr;
   LMfMediaBuffer* (*createMemoryBuffer)(uint32_t n) = nullptr;
+  // MFCreateSourceReaderFromURL: a reader, or null with the reason in *result.
+  LMfSourceReaderRole* (*createSourceReader)(const char16_t* path, int32_t* result) = nullptr;
   bool loaded = false;
 
   bool Load();

@@ -31,22 +31,38 @@ LMfMediaBuffer* MfCreateMemoryBuffer(uint32_t n) {
   return buffer;
 }
 
-LMfMediaType::~LMfMediaType() { CheckedFree(userData_); }
+LMfMediaType::~LMfMediaType() {
+  CheckedFree(userData_);
+  CheckedFree(header_);
+}
+
+namespace {
+
+bool CopyBlock(uint8_t** block, uint32_t* blockSize, const uint8_t* data, uint32_t size) {
+  CheckedFree(*block);
+  *block = nullptr;
+  *blockSize = 0;
+  if (!data || size == 0) return true;
+  *block = static_cast<uint8_t*>(CheckedMalloc(size));
+  if (!*block) return false;
+  std::memcpy(*block, data, size);
+  *blockSize = size;
+  return true;
+}
+
+}  // namespace
 
 bool LMfMediaType::SetUserData(const uint8_t* data, uint32_t size) {
-  CheckedFree(userData_);
-  userData_ = nullptr;
-  userDataSize_ = 0;
-  if (!data || size == 0) return true;
-  userData_ = static_cast<uint8_t*>(CheckedMalloc(size));
-  if (!userData_) return false;
-  std::memcpy(userData_, data, size);
-  userDataSize_ = size;
-  return true;
+  return CopyBlock(&userData_, &userDataSize_, data, size);
+}
+
+bool LMfMediaType::SetSequenceHeader(const uint8_t* data, uint32_t size) {
+  return CopyBlock(&header_, &headerSize_, data, size);
 }
 
 void LMfMediaType::CopyFrom(const LMfMediaType& other) {
   if (&other == this) return;
+  major = other.major;
   subtype = other.subtype;
   width = other.width;
   height = other.height;
@@ -58,5 +74,14 @@ void LMfMediaType::CopyFrom(const LMfMediaType& other) {
   bitsPerSample = other.bitsPerSample;
   avgBytesPerSecond = other.avgBytesPerSecond;
   blockAlignment = other.blockAlignment;
+  frameRateNum = other.frameRateNum;
+  frameRateDen = other.frameRateDen;
+  aspectNum = other.aspectNum;
+  aspectDen = other.aspectDen;
+  rotation = other.rotation;
+  profile = other.profile;
+  level = other.level;
+  std::memcpy(language, other.language, sizeof language);
   SetUserData(other.userData_, other.userDataSize_);
+  SetSequenceHeader(other.header_, other.headerSize_);
 }

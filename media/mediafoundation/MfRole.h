@@ -101,14 +101,19 @@ class LMfSample {
   int64_t time = 0;
   bool hasTime = false;
   int64_t duration = 0;  // 0: none
-  bool keyFrame = false;
+  bool keyFrame = false;  // MFSampleExtension_CleanPoint
+  int64_t decodeTime = 0;  // MFSampleExtension_DecodeTimestamp
+  bool hasDecodeTime = false;
 
  private:
   LMfMediaBuffer* buffer_ = nullptr;
 };
 
-// A media type: the subtype, the video frame size, interlacing and colour
-// facts or the audio format, and the codec's user data (owned copy).
+enum LMfMajorType : uint32_t { kMfMajorNone = 0, kMfMajorVideo = 1, kMfMajorAudio = 2 };
+
+// A media type: the major type and subtype, the video frame size, rate,
+// aspect, interlacing and colour facts or the audio format, and the codec's
+// user data and sequence header (owned copies).
 class LMfMediaType {
  public:
   LMfMediaType() = default;
@@ -120,7 +125,12 @@ class LMfMediaType {
   bool SetUserData(const uint8_t* data, uint32_t size);
   const uint8_t* UserData() const { return userData_; }
   uint32_t UserDataSize() const { return userDataSize_; }
+  // MF_MT_MPEG_SEQUENCE_HEADER, likewise.
+  bool SetSequenceHeader(const uint8_t* data, uint32_t size);
+  const uint8_t* SequenceHeader() const { return header_; }
+  uint32_t SequenceHeaderSize() const { return headerSize_; }
 
+  uint32_t major = kMfMajorNone;
   uint32_t subtype = 0;
   uint32_t width = 0;  // MF_MT_FRAME_SIZE
   uint32_t height = 0;
@@ -132,10 +142,20 @@ class LMfMediaType {
   uint32_t bitsPerSample = 0;
   uint32_t avgBytesPerSecond = 0;
   uint32_t blockAlignment = 0;
+  uint32_t frameRateNum = 0;  // MF_MT_FRAME_RATE; 0 absent
+  uint32_t frameRateDen = 0;
+  uint32_t aspectNum = 0;  // MF_MT_PIXEL_ASPECT_RATIO; 0 absent
+  uint32_t aspectDen = 0;
+  uint32_t rotation = 0;  // MF_MT_VIDEO_ROTATION, degrees
+  uint32_t profile = 0;   // MF_MT_MPEG2_PROFILE and _LEVEL; 0 absent
+  uint32_t level = 0;
+  char16_t language[261] = {};  // MF_PD_PREFERRED_LANGUAGE; empty absent
 
  private:
   uint8_t* userData_ = nullptr;
   uint32_t userDataSize_ = 0;
+  uint8_t* header_ = nullptr;
+  uint32_t headerSize_ = 0;
 };
 
 // A decoder transform (IMFTransform) with one input and one output stream.

@@ -135,8 +135,10 @@ TEST_F(DecoderPrograms, AmrFramesAnswerThreeHundredTwentyBytesEach) {
     ASSERT_TRUE(process.Write(frames + at, bytes));
     EXPECT_EQ(process.PendingBytes(), take * 320);
     // A buffer sized below the frame count is refused, not overrun.
-    if (take == 7) EXPECT_EQ(process.Read(buffer.data(), 6 * 320), 0);
-    if (take == 7) break;
+    if (take == 7) {
+      EXPECT_EQ(process.Read(buffer.data(), 6 * 320), 0);
+      break;
+    }
     ASSERT_EQ(process.Read(buffer.data(), static_cast<int64_t>(buffer.size())), take * 320);
     pcm.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(take * 320));
     at += bytes;

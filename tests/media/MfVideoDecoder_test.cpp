@@ -104,8 +104,12 @@ TEST(MfVideoDecoder, FramesEqualLibavcodecsOwnDecode) {
     EXPECT_EQ(ours, reference) << c.file;
     // 128 x 64 pictures fill the decoder's blocks: wrapped, never copied;
     // 48 rows are padded to the blocks' 64 and copied.
-    if (width == 128 && height == 64) EXPECT_TRUE(allWrapped) << c.file;
-    if (height == 48) EXPECT_FALSE(allWrapped) << c.file;
+    if (width == 128 && height == 64) {
+      EXPECT_TRUE(allWrapped) << c.file;
+    }
+    if (height == 48) {
+      EXPECT_FALSE(allWrapped) << c.file;
+    }
   }
 }
 
