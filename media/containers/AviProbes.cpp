@@ -98,7 +98,7 @@ void ReadAviHeaderInfo(LAviHeaderInfo* info, const char16_t* path) {
   }
 }
 
-bool IsOpenDmlAvi(const char16_t* path) {
+bool HasAviExtension(const char16_t* path) {
   if (!path) return false;
   char16_t extension[kMaxPath];
   GetFileExtension(extension, path);
@@ -107,6 +107,11 @@ bool IsOpenDmlAvi(const char16_t* path) {
     char16_t c = extension[i] >= u'A' && extension[i] <= u'Z' ? static_cast<char16_t>(extension[i] + 32) : extension[i];
     if (c != avi[i]) return false;
   }
+  return true;
+}
+
+bool IsOpenDmlAvi(const char16_t* path) {
+  if (!HasAviExtension(path)) return false;
   LAviFile file(path);
   if (!file.ok()) return false;
   uint8_t head[12];

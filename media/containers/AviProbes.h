@@ -16,6 +16,8 @@ struct LAviHeaderInfo {
   uint32_t videoHandler = kAviNoHandler;
 };
 
+// True for a path whose extension is ".avi" in any letter case.
+bool HasAviExtension(const char16_t* path);
 // Fills in what the headers hold; leaves the rest as it was.
 void ReadAviHeaderInfo(LAviHeaderInfo* info, const char16_t* path);
 // True for a path ending ".avi" (any letter case) whose file has a RIFF list

@@ -1,7 +1,6 @@
 #include "media/mediafoundation/LavcAudioTransform.h"
 
 #include <cstring>
-#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,8 +8,7 @@ extern "C" {
 }
 
 #include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/Strings.h"
+#include "media/mediafoundation/LavcTransformBase.h"
 #include "media/mediafoundation/MfRole.h"
 
 namespace {
@@ -53,39 +51,14 @@ bool IsSupportedFormat(int format) {
          format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P;
 }
 
-class LLavcAudioTransform final : public LMfTransform {
+class LLavcAudioTransform final : public LLavcTransformBase {
  public:
-  LLavcAudioTransform(uint32_t subtype, const AVCodec* codec) : subtype_(subtype), codec_(codec) {}
-  ~LLavcAudioTransform() override {
-    for (AVFrame* f : pending_) av_frame_free(&f);
-    av_packet_free(&packet_);
-    avcodec_free_context(&context_);
-  }
-
-  void GetStreamCount(uint32_t* inputs, uint32_t* outputs) override { *inputs = *outputs = 1; }
-  int32_t GetStreamIds(uint32_t* input, uint32_t* output) override {
-    *input = *output = 0;
-    return kMfNotImplemented;
-  }
-  int32_t GetFriendlyName(char16_t* out, uint32_t n) override {
-    LStringW name;
-    AppendFormatString(&name, u"libavcodec %s", FormatArgs(codec_->name).data());
-    if (out && n) CopyStringTo(out, name, n);
-    return static_cast<int32_t>(name.length);
-  }
-  bool IsD3D11Aware() override { return false; }
-
-  int32_t GetInputAvailableType(uint32_t index, LMfMediaType* type) override {
-    if (index > 0) return kMfNoMoreTypes;
-    type->subtype = subtype_;
-    return kMfOk;
-  }
+  LLavcAudioTransform(uint32_t subtype, const AVCodec* codec) : LLavcTransformBase(subtype, codec) {}
 
   int32_t SetInputType(const LMfMediaType& type) override {
     if (type.subtype != subtype_ || context_) return kMfInvalidMediaType;
     context_ = avcodec_alloc_context3(codec_);
-    packet_ = av_packet_alloc();
-    if (!context_ || !packet_) return kMfFail;
+    if (!context_ || !queue_.Init()) return kMfFail;
     const uint8_t* extra = type.UserData();
     uint32_t extraSize = type.UserDataSize();
     if (subtype_ == kMfAudioAac) {
@@ -144,70 +117,16 @@ class LLavcAudioTransform final : public LMfTransform {
   }
 
   int32_t ProcessMessage(LMfMessage message) override {
-    if (!context_) return message == kMfMessageStartOfStream ? kMfOk : kMfTypeNotSet;
-    if (message == kMfMessageFlush) {
-      for (AVFrame* f : pending_) av_frame_free(&f);
-      pending_.clear();
-      avcodec_flush_buffers(context_);
-      draining_ = false;
-      nextTime_ = AV_NOPTS_VALUE;
-    } else if (message == kMfMessageDrain && !draining_) {
-      avcodec_send_packet(context_, nullptr);
-      draining_ = true;
-    }
-    return kMfOk;
-  }
-
-  int32_t ProcessInput(LMfSample* sample) override {
-    if (!context_) return kMfTypeNotSet;
-    if (draining_) return kMfNotAccepting;
-    LMfMediaBuffer* buffer = sample ? sample->GetContiguousBuffer() : nullptr;
-    if (!buffer) return kMfInvalidArgument;
-    uint8_t* data = nullptr;
-    uint32_t length = 0;
-    buffer->Lock(&data, nullptr, &length);
-    int made = av_new_packet(packet_, static_cast<int>(length));
-    if (made == 0) std::memcpy(packet_->data, data, length);
-    buffer->Unlock();
-    buffer->Release();
-    if (made < 0) return kMfFail;
-    packet_->pts = sample->hasTime ? sample->time : AV_NOPTS_VALUE;
-    int sent = avcodec_send_packet(context_, packet_);
-    while (sent == AVERROR(EAGAIN) && pending_.size() < 64) {
-      AVFrame* frame = av_frame_alloc();
-      if (!frame) break;
-      if (avcodec_receive_frame(context_, frame) < 0) {
-        av_frame_free(&frame);
-        break;
-      }
-      pending_.push_back(frame);
-      sent = avcodec_send_packet(context_, packet_);
-    }
-    av_packet_unref(packet_);
-    if (sent == AVERROR(EAGAIN)) return kMfNotAccepting;
-    return sent == 0 || sent == AVERROR_INVALIDDATA ? kMfOk : kMfFail;
+    if (message == kMfMessageFlush) nextTime_ = AV_NOPTS_VALUE;
+    return LLavcTransformBase::ProcessMessage(message);
   }
 
   int32_t ProcessOutput(LMfSample** sample, uint32_t* status) override {
     *status = 0;
     if (!context_ || !outputSet_) return kMfTypeNotSet;
     AVFrame* frame = nullptr;
-    if (!pending_.empty()) {
-      frame = pending_.front();
-      pending_.pop_front();
-    } else {
-      frame = av_frame_alloc();
-      if (!frame) return kMfFail;
-      int got = avcodec_receive_frame(context_, frame);
-      if (got < 0) {
-        av_frame_free(&frame);
-        if (got == AVERROR_EOF) {
-          avcodec_flush_buffers(context_);
-          draining_ = false;
-        }
-        return kMfNeedMoreInput;
-      }
-    }
+    int32_t taken = queue_.Take(context_, &frame);
+    if (taken != kMfOk) return taken;
     const uint32_t channels = static_cast<uint32_t>(frame->ch_layout.nb_channels);
     if (!IsSupportedFormat(frame->format) || channels == 0 || frame->sample_rate <= 0) {
       av_frame_free(&frame);
@@ -217,7 +136,7 @@ class LLavcAudioTransform final : public LMfTransform {
       channels_ = channels;
       rate_ = static_cast<uint32_t>(frame->sample_rate);
       outputSet_ = false;
-      pending_.push_front(frame);
+      queue_.PutBack(frame);
       *status = kMfOutputFormatChange;
       return kMfStreamChange;
     }
@@ -250,12 +169,6 @@ class LLavcAudioTransform final : public LMfTransform {
   }
 
  private:
-  uint32_t subtype_;
-  const AVCodec* codec_;
-  AVCodecContext* context_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  std::deque<AVFrame*> pending_;
-  bool draining_ = false;
   bool outputSet_ = false;
   uint32_t rate_ = 0;
   uint32_t channels_ = 0;

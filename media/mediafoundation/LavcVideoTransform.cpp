@@ -1,7 +1,6 @@
 #include "media/mediafoundation/LavcVideoTransform.h"
 
 #include <cstring>
-#include <deque>
 #include <mutex>
 
 extern "C" {
@@ -11,9 +10,8 @@ extern "C" {
 }
 
 #include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/Strings.h"
 #include "media/mediafoundation/MfApi.h"
+#include "media/mediafoundation/LavcTransformBase.h"
 #include "media/mediafoundation/MfRole.h"
 
 namespace {
@@ -108,40 +106,19 @@ class LFrameBuffer final : public LMfMediaBuffer {
   AVFrame* frame_;
 };
 
-class LLavcVideoTransform final : public LMfTransform {
+class LLavcVideoTransform final : public LLavcTransformBase {
  public:
-  LLavcVideoTransform(uint32_t subtype, const AVCodec* codec) : subtype_(subtype), codec_(codec) {}
+  LLavcVideoTransform(uint32_t subtype, const AVCodec* codec) : LLavcTransformBase(subtype, codec) {}
+  // The decoder goes first: its threads may still ask this object for blocks.
   ~LLavcVideoTransform() override {
-    for (AVFrame* f : pending_) av_frame_free(&f);
-    av_packet_free(&packet_);
     avcodec_free_context(&context_);
     av_buffer_pool_uninit(&pool_);
-  }
-
-  void GetStreamCount(uint32_t* inputs, uint32_t* outputs) override { *inputs = *outputs = 1; }
-  int32_t GetStreamIds(uint32_t* input, uint32_t* output) override {
-    *input = *output = 0;
-    return kMfNotImplemented;
-  }
-  int32_t GetFriendlyName(char16_t* out, uint32_t n) override {
-    LStringW name;
-    AppendFormatString(&name, u"libavcodec %s", FormatArgs(codec_->name).data());
-    if (out && n) CopyStringTo(out, name, n);
-    return static_cast<int32_t>(name.length);
-  }
-  bool IsD3D11Aware() override { return false; }
-
-  int32_t GetInputAvailableType(uint32_t index, LMfMediaType* type) override {
-    if (index > 0) return kMfNoMoreTypes;
-    type->subtype = subtype_;
-    return kMfOk;
   }
 
   int32_t SetInputType(const LMfMediaType& type) override {
     if (type.subtype != subtype_ || context_) return kMfInvalidMediaType;
     context_ = avcodec_alloc_context3(codec_);
-    packet_ = av_packet_alloc();
-    if (!context_ || !packet_) return kMfFail;
+    if (!context_ || !queue_.Init()) return kMfFail;
     if (type.UserDataSize()) {
       context_->extradata = static_cast<uint8_t*>(av_mallocz(type.UserDataSize() + AV_INPUT_BUFFER_PADDING_SIZE));
       if (!context_->extradata) return kMfFail;
@@ -212,74 +189,12 @@ class LLavcVideoTransform final : public LMfTransform {
     return kMfOk;
   }
 
-  int32_t ProcessMessage(LMfMessage message) override {
-    if (!context_) return message == kMfMessageStartOfStream ? kMfOk : kMfTypeNotSet;
-    if (message == kMfMessageFlush) {
-      for (AVFrame* f : pending_) av_frame_free(&f);
-      pending_.clear();
-      avcodec_flush_buffers(context_);
-      draining_ = false;
-    } else if (message == kMfMessageDrain && !draining_) {
-      avcodec_send_packet(context_, nullptr);
-      draining_ = true;
-    }
-    return kMfOk;
-  }
-
-  int32_t ProcessInput(LMfSample* sample) override {
-    if (!context_) return kMfTypeNotSet;
-    if (draining_) return kMfNotAccepting;
-    LMfMediaBuffer* buffer = sample ? sample->GetContiguousBuffer() : nullptr;
-    if (!buffer) return kMfInvalidArgument;
-    uint8_t* data = nullptr;
-    uint32_t length = 0;
-    buffer->Lock(&data, nullptr, &length);
-    int made = av_new_packet(packet_, static_cast<int>(length));
-    if (made == 0) std::memcpy(packet_->data, data, length);
-    buffer->Unlock();
-    buffer->Release();
-    if (made < 0) return kMfFail;
-    packet_->pts = sample->hasTime ? sample->time : AV_NOPTS_VALUE;
-    packet_->duration = sample->duration;
-    if (sample->keyFrame) packet_->flags |= AV_PKT_FLAG_KEY;
-    int sent = avcodec_send_packet(context_, packet_);
-    // A decoder with pictures waiting hands them over first.
-    while (sent == AVERROR(EAGAIN) && pending_.size() < 64) {
-      AVFrame* frame = av_frame_alloc();
-      if (!frame) break;
-      if (avcodec_receive_frame(context_, frame) < 0) {
-        av_frame_free(&frame);
-        break;
-      }
-      pending_.push_back(frame);
-      sent = avcodec_send_packet(context_, packet_);
-    }
-    av_packet_unref(packet_);
-    if (sent == AVERROR(EAGAIN)) return kMfNotAccepting;
-    // A damaged packet is taken and yields nothing, as a platform decoder does.
-    return sent == 0 || sent == AVERROR_INVALIDDATA ? kMfOk : kMfFail;
-  }
-
   int32_t ProcessOutput(LMfSample** sample, uint32_t* status) override {
     *status = 0;
     if (!context_ || !outputSet_) return kMfTypeNotSet;
     AVFrame* frame = nullptr;
-    if (!pending_.empty()) {
-      frame = pending_.front();
-      pending_.pop_front();
-    } else {
-      frame = av_frame_alloc();
-      if (!frame) return kMfFail;
-      int got = avcodec_receive_frame(context_, frame);
-      if (got < 0) {
-        av_frame_free(&frame);
-        if (got == AVERROR_EOF) {
-          avcodec_flush_buffers(context_);
-          draining_ = false;
-        }
-        return kMfNeedMoreInput;  // more input, or a picture that could not be decoded
-      }
-    }
+    int32_t taken = queue_.Take(context_, &frame);
+    if (taken != kMfOk) return taken;
     LBlockLayout block;
     bool wrapped = IsOwnBlock(frame, &block);
     LLayout layout = LayoutOf(frame->format);
@@ -295,7 +210,7 @@ class LLavcVideoTransform final : public LMfTransform {
       offeredWidth_ = static_cast<uint32_t>(width);
       offeredHeight_ = static_cast<uint32_t>(height);
       outputSet_ = false;
-      pending_.push_front(frame);
+      queue_.PutBack(frame);
       *status = kMfOutputFormatChange;
       return kMfStreamChange;
     }
@@ -457,12 +372,6 @@ class LLavcVideoTransform final : public LMfTransform {
     return pool_ ? av_buffer_pool_get(pool_) : nullptr;
   }
 
-  uint32_t subtype_;
-  const AVCodec* codec_;
-  AVCodecContext* context_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  std::deque<AVFrame*> pending_;
-  bool draining_ = false;
   LLayout offeredLayout_ = kLayoutNone;
   uint32_t offeredWidth_ = 0, offeredHeight_ = 0;
   uint32_t primaries_ = 0, transfer_ = 0;

@@ -23,12 +23,6 @@ constexpr LAudioSubtype kSubtypes[] = {
 constexpr uint64_t kBareConfigLimit = 13;
 constexpr uint32_t kWaveInfoBytes = 12;
 
-int64_t ScaleTime(int64_t pts, int32_t num, int32_t den) {
-  if (den <= 0) return 0;
-  __int128 t = static_cast<__int128>(pts) * num * 10000000 / den;
-  return t > INT64_MAX ? INT64_MAX : t < INT64_MIN ? INT64_MIN : static_cast<int64_t>(t);
-}
-
 }  // namespace
 
 uint32_t LMfAudioDecoder::SubtypeOf(int32_t codec) {
@@ -128,21 +122,10 @@ void LMfAudioDecoder::ReleaseBlock() {
 bool LMfAudioDecoder::ObtainBlock() {
   if (!transform_) return false;
   for (;;) {
-    uint32_t flags = 0, size = 0;
-    if (transform_->GetOutputStreamInfo(&flags, &size) != kMfOk) return false;
     LMfSample* sample = nullptr;
-    if (!(flags & (kMfProvidesSamples | kMfCanProvideSamples))) {
-      sample = CheckedNew<LMfSample>();
-      LMfMediaBuffer* buffer = sample ? MfCreateMemoryBuffer(size) : nullptr;
-      if (!buffer) {
-        delete sample;
-        return false;
-      }
-      sample->SetBuffer(buffer);
-      buffer->Release();
-    }
     uint32_t status = 0;
-    int32_t result = transform_->ProcessOutput(&sample, &status);
+    int32_t result = kMfFail;
+    if (!MfCallProcessOutput(transform_, &sample, &status, &result)) return false;
     if (result == kMfOk && sample) {
       if (!started_ && !NegotiateOutput()) {
         delete sample;
@@ -194,7 +177,7 @@ bool LMfAudioDecoder::SendPacket(LMediaPacket* packet) {
   sample.SetBuffer(buffer);
   buffer->Release();
   sample.hasTime = packet->pts != kNoTimestamp;
-  sample.time = sample.hasTime ? ScaleTime(packet->pts, packet->timeBaseNum, packet->timeBaseDen) : 0;
+  sample.time = sample.hasTime ? MfTimeFromPacket(packet->pts, packet->timeBaseNum, packet->timeBaseDen) : 0;
   if (codec_ == kAudioCodecVorbis) sample.duration = 0;
   int32_t result = transform_->ProcessInput(&sample);
   return result == kMfOk || result == kMfNotAccepting;  // a refused packet is dropped

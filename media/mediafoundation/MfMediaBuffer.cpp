@@ -31,6 +31,35 @@ LMfMediaBuffer* MfCreateMemoryBuffer(uint32_t n) {
   return buffer;
 }
 
+LMfSample* MfCreateSampleWithBuffer(uint32_t n) {
+  LMfSample* sample = CheckedNew<LMfSample>();
+  LMfMediaBuffer* buffer = sample ? MfCreateMemoryBuffer(n) : nullptr;
+  if (!buffer) {
+    delete sample;
+    return nullptr;
+  }
+  sample->SetBuffer(buffer);
+  buffer->Release();
+  return sample;
+}
+
+bool MfCallProcessOutput(LMfTransform* transform, LMfSample** sample, uint32_t* status, int32_t* result) {
+  *sample = nullptr;
+  *status = 0;
+  uint32_t flags = 0, size = 0;
+  if (transform->GetOutputStreamInfo(&flags, &size) != kMfOk) return false;
+  if (!(flags & (kMfProvidesSamples | kMfCanProvideSamples)) && !(*sample = MfCreateSampleWithBuffer(size)))
+    return false;
+  *result = transform->ProcessOutput(sample, status);
+  return true;
+}
+
+int64_t MfTimeFromPacket(int64_t pts, int32_t num, int32_t den) {
+  if (den <= 0) return 0;
+  __int128 t = static_cast<__int128>(pts) * num * 10000000 / den;
+  return t > INT64_MAX ? INT64_MAX : t < INT64_MIN ? INT64_MIN : static_cast<int64_t>(t);
+}
+
 LMfMediaType::~LMfMediaType() {
   CheckedFree(userData_);
   CheckedFree(header_);

@@ -14,38 +14,41 @@ uint64_t ReadLength(const uint8_t* p, int32_t n) {
   return v;
 }
 
-// Appends 00 00 01 and the unit; the output was sized before writing.
-void PutUnit(uint8_t* out, uint64_t* at, const uint8_t* unit, uint64_t n) {
-  out[(*at)++] = 0;
-  out[(*at)++] = 0;
-  out[(*at)++] = 1;
-  std::memcpy(out + *at, unit, n);
-  *at += n;
+// Walks count units of a 16-bit length and their bytes from *at: each kept
+// one is written as 00 00 01 and its bytes (out null: only counted into
+// *written). False when a unit runs past the record.
+bool WalkUnits(const uint8_t* data, uint64_t size, uint64_t* at, uint32_t count, bool keep, uint8_t* out,
+               uint64_t* written) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (*at + 2 > size) return false;
+    uint64_t n = Be16(data + *at);
+    if (*at + 2 + n > size) return false;
+    if (keep && out) {
+      out[*written] = 0;
+      out[*written + 1] = 0;
+      out[*written + 2] = 1;
+      std::memcpy(out + *written + 3, data + *at + 2, n);
+    }
+    if (keep) *written += 3 + n;
+    *at += 2 + n;
+  }
+  return true;
 }
 
-// Walks an avcC's parameter sets; with out null only counts the bytes.
+// An avcC's SPS and then PPS units.
 bool WalkAvcc(const uint8_t* data, uint64_t size, uint8_t* out, uint64_t* total) {
   uint64_t at = 5, written = 0;
   for (int list = 0; list < 2; ++list) {
     if (at >= size) return false;
     uint32_t count = list == 0 ? data[at] & 0x1F : data[at];
     ++at;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (at + 2 > size) return false;
-      uint64_t n = Be16(data + at);
-      if (at + 2 + n > size) return false;
-      if (out) {
-        PutUnit(out, &written, data + at + 2, n);
-      } else {
-        written += 3 + n;
-      }
-      at += 2 + n;
-    }
+    if (!WalkUnits(data, size, &at, count, true, out, &written)) return false;
   }
   *total = written;
   return true;
 }
 
+// An hvcC's arrays: VPS, SPS and PPS kept, others skipped.
 bool WalkHvcc(const uint8_t* data, uint64_t size, uint8_t* out, uint64_t* total) {
   uint32_t arrays = data[22];
   uint64_t at = 23, written = 0;
@@ -55,20 +58,7 @@ bool WalkHvcc(const uint8_t* data, uint64_t size, uint8_t* out, uint64_t* total)
     uint32_t count = Be16(data + at + 1);
     if (count < 1 || count > 1000) return false;
     at += 3;
-    bool keep = type == 32 || type == 33 || type == 34;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (at + 2 > size) return false;
-      uint64_t n = Be16(data + at);
-      if (at + 2 + n > size) return false;
-      if (keep) {
-        if (out) {
-          PutUnit(out, &written, data + at + 2, n);
-        } else {
-          written += 3 + n;
-        }
-      }
-      at += 2 + n;
-    }
+    if (!WalkUnits(data, size, &at, count, type == 32 || type == 33 || type == 34, out, &written)) return false;
   }
   *total = written;
   return true;

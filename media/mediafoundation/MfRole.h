@@ -111,6 +111,13 @@ class LMfSample {
 
 enum LMfMajorType : uint32_t { kMfMajorNone = 0, kMfMajorVideo = 1, kMfMajorAudio = 2 };
 
+// A new sample with a memory buffer of n bytes (for transforms that do not
+// give their own samples); null when memory is short.
+LMfSample* MfCreateSampleWithBuffer(uint32_t n);
+// A packet time in its time base as 100-ns units (0 for a time base whose
+// denominator is not positive), saturating instead of overflowing.
+int64_t MfTimeFromPacket(int64_t pts, int32_t num, int32_t den);
+
 // A media type: the major type and subtype, the video frame size, rate,
 // aspect, interlacing and colour facts or the audio format, and the codec's
 // user data and sequence header (owned copies).
@@ -180,3 +187,10 @@ class LMfTransform {
   // A transform that provides samples puts a new one into *sample.
   virtual int32_t ProcessOutput(LMfSample** sample, uint32_t* status) = 0;
 };
+
+// The output call as the decoders make it: the output stream's facts, a
+// sample with a buffer of the stream's size unless the transform gives its
+// own, then ProcessOutput. False, with nothing called, when the facts or
+// the sample cannot be had; otherwise *result holds ProcessOutput's result
+// and *sample its sample (the caller deletes it).
+bool MfCallProcessOutput(LMfTransform* transform, LMfSample** sample, uint32_t* status, int32_t* result);

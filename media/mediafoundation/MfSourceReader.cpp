@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/CheckedAlloc.h"
-#include "base/Paths.h"
 #include "base/Rational.h"
 #include "base/Strings.h"
 #include "media/containers/AviProbes.h"
@@ -54,17 +53,6 @@ int32_t AudioCodecOf(uint32_t subtype) {
   }
 }
 
-bool IsAvi(const char16_t* path) {
-  char16_t extension[kMaxPath];
-  GetFileExtension(extension, path);
-  const char16_t avi[] = u".avi";
-  for (int i = 0; i < 5; ++i) {
-    char16_t c = extension[i] >= u'A' && extension[i] <= u'Z' ? static_cast<char16_t>(extension[i] + 32) : extension[i];
-    if (c != avi[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void LMfSourceReader::SetDurationScanLimitForTesting(uint32_t ms) {
@@ -91,7 +79,7 @@ LMfSourceReader::LMfSourceReader(const char16_t* path, int32_t stream) : stream_
     if (!ReadVideoType()) return;
     durationMs_ = Duration() / 10000;
   } else if (stream == kMfFirstAudioStream) {
-    if (IsAvi(path)) ReadVideoType();
+    if (HasAviExtension(path)) ReadVideoType();
     if (!ReadAudioType(kMfFirstAudioStream)) return;
     FixDvAudioRate(path);
     audioLength_ = static_cast<int64_t>(static_cast<__int128>(Duration()) * sampleRate_ / 10000000);

@@ -35,11 +35,6 @@ constexpr LSubtypeEntry kSubtypes[] = {
     {kVideoCodecVp8, MfFourCC("VP80")},  {kVideoCodecVp9, MfFourCC("VP90")},  {kVideoCodecAv1, MfFourCC("AV01")},
 };
 
-int64_t ScaleTime(int64_t pts, int32_t num, int32_t den) {
-  __int128 t = static_cast<__int128>(pts) * num * 10000000 / den;
-  return t > INT64_MAX ? INT64_MAX : t < INT64_MIN ? INT64_MIN : static_cast<int64_t>(t);
-}
-
 }  // namespace
 
 uint32_t LMfVideoDecoder::SubtypeOf(int32_t codec) {
@@ -263,7 +258,7 @@ bool LMfVideoDecoder::SendPacket(LMediaPacket* packet) {
   sample.SetBuffer(buffer);
   buffer->Release();
   sample.hasTime = packet->pts != kNoTimestamp;
-  sample.time = sample.hasTime ? ScaleTime(packet->pts, packet->timeBaseNum, packet->timeBaseDen) : 0;
+  sample.time = sample.hasTime ? MfTimeFromPacket(packet->pts, packet->timeBaseNum, packet->timeBaseDen) : 0;
   sample.keyFrame = key;
   return transform_->ProcessInput(&sample) == kMfOk;
 }
@@ -283,22 +278,10 @@ bool LMfVideoDecoder::ReceiveFrame(LProgressSink* sink, LVideoFrame* frame) {
   if (!GetMfApi() || !transform_ || !frame || (sink && sink->IsCancelled())) return false;
   int32_t streamChanges = 0;
   for (;;) {
-    uint32_t flags = 0, size = 0;
-    if (transform_->GetOutputStreamInfo(&flags, &size) != kMfOk) return false;
     LMfSample* sample = nullptr;
-    bool ownSample = !(flags & (kMfProvidesSamples | kMfCanProvideSamples));
-    if (ownSample) {
-      sample = CheckedNew<LMfSample>();
-      LMfMediaBuffer* buffer = sample ? MfCreateMemoryBuffer(size) : nullptr;
-      if (!buffer) {
-        delete sample;
-        return false;
-      }
-      sample->SetBuffer(buffer);
-      buffer->Release();
-    }
     uint32_t status = 0;
-    int32_t result = transform_->ProcessOutput(&sample, &status);
+    int32_t result = kMfFail;
+    if (!MfCallProcessOutput(transform_, &sample, &status, &result)) return false;
     if (result == kMfOk && sample) {
       LMfMediaType current;
       if (transform_->GetOutputCurrentType(&current) == kMfOk) {
