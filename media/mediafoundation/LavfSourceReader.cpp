@@ -69,6 +69,7 @@ class LLavfSourceReader final : public LMfSourceReaderRole {
     selected_ = static_cast<bool*>(CheckedMalloc(format_->nb_streams + 1));
     if (selected_) std::memset(selected_, 1, format_->nb_streams + 1);
     sets_ = new (std::nothrow) LAnnexBBlock[format_->nb_streams + 1];
+    if (!sets_) ReportAllocationFailure();
     packet_ = av_packet_alloc();
   }
   ~LLavfSourceReader() override {

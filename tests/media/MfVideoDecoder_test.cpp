@@ -18,6 +18,7 @@
 #include "frame/VideoFrame.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/MfGpuAdmission.h"
+#include "media/mediafoundation/MfSourceReader.h"
 #include "media/mp4/Mp4Reader.h"
 #include "media/mpegps/ProgramStreamReader.h"
 
@@ -71,22 +72,26 @@ std::vector<std::string> DecodeAll(LContainerReader& reader, LMfVideoDecoder& de
 
 TEST(MfVideoDecoder, FramesEqualLibavcodecsOwnDecode) {
   ASSERT_NE(GetMfApi(), nullptr);
+  enum Reader { kMp4, kProgramStream, kPlatformSource };
   struct Case {
     const char* file;
-    bool programStream;
+    Reader reader;
     int32_t codec;
   };
   const Case cases[] = {
-      {"h264_aac.mp4", false, kVideoCodecH264}, {"hevc.mp4", false, kVideoCodecHevc},
-      {"vp9_420.mp4", false, kVideoCodecVp9},   {"mpeg4.mp4", false, kVideoCodecM4s2},
-      {"h264_128x64.mp4", false, kVideoCodecH264},
-      {"mpeg2.mpg", true, kVideoCodecMpeg2},
+      {"h264_aac.mp4", kMp4, kVideoCodecH264}, {"hevc.mp4", kMp4, kVideoCodecHevc},
+      {"vp9_420.mp4", kMp4, kVideoCodecVp9},   {"mpeg4.mp4", kMp4, kVideoCodecM4s2},
+      {"h264_128x64.mp4", kMp4, kVideoCodecH264}, {"mpeg2.mpg", kProgramStream, kVideoCodecMpeg2},
+      // The role's own demultiplexer: start-code packets, no codec private data.
+      {"h264_128x64.mp4", kPlatformSource, kVideoCodecH264}, {"hevc.mp4", kPlatformSource, kVideoCodecHevc},
   };
   for (const Case& c : cases) {
     std::u16string path = U16(MediaFixture(c.file));
     std::unique_ptr<LContainerReader> reader;
-    if (c.programStream) {
+    if (c.reader == kProgramStream) {
       reader.reset(new LMpegPsReader(path.c_str(), true));
+    } else if (c.reader == kPlatformSource) {
+      reader.reset(new LMfSourceReader(path.c_str(), -4));
     } else {
       reader.reset(new LMp4Reader(path.c_str(), kMp4SelectVideo));
     }
