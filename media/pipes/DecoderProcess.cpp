@@ -83,11 +83,32 @@ bool LDecoderProcess::StartComponent(const char16_t* component, const char16_t* 
   return StartProcessWithPipes(argv, inputSize, outputSize, &process_.pipes);
 }
 
+// In pieces that fit the pipe's free room, each after a wait for room that
+// ends at the time-out or on cancel: a child that stops reading cannot hold
+// the write forever, and is stopped.
 bool LDecoderProcess::WriteAll(const void* data, int64_t n) {
   if (process_.pipes.input == kInvalidFileHandle || n < 0) return false;
-  uint64_t done = 0;
-  return PlatformWritePipe(process_.pipes.input, data, static_cast<uint64_t>(n), &done) &&
-         done == static_cast<uint64_t>(n);
+  const auto* at = static_cast<const uint8_t*>(data);
+  const uint64_t deadline = PlatformTickCount64() + g_readTimeoutMs.load();
+  constexpr uint32_t kSliceMs = 50;
+  while (n > 0) {
+    bool room = false;
+    while (!room) {
+      uint64_t now = PlatformTickCount64();
+      if (now >= deadline || PlatformIsEventSet(process_.cancelEvent)) {
+        KillProcess();
+        return false;
+      }
+      uint64_t left = deadline - now;
+      room = PlatformWaitPipeWritable(process_.pipes.input, left < kSliceMs ? static_cast<uint32_t>(left) : kSliceMs);
+    }
+    uint64_t piece = n < static_cast<int64_t>(kPipeAtomicWrite) ? static_cast<uint64_t>(n) : kPipeAtomicWrite;
+    uint64_t done = 0;
+    if (!PlatformWritePipe(process_.pipes.input, at, piece, &done) || done != piece) return false;
+    at += piece;
+    n -= static_cast<int64_t>(piece);
+  }
+  return true;
 }
 
 bool LDecoderProcess::ReadExactly(uint8_t* buffer, int64_t n) {

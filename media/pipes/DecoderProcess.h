@@ -30,7 +30,8 @@ class LDecoderProcess {
   // Starts the component's program from the install folder; false when it
   // is missing or does not start.
   virtual bool Start() = 0;
-  // Sends one compressed packet.
+  // Sends one compressed packet; false when the child is gone, cancelled, or
+  // takes nothing for the time-out (it is then stopped).
   virtual bool Write(const uint8_t* data, int64_t n) = 0;
   // The PCM for what was written, into capacity bytes; 0 when the child
   // ended, stalled past the time-out, was cancelled or announced more than
@@ -43,7 +44,8 @@ class LDecoderProcess {
   // process group; later reads fail until the next Start.
   void Cancel();
 
-  // The longest wait for the child's output, in ms (tests shorten it).
+  // The longest wait for the child's output, or for room in its input, in
+  // ms (tests shorten it).
   static void SetReadTimeoutForTesting(uint32_t ms);
 
  protected:

@@ -190,6 +190,7 @@ TEST_F(DecoderPrograms, MisbehavingProgramsFailWithoutHanging) {
   const uint8_t frame[13] = {0x04};  // one 4.75 kbit/s frame
   ASSERT_TRUE(dies.Write(frame, 13));
   EXPECT_EQ(dies.Read(buffer.data(), static_cast<int64_t>(buffer.size())), 0);
+
   EXPECT_LT(PlatformTickCount64() - start, 3000u);
 
   // Cancel from outside ends a read at once, before the time-out.
@@ -200,6 +201,19 @@ TEST_F(DecoderPrograms, MisbehavingProgramsFailWithoutHanging) {
   cancelled.Cancel();
   start = PlatformTickCount64();
   EXPECT_EQ(cancelled.Read(buffer.data(), static_cast<int64_t>(buffer.size())), 0);
+  EXPECT_LT(PlatformTickCount64() - start, 2000u);
+
+  // A program that never reads its input: a packet larger than the pipe
+  // holds fails at the time-out instead of blocking the writer.
+  LDecoderProcess::SetReadTimeoutForTesting(300);
+  ScratchFolder deaf;
+  Script(deaf, "a52dec3", "exec sleep 30");
+  SetComponentProgramFolder(deaf.Path().c_str());
+  LAc3DecoderProcess neverReads(48000);
+  ASSERT_TRUE(neverReads.Start());
+  std::vector<uint8_t> large(1 << 21, 0x0B);
+  start = PlatformTickCount64();
+  EXPECT_FALSE(neverReads.Write(large.data(), static_cast<int64_t>(large.size())));
   EXPECT_LT(PlatformTickCount64() - start, 2000u);
 }
 
