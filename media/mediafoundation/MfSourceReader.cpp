@@ -29,8 +29,11 @@ constexpr LVideoSubtype kVideoSubtypes[] = {
     {MfFourCC("MPG1"), 13}, {MfFourCC("MSS1"), 14}, {MfFourCC("MSS2"), 15}, {MfFourCC("WVC1"), 16},
     {MfFourCC("WMV1"), 17}, {MfFourCC("WMV2"), 18}, {MfFourCC("WMV3"), 19}, {MfFourCC("H265"), 20},
     {MfFourCC("HEVC"), 20}, {MfFourCC("HEVS"), 20}, {MfFourCC("VP80"), 21}, {MfFourCC("VP90"), 22},
-    {MfFourCC("AV01"), 23}, {MfFourCC("avc1"), 1},  {MfFourCC("hvc1"), 20}, {MfFourCC("hev1"), 20},
-    {MfFourCC("m4s2"), 11}, {MfFourCC("mp4v"), 10},
+    {MfFourCC("AV01"), 23},
+    // The MPEG-4 sample-description family, in either byte order.
+    {MfFourCC("avc1"), 1},  {MfFourCC("1cva"), 1},  {MfFourCC("hvc1"), 20}, {MfFourCC("1cvh"), 20},
+    {MfFourCC("hev1"), 20}, {MfFourCC("1veh"), 20}, {MfFourCC("m4s2"), 11}, {MfFourCC("2s4m"), 11},
+    {MfFourCC("mp4v"), 10}, {MfFourCC("v4pm"), 10},
 };
 
 int32_t VideoCodecOf(uint32_t subtype) {
@@ -49,6 +52,8 @@ int32_t AudioCodecOf(uint32_t subtype) {
     case kMfAudioPcm: return kAudioCodecPcm;
     case kMfAudioMpeg: return kAudioCodecMpegLayer12;
     case kMfAudioDolbyAc3: return kAudioCodecAc3;
+    case MfFourCC("mp4a"):
+    case MfFourCC("a4pm"): return kAudioCodecAac;
     default: return 0;
   }
 }

@@ -201,6 +201,24 @@ class MfSourceReaderDouble : public ::testing::Test {
   LMfApi api_;
 };
 
+TEST_F(MfSourceReaderDouble, VideoSubtypesMapToCodecKinds) {
+  g_source.times = {0};
+  struct Case {
+    const char* subtype;
+    int32_t codec;
+  };
+  const Case cases[] = {{"H264", kVideoCodecH264}, {"avc1", kVideoCodecH264}, {"1cva", kVideoCodecH264},
+                        {"hev1", kVideoCodecHevc}, {"HEVS", kVideoCodecHevc}, {"v4pm", kVideoCodecMp4v},
+                        {"dvsd", 7},               {"XVID", 0}};
+  for (const Case& c : cases) {
+    const auto* t = reinterpret_cast<const uint8_t*>(c.subtype);
+    g_source.videoSubtype = t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24;
+    LMfSourceReader reader(u"/any.mp4", -4);
+    EXPECT_EQ(reader.GetVideoCodec(), c.codec) << c.subtype;
+    EXPECT_EQ(reader.State(), c.codec ? kMfReaderReady : kMfReaderUnsupportedCodec) << c.subtype;
+  }
+}
+
 TEST_F(MfSourceReaderDouble, DurationFromTheLastTwoSamples) {
   g_source.hasDuration = false;
   for (int i = 0; i <= 100; ++i) g_source.times.push_back(i * 1000000);  // ... 9.9 s, 10.0 s
