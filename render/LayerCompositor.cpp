@@ -35,7 +35,10 @@ bool IsLazy(const LVideoFrame& frame) { return frame.buffer.store && frame.buffe
 
 }  // namespace
 
-LLayerCompositor::LLayerCompositor(const LVideoFormat& output) { format = output; }
+// The first read is timed as one right after a seek to 0: its layers are
+// sought there, and the picture takes the time of their frames rather than
+// the next frame time.
+LLayerCompositor::LLayerCompositor(const LVideoFormat& output) : justSought(true) { format = output; }
 
 LLayerCompositor::~LLayerCompositor() {
   while (LCompositorLayer* layer = layers) {

@@ -35,7 +35,7 @@ class LLayerCompositor : public LFrameSource {
 
   LCompositorLayer* layers = nullptr;  // top first
   int64_t currentTime = 0;
-  bool justSought = false;
+  bool justSought = false;  // the first read counts as one after a seek
 
  private:
   bool ReadInto(LCompositorLayer& layer, LVideoFrame& target, LProgressSink& sink, uint32_t waitMs);
