@@ -216,9 +216,9 @@ void LVideoCache::OpenFolder(const char16_t* newFolder, const uint8_t* inUse) {
 uint16_t LVideoCache::AllocRequestId() {
   if (!OnUiThread()) return 0;
   int32_t start = lastAllocated;
-  // Every id is looked at once at most, so a full table ends the search.
-  int32_t steps = start == 0 ? kVideoCacheMaxId : kVideoCacheMaxId - 1;
-  for (int32_t i = 0; i < steps; ++i) {
+  // Every id is looked at once, the last allocated one last, so a full table
+  // ends the search and a single free id is found wherever it lies.
+  for (int32_t i = 0; i < kVideoCacheMaxId; ++i) {
     int32_t id = (start + i) % kVideoCacheMaxId + 1;
     if (states[id] & kCacheIdInUse) continue;
     lastAllocated = static_cast<uint16_t>(id);
