@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/CheckedAlloc.h"
+#include "frame/ImageScaling.h"
 #include "render/LayerDrawing.h"
 #include "render/PixelFormatSource.h"
 #include "render/ResizeSource.h"
@@ -18,17 +19,12 @@ constexpr int64_t kNoTime = 2147483647;
 LFrameSourcePtr FitLayerSource(const LFrameSourcePtr& source, int32_t outW, int32_t outH) {
   const LImageFormat& in = source->format.image;
   int64_t w = in.width, h = in.height;
-  bool oneZero = (outW == 0) != (w == 0) || (outH == 0) != (h == 0);
+  bool oneZero = (outW == 0 || outH == 0) != (w == 0 || h == 0);
   if (!oneZero && int64_t{outW} * h == w * outH) return source;
   if (PixelFormatHasAlpha(in.format) || w <= 0 || h <= 0) return CreateResizedFrameSource(source, outW, outH, true);
-  int64_t fitW = outW, fitH = h * outW / w;
-  if (fitH > outH) {
-    fitH = outH;
-    fitW = w * outH / h;
-  }
-  LFrameSourcePtr bgra = CreatePixelFormatSource(source, kPixelBgra32);
-  return CreateResizedFrameSource(bgra, static_cast<int32_t>(std::max<int64_t>(fitW, 1)),
-                                  static_cast<int32_t>(std::max<int64_t>(fitH, 1)), false);
+  int32_t fitW = 0, fitH = 0;
+  FitSize(in.width, in.height, outW, outH, &fitW, &fitH);
+  return CreateResizedFrameSource(CreatePixelFormatSource(source, kPixelBgra32), fitW, fitH, false);
 }
 
 bool IsLazy(const LVideoFrame& frame) { return frame.buffer.store && frame.buffer.store->kind == kImageStoreLazy; }

@@ -1,9 +1,8 @@
 #include "render/ResizeSource.h"
 
 #include "base/CheckedAlloc.h"
-#include "frame/FastI420Scaler.h"
+#include "frame/ImageScaling.h"
 #include "frame/NullFrameSource.h"
-#include "render/LayerBlend.h"
 #include "render/PixelFormatSource.h"
 
 namespace {
@@ -11,16 +10,6 @@ namespace {
 uint64_t Align16(uint64_t v) { return (v + 15) & ~uint64_t{15}; }
 
 bool IsYuvFormat(int32_t f) { return f >= kPixelYuy2 && f <= kPixelNv12; }
-
-// Scales src into dst, whose format and size are set.
-bool ScaleImage(LImageBuffer& dst, const LImageBuffer& src) {
-  if (IsI420PixelFormat(src.format)) return ScaleI420Fast(dst, src);
-  LImageBuffer from, to;
-  LImageFormat small(kPixelI420, dst.width, dst.height);
-  to.Allocate(small);
-  if (!ConvertLayer(from, src, kPixelI420) || !ScaleI420Fast(to, from)) return false;
-  return dst.ConvertFrom(to);
-}
 
 }  // namespace
 
@@ -64,7 +53,7 @@ bool LResizeSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t 
   frame.buffer.Allocate(out, out.rowBytes0, out.rowBytes1, out.rowBytes2);
   if (!frame.buffer.IsValid()) frame.buffer.Allocate(out);
   if (!frame.buffer.IsValid()) return false;
-  if (!ScaleImage(frame.buffer, scratch_.buffer)) return false;
+  if (!ScaleImageToSize(frame.buffer, scratch_.buffer)) return false;
   if (!frame.buffer.IsValid()) {
     BecomeNull(kFrameNullUnusable);
     return false;

@@ -90,3 +90,18 @@ TEST(LayerCompositor, OnlyTheTopOfTwoOpaqueFullLayersIsRead) {
   ASSERT_FALSE(bottom->seeks.empty());
   EXPECT_GE(bottom->seeks.back(), 160);
 }
+
+TEST(LayerCompositor, LayerOfAnotherAspectIsFittedAndCentred) {
+  LVideoFormat wide;
+  wide.image.Set(kPixelBgra32, 32, 18);
+  LLayerCompositor compositor(wide);
+  ScriptSpec square{kPixelBgr24, 8, 8};
+  compositor.AddLayer(LFrameSourcePtr(new ScriptedSource({0}, 40, square)), false);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(compositor.ReadFrame(sink, frame, 0));
+  ASSERT_EQ(frame.buffer.width, 32);
+  EXPECT_EQ(PixelAt(frame.buffer, 16, 9)[3], 255) << "the fitted 18 x 18 layer in the middle";
+  EXPECT_EQ(PixelAt(frame.buffer, 16, 9)[0], 1);
+  EXPECT_EQ(PixelAt(frame.buffer, 2, 9)[3], 0) << "transparent bars at the sides";
+}
