@@ -101,28 +101,28 @@ int32_t VideoCacheIdOfFileName(const char16_t* name, const char16_t* extension) 
   return *p == 0 && *e == 0 ? id : 0;
 }
 
-LFileHandle OpenVideoCacheFileForRead(const char16_t* path) {
-  LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite | kFileShareDelete,
-                                        kFileOpenExisting, kFileOpenNoFollow);
+namespace {
+
+// Only a regular file is kept; devices and other kinds are closed again.
+LFileHandle KeepRegularFile(LFileHandle file) {
   if (file == kInvalidFileHandle) return file;
   LFileInfo info;
-  if (!PlatformGetFileInfoOf(file, &info) || info.kind != kFileKindFile) {
-    PlatformCloseFile(file);
-    return kInvalidFileHandle;
-  }
-  return file;
+  if (PlatformGetFileInfoOf(file, &info) && info.kind == kFileKindFile) return file;
+  PlatformCloseFile(file);
+  return kInvalidFileHandle;
+}
+
+}  // namespace
+
+LFileHandle OpenVideoCacheFileForRead(const char16_t* path) {
+  return KeepRegularFile(PlatformCreateFile(path, kFileAccessRead,
+                                            kFileShareRead | kFileShareWrite | kFileShareDelete, kFileOpenExisting,
+                                            kFileOpenNoFollow));
 }
 
 LFileHandle CreateVideoCacheFile(const char16_t* path) {
-  LFileHandle file = PlatformCreateFile(path, kFileAccessRead | kFileAccessWrite, kFileShareRead, kFileCreateAlways,
-                                        kFileOpenNoFollow | kFileOpenPrivate);
-  if (file == kInvalidFileHandle) return file;
-  LFileInfo info;
-  if (!PlatformGetFileInfoOf(file, &info) || info.kind != kFileKindFile) {
-    PlatformCloseFile(file);
-    return kInvalidFileHandle;
-  }
-  return file;
+  return KeepRegularFile(PlatformCreateFile(path, kFileAccessRead | kFileAccessWrite, kFileShareRead,
+                                            kFileCreateAlways, kFileOpenNoFollow | kFileOpenPrivate));
 }
 
 bool ReadVideoCacheBytes(LFileHandle file, void* buffer, uint64_t n, uint64_t offset) {

@@ -128,23 +128,32 @@ bool LVideoCacheReader::LoadIndex() {
   return true;
 }
 
+// The picture data of a 48-byte head at offset: its size must be above 0,
+// within the bytes-per-pixel limit of the header's size and inside the file.
+bool LVideoCacheReader::ReadPicture(uint64_t offset, uint64_t cacheSize, const uint8_t head[kCacheRecordHeaderSize],
+                                    LCodecPacket& packet) {
+  LVideoCacheRecordHead record;
+  uint64_t limit = kCacheMaxBytesPerPixel * static_cast<uint64_t>(header_.width) * header_.height;
+  if (!DecodeVideoCacheRecordHead(head, &record) || record.dataSize == 0 || record.dataSize > limit ||
+      offset + kCacheRecordHeaderSize + record.dataSize > cacheSize)
+    return false;
+  packet.Free();
+  packet.data = static_cast<uint8_t*>(CheckedMalloc(record.dataSize));
+  if (!packet.data) return false;
+  packet.size = record.dataSize;
+  packet.pts = record.time;
+  return ReadVideoCacheBytes(cache_, packet.data, packet.size, offset + kCacheRecordHeaderSize);
+}
+
 bool LVideoCacheReader::ReadAlpha(LVideoFrame& frame, uint64_t offset, uint64_t cacheSize) {
   uint8_t head[kCacheRecordHeaderSize];
   if (!ReadVideoCacheBytes(cache_, head, 8, offset)) return false;
   uint64_t magic = LoadLE64(head);
   if (magic == kCacheRecordMagic) {
-    LVideoCacheRecordHead alphaHead;
-    uint64_t limit = kCacheMaxBytesPerPixel * static_cast<uint64_t>(header_.width) * header_.height;
-    if (!ReadVideoCacheBytes(cache_, head + 8, kCacheRecordHeaderSize - 8, offset + 8) ||
-        !DecodeVideoCacheRecordHead(head, &alphaHead) || alphaHead.dataSize == 0 || alphaHead.dataSize > limit ||
-        offset + kCacheRecordHeaderSize + alphaHead.dataSize > cacheSize)
-      return false;
     LCodecPacket packet;
-    packet.data = static_cast<uint8_t*>(CheckedMalloc(alphaHead.dataSize));
-    if (!packet.data) return false;
-    packet.size = alphaHead.dataSize;
-    packet.pts = alphaHead.time;
-    if (!ReadVideoCacheBytes(cache_, packet.data, packet.size, offset + kCacheRecordHeaderSize)) return false;
+    if (!ReadVideoCacheBytes(cache_, head + 8, kCacheRecordHeaderSize - 8, offset + 8) ||
+        !ReadPicture(offset, cacheSize, head, packet))
+      return false;
     alpha_->SetExpectedSize(frame.buffer.width, frame.buffer.height);
     if (!alpha_->PutPacket(packet) || !alpha_->GetFrame(alphaFrame_) || !MakeBgra(frame)) return false;
     const LImageBuffer& a = alphaFrame_.buffer;
@@ -155,7 +164,7 @@ bool LVideoCacheReader::ReadAlpha(LVideoFrame& frame, uint64_t offset, uint64_t 
       uint8_t* d = bits + y * b.stride0 + 3;
       for (int32_t x = 0; x < b.width; ++x) d[4 * x] = s[4 * x];
     }
-    nextOffset_ = offset + kCacheRecordHeaderSize + alphaHead.dataSize;
+    nextOffset_ = offset + kCacheRecordHeaderSize + packet.size;
     return true;
   }
   if (magic != kCacheConstantAlphaMagic || !ReadVideoCacheBytes(cache_, head + 8, 12, offset + 8)) return false;
@@ -185,22 +194,14 @@ bool LVideoCacheReader::ReadRecord(LVideoFrame& frame) {
   uint64_t offset = position < loadedEntries_ ? static_cast<uint64_t>(entries_[position].offset) : nextOffset_;
   uint64_t cacheSize = 0;
   uint8_t head[kCacheRecordHeaderSize];
-  LVideoCacheRecordHead record;
-  uint64_t limit = kCacheMaxBytesPerPixel * static_cast<uint64_t>(header_.width) * header_.height;
-  if (!PlatformGetFileSizeOf(cache_, &cacheSize) || !ReadVideoCacheBytes(cache_, head, sizeof head, offset) ||
-      !DecodeVideoCacheRecordHead(head, &record) || record.dataSize == 0 || record.dataSize > limit ||
-      offset + kCacheRecordHeaderSize + record.dataSize > cacheSize)
-    return false;
   LCodecPacket packet;
-  packet.data = static_cast<uint8_t*>(CheckedMalloc(record.dataSize));
-  if (!packet.data) return false;
-  packet.size = record.dataSize;
-  packet.pts = record.time;
-  if (!ReadVideoCacheBytes(cache_, packet.data, packet.size, offset + kCacheRecordHeaderSize)) return false;
+  if (!PlatformGetFileSizeOf(cache_, &cacheSize) || !ReadVideoCacheBytes(cache_, head, sizeof head, offset) ||
+      !ReadPicture(offset, cacheSize, head, packet))
+    return false;
   if (!colour_->PutPacket(packet) || !colour_->GetFrame(frame)) return false;
-  frame.time = record.time;
+  frame.time = packet.pts;
   frame.flags = 0;
-  nextOffset_ = offset + kCacheRecordHeaderSize + record.dataSize;
+  nextOffset_ = offset + kCacheRecordHeaderSize + packet.size;
   return !alpha_ || ReadAlpha(frame, nextOffset_, cacheSize);
 }
 

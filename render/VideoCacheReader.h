@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "render/VideoCacheFiles.h"
 
+struct LCodecPacket;
 class LJpegFrameDecoder;
 class LJpegAlphaDecoder;
 
@@ -37,6 +38,7 @@ class LVideoCacheReader : public LFrameSource {
   bool LoadIndex();
   bool ReadRecord(LVideoFrame& frame);
   bool ReadAlpha(LVideoFrame& frame, uint64_t offset, uint64_t cacheSize);
+  bool ReadPicture(uint64_t offset, uint64_t cacheSize, const uint8_t head[kCacheRecordHeaderSize], LCodecPacket& packet);
 
   char16_t indexPath_[260] = {};
   LFileHandle cache_ = kInvalidFileHandle;
