@@ -116,3 +116,17 @@ TEST(FixedRateSource, OffsetSetsThePhaseAndSeekHitsExactGridTimes) {
   EXPECT_EQ(frame.time, 233);
   EXPECT_EQ(FramesToMilliseconds(3, 0.0), 0);
 }
+
+TEST(TimeGridSource, RestampsOntoTheRationalGridOrAddsTheOffset) {
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  // 30000 / 1001 frames per second, from frame 0: 1000 ms is frame 30, at 1001 ms.
+  LTimeGridSource grid(LFrameSourcePtr(new ScriptedSource({0, 1000, 2002}, 3000)), false, 0, 0, 1001, 30000);
+  std::vector<int64_t> t;
+  while (grid.ReadFrame(sink, frame, 0)) t.push_back(frame.time);
+  EXPECT_EQ(t, (std::vector<int64_t>{0, 1001, 2002}));
+  LTimeGridSource shifted(LFrameSourcePtr(new ScriptedSource({0, 40}, 100)), true, 500, 0, 1, 25);
+  ASSERT_TRUE(shifted.ReadFrame(sink, frame, 0));
+  ASSERT_TRUE(shifted.ReadFrame(sink, frame, 0));
+  EXPECT_EQ(frame.time, 540);
+}
