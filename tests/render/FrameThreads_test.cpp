@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "RenderTestSources.h"
 #include "platform/Event.h"
 #include "render/ReadAheadFrameSource.h"
+#include "render/TimeWindowSource.h"
 #include "render/ThreadedFrameSink.h"
 
 namespace {
@@ -99,4 +101,37 @@ TEST(ReadAheadFrameSource, NextFrameQueryIsFalseWhileRunningAndSeekRestartsAFull
   EXPECT_EQ(frame.time, 2000);
   ASSERT_TRUE(ahead.ReadFrame(sink, frame, 2000));
   EXPECT_EQ(frame.time, 2040);
+}
+
+TEST(ReadAheadFrameSource, LiveUpstreamThatHasNothingYetIsAskedAgain) {
+  // An auto-start source over a live upstream that delivers nothing yet does
+  // not end: reads time out and the source stays usable.
+  ScriptSpec spec;
+  auto* script = new ScriptedSource({}, kFrameLengthUnknown, spec);
+  LReadAheadFrameSource ahead(LFrameSourcePtr(script), 2, true);
+  int64_t start = 0;
+  EXPECT_TRUE(ahead.Start(&start, 1000));
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  EXPECT_FALSE(ahead.ReadFrame(sink, frame, 60));
+  EXPECT_FALSE(ahead.IsNull());
+  EXPECT_GE(script->reads.load(), 2) << "the upstream is asked again every 15 ms";
+  LReadAheadFrameSource plain(LFrameSourcePtr(new ScriptedSource({0}, 40)), 1, false);
+  EXPECT_FALSE(plain.Start(&start, 1000)) << "the start hint is for auto-start sources only";
+}
+
+TEST(SteadyState, WindowAndReadAheadCirculateTheirBuffers) {
+  // The pixels stay in a few buffers that go round: no frame is copied.
+  ScriptSpec big{kPixelBgra32, 64, 64};
+  LFrameSourcePtr window(new LTimeWindowSource(LFrameSourcePtr(new ScriptedSource(EveryMs(40, 8000), 8000, big)),
+                                               0, 4000));
+  LReadAheadFrameSource ahead(window, 2, false);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  std::set<const uint8_t*> stores;
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(ahead.ReadFrame(sink, frame, 2000));
+    stores.insert(ImagePlane(frame.buffer, 0));
+  }
+  EXPECT_LE(stores.size(), 5u);
 }

@@ -1,6 +1,8 @@
 // The time window, splice, background, fade-in and fixed-rate nodes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RenderTestSources.h"
 #include "render/BackgroundFrameSource.h"
 #include "render/FadeInAlphaSource.h"
@@ -129,4 +131,36 @@ TEST(TimeGridSource, RestampsOntoTheRationalGridOrAddsTheOffset) {
   ASSERT_TRUE(shifted.ReadFrame(sink, frame, 0));
   ASSERT_TRUE(shifted.ReadFrame(sink, frame, 0));
   EXPECT_EQ(frame.time, 540);
+}
+
+TEST(SpliceFrameSource, BEndingEarlyRepeatsItsLastFrameAtTheEndThenGoesOnWithA) {
+  LFrameSourcePtr a(new ScriptedSource(EveryMs(100, 1000), 1000));
+  LFrameSourcePtr b(new ScriptedSource({0, 100}, 1000, ScriptSpec{kPixelBgra32, 4, 4, 7}));
+  LFrameSourcePtr splice = CreateSplicedFrameSource(a, b, 300, 700);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  std::vector<int64_t> times;
+  std::vector<int> alphas;
+  while (times.size() < 20 && splice->ReadFrame(sink, frame, 0)) {
+    times.push_back(frame.time);
+    alphas.push_back(PixelAt(frame.buffer, 0, 0)[3]);
+  }
+  // B's frame at 100 once more at 700, then A from the frame covering 701.
+  EXPECT_EQ(times, (std::vector<int64_t>{0, 100, 200, 300, 400, 700, 700, 800, 900}));
+  EXPECT_EQ(alphas, (std::vector<int>{255, 255, 255, 7, 7, 7, 255, 255, 255}));
+}
+
+TEST(FixedRateSource, SameRateMovesFramesWithoutCopies) {
+  ScriptSpec big{kPixelBgra32, 64, 64};
+  LFrameSourcePtr fixed = CreateFixedRateFrameSource(LFrameSourcePtr(new ScriptedSource(EveryMs(40, 4000), 4000, big)),
+                                                     25.0, 0);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  std::set<const uint8_t*> stores;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(fixed->ReadFrame(sink, frame, 0));
+    EXPECT_EQ(frame.time, i * 40);
+    stores.insert(ImagePlane(frame.buffer, 0));
+  }
+  EXPECT_LE(stores.size(), 3u);
 }
