@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/LayerBlend.h"
+
 namespace {
 
 // product[a][v] = a * v / 255, integer.
@@ -25,7 +27,7 @@ bool LFadeInAlphaSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint
   float ramp = static_cast<float>(duration) - f;
   float g = static_cast<float>(std::clamp<int64_t>(frame.time, 0, duration));
   if (!(ramp > 0.0f && ramp > g)) return true;
-  if (frame.buffer.format != kPixelBgra32 || !frame.buffer.EnsureCpuMemory()) return true;
+  if (frame.buffer.format != kPixelBgra32 || !MakeCpuWritable(frame.buffer)) return true;
   static const LAlphaProducts table;
   const uint8_t* row = table.product[static_cast<int>(g / ramp * 255.0f)];
   uint8_t* bits = frame.buffer.GetBits();

@@ -25,7 +25,7 @@ int32_t LFixedRateSource::IndexAt(int64_t timeMs) const {
 
 bool LFixedRateSource::ReadSourceFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   if (!ReadUpstreamFrame(sink, frame, waitMs)) return false;
-  if (frame.buffer.store->kind == kImageStoreExternal) {
+  if (!frame.buffer.store->movable) {
     // A decoder's memory may not be kept: a private copy instead.
     LImageBuffer own;
     if (!own.CopyFrom(frame.buffer)) return false;

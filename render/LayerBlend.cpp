@@ -244,3 +244,13 @@ bool ConvertLayer(LImageBuffer& out, const LImageBuffer& layer, int32_t pixelFor
   LImageBuffer i420;
   return ConvertLayer(i420, layer, kPixelI420) && out.ConvertFrom(i420);
 }
+
+bool MakeCpuWritable(LImageBuffer& buffer) {
+  if (!buffer.IsValid()) return false;
+  if (buffer.store->kind == kImageStoreExternal || buffer.store->kind == kImageStoreHeld) {
+    LImageBuffer own;
+    if (!own.CopyFrom(buffer) || !own.EnsureCpuMemory()) return false;
+    buffer.MoveFrom(own);
+  }
+  return buffer.EnsureCpuMemory();
+}

@@ -33,6 +33,10 @@ bool CopyBgraIntoBgra(LImageBuffer& picture, const LImageBuffer& layer);   // fo
 bool CopyI420IntoI420(LImageBuffer& picture, const LImageBuffer& layer);
 bool CopyFullRangeI420IntoI420(LImageBuffer& picture, const LImageBuffer& layer);
 
+// Gives the buffer pixels of its own in CPU memory that may be written:
+// memory kept for someone else (a decoder's or a holder's) is copied first.
+bool MakeCpuWritable(LImageBuffer& buffer);
+
 // The layer converted into a new buffer of the format at its own size; NV12
 // goes through limited I420 on the CPU. False when no conversion exists.
 bool ConvertLayer(LImageBuffer& out, const LImageBuffer& layer, int32_t pixelFormat);
