@@ -185,3 +185,53 @@ TEST(VideoCacheQuality, FallsWithLengthAndLowDiskSpace) {
   EXPECT_EQ(VideoCacheQualityFor(0, 50000), 70);
   EXPECT_EQ(VideoCacheQualityFor(0, 5000), 60);
 }
+
+namespace {
+
+struct ObserverLog {
+  std::atomic<int> begins{0}, frames{0}, ends{0}, badFrames{0};
+  std::atomic<int> lastId{0};
+};
+ObserverLog g_log;
+
+class CountingObserver : public LVideoCacheObserver {
+ public:
+  bool OnFrame(const LVideoFrame& frame, int64_t timeMs) override {
+    ++g_log.frames;
+    if (frame.buffer.format != kPixelBgra32 || !ImagePlane(frame.buffer, 0) || timeMs != frame.time) ++g_log.badFrames;
+    return true;
+  }
+  void Begin(uint16_t cacheId) override {
+    LVideoCacheObserver::Begin(cacheId);
+    ++g_log.begins;
+    g_log.lastId = cacheId;
+  }
+  void End() override { ++g_log.ends; }
+  LVideoCacheObserver* CloneForWorker() override { return new CountingObserver; }
+};
+
+}  // namespace
+
+TEST_F(ManagerTest, ObserversSeeEachCachedFrameInBgraOnTheirWorker) {
+  cache->Shutdown();
+  LVideoCacheObserver* list = new CountingObserver;
+  cache->SetNotifyTarget(target, &list);
+  EXPECT_EQ(list, nullptr) << "the manager owns the list now";
+  cache->ResetFolder(folder.Path().c_str());
+  uint16_t id = cache->AllocRequestId();
+  ScriptSpec i420{kPixelI420, 32, 24};
+  cache->SubmitRequest(id, LFrameSourcePtr(new ScriptedSource(EveryMs(40, 200), 200, i420)), true);
+  PumpFor(10000, [&] { return (cache->State(id) & kCacheIdComplete) && !cache->IsBusy(); });
+  ASSERT_TRUE(cache->State(id) & kCacheIdComplete);
+  EXPECT_EQ(g_log.begins.load(), 1);
+  EXPECT_EQ(g_log.lastId.load(), id);
+  EXPECT_EQ(g_log.frames.load(), 5);
+  EXPECT_EQ(g_log.badFrames.load(), 0);
+  EXPECT_EQ(g_log.ends.load(), 1);
+  // Opaque frames were stored with the constant alpha record.
+  LVideoCacheReader reader(id);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(reader.ReadFrame(sink, frame, 0));
+  EXPECT_EQ(PixelAt(frame.buffer, 3, 3)[3], 255);
+}
