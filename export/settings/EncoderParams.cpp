@@ -6,17 +6,17 @@ namespace {
 
 int32_t UsableStep(int32_t step) { return step < 0 || step > 4 ? 3 : step; }
 
-// Codec kinds that the usage counters and lossless export know.
+// The system's codec kinds of the video codec ids (what the media readers
+// report and lossless export tests); 0 for codecs without one.
 int32_t CodecKindFromCodecId(int32_t codec) {
-  switch (codec) {
-    case kCodecH264: return 1;
-    case kCodecMpeg4: return 10;
-    case kCodecMpeg2: return 12;
-    case kCodecMpeg1: return 13;
-    case kCodecWmv2: return 18;
-    case kCodecHevc: return 20;
-    default: return 0;
-  }
+  static const int32_t kKinds[][2] = {
+      {kCodecMpeg1, 13}, {kCodecMpeg2, 12}, {8, 9},  /* MJPEG */   {kCodecMpeg4, 11}, {18, 17}, /* WMV1 */
+      {kCodecWmv2, 18},  {kCodecH264, 1},   {71, 16}, /* VC-1 */   {kCodecWmv3, 19},  {kCodecVp8, 21},
+      {163, 14},         /* MSS1 */         {kCodecMss2, 15},      {kCodecVp9, 22},   {kCodecHevc, 20},
+  };
+  for (const auto& k : kKinds)
+    if (k[0] == codec) return k[1];
+  return 0;
 }
 
 }  // namespace

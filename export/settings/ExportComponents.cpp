@@ -1,9 +1,11 @@
 #include "export/settings/ExportComponents.h"
 
 #include <atomic>
+#include <string_view>
 
 #include "base/Components.h"
 #include "base/ProgressSink.h"
+#include "base/SystemVersion.h"
 #include "export/settings/EncoderParams.h"
 
 namespace {
@@ -68,5 +70,12 @@ int32_t EnsureExportComponents(LProgressSink* sink, const LComponentRequest& req
 
 bool CheckIyuvLimit(const LExportSettings& settings, char16_t* message) {
   message[0] = 0;
-  return true;
+  if (!IsRunningUnderWine() && CurrentSystemVersion().major > 5) return true;
+  if (settings.outputType != kOutputAvi || settings.aviType != 1) return true;
+  if (std::u16string_view(settings.aviEncoderMoniker).find(u"iyuv") == std::u16string_view::npos) return true;
+  if (settings.width <= 640 && settings.height <= 480) return true;
+  CopySettingsText(message,
+                   u"The maximum resolution supported by the Intel IYUV encoder on Windows XP is 640 x 480. "
+                   u"Please lower the resolution or choose a different encoder.");
+  return false;
 }

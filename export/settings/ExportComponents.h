@@ -27,6 +27,7 @@ bool HasFfmpegEncoder(int32_t codecId);
 // installed.
 int32_t EnsureExportComponents(LProgressSink* sink, const LComponentRequest& request);
 
-// The Intel IYUV compressor's limit of 640 x 480 on old systems; this
-// system never runs on one, so the result is true with message (260) empty.
+// The Intel IYUV compressor's limit of 640 x 480 on the oldest systems
+// (Windows XP, or under Wine): false with the message (260) when an AVI
+// export through it is larger; true with the message empty otherwise.
 bool CheckIyuvLimit(const LExportSettings& settings, char16_t* message);

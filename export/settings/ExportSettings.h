@@ -150,7 +150,12 @@ struct LExportSettings {
 
   // The construction values; SetDefaults follows when the section is named.
   LExportSettings(LOutputType type, const char16_t* section);
-  LExportSettings() : LExportSettings(kOutputNone, nullptr) {}
+  // The block an export dialog state embeds: no type, no section, no rate
+  // change, 30 frames per second; no defaults applied.
+  LExportSettings() : LExportSettings(kOutputNone, nullptr) {
+    changeFrameRate = false;
+    frameRate = 30.0;
+  }
 
   // Resets the current type's values to its defaults; the other types'
   // groups keep theirs.

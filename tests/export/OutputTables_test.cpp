@@ -7,6 +7,7 @@
 
 #include "Utf.h"
 #include "base/Components.h"
+#include "base/SystemVersion.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/EncoderParams.h"
 #include "export/settings/ExportComponents.h"
@@ -241,6 +242,31 @@ TEST(ExportComponents, NeededByTheCodecs) {
   LExportSettings none(kOutputNone, nullptr);
   EXPECT_EQ(EnsureExportComponents(nullptr, {&none, kExportNeedsVideo}), 0);
   SetComponentService(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportComponents, IyuvLimitOnlyOnTheOldestSystems) {
+  LExportSettings s(kOutputAvi, nullptr);
+  s.aviType = 1;
+  CopySettingsText(s.aviEncoderMoniker, u"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\iyuv");
+  s.width = 720;
+  s.height = 480;
+  char16_t message[260] = u"stale";
+  EXPECT_TRUE(CheckIyuvLimit(s, message));
+  EXPECT_EQ(message[0], 0);
+  const LSystemVersion xp = {5, 1, 2600, 3, u"", u"", false};
+  SetSystemVersionForTesting(&xp);
+  EXPECT_FALSE(CheckIyuvLimit(s, message));
+  EXPECT_EQ(std::u16string(message).substr(0, 31), u"The maximum resolution supporte");
+  s.width = 640;
+  EXPECT_TRUE(CheckIyuvLimit(s, message));
+  s.width = 720;
+  CopySettingsText(s.aviEncoderMoniker, u"IYUV");  // the name is matched with its case
+  EXPECT_TRUE(CheckIyuvLimit(s, message));
+  SetSystemVersionForTesting(nullptr);
 }
 
 }  // namespace
