@@ -1,5 +1,7 @@
 #include "export/settings/DeviceTable.h"
 
+#include <string_view>
+
 #include "export/settings/OutputTables.h"
 #include "frame/VideoFormat.h"
 
@@ -60,18 +62,13 @@ const LDeviceRow kDevices[kDeviceRowCount] = {
     {u"Nintendo3DS", u"Nintendo 3DS", 66, 30, k30, 0, 400, 240, 0},
 };
 
-bool SameText(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 }  // namespace
 
 const LDeviceRow* DeviceRows() { return kDevices; }
 
 bool DeviceDisplayNameFromId(char16_t* out, const char16_t* id) {
   for (const LDeviceRow& row : kDevices)
-    if (id && SameText(row.id, id)) {
+    if (id && std::u16string_view(row.id) == id) {
       CopySettingsText(out, row.displayName);
       return true;
     }
@@ -80,7 +77,7 @@ bool DeviceDisplayNameFromId(char16_t* out, const char16_t* id) {
 
 bool DeviceIdFromDisplayName(char16_t* out, const char16_t* name) {
   for (const LDeviceRow& row : kDevices)
-    if (name && SameText(row.displayName, name)) {
+    if (name && std::u16string_view(row.displayName) == name) {
       CopySettingsText(out, row.id);
       return true;
     }

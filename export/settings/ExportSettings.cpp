@@ -1,5 +1,7 @@
 #include "export/settings/ExportSettings.h"
 
+#include <string_view>
+
 #include "base/SettingsAccess.h"
 #include "export/settings/WaveFormatFile.h"
 #include "export/settings/WindowsMediaRuntime.h"
@@ -9,11 +11,6 @@ namespace {
 constexpr char16_t kFfdshowMoniker[] =
     u"@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\ffdshow video encoder";
 
-bool TextEquals(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 void SetQuality(LEncoderQuality* q, bool useScale, int32_t quality, int32_t bitrate) {
   q->useQualityScale = useScale;
   q->quality = quality;
@@ -22,6 +19,16 @@ void SetQuality(LEncoderQuality* q, bool useScale, int32_t quality, int32_t bitr
 }
 
 }  // namespace
+
+void DefaultFfmpegCodecs(LOutputType type, int32_t* video, int32_t* audio) {
+  switch (type) {
+    case kOutputSwf: *video = kCodecFlv1; *audio = kCodecMp3; break;
+    case kOutputRealMedia: *video = kCodecRealVideo2; *audio = kCodecAc3; break;
+    case kOutputOgg: *video = kCodecTheora; *audio = kCodecVorbis; break;
+    case kOutputWebm: *video = kCodecVp8; *audio = kCodecVorbis; break;
+    default: *video = kCodecH264; *audio = kCodecAac; break;
+  }
+}
 
 void CopySettingsText(char16_t* field, const char16_t* text) {
   int n = 0;
@@ -56,13 +63,7 @@ void LExportSettings::SetDefaults() {
     audio.bitrate = 192;
     audioKeepChannels = true;
     audioChannels = 2;
-    switch (type) {
-      case kOutputSwf: videoCodec = kCodecFlv1; audioCodec = kCodecMp3; break;
-      case kOutputRealMedia: videoCodec = kCodecRealVideo2; audioCodec = kCodecAc3; break;
-      case kOutputOgg: videoCodec = kCodecTheora; audioCodec = kCodecVorbis; break;
-      case kOutputWebm: videoCodec = kCodecVp8; audioCodec = kCodecVorbis; break;
-      default: videoCodec = kCodecH264; audioCodec = kCodecAac; break;
-    }
+    DefaultFfmpegCodecs(type, &videoCodec, &audioCodec);
   }
 
   switch (type) {
@@ -190,7 +191,7 @@ bool LExportSettings::RequiresConstantFrameRate() const {
     case kOutputMp4:
       return mp4PspMuxer;
     case kOutputAvi:
-      return aviType == 1 && TextEquals(aviEncoderMoniker, kFfdshowMoniker);
+      return aviType == 1 && std::u16string_view(aviEncoderMoniker) == kFfdshowMoniker;
     default:
       return false;
   }

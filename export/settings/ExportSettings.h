@@ -181,6 +181,8 @@ struct LExportSettings {
   void SaveToPreset(LDatParamFile* preset) const;
 };
 
+// The default video and audio codec ids of an FFmpeg-codec type.
+void DefaultFfmpegCodecs(LOutputType type, int32_t* video, int32_t* audio);
 // Copies a text into a settings text field, cut at 259 characters.
 void CopySettingsText(char16_t* field, const char16_t* text);
 // Whole-record copy (the record owns nothing, so plain assignment).

@@ -1,6 +1,8 @@
 #include "export/settings/OutputTables.h"
 
-#include "export/settings/EncoderParams.h"
+#include <string_view>
+
+#include "export/settings/ExportSettings.h"
 
 namespace {
 
@@ -76,12 +78,8 @@ LOutputType OutputTypeFromExtension(const char16_t* extension) {
     lower[n] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
   }
   lower[n] = 0;
-  for (const LExtensionType& e : kExtensionTypes) {
-    const char16_t* a = lower;
-    const char16_t* b = e.extension;
-    while (*a && *a == *b) ++a, ++b;
-    if (*a == *b) return e.type;
-  }
+  for (const LExtensionType& e : kExtensionTypes)
+    if (std::u16string_view(lower) == e.extension) return e.type;
   return kOutputNone;
 }
 

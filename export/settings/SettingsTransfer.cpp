@@ -44,16 +44,6 @@ const char16_t* TypeWord(LOutputType type) {
   }
 }
 
-void DefaultCodecs(LOutputType type, int32_t* video, int32_t* audio) {
-  switch (type) {
-    case kOutputSwf: *video = kCodecFlv1; *audio = kCodecMp3; break;
-    case kOutputRealMedia: *video = kCodecRealVideo2; *audio = kCodecAc3; break;
-    case kOutputOgg: *video = kCodecTheora; *audio = kCodecVorbis; break;
-    case kOutputWebm: *video = kCodecVp8; *audio = kCodecVorbis; break;
-    default: *video = kCodecH264; *audio = kCodecAac; break;
-  }
-}
-
 void CodecGroup(LExportSettings* s, LSettingsTransfer* t) {
   const LSettingsStoreKind kind = t->store->kind;
   t->Bool(u"VIDEO_USE_QUALITY_SCALE", &s->video.useQualityScale, true);
@@ -68,7 +58,7 @@ void CodecGroup(LExportSettings* s, LSettingsTransfer* t) {
   t->Bool(u"AUDIO_KEEP_CHANNEL", &s->audioKeepChannels, true);
   t->Byte(u"AUDIO_CHANNEL_NUM", &s->audioChannels, 2, 1, kMaxChannels);
   int32_t videoDefault = 0, audioDefault = 0;
-  DefaultCodecs(s->outputType, &videoDefault, &audioDefault);
+  DefaultFfmpegCodecs(s->outputType, &videoDefault, &audioDefault);
   char16_t key[64];
   LFixedStringW k(key, 64);
   FormatString(&k, u"VIDEO_CODEC_%s", FormatArgs(TypeWord(s->outputType)).data());
