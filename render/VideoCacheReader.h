@@ -38,7 +38,8 @@ class LVideoCacheReader : public LFrameSource {
   bool LoadIndex();
   bool ReadRecord(LVideoFrame& frame);
   bool ReadAlpha(LVideoFrame& frame, uint64_t offset, uint64_t cacheSize);
-  bool ReadPicture(uint64_t offset, uint64_t cacheSize, const uint8_t head[kCacheRecordHeaderSize], LCodecPacket& packet);
+  bool ReadPicture(uint64_t offset, uint64_t cacheSize, const uint8_t head[kCacheRecordHeaderSize],
+                   LCodecPacket& packet);
 
   char16_t indexPath_[260] = {};
   LFileHandle cache_ = kInvalidFileHandle;

@@ -44,7 +44,8 @@ inline double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 inline std::vector<uint8_t> PillowBicubic(const std::vector<uint8_t>& plane, int w, int h, int dw, int dh) {
   // Named per process: ctest runs the tests of one program side by side.
   std::string tag = std::to_string(getpid());
-  std::string in = testing::TempDir() + "pillow_in" + tag + ".raw", out = testing::TempDir() + "pillow_out" + tag + ".raw";
+  std::string in = testing::TempDir() + "pillow_in" + tag + ".raw";
+  std::string out = testing::TempDir() + "pillow_out" + tag + ".raw";
   FILE* f = std::fopen(in.c_str(), "wb");
   if (!f) return {};
   std::fwrite(plane.data(), 1, plane.size(), f);

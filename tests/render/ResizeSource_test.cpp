@@ -6,7 +6,8 @@
 
 TEST(ResizeSource, OddI420RequestBecomesEvenWithSixteenByteRows) {
   ScriptSpec i420{kPixelI420, 64, 48};
-  LFrameSourcePtr resized = CreateResizedFrameSource(LFrameSourcePtr(new ScriptedSource({0}, 40, i420)), 853, 480, false);
+  LFrameSourcePtr source(new ScriptedSource({0}, 40, i420));
+  LFrameSourcePtr resized = CreateResizedFrameSource(source, 853, 480, false);
   const LImageFormat& f = resized->format.image;
   EXPECT_EQ(f.width, 854);
   EXPECT_EQ(f.height, 480);

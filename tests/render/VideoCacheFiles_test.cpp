@@ -27,8 +27,8 @@ TEST_F(CacheTest, HeaderBytesAndVersionThenEndTimeWhenComplete) {
     ASSERT_FALSE(writer.IsNull());
     const std::string head = ReadBytes(CachePath(7));
     ASSERT_EQ(head.size(), 32u);
-    const std::string want("\x8D\x22\xA2\x1A\xF6\xBB\x69\xFA\x02\0\0\0\x20\0\0\0\x18\0\0\0\xFF\xFF\xFF\xFF\x01\xFF\0\0\0\0\0\0",
-                           32);
+    const std::string want(
+        "\x8D\x22\xA2\x1A\xF6\xBB\x69\xFA\x02\0\0\0\x20\0\0\0\x18\0\0\0\xFF\xFF\xFF\xFF\x01\xFF\0\0\0\0\0\0", 32);
     EXPECT_EQ(head, want);
     LVideoFrame frame;
     MakeCacheFrame(frame, 32, 24, 0, Opaque);
