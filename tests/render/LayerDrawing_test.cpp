@@ -20,9 +20,7 @@ void Fill(LImageBuffer& b, int32_t format, int32_t w, int32_t h, uint8_t value) 
 
 TEST(LayerDrawing, Bgr24LayerLandsCentredOpaqueOnATransparentBgraPicture) {
   LImageBuffer picture, layer;
-  picture.Allocate(LImageFormat(kPixelBgra32, 1920, 1080));
-  ASSERT_TRUE(picture.EnsureCpuMemory());
-  picture.Clear();
+  Fill(picture, kPixelBgra32, 1920, 1080, 0);
   Fill(layer, kPixelBgr24, 1280, 720, 77);
   ASSERT_TRUE(DrawLayerOnBgra(picture, layer));
   const uint8_t* corner = PixelAt(picture, 320, 180);
@@ -85,9 +83,7 @@ TEST(LayerDrawing, Nv12PictureFallsBackToI420AndNv12LayerDrawsOnBgraWithoutGpu) 
   EXPECT_EQ(picture.format, kPixelI420);
 
   LImageBuffer bgra, nv12;
-  bgra.Allocate(LImageFormat(kPixelBgra32, 8, 8));
-  ASSERT_TRUE(bgra.EnsureCpuMemory());
-  bgra.Clear();
+  Fill(bgra, kPixelBgra32, 8, 8, 0);
   Fill(nv12, kPixelNv12, 4, 4, 128);
   ASSERT_TRUE(DrawLayerOnBgra(bgra, nv12));
   EXPECT_EQ(PixelAt(bgra, 2, 2)[3], 255) << "an NV12 layer converts on the CPU instead of failing";

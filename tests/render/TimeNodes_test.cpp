@@ -23,6 +23,16 @@ std::vector<int64_t> Times(LFrameSource& source, int limit, std::vector<int>* fi
   return t;
 }
 
+// The times and first-pixel alphas of up to 20 frames.
+void TraceAlpha(LFrameSource& source, std::vector<int64_t>* times, std::vector<int>* alphas) {
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  while (times->size() < 20 && source.ReadFrame(sink, frame, 0)) {
+    times->push_back(frame.time);
+    alphas->push_back(PixelAt(frame.buffer, 0, 0)[3]);
+  }
+}
+
 }  // namespace
 
 TEST(TimeWindowSource, PlaysThePartRebasedToZero) {
@@ -45,14 +55,9 @@ TEST(SpliceFrameSource, ShowsBInsideTheRangeAndAOutside) {
   EXPECT_EQ(CreateSplicedFrameSource(a, b, 0, 5000).get(), b.get());
   EXPECT_EQ(CreateSplicedFrameSource(a, b, 300, 300).get(), a.get());
   LFrameSourcePtr splice = CreateSplicedFrameSource(a, b, 600, 300);
-  LSilentProgressSink sink;
-  LVideoFrame frame;
   std::vector<int64_t> times;
   std::vector<int> alphas;
-  while (times.size() < 20 && splice->ReadFrame(sink, frame, 0)) {
-    times.push_back(frame.time);
-    alphas.push_back(PixelAt(frame.buffer, 0, 0)[3]);
-  }
+  TraceAlpha(*splice, &times, &alphas);
   EXPECT_EQ(times, (std::vector<int64_t>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
   EXPECT_EQ(alphas, (std::vector<int>{255, 255, 255, 7, 7, 7, 255, 255, 255, 255}));
 }
@@ -137,14 +142,9 @@ TEST(SpliceFrameSource, BEndingEarlyRepeatsItsLastFrameAtTheEndThenGoesOnWithA) 
   LFrameSourcePtr a(new ScriptedSource(EveryMs(100, 1000), 1000));
   LFrameSourcePtr b(new ScriptedSource({0, 100}, 1000, ScriptSpec{kPixelBgra32, 4, 4, 7}));
   LFrameSourcePtr splice = CreateSplicedFrameSource(a, b, 300, 700);
-  LSilentProgressSink sink;
-  LVideoFrame frame;
   std::vector<int64_t> times;
   std::vector<int> alphas;
-  while (times.size() < 20 && splice->ReadFrame(sink, frame, 0)) {
-    times.push_back(frame.time);
-    alphas.push_back(PixelAt(frame.buffer, 0, 0)[3]);
-  }
+  TraceAlpha(*splice, &times, &alphas);
   // B's frame at 100 once more at 700, then A from the frame covering 701.
   EXPECT_EQ(times, (std::vector<int64_t>{0, 100, 200, 300, 400, 700, 700, 800, 900}));
   EXPECT_EQ(alphas, (std::vector<int>{255, 255, 255, 7, 7, 7, 255, 255, 255}));
