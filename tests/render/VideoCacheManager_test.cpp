@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CacheTestSupport.h"
+#include "ScopedKeyStore.h"
+#include "app/Settings.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "render/RenderCounters.h"
@@ -234,4 +236,22 @@ TEST_F(ManagerTest, ObserversSeeEachCachedFrameInBgraOnTheirWorker) {
   LVideoFrame frame;
   ASSERT_TRUE(reader.ReadFrame(sink, frame, 0));
   EXPECT_EQ(PixelAt(frame.buffer, 3, 3)[3], 255);
+}
+
+TEST(VideoCacheRoot, IsAPrivateFolderUnderTheCacheFolder) {
+  ScopedKeyStore store;
+  ScratchFolder base;
+  ASSERT_EQ(WriteSettingString(u"Settings", u"DefaultCacheFolder", base.Path().c_str()), 0);
+  ASSERT_EQ(mkdir(base.Native("RoduvidoCache").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(base.Native("RoduvidoCache/VideoCache").c_str(), 0755), 0);
+  char16_t root[260];
+  ASSERT_TRUE(GetVideoCacheRoot(root));
+  EXPECT_EQ(std::u16string(root), base.Path("RoduvidoCache/VideoCache"));
+  struct stat st;
+  ASSERT_EQ(stat(base.Native("RoduvidoCache/VideoCache").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "others may not look into the cache";
+  // A link planted in its place is refused.
+  ASSERT_EQ(rmdir(base.Native("RoduvidoCache/VideoCache").c_str()), 0);
+  ASSERT_EQ(symlink("/tmp", base.Native("RoduvidoCache/VideoCache").c_str()), 0);
+  EXPECT_FALSE(GetVideoCacheRoot(root));
 }
