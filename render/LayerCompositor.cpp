@@ -91,10 +91,14 @@ bool LLayerCompositor::Advance(LCompositorLayer& layer, LProgressSink& sink, uin
 }
 
 bool LLayerCompositor::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
-  std::vector<LCompositorLayer*> order;
+  // Per-call lists kept between calls, so steady reading allocates nothing.
+  std::vector<LCompositorLayer*>& order = order_;
+  std::vector<int64_t>& next = next_;
+  std::vector<LCompositorLayer*>& visible = visible_;
+  order.clear();
+  visible.clear();
   for (LCompositorLayer* l = layers; l; l = l->next) order.push_back(l);
-  std::vector<int64_t> next(order.size(), -1);
-  std::vector<LCompositorLayer*> visible;
+  next.assign(order.size(), -1);
   int64_t c = kNoTime, d = kNoTime, e = -1;
   auto nextOrLength = [&](LCompositorLayer& l) {
     int64_t t = NextTime(l, sink, waitMs);

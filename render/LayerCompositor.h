@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frame/FrameSource.h"
 
@@ -42,4 +43,8 @@ class LLayerCompositor : public LFrameSource {
   int64_t NextTime(LCompositorLayer& layer, LProgressSink& sink, uint32_t waitMs);
   bool Advance(LCompositorLayer& layer, LProgressSink& sink, uint32_t waitMs);
   bool IsOpaqueFull(const LVideoFrame& frame) const;
+
+  std::vector<LCompositorLayer*> order_;
+  std::vector<int64_t> next_;
+  std::vector<LCompositorLayer*> visible_;
 };
