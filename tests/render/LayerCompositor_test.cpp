@@ -105,3 +105,22 @@ TEST(LayerCompositor, LayerOfAnotherAspectIsFittedAndCentred) {
   EXPECT_EQ(PixelAt(frame.buffer, 16, 9)[0], 1);
   EXPECT_EQ(PixelAt(frame.buffer, 2, 9)[3], 0) << "transparent bars at the sides";
 }
+
+TEST(LayerCompositor, I420OutputBlendsAnAlphaLayerOverAVideoLayer) {
+  LVideoFormat output;
+  output.image.Set(kPixelI420, 8, 8);
+  LLayerCompositor compositor(output);
+  ScriptSpec video{kPixelI420, 8, 8};
+  ScriptSpec logo{kPixelBgra32, 4, 4, 255};
+  compositor.AddLayer(LFrameSourcePtr(new ScriptedSource({0}, 40, video)), false);
+  compositor.AddLayer(LFrameSourcePtr(new ScriptedSource({0}, 40, logo)), false);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(compositor.ReadFrame(sink, frame, 0));
+  ASSERT_EQ(frame.buffer.format, kPixelI420);
+  const uint8_t* luma = ImagePlane(frame.buffer, 0);
+  EXPECT_EQ(luma[0], 1) << "the video layer's luma outside the logo";
+  // The opaque logo of colour (1, 1, 1) is limited-range black-ish in the middle.
+  EXPECT_NEAR(luma[4 * frame.buffer.stride0 + 4], 17, 1);
+  EXPECT_NEAR(ImagePlane(frame.buffer, 1)[2 * frame.buffer.stride1 + 2], 128, 1);
+}

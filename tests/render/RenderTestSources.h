@@ -42,6 +42,7 @@ class ScriptedSource : public LFrameSource {
     } else {
       frame.buffer.Allocate(f);
       frame.buffer.EnsureCpuMemory();
+      frame.buffer.Clear();
       uint8_t* bits = frame.buffer.GetBits();
       for (int32_t y = 0; y < f.height; ++y) {
         uint8_t* row = bits + y * frame.buffer.stride0;
