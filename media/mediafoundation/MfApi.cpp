@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include "base/CheckedAlloc.h"
@@ -15,14 +16,16 @@ extern "C" {
 
 namespace {
 std::mutex g_bindLock;
-LMfApi* g_api = nullptr;
+std::atomic<LMfApi*> g_api{nullptr};  // set once, loaded or not
 std::atomic<int32_t> g_threads{0};
 std::atomic<const LMfApi*> g_testApi{nullptr};
 }  // namespace
 
 bool LMfApi::Load() {
-  // The module works with the libavcodec generation its headers declare.
-  if (LIBAVCODEC_VERSION_MAJOR != AV_VERSION_MAJOR(avcodec_version())) return false;
+  // The module works with the library generations its headers declare.
+  if (LIBAVCODEC_VERSION_MAJOR != AV_VERSION_MAJOR(avcodec_version()) ||
+      LIBAVFORMAT_VERSION_MAJOR != AV_VERSION_MAJOR(avformat_version()))
+    return false;
   createVideoDecoder = CreateLavcVideoTransform;
   createAudioDecoder = CreateLavcAudioTransform;
   createSourceReader = CreateLavfSourceReader;
@@ -35,12 +38,17 @@ void SetMfApiForTesting(const LMfApi* api) { g_testApi.store(api); }
 
 const LMfApi* GetMfApi() {
   if (const LMfApi* test = g_testApi.load()) return test;
-  std::lock_guard<std::mutex> hold(g_bindLock);
-  if (!g_api) {
-    g_api = CheckedNew<LMfApi>();  // tried again on the next call when memory is short
-    if (g_api && !g_api->Load()) *g_api = LMfApi();
+  LMfApi* api = g_api.load(std::memory_order_acquire);
+  if (!api) {
+    std::lock_guard<std::mutex> hold(g_bindLock);
+    api = g_api.load();
+    if (!api) {
+      api = CheckedNew<LMfApi>();  // tried again on the next call when memory is short
+      if (api && !api->Load()) *api = LMfApi();
+      g_api.store(api, std::memory_order_release);
+    }
   }
-  return g_api && g_api->loaded ? g_api : nullptr;
+  return api && api->loaded ? api : nullptr;
 }
 
 void SetMfDecoderThreadCount(int32_t threads) { g_threads.store(threads < 0 ? 0 : threads); }
