@@ -1,0 +1,78 @@
+// What the project file readers need of the subsystems above the project
+// model: importing a media file as clips, making the clip kinds that a clip
+// line names, a file clip's path, subtitle tracks and cues, sound analysis,
+// effect resources, presets and time remapping. The main window registers
+// the real services at start-up; until then the answers are the neutral
+// ones of the base class (no import, only sequences made, nothing read).
+// Tests register doubles.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ParamMap.h"
+#include "base/Strings.h"
+#include "project/Handles.h"
+
+class LClip;
+class LEffect;
+class LProgressSink;
+class LProject;
+class LSequence;
+
+// One media file to import into a project (filled by the readers).
+struct LMediaImportRequest {
+  LProject* project = nullptr;
+  void* applicationContext = nullptr;
+  LHandle createdClip = 0;     // out: the clip the import made, 0 before
+  char16_t filePath[kMaxPath] = {};  // the import may change it
+  LHandle clipHandle = 0;      // 0: a new handle
+  LHandle linkedClipHandle = 0;  // the handle a second clip of the file takes
+  LHandle folderHandle = 0;    // 0: the root folder of the kind
+  int32_t soundStreamIndex = -1;
+  void* ownerWindow = nullptr;
+  bool projectLoad = true;
+  bool flags[3] = {};
+};
+
+class LProjectLoadServices {
+ public:
+  virtual ~LProjectLoadServices() = default;
+
+  // Imports the file into the request's project as one clip with the first
+  // handle, or a sound clip with the first handle and a video clip with the
+  // linked handle naming each other; stores the handle of the clip made.
+  // Refused files are recorded in the failed-files list by the import.
+  // 0 imported, 1 cancelled, 2 failed.
+  virtual int32_t ImportMediaFile(LProgressSink& progress, LMediaImportRequest& request);
+  // A new clip of a kind made in place (blank 1, text 4, sequence 6, title 8
+  // by title type, placeholders 10 and 11, joined 14) or a bare file clip
+  // (2, 3, 5, 13); null when the kind cannot be made. Here: sequences only.
+  virtual LClip* MakeClip(int32_t type, int32_t titleType);
+  // Sets a file clip's media path (with its file time); nothing here.
+  virtual void SetClipFilePath(LClip& clip, const char16_t* path);
+  // A sequence's own subtitle track reads its record; each channel record
+  // that follows becomes a new channel appended to the sequence.
+  virtual void ReadSubtitleTrack(LSequence& sequence, const LParamMap& record);
+  virtual void ReadSubtitleChannel(LSequence& sequence, const LParamMap& record);
+  // A subtitle cue read from its record is offered to the sequences; false
+  // when none took it (it is then discarded).
+  virtual bool ReadSubtitleCue(LProject& project, const LParamMap& record);
+  // A sequence or joined clip placed on an audio track: its sound analysis
+  // is looked up in the cache or queued.
+  virtual void AnalyseClipSound(LProject& project, LClip& clip, void* applicationContext);
+  // Makes sure the downloadable resources of an effect type are present.
+  virtual bool EnsureEffectTypeResources(LProgressSink& progress, int32_t effectType);
+  // Whether presets can be looked up at all; without a store the readers
+  // leave preset names alone.
+  virtual bool HasPresetStore() { return false; }
+  // The parameter text of the type's preset of that name; false when there
+  // is no such preset or it cannot be loaded.
+  virtual bool LoadEffectPreset(int32_t effectType, const char16_t* name, LStringW* text);
+  // The output length of a time remapping effect for a source length.
+  virtual int64_t GetTimeRemapLength(const LEffect& effect, int64_t length);
+};
+
+// Registers the services (null restores the neutral ones); the caller keeps
+// ownership.
+void SetProjectLoadServices(LProjectLoadServices* services);
+LProjectLoadServices& GetProjectLoadServices();
