@@ -43,22 +43,9 @@ bool Contains(const char16_t* text, const char16_t* part) {
 }  // namespace
 
 int32_t LProjectLoad::ReadClips() {
-  const char* head = reader.ReadLine().c_str();
   uint32_t count = 0;
   bool relative = false;
-  if (std::strncmp(head, "clips=", 6) == 0) {
-    uint64_t value = 0;
-    const char* end = head + 6;
-    ParseSaturatedDecimal(head + 6, UINT32_MAX, &value, &end);
-    count = static_cast<uint32_t>(value);
-    if (std::strncmp(end, "&relativepaths=", 15) == 0) {
-      const char* flag = end + 15;
-      if (*flag == '-' || *flag == '+') ++flag;
-      uint64_t r = 0;
-      ParseSaturatedDecimal(flag, UINT32_MAX, &r, nullptr);
-      relative = r != 0;
-    }
-  }
+  ParseClipsLine(reader.ReadLine().c_str(), &count, &relative);
   char16_t folder[kMaxPath];
   GetProjectFolder(project.projectPath, folder);
 
@@ -122,11 +109,7 @@ int32_t LProjectLoad::ReadClips() {
     char16_t stored[kMaxPath], resolved[kMaxPath], oldName[kMaxPath], newName[kMaxPath];
     map.GetTextUtf8AsWide("path", u"", stored);
     GetPathNamePart(stored, oldName);
-    if (relative) {
-      if (!MakeAbsolutePath(resolved, folder, stored)) CopyMaxPathW(resolved, stored);
-    } else {
-      CopyMaxPathW(resolved, stored);
-    }
+    ResolveStoredPath(folder, relative, stored, resolved);
     CopyMaxPathW(newName, oldName);
     if (const char16_t* replaced = FindPathReplacement(context.replacements, resolved, nullptr)) {
       CopyMaxPathW(resolved, replaced);

@@ -10,6 +10,7 @@
 
 #include "base/CharsetConversion.h"
 #include "base/CheckedAlloc.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "project/ArrayAppend.h"
 #include "project/ExportConfig.h"
@@ -126,6 +127,10 @@ void GetPathNamePart(const char16_t* path, char16_t* out) {
   out[n] = 0;
 }
 
+void ResolveStoredPath(const char16_t* folder, bool relative, const char16_t* stored, char16_t* out) {
+  if (!relative || !stored[0] || !MakeAbsolutePath(out, folder, stored)) CopyMaxPathW(out, stored);
+}
+
 LProjectLoad::LProjectLoad(LProject& p, LProgressSink& sink, LProjectLoadContext& c, LArray<uint16_t>& stale)
     : project(p),
       progress(sink),
@@ -211,12 +216,7 @@ int32_t LProjectLoad::ReadHeaderAndFolders() {
   if (index != 0) StoreLoadedHandleIndex(static_cast<LHandle>(index));
   if (Cancelled()) return 1;
 
-  const char* line = reader.ReadLine().c_str();
-  if (std::strstr(line, "securitybookmarks=")) {
-    reader.SkipLines(ParseCountLine(line, "securitybookmarks="));
-    line = reader.ReadLine().c_str();
-  }
-  const uint32_t folders = ParseCountLine(line, "folders=");
+  const uint32_t folders = ParseCountLine(reader.ReadLinePastSecurityBookmarks().c_str(), "folders=");
   for (uint32_t i = 0; i < folders && !reader.AtEnd(); ++i) {
     const char* text = reader.ReadLine().c_str();
     map.Clear();

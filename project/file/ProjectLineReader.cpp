@@ -38,6 +38,13 @@ const LStringA& LProjectLineReader::ReadClipLine() {
   return line_;
 }
 
+const LStringA& LProjectLineReader::ReadLinePastSecurityBookmarks() {
+  ReadLine();
+  if (!std::strstr(line_.c_str(), "securitybookmarks=")) return line_;
+  SkipLines(ParseCountLine(line_.c_str(), "securitybookmarks="));
+  return ReadLine();
+}
+
 void LProjectLineReader::SkipLines(uint64_t count) {
   for (uint64_t i = 0; i < count && !AtEnd(); ++i) ReadLine();
 }
@@ -81,4 +88,19 @@ int64_t FindNumberAfter(const char* line, const char* key) {
   uint64_t value = 0;
   ParseSaturatedDecimal(at + std::strlen(key), INT64_MAX, &value, nullptr);
   return static_cast<int64_t>(value);
+}
+
+void ParseClipsLine(const char* line, uint32_t* count, bool* relativePaths) {
+  *count = 0;
+  *relativePaths = false;
+  if (!line || std::strncmp(line, "clips=", 6) != 0) return;
+  uint64_t value = 0;
+  const char* end = line + 6;
+  ParseSaturatedDecimal(line + 6, UINT32_MAX, &value, &end);
+  *count = static_cast<uint32_t>(value);
+  if (std::strncmp(end, "&relativepaths=", 15) != 0) return;
+  const char* flag = end + 15;
+  if (*flag == '-' || *flag == '+') ++flag;
+  ParseSaturatedDecimal(flag, UINT32_MAX, &value, nullptr);
+  *relativePaths = value != 0;
 }

@@ -17,6 +17,10 @@ class LProjectLineReader {
   // The next line, by the header rule / the clip-line rule; empty at the end.
   const LStringA& ReadLine();
   const LStringA& ReadClipLine();
+  // The next line; when it names "securitybookmarks=", that many lines are
+  // skipped with it and the line after them is read (nothing in the system
+  // reads security bookmarks).
+  const LStringA& ReadLinePastSecurityBookmarks();
   // Skips lines by the header rule; stops at the end of the text.
   void SkipLines(uint64_t count);
   // The line last read.
@@ -38,6 +42,9 @@ class LProjectLineReader {
 uint32_t ParseCountLine(const char* line, const char* prefix);
 // The same with a 64-bit value (saturating at INT64_MAX).
 int64_t ParseCount64Line(const char* line, const char* prefix);
+// "clips=%u&relativepaths=%i": the count (0 when the line does not match)
+// and whether the second value is not 0.
+void ParseClipsLine(const char* line, uint32_t* count, bool* relativePaths);
 // The unsigned decimal after "key" anywhere in the line (its first
 // occurrence), saturating; 0 when absent.
 int64_t FindNumberAfter(const char* line, const char* key);

@@ -95,3 +95,7 @@ void BoundLoadedTimes(LClip& clip);
 // The text after the last "/" or "\" (at most 259 characters); empty for a
 // bare drive ("C:").
 void GetPathNamePart(const char16_t* path, char16_t* out);
+// The path a clip line's stored path names: with relative paths resolved
+// against the project folder; an empty path stays empty (it names no file,
+// not the folder).
+void ResolveStoredPath(const char16_t* folder, bool relative, const char16_t* stored, char16_t* out);
