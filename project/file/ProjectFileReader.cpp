@@ -434,6 +434,58 @@ int32_t LProjectLoad::ReadTransitions(LArray<LTransition*>& pending, LArray<LTra
   return 0;
 }
 
+void LProjectLoad::AttachTransitions(LArray<LTransition*>& pending, LArray<LTrack*>& pendingTracks) {
+  // Attaching one by one walks the track's transitions and clips for every
+  // line. The same lists come out when each track's transitions are put in
+  // order of their start (equal starts in line order) and linked at once;
+  // a clip's own transition is the last line naming it, as one by one.
+  LArray<uint64_t> order;
+  for (uint64_t i = 0; i < pending.used; ++i) AppendToArray(order, i);
+  LArray<int64_t> starts;
+  for (uint64_t i = 0; i < pending.used; ++i) {
+    auto* a = static_cast<LTrackClip*>(trackClips.Find(pending[i]->GetClipA()));
+    AppendToArray(starts, a->GetTimelineEnd() - pending[i]->durationA);
+  }
+  std::stable_sort(order.items, order.items + order.used, [&](uint64_t x, uint64_t y) {
+    if (pendingTracks[x] != pendingTracks[y]) return pendingTracks[x] < pendingTracks[y];
+    return starts[x] < starts[y];
+  });
+  for (uint64_t k = 0; k < order.used;) {
+    LTrack* track = pendingTracks[order[k]];
+    uint64_t end = k;
+    while (end < order.used && pendingTracks[order[end]] == track) ++end;
+    // Linking by hand needs a list this load started.
+    const bool fresh = track->GetTransitions() == nullptr;
+    LTransition* last = nullptr;
+    for (uint64_t m = k; m < end; ++m) {
+      LTransition*& t = pending[order[m]];
+      auto* a = static_cast<LTrackClip*>(trackClips.Find(t->GetClipA()));
+      if (fresh && last) {
+        t->clipB = 0;
+        if (const LTrackClip* b = a->NextClip(); b && b->position <= a->GetTimelineEnd()) t->clipB = b->GetHandle();
+        t->next = last->next;
+        last->next = t;
+        last = t;
+      } else {
+        LTransition* attached = track->SetTransitionAfter(a->GetHandle(), t);
+        if (!attached) {
+          t = nullptr;  // destroyed
+          continue;
+        }
+        if (fresh) last = attached;
+      }
+      transitions.Add(t->GetHandle(), t);
+    }
+    k = end;
+  }
+  for (uint64_t i = 0; i < pending.used; ++i) {
+    if (!pending[i]) continue;
+    auto* a = static_cast<LTrackClip*>(trackClips.Find(pending[i]->GetClipA()));
+    a->transition = pending[i]->GetHandle();
+    a->MarkModified();
+  }
+}
+
 int32_t LProjectLoad::ReadEffectChains() {
   progress.SetText(u"Loading effects...", 0);
   const uint32_t count = ParseCountLine(reader.ReadLine().c_str(), "effectchains=");
@@ -646,14 +698,10 @@ int32_t LProjectLoad::Run() {
   LArray<LTrack*> pendingTracks;
   if (result == 0) result = ReadTransitions(pending, pendingTracks);
   if (result == 0) result = ReadEffectChains();
-  for (uint64_t i = 0; i < pending.used; ++i) {
-    if (result != 0) {
-      delete pending[i];
-      continue;
-    }
-    const LHandle clipA = pending[i]->GetClipA();
-    if (LTransition* attached = pendingTracks[i]->SetTransitionAfter(clipA, pending[i]))
-      transitions.Add(attached->GetHandle(), attached);
+  if (result == 0) {
+    AttachTransitions(pending, pendingTracks);
+  } else {
+    for (uint64_t i = 0; i < pending.used; ++i) delete pending[i];
   }
   if (result == 0) {
     RepairOverlaps();

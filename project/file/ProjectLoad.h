@@ -83,6 +83,7 @@ class LProjectLoad {
   int32_t ReadSubtitles();
   int32_t ReadTransitions(LArray<LTransition*>& pending, LArray<LTrack*>& pendingTracks);
   int32_t ReadEffectChains();
+  void AttachTransitions(LArray<LTransition*>& pending, LArray<LTrack*>& pendingTracks);
   void ApplyChain(LClip& clip, LEffectChain& chain);
   void RepairOverlaps();
   int32_t ReadGroups();

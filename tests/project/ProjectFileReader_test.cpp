@@ -268,6 +268,24 @@ TEST_F(ProjectFileReaderTest, EdgeCases) {
          ASSERT_TRUE(t);
          EXPECT_EQ(U8(t->GetData()), "1.000000 1.000000 0.000000 0.000000");
        }},
+      {"transitions are listed by start; a clip's transition is the last line naming it",
+       [](Sections& s) {
+         s.clips.push_back("h=5&type=4&name=T&in=0&out=9000");
+         s.trackClips = {"h=10&type=7&horiginalclip=5&offset=0&in=0&out=1000&htrack=2",
+                         "h=11&type=7&horiginalclip=5&offset=1000&in=0&out=1000&htrack=2",
+                         "h=12&type=7&horiginalclip=5&offset=2000&in=0&out=1000&htrack=2"};
+         s.transitions = {"data=c&hclipa=11&type=2&htrack=2", "data=a&hclipa=10&type=2&htrack=2",
+                          "data=b&hclipa=10&type=2&htrack=2&kqdurationa=200"};
+       },
+       13, 0,
+       [](LProject& p, ProjectFileReaderTest&) {
+         std::string order;
+         for (const LTransition* t = p.FindTrack(2)->GetTransitions(); t; t = t->next) order += U8(t->GetData());
+         EXPECT_EQ(order, "bac");
+         const LTransition* b = p.FindTrack(2)->GetTransitions();
+         EXPECT_EQ(Placed(p, 10)->GetTransitionHandle(), b->GetHandle());
+         EXPECT_EQ(b->GetClipB(), 11);
+       }},
       {"version 8 keeps transition 34",
        [](Sections& s) {
          s.clips.push_back("h=5&type=4&name=T&in=0&out=9000");
