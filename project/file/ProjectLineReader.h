@@ -27,6 +27,8 @@ class LProjectLineReader {
   const LStringA& Line() const { return line_; }
   bool AtEnd() const { return position_ >= length_; }
   uint64_t Position() const { return position_; }
+  // Goes back to a position Position() gave (to read a line again).
+  void Rewind(uint64_t position) { position_ = position < length_ ? position : length_; }
 
  private:
   void Take(uint64_t end);

@@ -70,9 +70,34 @@ class LProjectLoadServices {
   virtual bool LoadEffectPreset(int32_t effectType, const char16_t* name, LStringW* text);
   // The output length of a time remapping effect for a source length.
   virtual int64_t GetTimeRemapLength(const LEffect& effect, int64_t length);
+
+  // Adds the file to the list of clip files that failed to load (once per
+  // path); nothing here.
+  virtual void RecordFailedClipFile(const char16_t* path, const char16_t* message);
+  // Effect parameters by name, for converting effects of older files: a
+  // named parameter's value (name null: the value of a single-valued
+  // effect), a keyframe at a relative position (0 to 1) inserted after any
+  // at the same position, and clearing every parameter's keyframes. False
+  // when the effect has no such parameter (or nothing is registered).
+  virtual bool SetEffectParam(LEffect& effect, const char* name, double value);
+  virtual bool AddEffectKeyframe(LEffect& effect, const char* name, double position, double value);
+  virtual void ClearEffectKeyframes(LEffect& effect);
+
+  // The render cache. The root folder ("RoduvidoCache" in the temporary
+  // folder here), made when missing; false when there is none.
+  virtual bool GetCacheRoot(char16_t* folder);
+  // A random non-zero id whose folder in the root does not exist yet (up to
+  // 1000 draws); 0 when every draw was taken.
+  virtual int64_t NewCacheId();
+  // Hands the project's cache folder and the ids in use (8192 bytes, one bit
+  // per id) to the video cache; nothing here.
+  virtual void SetVideoCacheFolder(const char16_t* folder, const uint8_t* idsInUse);
 };
 
 // Registers the services (null restores the neutral ones); the caller keeps
 // ownership.
 void SetProjectLoadServices(LProjectLoadServices* services);
 LProjectLoadServices& GetProjectLoadServices();
+
+// The cache folder of an id: the root joined with the id in lower-case hex.
+bool CacheFolderOfId(const char16_t* root, int64_t id, char16_t* folder);
