@@ -72,7 +72,10 @@ bool ScanOldProjectMedia(const LProject& project, const char* text, uint64_t len
     map.Parse(reader.ReadLine().c_str());
     char16_t stored[kMaxPath], path[kMaxPath];
     map.GetTextUtf8AsWide("path", u"", stored);
-    ResolveStoredPath(folder, *relativePaths, stored, path);
+    // The kind comes from the stored text before the path is resolved (see
+    // the older format's reader).
+    LStringW described;
+    described.Assign(stored);
     int32_t type = 0;
     const char* kind = map.Get("type", "");
     const int32_t oldKind = *kind ? RecordInt32(map, "type", -1) : -1;
@@ -83,14 +86,12 @@ bool ScanOldProjectMedia(const LProject& project, const char* text, uint64_t len
     } else if (oldKind == 2) {
       type = kClipImage;
     } else if (oldKind == -1) {
-      LStringW described;
-      described.Assign(path);
       type = NormalizeLegacySource(&described);
-      if (type == 1) continue;  // a solid colour has no file
-      CopyMaxPathW(path, described.c_str());
+      if (type == kClipBlank) continue;  // a solid colour has no file
     } else {
       continue;
     }
+    ResolveStoredPath(folder, *relativePaths, described.c_str(), path);
     LClip* clip = services.MakeClip(type, 0);
     if (!clip) continue;
     services.SetClipFilePath(*clip, path);

@@ -145,16 +145,14 @@ int32_t LOldLoad::ReadFiles() {
     const LHandle handle = Handle(map, "h");
     char16_t stored[kMaxPath], path[kMaxPath];
     map.GetTextUtf8AsWide("path", u"", stored);
-    if (const char16_t* replaced = FindPathReplacement(context.replacements, stored, nullptr))
-      CopyMaxPathW(path, replaced);
-    else
-      ResolveStoredPath(folder, relative, stored, path);
-    if (!path[0]) continue;
     const char* typeText = map.Get("type", "");
     const int32_t kind = *typeText ? RecordInt32(map, "type", -1) : -1;
     int32_t type = 0;
+    // The kind of an entry without one comes from the stored text: a prefix
+    // names a sound file, an image file or a colour, and only the path that
+    // remains is resolved (a colour is no path at all).
     LStringW described;
-    described.Assign(path);
+    described.Assign(stored);
     switch (kind) {
       case 0: type = kClipVideo; break;
       case 1: type = kClipAudio; break;
@@ -162,9 +160,16 @@ int32_t LOldLoad::ReadFiles() {
       case 4: type = kClipBlank; break;
       case -1: type = NormalizeLegacySource(&described); break;
       default:
-        services.RecordFailedClipFile(path, u"Unrecognised clip type");
+        services.RecordFailedClipFile(stored, u"Unrecognised clip type");
         continue;
     }
+    if (const char16_t* replaced = FindPathReplacement(context.replacements, stored, nullptr))
+      CopyMaxPathW(path, replaced);
+    else if (type == kClipBlank)
+      CopyMaxPathW(path, stored);
+    else
+      ResolveStoredPath(folder, relative, described.c_str(), path);
+    if (!path[0]) continue;
     LHandle folderHandle = Handle(map, "folder");
     if (type == kClipBlank) {
       LClip* blank = services.MakeClip(kClipBlank, 0);
@@ -189,7 +194,6 @@ int32_t LOldLoad::ReadFiles() {
       project.AddClip(blank);
       continue;
     }
-    CopyMaxPathW(path, described.c_str());
     LFileInfo info;
     if (!PlatformGetFileInfoFollow(path, &info)) {
       services.RecordFailedClipFile(path, u"Couldn't locate file.");
@@ -206,8 +210,10 @@ int32_t LOldLoad::ReadFiles() {
       next.Parse(reader.ReadLine().c_str());
       const char* nextType = next.Get("type", "");
       if (*nextType && RecordInt32(next, "type", -1) == 0 && Handle(next, "h") == handle + 1 && handle != 0 &&
-          std::strcmp(next.Get("path", ""), map.Get("path", "")) == 0)
+          std::strcmp(next.Get("path", ""), map.Get("path", "")) == 0) {
         second = handle + 1;
+        ++i;  // the consumed line is one of the file lines
+      }
       else
         reader.Rewind(mark);
     }

@@ -90,12 +90,49 @@ class TestLoadServices : public LProjectLoadServices {
     return true;
   }
   int64_t GetTimeRemapLength(const LEffect&, int64_t length) override { return length * 3; }
+  void RecordFailedClipFile(const char16_t* path, const char16_t* message) override {
+    failedFiles.push_back(std::u16string(path) + u": " + message);
+  }
+  // Parameters as "type name=value" and keyframes as "type name@position=value".
+  bool SetEffectParam(LEffect& effect, const char* name, double value) override {
+    params.push_back(Describe(effect, name) + "=" + Number(value));
+    return true;
+  }
+  bool AddEffectKeyframe(LEffect& effect, const char* name, double position, double value) override {
+    params.push_back(Describe(effect, name) + "@" + Number(position) + "=" + Number(value));
+    return true;
+  }
+  bool GetCacheRoot(char16_t* folder) override {
+    if (cacheRoot.empty()) return false;
+    CopyMaxPathW(folder, cacheRoot.c_str());
+    return true;
+  }
+  int64_t NewCacheId() override {
+    if (freeIds.empty()) return cacheRoot.empty() ? 0 : LProjectLoadServices::NewCacheId();
+    const int64_t id = freeIds.front();
+    freeIds.erase(freeIds.begin());
+    return id < 0 ? 0 : id;
+  }
+  void SetVideoCacheFolder(const char16_t* folder, const uint8_t*) override { videoCacheFolder = folder; }
+
+  static std::string Describe(const LEffect& e, const char* name) {
+    return std::to_string(e.typeId) + " " + (name ? name : "value");
+  }
+  static std::string Number(double v) {
+    char text[32];
+    snprintf(text, sizeof text, "%g", v);
+    return text;
+  }
 
   std::map<std::u16string, Media> media;
   std::map<std::pair<int32_t, std::u16string>, std::u16string> presets;
   std::vector<std::u16string> imported, failed;
   std::vector<LMediaImportRequest> requests;
   std::vector<LHandle> analysed;
+  std::vector<std::u16string> failedFiles;
+  std::vector<std::string> params;
+  std::u16string cacheRoot, videoCacheFolder;
+  std::vector<int64_t> freeIds;  // answered by NewCacheId first; -1 in it answers 0
   int cancelImportAt = -1;
 };
 
