@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes given to the project reader (and to the
-// media pre-scan) end in a load result, never in a crash, a hang or an
+// libFuzzer target: any bytes given to the project readers of both formats
+// (and to the media pre-scans) end in a load result, never in a crash, a hang or an
 // unbounded allocation. Media import is a stand-in that makes one clip per
 // path, a sound and video pair for paths ending in "v".
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include "base/SilentProgressSink.h"
 #include "project/Project.h"
 #include "project/file/MediaListPreScan.h"
+#include "project/file/OldProjectReader.h"
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/sequence/Sequence.h"
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServices services;
   SetProjectLoadServices(&services);
   const char* text = reinterpret_cast<const char*>(data);
-  // The first byte picks the version the caller would have read.
-  const int32_t version = size ? 7 + data[0] % 7 : 13;
+  // The first byte picks the version the caller would have read: the older
+  // format's reader below 7.
+  const int32_t version = size ? data[0] % 14 : 13;
   LProject project;
   LSilentProgressSink sink;
   LProjectLoadContext context;
@@ -69,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.length = size;
   context.version = version;
   LArray<uint16_t> stale;
-  ReadProjectFile(project, sink, context, stale);
+  if (version < 7)
+    ReadOldProjectFile(project, sink, context);
+  else
+    ReadProjectFile(project, sink, context, stale);
   LClip* list = nullptr;
   bool relative = false;
   ScanProjectMedia(project, text, size, &list, &relative);

@@ -12,12 +12,18 @@
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/file/RecordAppend.h"
+#include "project/RecordValues.h"
 
 // A media clip whose record carries its path, as file clips do.
 class TestFileClip : public TestClip {
  public:
   explicit TestFileClip(int32_t type) : TestClip(type) {}
   LClip* Clone() const override { return new TestFileClip(*this); }
+  void ReadParams(const LParamMap& map) override {
+    ReadBaseParams(map);
+    colour = static_cast<uint32_t>(map.GetInt("color", 0));
+  }
+  uint32_t colour = 0;  // a blank clip's "color"
   void WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
                    const LClip* otherClip) const override {
     WriteBaseParams(text, full, rawTimes, project, otherClip);
