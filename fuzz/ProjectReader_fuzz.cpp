@@ -4,6 +4,7 @@
 // path, a sound and video pair for paths ending in "v".
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/SilentProgressSink.h"
 #include "project/Project.h"
@@ -61,9 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzServices services;
   SetProjectLoadServices(&services);
   const char* text = reinterpret_cast<const char*>(data);
-  // The first byte picks the version the caller would have read: the older
-  // format's reader below 7.
-  const int32_t version = size ? data[0] % 14 : 13;
+  // The version the open stage would have read from the first line (the
+  // older format's reader below 7); without one, the first byte picks it.
+  int32_t version = size ? data[0] % 14 : 13;
+  if (size > 8 && std::memcmp(data, "version=", 8) == 0 && data[8] >= '0' && data[8] <= '9')
+    version = (data[8] - '0') * (size > 9 && data[9] >= '0' && data[9] <= '9' ? 10 : 1) +
+              (size > 9 && data[9] >= '0' && data[9] <= '9' ? data[9] - '0' : 0);
   LProject project;
   LSilentProgressSink sink;
   LProjectLoadContext context;

@@ -122,13 +122,7 @@ int32_t LProjectLoad::ReadClips() {
     if (!MayOpenMediaPath(resolved)) continue;
 
     LMediaImportRequest request;
-    request.project = &project;
-    request.applicationContext = context.applicationContext;
-    request.ownerWindow = context.ownerWindow;
-    CopyMaxPathW(request.filePath, resolved);
-    request.clipHandle = handle;
-    request.linkedClipHandle = linked;
-    request.folderHandle = folderHandle;
+    FillImportRequest(request, project, context, resolved, handle, linked, folderHandle);
     request.soundStreamIndex = RecordInt32(map, "soundstreamindex", -1);
     LSubProgressSink share(&progress, static_cast<double>(i) / count, 1.0 / count);
     const int32_t imported = services.ImportMediaFile(share, request);

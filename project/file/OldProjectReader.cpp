@@ -213,18 +213,12 @@ int32_t LOldLoad::ReadFiles() {
           std::strcmp(next.Get("path", ""), map.Get("path", "")) == 0) {
         second = handle + 1;
         ++i;  // the consumed line is one of the file lines
-      }
-      else
+      } else {
         reader.Rewind(mark);
+      }
     }
     LMediaImportRequest request;
-    request.project = &project;
-    request.applicationContext = context.applicationContext;
-    request.ownerWindow = context.ownerWindow;
-    CopyMaxPathW(request.filePath, path);
-    request.clipHandle = handle;
-    request.linkedClipHandle = second;
-    request.folderHandle = folderHandle;
+    FillImportRequest(request, project, context, path, handle, second, folderHandle);
     if (services.ImportMediaFile(progress, request) == 1) return 1;
   }
   return missing ? 2 : 0;

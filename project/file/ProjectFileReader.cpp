@@ -127,6 +127,17 @@ void GetPathNamePart(const char16_t* path, char16_t* out) {
   out[n] = 0;
 }
 
+void FillImportRequest(LMediaImportRequest& request, LProject& project, const LProjectLoadContext& context,
+                       const char16_t* path, LHandle clip, LHandle linked, LHandle folder) {
+  request.project = &project;
+  request.applicationContext = context.applicationContext;
+  request.ownerWindow = context.ownerWindow;
+  CopyMaxPathW(request.filePath, path);
+  request.clipHandle = clip;
+  request.linkedClipHandle = linked;
+  request.folderHandle = folder;
+}
+
 void ResolveStoredPath(const char16_t* folder, bool relative, const char16_t* stored, char16_t* out) {
   if (!relative || !stored[0] || !MakeAbsolutePath(out, folder, stored)) CopyMaxPathW(out, stored);
 }

@@ -13,6 +13,7 @@
 #include "project/file/ProjectLineReader.h"
 
 class LClip;
+struct LMediaImportRequest;
 class LEffectChain;
 class LProjectLoadServices;
 class LProjectState;
@@ -100,3 +101,7 @@ void GetPathNamePart(const char16_t* path, char16_t* out);
 // against the project folder; an empty path stays empty (it names no file,
 // not the folder).
 void ResolveStoredPath(const char16_t* folder, bool relative, const char16_t* stored, char16_t* out);
+// A media import request of a project load: the project and the context's
+// application and owner window, the path and the three handles.
+void FillImportRequest(LMediaImportRequest& request, LProject& project, const LProjectLoadContext& context,
+                       const char16_t* path, LHandle clip, LHandle linked, LHandle folder);
