@@ -1,7 +1,7 @@
 // The sections of project texts below version 7: folders, files (imported),
 // sub-clips, the main sequence's clips in their saved order, transitions,
 // effects, audio tracks with their sound processes, sound clips, bookmarks
-// and the clean-ups after them. Subtitle and overlay sections are read past.
+// subtitles, text and picture overlays, and the clean-ups after them.
 #include "project/file/OldProjectReader.h"
 
 #include <algorithm>
@@ -10,11 +10,13 @@
 
 #include "base/CharsetConversion.h"
 #include "base/CheckedAlloc.h"
+#include "base/Format.h"
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "platform/FileSystem.h"
 #include "project/ArrayAppend.h"
 #include "project/Effect.h"
+#include "project/EffectFactory.h"
 #include "project/Project.h"
 #include "project/RecordValues.h"
 #include "project/bins/Folder.h"
@@ -96,7 +98,8 @@ class LOldLoad {
   int32_t ReadSequenceClips();
   int32_t ReadTransitions();
   int32_t ReadEffects();
-  void SkipTextSections();
+  int32_t ReadSubtitles();
+  int32_t ReadOverlays();
   void PlaceInOrder();
   int32_t ApplyEffects();
   int32_t ReadAudioTracks();
@@ -343,16 +346,162 @@ int32_t LOldLoad::ReadEffects() {
   return 0;
 }
 
-void LOldLoad::SkipTextSections() {
-  // Subtitles and overlays of these versions are read past: their clip kinds
-  // are not converted.
-  const int32_t version = context.version;
-  if (version < 3) return;
+int32_t LOldLoad::ReadSubtitles() {
   const char* line = reader.ReadLine().c_str();
   const bool titles = std::strncmp(line, "titleclips=", 11) == 0;
-  reader.SkipLines(ParseCountLine(line, titles ? "titleclips=" : "subtitleclips="));
+  const uint32_t count = ParseCountLine(line, titles ? "titleclips=" : "subtitleclips=");
+  for (uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
+    if (Cancelled()) return 1;
+    Next();
+    LOldSubtitle cue;
+    cue.handle = Handle(map, "h");
+    if (cue.handle == 0) continue;
+    char16_t text[kMaxPath];
+    map.GetTextUtf8AsWide("text", u"", text);
+    cue.text.Assign(text);
+    cue.position = std::clamp<int64_t>(RecordInt64(map, "position", 0), 0, kMaxLoadedTime);
+    cue.duration = std::clamp<int64_t>(RecordInt64(map, "duration", 3000), 0, kMaxLoadedTime);
+    cue.hasColour = *map.Get("color", "") != 0;
+    cue.colour = static_cast<uint32_t>(RecordInt64(map, "color", 0));
+    cue.height = RecordInt32(map, "height", 12);
+    cue.weight = RecordInt32(map, "weight", 400);
+    cue.underline = RecordInt32(map, "underline", 0) == 1;
+    cue.italic = RecordInt32(map, "italic", 0) == 1;
+    cue.strikeout = RecordInt32(map, "strikeout", 0) == 1;
+    cue.wrap = RecordInt32(map, "wrap", 0) == 1;
+    char16_t face[kMaxPath];
+    map.GetTextUtf8AsWide("face", u"Arial", face);
+    cue.face.Assign(face[0] ? face : u"Arial");
+    cue.hasCharset = *map.Get("charset", "") != 0;
+    cue.charset = RecordInt32(map, "charset", 0);
+    cue.hasOutlineColour = *map.Get("outline", "") != 0;
+    cue.outlineColour = static_cast<uint32_t>(RecordInt64(map, "outline", 0));
+    cue.verticalAlign = RecordInt32(map, "valign", 0);
+    cue.horizontalAlign = RecordInt32(map, "halign", 0);
+    services.AddOldSubtitle(Sequence(), cue);
+  }
   if (titles) reader.SkipLines(ParseCountLine(reader.ReadLine().c_str(), "titlestyles="));
-  reader.SkipLines(ParseCountLine(reader.ReadLine().c_str(), "overlayclips="));
+  return 0;
+}
+
+namespace {
+
+enum : int32_t { kTransparencyEffect = 28, kMotionEffect = 30 };
+
+// The media clip a picture overlay names: the first top-level clip that is
+// no sound clip whose file name, or whole path, is the text.
+LClip* FindPictureOf(LProject& project, const char16_t* text) {
+  for (LClip* c = project.GetCurrentState()->clips; c; c = c->next) {
+    if (c->GetType() == kClipAudio || !c->GetMediaPath()) continue;
+    char16_t name[kMaxPath];
+    GetPathNamePart(c->GetMediaPath(), name);
+    if (StrCompareW(name[0] ? name : c->GetMediaPath(), text) == 0 || StrCompareW(c->GetMediaPath(), text) == 0)
+      return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t LOldLoad::ReadOverlays() {
+  const uint32_t count = ParseCountLine(reader.ReadLine().c_str(), "overlayclips=");
+  LSequence& sequence = Sequence();
+  int32_t textNumber = 0;
+  for (uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
+    if (Cancelled()) return 1;
+    Next();
+    const LHandle handle = Handle(map, "h");
+    const int64_t duration = std::clamp<int64_t>(RecordInt64(map, "duration", 0), 0, kMaxLoadedTime);
+    if (handle == 0 || duration == 0 || project.FindTrackClip(handle)) continue;
+    char16_t text[kMaxPath];
+    map.GetTextUtf8AsWide("text", u"", text);
+    if (const char16_t* replaced = FindPathReplacement(context.replacements, text, nullptr)) CopyMaxPathW(text, replaced);
+    const int64_t position = std::clamp<int64_t>(RecordInt64(map, "position", 0), 0, kMaxLoadedTime);
+    const bool picture = RecordInt32(map, "image", 0) >= 1;
+
+    LClip* source = nullptr;
+    if (picture) {
+      source = FindPictureOf(project, text);
+    } else if ((source = services.MakeClip(kClipText, 0)) != nullptr) {
+      // The text clip reads its style and layout from the overlay's record
+      // but keeps a handle of its own (the record's is the track clip's).
+      const LHandle own = source->GetHandle();
+      source->ReadParams(map);
+      source->handle = own;
+      source->SetLinkedClip(0);
+      LStringW name;
+      AppendFormatString(&name, u"Text Overlay Clip %i", FormatArgs(textNumber++).data());
+      name.Terminate();
+      source->name.Assign(name.c_str());
+      services.SetTextClipText(*source, text);
+      source->in = 0;
+      source->out = source->length = duration;
+      source->folder = 0;
+      project.ResolveClipFolder(&source->folder, kClipText);
+      if (source->folder == 0) source->folder = project.CreateRootFolder(kClipText);
+      project.AddClip(source);
+    }
+    if (!source) continue;
+    auto* clip = CheckedNew<LTrackClip>(*source, position, false);
+    if (!clip) continue;
+    clip->handle = handle;
+    clip->in = 0;
+    clip->out = clip->length = duration;
+
+    auto effect = [&](int32_t type) {
+      LEffect* e = CreateEffect(type);
+      if (e) clip->InsertEffect(e);
+      return e;
+    };
+    if (picture) {
+      if (LEffect* e = effect(kTransparencyEffect)) services.SetEffectParam(*e, nullptr, RecordInt32(map, "opacity", 100));
+    }
+    if (RecordInt32(map, "fade", 0) == 1)
+      if (LEffect* e = effect(kTransparencyEffect))
+        for (const auto& key : {std::pair{0.2, 0.0}, {0.3, 100.0}, {0.7, 100.0}, {0.8, 0.0}})
+          services.AddEffectKeyframe(*e, nullptr, key.first, key.second);
+    const char* hText = map.Get("hscrollrate", "");
+    const char* vText = map.Get("vscrollrate", "");
+    const double h = *hText ? std::atof(hText) : 0.0, v = *vText ? std::atof(vText) : 0.0;
+    if (picture) {
+      if (LEffect* motion = effect(kMotionEffect)) {
+        const double size = RecordInt32(map, "height", 72) * 100.0 / 72.0;
+        const double w = (100.0 - size) / 2.0;
+        auto place = [&](const char* align, const char* margin) {
+          const int32_t a = RecordInt32(map, align, 1);
+          const double m = RecordInt32(map, margin, 0);
+          return a == 0 ? -w + m : a == 2 ? w - m : 0.0;
+        };
+        services.SetEffectParam(*motion, "positionx", place("halign", "hmargin"));
+        services.SetEffectParam(*motion, "positiony", place("valign", "vmargin"));
+        services.SetEffectParam(*motion, "scale", size / 100.0);
+        services.ClearEffectKeyframes(*motion);
+        const char* axis = h != 0 ? "positionx" : v != 0 ? "positiony" : nullptr;
+        const double rate = h != 0 ? h : v;
+        if (axis) {
+          services.AddEffectKeyframe(*motion, axis, 0, rate > 0 ? -100 : 100);
+          services.AddEffectKeyframe(*motion, axis, 1, rate > 0 ? 100 : -100);
+        }
+      }
+    } else if (h != 0 || v != 0) {
+      services.SetTextClipScrolling(*source, h > 0 ? 3 : h < 0 ? 4 : v > 0 ? 1 : 2);
+    }
+
+    // The first video track after the first on which the overlay meets no clip.
+    LTrack* target = nullptr;
+    bool first = true;
+    for (LTrack* t = sequence.GetTracks(); t && !target; t = t->next) {
+      if (t->GetKind() != kTrackVideo) continue;
+      if (first) {
+        first = false;
+        continue;
+      }
+      if (t->IsRangeFree(position, position + duration, 0)) target = t;
+    }
+    if (!target) target = sequence.FindTrack(sequence.AddTrack(kTrackVideo));
+    if (!target || !target->InsertClipSorted(clip)) delete clip;
+  }
+  return 0;
 }
 
 void LOldLoad::PlaceInOrder() {
@@ -554,8 +703,9 @@ int32_t LOldLoad::Run() {
   if (result == 0) result = ReadSequenceClips();
   if (result == 0) result = ReadTransitions();
   if (result == 0) result = ReadEffects();
+  if (result == 0 && context.version >= 3) result = ReadSubtitles();
+  if (result == 0 && context.version >= 3) result = ReadOverlays();
   if (result != 0) return result;
-  SkipTextSections();
   PlaceInOrder();
   result = ApplyEffects();
   if (result == 0) result = ReadAudioTracks();

@@ -42,6 +42,12 @@ int64_t LProjectLoadServices::GetTimeRemapLength(const LEffect&, int64_t length)
 
 void LProjectLoadServices::RecordFailedClipFile(const char16_t*, const char16_t*) {}
 
+void LProjectLoadServices::SetTextClipText(LClip&, const char16_t*) {}
+
+void LProjectLoadServices::SetTextClipScrolling(LClip&, int32_t) {}
+
+bool LProjectLoadServices::AddOldSubtitle(LSequence&, const LOldSubtitle&) { return false; }
+
 bool LProjectLoadServices::SetEffectParam(LEffect&, const char*, double) { return false; }
 
 bool LProjectLoadServices::AddEffectKeyframe(LEffect&, const char*, double, double) { return false; }

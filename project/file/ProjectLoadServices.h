@@ -15,6 +15,7 @@
 
 class LClip;
 class LEffect;
+struct LOldSubtitle;
 class LProgressSink;
 class LProject;
 class LSequence;
@@ -32,6 +33,28 @@ struct LMediaImportRequest {
   void* ownerWindow = nullptr;
   bool projectLoad = true;
   bool flags[3] = {};
+};
+
+// A subtitle cue of a file below version 7 with its text style; the style
+// starts from the one stored under the settings key "VideoEffects", and the
+// has* flags tell which of its fields the file gave.
+struct LOldSubtitle {
+  LHandle handle = 0;
+  LStringW text;
+  int64_t position = 0;
+  int64_t duration = 3000;
+  bool hasColour = false;
+  uint32_t colour = 0;
+  int32_t height = 12;
+  int32_t weight = 400;
+  bool underline = false, italic = false, strikeout = false, wrap = false;
+  LStringW face;  // "Arial" when the file names none
+  bool hasCharset = false;
+  int32_t charset = 0;
+  bool hasOutlineColour = false;  // the outline is on in every case
+  uint32_t outlineColour = 0;
+  int32_t verticalAlign = 0;
+  int32_t horizontalAlign = 0;
 };
 
 class LProjectLoadServices {
@@ -74,6 +97,13 @@ class LProjectLoadServices {
   // Adds the file to the list of clip files that failed to load (once per
   // path); nothing here.
   virtual void RecordFailedClipFile(const char16_t* path, const char16_t* message);
+  // Text clips made from the text overlays of older files: their text and
+  // their scrolling mode ("scrollingmode"); nothing here.
+  virtual void SetTextClipText(LClip& clip, const char16_t* text);
+  virtual void SetTextClipScrolling(LClip& clip, int32_t mode);
+  // A subtitle cue of an older file, put into the sequence's subtitle list;
+  // false (nothing made) here.
+  virtual bool AddOldSubtitle(LSequence& sequence, const LOldSubtitle& subtitle);
   // Effect parameters by name, for converting effects of older files: a
   // named parameter's value (name null: the value of a single-valued
   // effect), a keyframe at a relative position (0 to 1) inserted after any

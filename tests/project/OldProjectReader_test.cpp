@@ -145,6 +145,46 @@ TEST_F(OldProjectReaderTest, SolidColoursPairedFilesAndOverflowingSoundClips) {
   EXPECT_EQ(s->CountTracks(kTrackAudio), 3);
 }
 
+TEST_F(OldProjectReaderTest, SubtitlesAndOverlays) {
+  ScratchFolder scratch;
+  WriteBytes(scratch.Native("pic.png"), "x");
+  load.media[scratch.Path("pic.png")] = {kClipImage, 5000, false};
+  const std::string text =
+      "version=5\nhindex=5\nfolders=0\nfiles=1&relativepath=1\nh=10&type=2&path=pic.png\n"
+      "clips=0\nsequenceclips=0\ntransitions=0\neffects=0\n"
+      "subtitleclips=2\nh=50&text=Hi&position=100\nh=0&text=none\n"
+      "overlayclips=3\n"
+      "h=40&text=pic.png&duration=1000&position=0&image=1&opacity=50&height=36&halign=0&hmargin=5&fade=1&hscrollrate=1\n"
+      "h=41&text=Hello&duration=500&position=0&vscrollrate=-1\n"
+      "h=42&text=gone.png&duration=500&position=0&image=1\n"
+      "sequence=\ntracks=0\nsoundclips=0\nbookmarks=0\n";
+  LProject p;
+  CopyMaxPathW(p.projectPath, scratch.Path("p.kqj").c_str());
+  ASSERT_EQ(ReadOld(p, text, 5), 0);
+  EXPECT_EQ(load.subtitles, (std::vector<std::string>{"50 Hi 100+3000 12 Arial"}));
+  LSequence* s = p.GetCurrentSequence();
+  LTrackClip* picture = s->FindTrackClip(40);
+  LTrackClip* words = s->FindTrackClip(41);
+  ASSERT_TRUE(picture && words);
+  EXPECT_FALSE(s->FindTrackClip(42));
+  const LHandle firstVideo = s->GetTrackAt(0, kTrackVideo, false);
+  EXPECT_NE(s->FindTrackOfClip(40), firstVideo);
+  EXPECT_NE(s->FindTrackOfClip(41), firstVideo);
+  EXPECT_NE(s->FindTrackOfClip(41), s->FindTrackOfClip(40));
+  std::vector<int32_t> types;
+  for (const LEffect* e = picture->GetEffectChain().effects; e; e = e->next) types.push_back(e->typeId);
+  EXPECT_EQ(types, (std::vector<int32_t>{30, 28, 28}));
+  EXPECT_EQ(load.params, (std::vector<std::string>{"28 value=50", "28 value@0.2=0", "28 value@0.3=100", "28 value@0.7=100",
+                                                   "28 value@0.8=0", "30 positionx=-20", "30 positiony=0", "30 scale=0.5",
+                                                   "30 positionx@0=-100", "30 positionx@1=100"}));
+  LClip* textClip = p.FindMediaClip(words->GetOriginalClipHandle());
+  ASSERT_TRUE(textClip);
+  EXPECT_EQ(std::string(LUtf8Buf(textClip->name.c_str()).text), "Text Overlay Clip 0");
+  EXPECT_EQ(load.clipTexts[textClip->GetHandle()], u"Hello");
+  EXPECT_EQ(load.scrolling[textClip->GetHandle()], 2);
+  EXPECT_EQ(words->GetOut(), 500);
+}
+
 TEST_F(OldProjectReaderTest, DamagedOldFilesGiveAResult) {
   const std::string whole =
       "version=6\nhindex=99999999999999999999\nfilefolders=4000000000\nh=1&name=A\nfolders=1\nh=2&name=B\n"

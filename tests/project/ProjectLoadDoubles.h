@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProjectDoubles.h"
+#include "base/CharsetConversion.h"
 #include "base/ProgressSink.h"
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLoadServices.h"
@@ -108,6 +109,14 @@ class TestLoadServices : public LProjectLoadServices {
     params.push_back(Describe(effect, name) + "@" + Number(position) + "=" + Number(value));
     return true;
   }
+  void SetTextClipText(LClip& clip, const char16_t* text) override { clipTexts[clip.GetHandle()] = text; }
+  void SetTextClipScrolling(LClip& clip, int32_t mode) override { scrolling[clip.GetHandle()] = mode; }
+  bool AddOldSubtitle(LSequence&, const LOldSubtitle& cue) override {
+    subtitles.push_back(std::to_string(cue.handle) + " " + LUtf8Buf(cue.text).text + " " + std::to_string(cue.position) +
+                        "+" + std::to_string(cue.duration) + " " + std::to_string(cue.height) + " " +
+                        LUtf8Buf(cue.face).text);
+    return true;
+  }
   bool GetCacheRoot(char16_t* folder) override {
     if (cacheRoot.empty()) return false;
     CopyMaxPathW(folder, cacheRoot.c_str());
@@ -137,6 +146,9 @@ class TestLoadServices : public LProjectLoadServices {
   std::vector<LHandle> analysed;
   std::vector<std::u16string> failedFiles;
   std::vector<std::string> params;
+  std::map<LHandle, std::u16string> clipTexts;
+  std::map<LHandle, int32_t> scrolling;
+  std::vector<std::string> subtitles;
   std::u16string cacheRoot, videoCacheFolder;
   std::vector<int64_t> freeIds;  // answered by NewCacheId first; -1 in it answers 0
   int cancelImportAt = -1;
