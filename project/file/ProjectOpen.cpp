@@ -108,7 +108,7 @@ int32_t OpenProjectFile(LProgressSink& progress, LProjectFileBuffer& file) {
   file.text.length = size;
   file.text.Terminate();
   int32_t version = 0;
-  if (std::memchr(file.text.c_str(), 0, size) != nullptr || !ParseVersionLine(file.text.c_str(), &version))
+  if (!ParseVersionLine(file.text.c_str(), &version))
     return Refuse(progress, u"The file provided is not a valid Roduvido project file.");
   if (version >= 14)
     return Refuse(progress, u"This version of the project file is not supported.\nTry to update Roduvido to the latest version.");

@@ -138,6 +138,11 @@ TEST_F(ProjectFileReaderTest, BookmarksAndGroupsComeBackInReverseOrder) {
   LSequence* s = p.GetCurrentSequence();
   s->AddBookmark(u"b", 2, 0);
   s->AddBookmark(u"a", 1, 0);  // list: a, b
+  for (LHandle member : {LHandle{7}, LHandle{8}}) {
+    auto* group = new LClipGroup();
+    group->AddMember(member);
+    s->AddClipGroup(group);  // list: 8, 7
+  }
   LStringA text;
   WriteProjectText(p, &text, false);
   LProject q;
@@ -146,6 +151,10 @@ TEST_F(ProjectFileReaderTest, BookmarksAndGroupsComeBackInReverseOrder) {
   ASSERT_TRUE(b && b->next);
   EXPECT_EQ(std::u16string(b->name), u"b");
   EXPECT_EQ(std::u16string(b->next->name), u"a");
+  const LClipGroup* g = q.GetCurrentSequence()->GetClipGroups();
+  ASSERT_TRUE(g && g->next);
+  EXPECT_TRUE(g->Contains(7));
+  EXPECT_TRUE(g->next->Contains(8));
 }
 
 // A hand-written version-13 text: one sequence (handle 1) with a video
