@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "ProjectBenchClasses.h"
 #include "base/SettingsAccess.h"
 #include "base/SilentProgressSink.h"
 #include "project/Effect.h"
@@ -20,33 +21,12 @@
 
 namespace {
 
-class BenchEffect : public LEffect {
- public:
-  explicit BenchEffect(int32_t type) : LEffect(type) {}
-  LEffect* Clone() const override { return new (std::nothrow) BenchEffect(*this); }
-  bool Equals(const LEffect& other) const override { return other.typeId == typeId; }
-  void WriteParams(LStringA* out) const override { out->AppendText(params.c_str()); }
-  void ReadParams(const char* text) override { params.Assign(text); }
-  LStringA params;
-};
-
 class BenchFactory : public LEffectFactory {
  public:
   LEffect* CreateEffect(int32_t type) override { return new (std::nothrow) BenchEffect(type); }
   void ConvertLegacyBlur(LEffect*, const char*) override {}
   void ConvertLegacySharpen(LEffect*, const char*) override {}
   double GetSpeedRampPercent(const LEffect&) override { return 100.0; }
-};
-
-class BenchClip : public LClip {
- public:
-  explicit BenchClip(int32_t type) : LClip(type) {}
-  LClip* Clone() const override { return new (std::nothrow) BenchClip(*this); }
-  void WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
-                   const LClip* otherClip) const override {
-    WriteBaseParams(text, full, rawTimes, project, otherClip);
-  }
-  void ReadParams(const LParamMap& map) override { ReadBaseParams(map); }
 };
 
 // Makes the clips of a file as the real import would, appending at the end
