@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ScratchFolder.h"
 #include "base/CharsetConversion.h"
 #include "project/Project.h"
+#include "project/sequence/Transition.h"
 
 namespace {
 
@@ -183,6 +185,84 @@ TEST_F(OldProjectReaderTest, SubtitlesAndOverlays) {
   EXPECT_EQ(load.clipTexts[textClip->GetHandle()], u"Hello");
   EXPECT_EQ(load.scrolling[textClip->GetHandle()], 2);
   EXPECT_EQ(words->GetOut(), 500);
+}
+
+TEST_F(OldProjectReaderTest, OlderFormatEdgeCases) {
+  ScratchFolder scratch;
+  WriteBytes(scratch.Native("a.wav"), "x");
+  WriteBytes(scratch.Native("p.png"), "x");
+  load.media[scratch.Path("a.wav")] = {kClipAudio, 9000, false};
+  load.media[scratch.Path("p.png")] = {kClipImage, 9000, false};
+  // Two pictures on the video track, a sound clip on an audio track.
+  auto file = [](const std::string& version, const std::string& transitions, const std::string& effects) {
+    return "version=" + version + "\nhindex=5\n" + (version == "6" ? "filefolders=1\nh=60&name=FF\n" : "") +
+           "folders=1\nh=61&name=F\nfiles=3&relativepath=1\nh=10&type=2&path=p.png\nh=11&type=2&path=p.png\n"
+           "h=12&type=1&path=a.wav\nclips=1\nh=13&hfile=10&out=500&name=part\n"
+           "sequenceclips=2\nh=20&hfile=10&in=0&out=1000\nh=21&hfile=11&in=0&out=1000\n" +
+           transitions + effects + (version >= "3" ? "subtitleclips=0\noverlayclips=0\n" : "") +
+           "sequence=20,21\ntracks=1\nname=A\nsoundclips=1&relativepath=1\n"
+           "h=30&position=0&trackno=0&cutlistaudio=path0%3Da.wav%26length0%3D44100\nbookmarks=0\n";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<void(LProject&, TestLoadServices&)> check;
+  } cases[] = {
+      {"version 6 folders of both kinds",
+       file("6", "transitions=0\n", "effects=0\n"),
+       [](LProject& p, TestLoadServices&) {
+         EXPECT_TRUE(p.FindFolder(60));
+         EXPECT_TRUE(p.FindFolder(61));
+         ASSERT_TRUE(p.FindMediaClip(13));
+         EXPECT_EQ(std::string(LUtf8Buf(p.FindMediaClip(13)->name.c_str()).text), "part.png");
+       }},
+      {"a transition at the end of clip A; one naming a missing clip B goes",
+       file("2", "transitions=2\nhclipA=21&hclipB=0&durationA=300&durationB=0&type=2\n"
+                 "hclipA=20&hclipB=99&durationA=300&durationB=300&type=2\n", "effects=0\n"),
+       [](LProject& p, TestLoadServices&) {
+         const LTransition* t = p.FindTrack(p.GetCurrentSequence()->FindTrackOfClip(21))->GetTransitions();
+         ASSERT_TRUE(t);
+         EXPECT_EQ(t->GetClipA(), 21);
+         EXPECT_EQ(t->next, nullptr);
+       }},
+      {"a transition of type 3 on an audio track is dropped",
+       file("2", "transitions=1\nhclipA=30&hclipB=0&durationA=300&type=3\n", "effects=0\n"),
+       [](LProject& p, TestLoadServices&) {
+         // Sound clips are read after the transitions: clip A does not exist yet.
+         for (const LTrack* t = p.GetCurrentSequence()->GetTracks(); t; t = t->next) EXPECT_FALSE(t->GetTransitions());
+       }},
+      {"only the later effects line of a clip counts",
+       file("2", "transitions=0\n", "effects=2\nhclip=20&effectobjects=1&type0=1\nhclip=20&effectobjects=1&type0=2\n"),
+       [](LProject& p, TestLoadServices&) {
+         const LEffect* e = p.FindTrackClip(20)->GetEffectChain().effects;
+         ASSERT_TRUE(e);
+         EXPECT_EQ(e->typeId, 2);
+         EXPECT_EQ(e->next, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LProject p;
+    CopyMaxPathW(p.projectPath, scratch.Path("p.kqj").c_str());
+    const int32_t version = c.text[8] - '0';
+    ASSERT_EQ(ReadOld(p, c.text, version), 0) << c.text;
+    c.check(p, load);
+  }
+  // A file the replacement list removes leaves out every clip that names it.
+  LPathReplacement removed;
+  CopyMaxPathW(removed.oldPath, u"p.png");
+  LProjectLoadContext context;
+  const std::string text = file("2", "transitions=0\n", "effects=0\n");
+  context.text = text.data();
+  context.length = text.size();
+  context.version = 2;
+  context.replacements = &removed;
+  LProject p;
+  CopyMaxPathW(p.projectPath, scratch.Path("p.kqj").c_str());
+  ASSERT_EQ(ReadOldProjectFile(p, sink, context), 0);
+  EXPECT_FALSE(p.FindMediaClip(10));
+  EXPECT_FALSE(p.FindTrackClip(20));
+  EXPECT_TRUE(p.GetCurrentSequence()->FindTrackClip(30));
 }
 
 TEST_F(OldProjectReaderTest, DamagedOldFilesGiveAResult) {
