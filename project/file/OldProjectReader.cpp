@@ -76,25 +76,6 @@ uint32_t OldSolidColour(const char16_t* text) {
   return static_cast<uint32_t>(values[0] | values[1] << 8 | values[2] << 16);
 }
 
-// The highest "h" value of the text's records: the objects this reader makes
-// itself (the fresh state's folders and sequence, sound halves of
-// sub-clips) take handles above it, so that they never meet the file's.
-LHandle HighestRecordHandle(const char* text, uint64_t length) {
-  LHandle highest = 0;
-  for (uint64_t i = 0; i + 2 < length; ++i) {
-    if (text[i] != 'h' || text[i + 1] != '=') continue;
-    if (i > 0 && text[i - 1] != '&' && text[i - 1] != '\n' && text[i - 1] != '\r') continue;
-    uint64_t value = 0;
-    uint64_t k = i + 2;
-    for (; k < length && text[k] >= '0' && text[k] <= '9'; ++k)
-      value = value > (static_cast<uint64_t>(kMaxLoadedHandle) - 9) / 10 ? static_cast<uint64_t>(kMaxLoadedHandle)
-                                                                          : value * 10 + static_cast<uint64_t>(text[k] - '0');
-    if (static_cast<LHandle>(value) > highest) highest = static_cast<LHandle>(value);
-    i = k - 1;
-  }
-  return highest;
-}
-
 class LOldLoad {
  public:
   LOldLoad(LProject& p, LProgressSink& sink, LProjectLoadContext& c)
@@ -707,7 +688,7 @@ int32_t LOldLoad::Run() {
   const char* hindex = reader.ReadLine().c_str();
   if (std::strncmp(hindex, "hindex=", 7) == 0) ParseSaturatedDecimal(hindex + 7, kMaxLoadedHandle, &index, nullptr);
   if (index != 0) StoreLoadedHandleIndex(static_cast<LHandle>(index));
-  RaiseHandleCounter(HighestRecordHandle(context.text, context.length));
+  RaiseHandleCounter(HighestRecordHandle(context.text, context.length, kMaxLoadedHandle));
   project.Reset();
   if (!project.SelectFirstSequence()) project.AddNewSequence();
   LSequence& sequence = Sequence();

@@ -225,6 +225,9 @@ int32_t LProjectLoad::ReadHeaderAndFolders() {
   const char* hindex = reader.ReadLine().c_str();
   if (std::strncmp(hindex, "hindex=", 7) == 0) ParseSaturatedDecimal(hindex + 7, kMaxLoadedHandle, &index, nullptr);
   if (index != 0) StoreLoadedHandleIndex(static_cast<LHandle>(index));
+  // A file whose index lies below its own handles must not make the handles
+  // this load draws (a clip's sound or video half, transitions) meet them.
+  RaiseHandleCounter(HighestRecordHandle(context.text, context.length, kMaxLoadedHandle));
   if (Cancelled()) return 1;
 
   const uint32_t folders = ParseCountLine(reader.ReadLinePastSecurityBookmarks().c_str(), "folders=");

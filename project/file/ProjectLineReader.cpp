@@ -104,3 +104,20 @@ void ParseClipsLine(const char* line, uint32_t* count, bool* relativePaths) {
   ParseSaturatedDecimal(flag, UINT32_MAX, &value, nullptr);
   *relativePaths = value != 0;
 }
+
+int64_t HighestRecordHandle(const char* text, uint64_t length, int64_t max) {
+  int64_t highest = 0;
+  for (uint64_t i = 0; i + 2 < length; ++i) {
+    if (text[i] != 'h' || text[i + 1] != '=') continue;
+    if (i > 0 && text[i - 1] != '&' && text[i - 1] != '\n' && text[i - 1] != '\r') continue;
+    uint64_t value = 0;
+    uint64_t k = i + 2;
+    const auto limit = static_cast<uint64_t>(max);
+    for (; k < length && text[k] >= '0' && text[k] <= '9'; ++k)
+      value = value > (limit - 9) / 10 ? limit : value * 10 + static_cast<uint64_t>(text[k] - '0');
+    if (static_cast<int64_t>(value) > highest) highest = static_cast<int64_t>(value);
+    i = k - 1;
+  }
+  return highest;
+}
+

@@ -53,3 +53,7 @@ int64_t FindNumberAfter(const char* line, const char* key);
 // Reads an unsigned decimal at text (leading blanks skipped) saturating at
 // max; false, *value 0, when no digit follows.
 bool ParseSaturatedDecimal(const char* text, uint64_t max, uint64_t* value, const char** end);
+// The highest value of an "h" key (at a line start or after "&") anywhere
+// in the text, saturating at max: objects a reader makes itself take handles
+// above it, so that they never meet the file's.
+int64_t HighestRecordHandle(const char* text, uint64_t length, int64_t max);
