@@ -30,6 +30,12 @@ struct LGpuShaderRef {
   int32_t secondarySlot;
 };
 
+// A compute pass's shader: slot -1 until first use.
+struct LGpuComputeShaderRef {
+  int32_t slot;
+  int32_t id;
+};
+
 inline constexpr int32_t kPixelShaderSlots = 159;
 inline constexpr int32_t kComputeShaderSlots = 30;
 

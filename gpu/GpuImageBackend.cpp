@@ -17,6 +17,7 @@
 #include "gpu/GpuDevice.h"
 #include "gpu/GpuHooks.h"
 #include "gpu/GpuTexture.h"
+#include "gpu/GpuTextureUpload.h"
 
 namespace {
 
@@ -26,36 +27,6 @@ int32_t Even(int32_t v) { return (v + 1) & ~1; }
 uint8_t Unorm(float v) {
   float scaled = v * 255.0f + 0.5f;
   return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
-}
-
-// The texture's packed bytes from a CPU buffer of format 0, 8 or 13; short
-// NV12 rows and columns repeat the last ones up to even sides.
-bool Pack(const LImageBuffer& image, std::vector<uint8_t>* bytes, uint32_t* pitch) {
-  const uint8_t* p0 = ImagePlane(image, 0);
-  if (!p0) return false;
-  if (image.format != kPixelNv12) {
-    *pitch = static_cast<uint32_t>(image.width) * 4;
-    bytes->resize(static_cast<size_t>(*pitch) * image.height);
-    for (int32_t y = 0; y < image.height; ++y)
-      std::memcpy(bytes->data() + static_cast<size_t>(y) * *pitch, p0 + y * image.stride0, *pitch);
-    return true;
-  }
-  const uint8_t* p1 = ImagePlane(image, 1);
-  if (!p1) return false;
-  int32_t w = Even(image.width), h = Even(image.height);
-  *pitch = static_cast<uint32_t>(w);
-  bytes->resize(static_cast<size_t>(w) * (h + h / 2));
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = bytes->data() + static_cast<size_t>(y) * w;
-    const uint8_t* from = p0 + (y < image.height ? y : image.height - 1) * image.stride0;
-    std::memcpy(row, from, image.width);
-    if (w != image.width) row[w - 1] = row[w - 2];
-  }
-  int32_t chromaRows = (image.height + 1) / 2;
-  for (int32_t y = 0; y < h / 2; ++y)
-    std::memcpy(bytes->data() + static_cast<size_t>(h + y) * w, p1 + (y < chromaRows ? y : chromaRows - 1) * image.stride1,
-                w);
-  return true;
 }
 
 class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverter {
@@ -69,12 +40,7 @@ class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverte
     if (source.format != kPixelBgra32 && source.format != kPixelBgrx32 && source.format != kPixelNv12)
       return nullptr;
     LGpuDevice* device = GetGpuDevice(&slot);
-    if (!device) return nullptr;
-    std::vector<uint8_t> bytes;
-    uint32_t pitch = 0;
-    bool filled = source.store && Pack(source, &bytes, &pitch);
-    return device->CreateTexture(GpuTextureFormatOf(source.format), source.width, source.height,
-                                 filled ? bytes.data() : nullptr, pitch);
+    return device ? CreateGpuTextureFromImage(device, source) : nullptr;
   }
 
   bool ClearGpu(LImageBuffer& buffer, const uint8_t colour[4]) override {
