@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+class LGpuBuffer;
+
 struct LGpuConstants {
   uint8_t data[512] = {};
   uint64_t length = 0;
@@ -16,6 +18,11 @@ struct LGpuConstants {
     length += size;
     return true;
   }
+  // Appends the buffer's 32-byte shape record (width, height, count as
+  // integers; 1 / count, width, height, 1 / width, 1 / height as floats) and
+  // returns its position in 4-byte units; -1, appending nothing, for an
+  // invalid buffer or past 512 bytes (GpuBufferPasses.cpp).
+  int32_t AppendBufferShape(const LGpuBuffer& buffer);
 };
 
 // A pixel pass: primary id 0 means no shader. Our devices have kernels only
