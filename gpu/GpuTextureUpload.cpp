@@ -74,3 +74,16 @@ bool AllocateImageOnGpu(LImageBuffer& image, LGpuDevice** slot, const LImageForm
   image.planeTable = 0;
   return true;
 }
+
+bool MoveImageToGpuDevice(LImageBuffer& image, LGpuDevice* device) {
+  if (!device || !image.IsValid()) return false;
+  if (GpuDeviceOfImage(image) == device) return true;
+  LGpuTexture* texture = CreateGpuTextureFromImage(device, image);
+  if (!texture) return false;
+  const LImageFormat shape = image.Format();
+  image.SetStore(texture);
+  image.Set(shape.format, shape.width, shape.height);
+  image.stride0 = image.stride1 = image.stride2 = 0;
+  image.planeTable = 0;
+  return true;
+}

@@ -16,3 +16,6 @@ LGpuDevice* GpuDeviceOfImage(const LImageBuffer& image);
 // The image gets an empty texture of the template's format and size on the
 // slot's device (filled by thread priority when empty); false when none.
 bool AllocateImageOnGpu(LImageBuffer& image, LGpuDevice** slot, const LImageFormat& templateImage);
+// Makes the image's store a texture on the device (copied across from
+// another device, uploaded from CPU memory); true when it is there.
+bool MoveImageToGpuDevice(LImageBuffer& image, LGpuDevice* device);
