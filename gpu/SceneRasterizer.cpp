@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gpu/SceneRectRows.h"
+
 namespace {
 
 // Sutherland-Hodgman against one plane: keeps points with distance >= 0.
@@ -129,34 +131,43 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   int32_t y1 = std::min(h, static_cast<int32_t>(std::ceil(sy1 - 0.5f)));
   if (x0 >= x1 || y0 >= y1) return true;
   float du = (u1 - u0) / (sx1 - sx0), dv = (v1 - v0) / (sy1 - sy0);
-  // Bilinear weights in 8-bit fixed point, the columns' worked out once.
-  struct Tap {
-    int32_t i, j, a;
-  };
-  auto tap = [](float coordinate, int32_t size) {
-    float f = std::clamp(coordinate * size - 0.5f, 0.0f, float(size - 1));
-    int32_t i = static_cast<int32_t>(f);
-    return Tap{i * 4, std::min(i + 1, size - 1) * 4, static_cast<int32_t>((f - i) * 256 + 0.5f)};
-  };
-  std::vector<Tap> columns(static_cast<size_t>(x1 - x0));
-  for (int32_t x = x0; x < x1; ++x) columns[x - x0] = tap(u0 + (x + 0.5f - sx0) * du, texture.width);
+  // Bilinear weights in 8-bit fixed point, the columns' worked out once; each
+  // row blends its two source rows over the columns' span, then samples.
+  int32_t span = x1 - x0;
+  std::vector<int32_t> starts(static_cast<size_t>(span));
+  std::vector<int16_t> weights(static_cast<size_t>(span) * 4);
+  for (int32_t x = x0; x < x1; ++x) {
+    LSceneTap tap = MakeSceneTap(u0 + (x + 0.5f - sx0) * du, texture.width);
+    starts[x - x0] = tap.i;
+    std::fill_n(&weights[static_cast<size_t>(x - x0) * 4], 4, static_cast<int16_t>(tap.a * 128));
+  }
+  int32_t first = std::min(starts.front(), starts.back());
+  int32_t last = std::min(std::max(starts.front(), starts.back()) + 8, texture.width * 4);
+  // Eight entries past the last start stay readable (weight 0 there).
+  std::vector<uint16_t> mixed(static_cast<size_t>(texture.width) * 4 + 8);
+  std::vector<uint8_t> texels;
   bool plain = factor_[0] == 255 && factor_[1] == 255 && factor_[2] == 255 && factor_[3] == 255;
+  bool direct = plain && !blend_ && !depthTest_;
+  if (!direct) texels.resize(static_cast<size_t>(span) * 4);
+  LSceneTap previous{-1, -1, -1};
   for (int32_t y = y0; y < y1; ++y) {
-    Tap row = tap(v0 + (y + 0.5f - sy0) * dv, texture.height);
-    const uint8_t* r0 = texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride;
-    const uint8_t* r1 = texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride;
+    LSceneTap row = MakeSceneTap(v0 + (y + 0.5f - sy0) * dv, texture.height);
+    if (row.i != previous.i || row.j != previous.j || row.a != previous.a) {
+      MixSceneRows(texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride,
+                   texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride, row.a, first, last - first,
+                   mixed.data());
+      previous = row;
+    }
     size_t base = static_cast<size_t>(y) * w;
+    uint8_t* target = &colour_[(base + x0) * 4];
+    SampleSceneRow(mixed.data(), starts.data(), weights.data(), span, direct ? target : texels.data());
+    if (direct) continue;
     for (int32_t x = x0; x < x1; ++x) {
       size_t at = base + x;
       if (depthTest_ && !(depth >= depth_[at])) continue;
-      const Tap& c = columns[x - x0];
-      uint8_t texel[4];
-      for (int k = 0; k < 4; ++k) {
-        int32_t top = r0[c.i + k] * (256 - c.a) + r0[c.j + k] * c.a;
-        int32_t bottom = r1[c.i + k] * (256 - c.a) + r1[c.j + k] * c.a;
-        int32_t value = (top * (256 - row.a) + bottom * row.a + 32768) >> 16;
-        texel[k] = static_cast<uint8_t>(plain ? value : (value * factor_[k] + 127) / 255);
-      }
+      uint8_t* texel = &texels[static_cast<size_t>(x - x0) * 4];
+      if (!plain)
+        for (int k = 0; k < 4; ++k) texel[k] = static_cast<uint8_t>((texel[k] * factor_[k] + 127) / 255);
       uint8_t* d = &colour_[at * 4];
       if (blend_) {
         int32_t a = texel[3];
