@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gpu/SceneRectRows.h"
+#include "gpu/SceneSampling.h"
 
 namespace {
 
@@ -64,7 +64,10 @@ bool LSceneRasterizer::SetTransform(const float matrix[16]) {
   return true;
 }
 
-void LSceneRasterizer::SetTextureFactor(const uint8_t bgra[4]) { std::memcpy(factor_, bgra, 4); }
+void LSceneRasterizer::SetTextureFactor(const uint8_t bgra[4]) {
+  std::memcpy(factor_, bgra, 4);
+  plainFactor_ = bgra[0] == 255 && bgra[1] == 255 && bgra[2] == 255 && bgra[3] == 255;
+}
 
 bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count, const LSceneTexture& texture) {
   if (!vertices || count < 0 || !texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty())
@@ -181,6 +184,27 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   return true;
 }
 
+inline void LSceneRasterizer::Shade(int32_t x, int32_t y, float depth, const LSceneTap& tx, const LSceneTap& ty,
+                                    const LSceneTexture& t) {
+  size_t at = static_cast<size_t>(y) * width_ * scale_ + x;
+  if (depthTest_) {
+    if (!(depth >= depth_[at])) return;
+  }
+  uint8_t texel[4];
+  SampleSceneTexel(t.pixels + static_cast<int64_t>(ty.i / 4) * t.stride,
+                   t.pixels + static_cast<int64_t>(ty.j / 4) * t.stride, tx, ty.a, texel);
+  if (!plainFactor_)
+    for (int c = 0; c < 4; ++c) texel[c] = static_cast<uint8_t>((texel[c] * factor_[c] + 127) / 255);
+  uint8_t* d = &colour_[at * 4];
+  if (blend_) {
+    int32_t a = texel[3];
+    for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((texel[c] * a + d[c] * (255 - a) + 127) / 255);
+  } else {
+    std::memcpy(d, texel, 4);
+  }
+  if (depthTest_) depth_[at] = depth;
+}
+
 void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture) {
   int32_t w = width_ * scale_, h = height_ * scale_;
   struct Screen {
@@ -206,60 +230,87 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
   int32_t x1 = std::min(w - 1, static_cast<int32_t>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));
   int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
   int32_t y1 = std::min(h - 1, static_cast<int32_t>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
+  if (x0 > x1 || y0 > y1) return;
   float inv = 1.0f / area;
-  // Edge functions with a top-left rule so shared edges draw once.
-  auto edge = [](const Screen& p, const Screen& q, float x, float y) {
-    return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+  // Edge k runs opposite corner k; its function is positive inside and
+  // changes by stepX[k] a pixel to the right. A top-left rule draws shared
+  // edges once.
+  const Screen* from[3] = {&s[1], &s[2], &s[0]};
+  const Screen* to[3] = {&s[2], &s[0], &s[1]};
+  float stepX[3];
+  bool tl[3];
+  for (int k = 0; k < 3; ++k) {
+    stepX[k] = -(to[k]->y - from[k]->y);
+    tl[k] = (from[k]->y == to[k]->y && to[k]->x < from[k]->x) || to[k]->y < from[k]->y;
+  }
+  auto edge = [&](int k, float x, float y) {
+    return (to[k]->x - from[k]->x) * (y - from[k]->y) - (to[k]->y - from[k]->y) * (x - from[k]->x);
   };
-  auto topLeft = [](const Screen& p, const Screen& q) {
-    return (p.y == q.y && q.x < p.x) || q.y < p.y;
-  };
-  bool tl[3] = {topLeft(s[1], s[2]), topLeft(s[2], s[0]), topLeft(s[0], s[1])};
+  // Attributes change linearly along a row; with one w for all corners
+  // (a plane facing the viewer) the texture coordinates need no division.
+  float dz = (stepX[0] * s[0].z + stepX[1] * s[1].z + stepX[2] * s[2].z) * inv;
+  float diw = (stepX[0] * s[0].iw + stepX[1] * s[1].iw + stepX[2] * s[2].iw) * inv;
+  float duw = (stepX[0] * s[0].uw + stepX[1] * s[1].uw + stepX[2] * s[2].uw) * inv;
+  float dvw = (stepX[0] * s[0].vw + stepX[1] * s[1].vw + stepX[2] * s[2].vw) * inv;
+  bool affine = s[0].iw == s[1].iw && s[1].iw == s[2].iw;
+  float constantW = 1.0f / s[0].iw;
   for (int32_t y = y0; y <= y1; ++y) {
     float py = y + 0.5f;
-    for (int32_t x = x0; x <= x1; ++x) {
-      float px = x + 0.5f;
-      float e0 = edge(s[1], s[2], px, py), e1 = edge(s[2], s[0], px, py), e2 = edge(s[0], s[1], px, py);
-      // After the swap every edge function is positive inside.
-      if (e0 < 0 || e1 < 0 || e2 < 0) continue;
-      if ((e0 == 0 && !tl[0]) || (e1 == 0 && !tl[1]) || (e2 == 0 && !tl[2])) continue;
-      float l0 = e0 * inv, l1 = e1 * inv, l2 = e2 * inv;
-      float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
-      float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
-      float u = (l0 * s[0].uw + l1 * s[1].uw + l2 * s[2].uw) / iw;
-      float v = (l0 * s[0].vw + l1 * s[1].vw + l2 * s[2].vw) / iw;
-      Shade(x, y, z, u, v, texture);
+    // The span of the row where every edge can be inside, one pixel wider
+    // than exact; the test below decides.
+    float left = float(x0), right = float(x1);
+    bool empty = false;
+    for (int k = 0; k < 3 && !empty; ++k) {
+      float atZero = edge(k, 0.0f, py);
+      if (stepX[k] > 0) left = std::max(left, std::floor(-atZero / stepX[k] - 0.5f) - 1);
+      else if (stepX[k] < 0) right = std::min(right, std::ceil(-atZero / stepX[k] - 0.5f) + 1);
+      else empty = atZero < 0 || (atZero == 0 && !tl[k]);
+    }
+    if (empty || left > right) continue;
+    int32_t xs = static_cast<int32_t>(left), xe = static_cast<int32_t>(right);
+    float px = xs + 0.5f;
+    float e[3] = {edge(0, px, py), edge(1, px, py), edge(2, px, py)};
+    float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;
+    float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
+    float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
+    float uw = l0 * s[0].uw + l1 * s[1].uw + l2 * s[2].uw;
+    float vw = l0 * s[0].vw + l1 * s[1].vw + l2 * s[2].vw;
+    // Facing the viewer, texel positions step in 32.32 fixed point along the
+    // row (while they stay small enough for it); otherwise each pixel
+    // divides by its w.
+    double tw = texture.width, th = texture.height, span = xe - xs + 1.0;
+    double fx = uw * constantW * tw - 0.5, fy = vw * constantW * th - 0.5;
+    double dfx = duw * constantW * tw, dfy = dvw * constantW * th;
+    bool fixed = affine && std::fabs(fx) + std::fabs(dfx) * span < 1e6 && std::fabs(fy) + std::fabs(dfy) * span < 1e6;
+    int64_t qx = 0, qy = 0, dqx = 0, dqy = 0;
+    if (fixed) {
+      qx = std::llround(fx * 4294967296.0);
+      qy = std::llround(fy * 4294967296.0);
+      dqx = std::llround(dfx * 4294967296.0);
+      dqy = std::llround(dfy * 4294967296.0);
+    }
+    for (int32_t x = xs; x <= xe; ++x) {
+      bool inside = (e[0] > 0 || (e[0] == 0 && tl[0])) && (e[1] > 0 || (e[1] == 0 && tl[1])) &&
+                    (e[2] > 0 || (e[2] == 0 && tl[2]));
+      if (inside) {
+        if (fixed) {
+          Shade(x, y, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
+        } else {
+          float toW = affine ? constantW : 1.0f / iw;
+          Shade(x, y, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
+        }
+      }
+      qx += dqx;
+      qy += dqy;
+      e[0] += stepX[0];
+      e[1] += stepX[1];
+      e[2] += stepX[2];
+      z += dz;
+      iw += diw;
+      uw += duw;
+      vw += dvw;
     }
   }
-}
-
-void LSceneRasterizer::Shade(int32_t x, int32_t y, float depth, float u, float v, const LSceneTexture& t) {
-  size_t at = static_cast<size_t>(y) * width_ * scale_ + x;
-  if (depthTest_) {
-    if (!(depth >= depth_[at])) return;
-  }
-  // Bilinear with clamped addressing; texel centres at half steps.
-  float fx = std::clamp(u * t.width - 0.5f, 0.0f, float(t.width - 1));
-  float fy = std::clamp(v * t.height - 0.5f, 0.0f, float(t.height - 1));
-  int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-  int32_t jx = std::min(ix + 1, t.width - 1), jy = std::min(iy + 1, t.height - 1);
-  float ax = fx - ix, ay = fy - iy;
-  const uint8_t* r0 = t.pixels + static_cast<int64_t>(iy) * t.stride;
-  const uint8_t* r1 = t.pixels + static_cast<int64_t>(jy) * t.stride;
-  float texel[4];
-  for (int c = 0; c < 4; ++c) {
-    float top = r0[ix * 4 + c] + (r0[jx * 4 + c] - r0[ix * 4 + c]) * ax;
-    float bottom = r1[ix * 4 + c] + (r1[jx * 4 + c] - r1[ix * 4 + c]) * ax;
-    texel[c] = (top + (bottom - top) * ay) / 255.0f * (factor_[c] / 255.0f);
-  }
-  uint8_t* d = &colour_[at * 4];
-  if (blend_) {
-    float a = texel[3];
-    for (int c = 0; c < 4; ++c) d[c] = ToByte(texel[c] * a + d[c] / 255.0f * (1.0f - a));
-  } else {
-    for (int c = 0; c < 4; ++c) d[c] = ToByte(texel[c]);
-  }
-  if (depthTest_) depth_[at] = depth;
 }
 
 bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/SceneSampling.h"
+
 // A corner of the renderer's geometry: position and texture coordinate.
 struct LSceneVertex {
   float x, y, z;
@@ -58,7 +60,8 @@ class LSceneRasterizer {
     float x, y, z, w, u, v;
   };
   void RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture);
-  void Shade(int32_t x, int32_t y, float depth, float u, float v, const LSceneTexture& texture);
+  inline void Shade(int32_t x, int32_t y, float depth, const LSceneTap& tx, const LSceneTap& ty,
+                    const LSceneTexture& texture);
 
   int32_t width_ = 0, height_ = 0, scale_ = 1;
   std::vector<uint8_t> colour_;
@@ -66,4 +69,5 @@ class LSceneRasterizer {
   float transform_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool depthTest_ = false, blend_ = false;
   uint8_t factor_[4] = {255, 255, 255, 255};
+  bool plainFactor_ = true;
 };

@@ -1,21 +1,5 @@
-#include "gpu/SceneRectRows.h"
+#include "gpu/SceneSampling.h"
 
-#include <algorithm>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-LSceneTap MakeSceneTap(float coordinate, int32_t size) {
-  float f = std::clamp(coordinate * size - 0.5f, 0.0f, float(size - 1));
-  int32_t i = static_cast<int32_t>(f);
-  int32_t a = static_cast<int32_t>((f - i) * 256 + 0.5f);
-  if (a >= 256) {  // rounds onto the next texel
-    i = std::min(i + 1, size - 1);
-    a = 0;
-  }
-  return {i * 4, a ? (i + 1) * 4 : i * 4, a};
-}
 
 void MixSceneRows(const uint8_t* row0, const uint8_t* row1, int32_t a, int32_t first, int32_t count,
                   uint16_t* mixed) {
