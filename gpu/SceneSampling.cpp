@@ -1,10 +1,35 @@
 #include "gpu/SceneSampling.h"
 
 
+#ifdef __SSE2__
+#include <immintrin.h>
+
+namespace {
+
+// 32 bytes a step where the processor has AVX2.
+__attribute__((target("avx2"))) int32_t MixRowsAvx2(const uint8_t* row0, const uint8_t* row1, int32_t a, int32_t k,
+                                                    int32_t end, uint16_t* mixed) {
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m256i w0 = _mm256_set1_epi16(static_cast<int16_t>(256 - a)), w1 = _mm256_set1_epi16(static_cast<int16_t>(a));
+  for (; k + 16 <= end; k += 16) {
+    __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + k)));
+    __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + k)));
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(p, w0), _mm256_mullo_epi16(q, w1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mixed + k), _mm256_srli_epi16(_mm256_add_epi16(sum, one), 1));
+  }
+  return k;
+}
+
+const bool g_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+}  // namespace
+#endif
+
 void MixSceneRows(const uint8_t* row0, const uint8_t* row1, int32_t a, int32_t first, int32_t count,
                   uint16_t* mixed) {
   int32_t k = first, end = first + count;
 #ifdef __SSE2__
+  if (g_avx2) k = MixRowsAvx2(row0, row1, a, k, end, mixed);
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
   const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(256 - a)), w1 = _mm_set1_epi16(static_cast<int16_t>(a));
   // Sums stay below 65536, so the 16-bit lanes need no sign.
