@@ -184,12 +184,8 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   return true;
 }
 
-inline void LSceneRasterizer::Shade(int32_t x, int32_t y, float depth, const LSceneTap& tx, const LSceneTap& ty,
+inline void LSceneRasterizer::Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty,
                                     const LSceneTexture& t) {
-  size_t at = static_cast<size_t>(y) * width_ * scale_ + x;
-  if (depthTest_) {
-    if (!(depth >= depth_[at])) return;
-  }
   uint8_t texel[4];
   SampleSceneTexel(t.pixels + static_cast<int64_t>(ty.i / 4) * t.stride,
                    t.pixels + static_cast<int64_t>(ty.j / 4) * t.stride, tx, ty.a, texel);
@@ -268,6 +264,7 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     }
     if (empty || left > right) continue;
     int32_t xs = static_cast<int32_t>(left), xe = static_cast<int32_t>(right);
+    size_t rowStart = static_cast<size_t>(y) * w;
     float px = xs + 0.5f;
     float e[3] = {edge(0, px, py), edge(1, px, py), edge(2, px, py)};
     float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;
@@ -292,12 +289,14 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     for (int32_t x = xs; x <= xe; ++x) {
       bool inside = (e[0] > 0 || (e[0] == 0 && tl[0])) && (e[1] > 0 || (e[1] == 0 && tl[1])) &&
                     (e[2] > 0 || (e[2] == 0 && tl[2]));
-      if (inside) {
+      size_t at = rowStart + x;
+      // Hidden pixels are left before any sampling.
+      if (inside && (!depthTest_ || z >= depth_[at])) {
         if (fixed) {
-          Shade(x, y, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
+          Shade(at, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
         } else {
           float toW = affine ? constantW : 1.0f / iw;
-          Shade(x, y, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
+          Shade(at, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
         }
       }
       qx += dqx;

@@ -60,8 +60,9 @@ class LSceneRasterizer {
     float x, y, z, w, u, v;
   };
   void RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture);
-  inline void Shade(int32_t x, int32_t y, float depth, const LSceneTap& tx, const LSceneTap& ty,
-                    const LSceneTexture& texture);
+  // Samples and writes pixel at (index into the target) that passed the
+  // depth test.
+  inline void Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty, const LSceneTexture& texture);
 
   int32_t width_ = 0, height_ = 0, scale_ = 1;
   std::vector<uint8_t> colour_;
