@@ -46,15 +46,8 @@ bool BlendImageGpu(LImageBuffer& destination, const LImageBuffer& source, const 
   BuildQuadVertices(textureRect, positionRect, quad);
   LGpuPassVertex corners[4];
   if (!TransformQuad(quad, nullptr, corners)) return false;
-  LGpuPass pass;
-  pass.shader = shader;
-  pass.views = bindings.items[0].views;
-  pass.viewCount = 1;
-  pass.target = {target, 87};
-  pass.viewportWidth = destination.width;
-  pass.viewportHeight = destination.height;
-  pass.vertices = corners;
-  pass.vertexCount = 4;
+  LGpuPass pass = MakeGpuPass(shader, bindings.items[0].views, 1, {target, 87}, destination.width,
+                              destination.height, corners, 4);
   pass.blend = true;
   LGpuUse use(device);
   return device->Backend()->RunPass(pass);

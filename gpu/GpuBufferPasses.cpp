@@ -49,17 +49,9 @@ bool RunGpuBufferPass(LGpuShaderRef& record, LGpuBuffer& output, const LGpuPassV
   if (constants && !WriteDynamicBuffer(block, sizeof block, constants->data, constants->length)) return false;
   LGpuPassVertex corners[4];
   TransformQuad(kFullTargetQuad, nullptr, corners);
-  LGpuPass pass;
-  pass.shader = shader;
-  pass.views = views;
-  pass.viewCount = count;
+  LGpuPass pass = MakeGpuPass(shader, views, count, {output.texture, 41}, output.width, output.height, corners, 4);
   pass.constants = constants ? block : nullptr;
   pass.constantBytes = constants ? static_cast<uint32_t>(constants->length) : 0;
-  pass.target = {output.texture, 41};
-  pass.viewportWidth = output.width;
-  pass.viewportHeight = output.height;
-  pass.vertices = corners;
-  pass.vertexCount = 4;
   pass.pointSampling = true;
   LGpuUse use(device);
   return device->Backend()->RunPass(pass);

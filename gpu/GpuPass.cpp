@@ -35,6 +35,20 @@ bool TransformQuad(const LGpuQuadVertex quad[4], const float* m, LGpuPassVertex 
   return true;
 }
 
+LGpuPass MakeGpuPass(uint32_t shader, const LGpuPassView* views, int32_t viewCount, LGpuPassView target,
+                     int32_t width, int32_t height, const LGpuPassVertex* vertices, int32_t vertexCount) {
+  LGpuPass pass;
+  pass.shader = shader;
+  pass.views = views;
+  pass.viewCount = viewCount;
+  pass.target = target;
+  pass.viewportWidth = width;
+  pass.viewportHeight = height;
+  pass.vertices = vertices;
+  pass.vertexCount = vertexCount;
+  return pass;
+}
+
 bool RunGpuPass(LGpuDevice** slot, LGpuShaderRef& record, LGpuTexture* target, const LImageFormat& templ,
                 const LGpuPassView* views, int32_t viewCount, const LGpuConstants* constants,
                 const LGpuQuadVertex* quad, const float* matrix) {
@@ -55,17 +69,10 @@ bool RunGpuPass(LGpuDevice** slot, LGpuShaderRef& record, LGpuTexture* target, c
   LGpuPassVertex corners[4];
   if (!TransformQuad(quad ? quad : kFullTargetQuad, matrix, corners)) return false;
 
-  LGpuPass pass;
-  pass.shader = primary;
-  pass.views = views;
-  pass.viewCount = viewCount;
+  LGpuPass pass = MakeGpuPass(primary, views, viewCount, {handle, nv12 ? 61u : templ.format == kPixelBgrx32 ? 88u : 87u},
+                              templ.width, templ.height, corners, 4);
   pass.constants = constants ? block : nullptr;
   pass.constantBytes = constants ? static_cast<uint32_t>(constants->length) : 0;
-  pass.target = {handle, nv12 ? 61u : templ.format == kPixelBgrx32 ? 88u : 87u};
-  pass.viewportWidth = templ.width;
-  pass.viewportHeight = templ.height;
-  pass.vertices = corners;
-  pass.vertexCount = 4;
   LGpuUse use(device);
   if (!device->Backend()->RunPass(pass)) return false;
   if (!nv12) return true;

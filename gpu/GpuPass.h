@@ -28,6 +28,10 @@ bool RunGpuPass(LGpuDevice** slot, LGpuShaderRef& record, LGpuTexture* target, c
 void BuildQuadVertices(const double textureRect[4], const double positionRect[4], LGpuQuadVertex out[4]);
 // The device's full-target quad.
 extern const LGpuQuadVertex kFullTargetQuad[4];
+// A pass of the shader from the views into the target over a viewport of
+// width x height, drawing the strip; constants, sampling and blending off.
+LGpuPass MakeGpuPass(uint32_t shader, const LGpuPassView* views, int32_t viewCount, LGpuPassView target,
+                     int32_t width, int32_t height, const LGpuPassVertex* vertices, int32_t vertexCount);
 // Strip corners for the backend, moved by the matrix; false when any result
 // is not finite.
 bool TransformQuad(const LGpuQuadVertex quad[4], const float* matrix, LGpuPassVertex out[4]);

@@ -6,6 +6,7 @@
 #include "frame/ImageBuffer.h"
 #include "gpu/GpuCapabilities.h"
 #include "gpu/GpuDevice.h"
+#include "gpu/GpuPass.h"
 #include "gpu/GpuShaders.h"
 #include "gpu/GpuTexture.h"
 #include "gpu/GpuTextureUpload.h"
@@ -84,15 +85,7 @@ bool DrawStrokeGpu(LImageBuffer& image, const LStrokePoint* points, int32_t coun
   bool done = false;
   if (target) {
     LGpuPassView view = {backgroundView, 87};
-    LGpuPass pass;
-    pass.shader = shader;
-    pass.views = &view;
-    pass.viewCount = 1;
-    pass.target = {target, 87};
-    pass.viewportWidth = image.width;
-    pass.viewportHeight = image.height;
-    pass.vertices = corners.data();
-    pass.vertexCount = v;
+    LGpuPass pass = MakeGpuPass(shader, &view, 1, {target, 87}, image.width, image.height, corners.data(), v);
     LGpuUse use(device);
     done = device->Backend()->RunPass(pass);
   }

@@ -149,8 +149,7 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   // Eight entries past the last start stay readable (weight 0 there).
   std::vector<uint16_t> mixed(static_cast<size_t>(texture.width) * 4 + 8);
   std::vector<uint8_t> texels;
-  bool plain = factor_[0] == 255 && factor_[1] == 255 && factor_[2] == 255 && factor_[3] == 255;
-  bool direct = plain && !blend_ && !depthTest_;
+  bool direct = plainFactor_ && !blend_ && !depthTest_;
   if (!direct) texels.resize(static_cast<size_t>(span) * 4);
   LSceneTap previous{-1, -1, -1};
   for (int32_t y = y0; y < y1; ++y) {
@@ -167,18 +166,7 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
     if (direct) continue;
     for (int32_t x = x0; x < x1; ++x) {
       size_t at = base + x;
-      if (depthTest_ && !(depth >= depth_[at])) continue;
-      uint8_t* texel = &texels[static_cast<size_t>(x - x0) * 4];
-      if (!plain)
-        for (int k = 0; k < 4; ++k) texel[k] = static_cast<uint8_t>((texel[k] * factor_[k] + 127) / 255);
-      uint8_t* d = &colour_[at * 4];
-      if (blend_) {
-        int32_t a = texel[3];
-        for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((texel[k] * a + d[k] * (255 - a) + 127) / 255);
-      } else {
-        std::memcpy(d, texel, 4);
-      }
-      if (depthTest_) depth_[at] = depth;
+      if (!depthTest_ || depth >= depth_[at]) Put(at, depth, &texels[static_cast<size_t>(x - x0) * 4]);
     }
   }
   return true;
@@ -189,6 +177,10 @@ inline void LSceneRasterizer::Shade(size_t at, float depth, const LSceneTap& tx,
   uint8_t texel[4];
   SampleSceneTexel(t.pixels + static_cast<int64_t>(ty.i / 4) * t.stride,
                    t.pixels + static_cast<int64_t>(ty.j / 4) * t.stride, tx, ty.a, texel);
+  Put(at, depth, texel);
+}
+
+inline void LSceneRasterizer::Put(size_t at, float depth, uint8_t texel[4]) {
   if (!plainFactor_)
     for (int c = 0; c < 4; ++c) texel[c] = static_cast<uint8_t>((texel[c] * factor_[c] + 127) / 255);
   uint8_t* d = &colour_[at * 4];

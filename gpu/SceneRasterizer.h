@@ -63,6 +63,8 @@ class LSceneRasterizer {
   // Samples and writes pixel at (index into the target) that passed the
   // depth test.
   inline void Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty, const LSceneTexture& texture);
+  // Modulates, blends and writes a texel (and its depth) at the index.
+  inline void Put(size_t at, float depth, uint8_t texel[4]);
 
   int32_t width_ = 0, height_ = 0, scale_ = 1;
   std::vector<uint8_t> colour_;

@@ -17,15 +17,6 @@ LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
   return f;
 }
 
-void FillPlanes(LImageBuffer& image) {
-  uint8_t* p[3] = {image.GetBits(), image.GetPlane1Bits(), image.GetPlane2Bits()};
-  uint64_t strides[3] = {image.stride0, image.stride1, image.stride2};
-  int32_t rows[3] = {image.height, (image.height + 1) / 2, (image.height + 1) / 2};
-  for (int plane = 0; plane < 3; ++plane)
-    for (int32_t y = 0; p[plane] && y < rows[plane]; ++y)
-      for (uint64_t x = 0; x < strides[plane]; ++x) p[plane][y * strides[plane] + x] = uint8_t(x * 7 + y * 13 + plane * 50);
-}
-
 // Pixel (x, y) of a BGRA image, downloaded when on the GPU.
 uint32_t PixelAt(LImageBuffer& image, int32_t x, int32_t y) {
   EXPECT_TRUE(image.DownloadFromGpu());
@@ -49,7 +40,7 @@ TEST_F(ShaderPassTest, I420ToNv12ThroughThePassEqualsTheCpuConversion) {
   for (auto [w, h] : {std::pair{64, 48}, std::pair{37, 23}}) {
     LImageBuffer source, templ, destination, expected;
     source.Allocate(MakeFormat(kPixelI420, w, h));
-    FillPlanes(source);
+    FillPattern(source);
     templ.Set(kPixelNv12, w, h);
     ASSERT_TRUE(TransformColoursGpu(destination, source, kFullTargetQuad, templ)) << w;
     EXPECT_TRUE(destination.IsOnGpu());
