@@ -147,7 +147,8 @@ void TrianglesLlvmpipe(benchmark::State& state) {
 BENCHMARK(SceneFullScreenQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibyuvBilinearScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(Shatter10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TrianglesOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(TrianglesLlvmpipe)->Unit(benchmark::kMillisecond);
+BENCHMARK(TrianglesOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+// llvmpipe rasterises on its own thread: wall time is what compares.
+BENCHMARK(TrianglesLlvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

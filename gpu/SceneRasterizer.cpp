@@ -79,6 +79,12 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       return false;
   }
   const float* m = transform_;
+  // Many triangles are drawn band by band of rows, in their order within
+  // each band, so that the band's colour and depth stay in the cache.
+  bool banded = count >= 32;
+  std::vector<Clip> clipped;
+  std::vector<std::pair<float, float>> rows;
+  int32_t h = height_ * scale_;
   for (int32_t t = 0; t < count; ++t) {
     Clip poly[9], scratch[9];
     for (int k = 0; k < 3; ++k) {
@@ -99,8 +105,27 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
     n = ClipPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
     for (int k = 0; k < n; ++k)
       if (poly[k].w <= 1e-6f) poly[k].w = 1e-6f;
-    for (int k = 1; k + 1 < n; ++k) RasterTriangle(poly[0], poly[k], poly[k + 1], texture);
+    for (int k = 1; k + 1 < n; ++k) {
+      if (!banded) {
+        RasterTriangle(poly[0], poly[k], poly[k + 1], texture, 0, h);
+        continue;
+      }
+      float top = INFINITY, bottom = -INFINITY;
+      for (const Clip* c : {&poly[0], &poly[k], &poly[k + 1]}) {
+        float y = (0.5f - c->y / c->w * 0.5f) * h;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      clipped.insert(clipped.end(), {poly[0], poly[k], poly[k + 1]});
+      rows.emplace_back(top, bottom);
+    }
   }
+  constexpr int32_t kBand = 32;
+  for (int32_t band = 0; banded && band < h; band += kBand)
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].second >= band - 1 && rows[i].first <= band + kBand + 1)
+        RasterTriangle(clipped[i * 3], clipped[i * 3 + 1], clipped[i * 3 + 2], texture, band,
+                       std::min(h, band + kBand));
   return true;
 }
 
@@ -193,7 +218,8 @@ inline void LSceneRasterizer::Put(size_t at, float depth, uint8_t texel[4]) {
   if (depthTest_) depth_[at] = depth;
 }
 
-void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture) {
+void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture,
+                                      int32_t rowBegin, int32_t rowEnd) {
   int32_t w = width_ * scale_, h = height_ * scale_;
   struct Screen {
     float x, y, z, iw, uw, vw;
@@ -216,8 +242,8 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
   }
   int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].x, s[1].x, s[2].x}))));
   int32_t x1 = std::min(w - 1, static_cast<int32_t>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));
-  int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
-  int32_t y1 = std::min(h - 1, static_cast<int32_t>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
+  int32_t y0 = std::max(rowBegin, static_cast<int32_t>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
+  int32_t y1 = std::min(rowEnd - 1, static_cast<int32_t>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
   if (x0 > x1 || y0 > y1) return;
   float inv = 1.0f / area;
   // Edge k runs opposite corner k; its function is positive inside and

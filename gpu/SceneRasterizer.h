@@ -59,7 +59,9 @@ class LSceneRasterizer {
   struct Clip {
     float x, y, z, w, u, v;
   };
-  void RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture);
+  // Draws the rows rowBegin to rowEnd - 1 of the triangle's.
+  void RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture, int32_t rowBegin,
+                      int32_t rowEnd);
   // Samples and writes pixel at (index into the target) that passed the
   // depth test.
   inline void Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty, const LSceneTexture& texture);
