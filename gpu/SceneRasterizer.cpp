@@ -282,9 +282,22 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     }
     if (empty || left > right) continue;
     int32_t xs = static_cast<int32_t>(left), xe = static_cast<int32_t>(right);
-    size_t rowStart = static_cast<size_t>(y) * w;
+    // Trim the span to the first and last pixels inside; the triangle is
+    // convex, so every pixel between them is inside too.
     float px = xs + 0.5f;
     float e[3] = {edge(0, px, py), edge(1, px, py), edge(2, px, py)};
+    auto inside = [&](const float* f) {
+      return (f[0] > 0 || (f[0] == 0 && tl[0])) && (f[1] > 0 || (f[1] == 0 && tl[1])) &&
+             (f[2] > 0 || (f[2] == 0 && tl[2]));
+    };
+    for (; xs <= xe && !inside(e); ++xs)
+      for (int k = 0; k < 3; ++k) e[k] += stepX[k];
+    if (xs > xe) continue;
+    float f[3];
+    for (int k = 0; k < 3; ++k) f[k] = e[k] + stepX[k] * float(xe - xs);
+    for (; xe > xs && !inside(f); --xe)
+      for (int k = 0; k < 3; ++k) f[k] -= stepX[k];
+    size_t rowStart = static_cast<size_t>(y) * w;
     float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;
     float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
     float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
@@ -297,31 +310,20 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     double fx = uw * constantW * tw - 0.5, fy = vw * constantW * th - 0.5;
     double dfx = duw * constantW * tw, dfy = dvw * constantW * th;
     bool fixed = affine && std::fabs(fx) + std::fabs(dfx) * span < 1e6 && std::fabs(fy) + std::fabs(dfy) * span < 1e6;
-    int64_t qx = 0, qy = 0, dqx = 0, dqy = 0;
     if (fixed) {
-      qx = std::llround(fx * 4294967296.0);
-      qy = std::llround(fy * 4294967296.0);
-      dqx = std::llround(dfx * 4294967296.0);
-      dqy = std::llround(dfy * 4294967296.0);
-    }
-    for (int32_t x = xs; x <= xe; ++x) {
-      bool inside = (e[0] > 0 || (e[0] == 0 && tl[0])) && (e[1] > 0 || (e[1] == 0 && tl[1])) &&
-                    (e[2] > 0 || (e[2] == 0 && tl[2]));
-      size_t at = rowStart + x;
-      // Hidden pixels are left before any sampling.
-      if (inside && (!depthTest_ || z >= depth_[at])) {
-        if (fixed) {
+      auto toFixed = [](double v) { return static_cast<int64_t>(std::floor(v * 4294967296.0 + 0.5)); };
+      int64_t qx = toFixed(fx), qy = toFixed(fy), dqx = toFixed(dfx), dqy = toFixed(dfy);
+      for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
+        // Hidden pixels are left before any sampling.
+        if (!depthTest_ || z >= depth_[at])
           Shade(at, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
-        } else {
-          float toW = affine ? constantW : 1.0f / iw;
-          Shade(at, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
-        }
+      continue;
+    }
+    for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at) {
+      if (!depthTest_ || z >= depth_[at]) {
+        float toW = affine ? constantW : 1.0f / iw;
+        Shade(at, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
       }
-      qx += dqx;
-      qy += dqy;
-      e[0] += stepX[0];
-      e[1] += stepX[1];
-      e[2] += stepX[2];
       z += dz;
       iw += diw;
       uw += duw;
