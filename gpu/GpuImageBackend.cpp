@@ -23,12 +23,6 @@ namespace {
 
 int32_t Even(int32_t v) { return (v + 1) & ~1; }
 
-// A normalised value as an 8-bit unsigned-normalised target stores it.
-uint8_t Unorm(float v) {
-  float scaled = v * 255.0f + 0.5f;
-  return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
-}
-
 class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverter {
  public:
   bool IsUsable() override {
@@ -52,19 +46,13 @@ class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverte
       LGpuUse use(t->owner);
       return t->owner->Backend()->Clear(handle, colour);
     }
-    // The luma plane to Y and the chroma plane to U, V (limited range; alpha
-    // unused), as the two plane views of a device would be cleared.
+    // The luma view to Y and the chroma view to U, V (limited range; alpha
+    // unused): no conversion pass.
     float y, u, v;
     ColorToNormalizedYuv(colour[2], colour[1], colour[0], &y, &u, &v);
-    int32_t w = Even(t->textureWidth), h = Even(t->textureHeight);
-    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h, Unorm(y));
-    bytes.resize(static_cast<size_t>(w) * (h + h / 2));
-    for (size_t i = static_cast<size_t>(w) * h; i < bytes.size(); i += 2) {
-      bytes[i] = Unorm(u);
-      bytes[i + 1] = Unorm(v);
-    }
+    const float luma[4] = {y, 0, 0, 0}, chroma[4] = {u, v, 0, 0};
     LGpuUse use(t->owner);
-    return t->owner->Backend()->Upload(handle, bytes.data(), static_cast<uint32_t>(w));
+    return t->owner->Backend()->ClearView({handle, 61}, luma) && t->owner->Backend()->ClearView({handle, 49}, chroma);
   }
 
   // The destination gets its own CPU memory (the texture's packed layout

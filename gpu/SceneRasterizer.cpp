@@ -25,12 +25,6 @@ int ClipPolygon(const P* in, int n, P* out, D distance) {
   }
   return m;
 }
-
-uint8_t ToByte(float v) {
-  v = v * 255.0f + 0.5f;
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 }  // namespace
 
 bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
