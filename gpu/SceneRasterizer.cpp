@@ -25,6 +25,7 @@ int ClipPolygon(const P* in, int n, P* out, D distance) {
   }
   return m;
 }
+
 }  // namespace
 
 bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
