@@ -49,6 +49,9 @@ inline constexpr int32_t kComputeShaderSlots = 30;
 // The record's slot number, handed out once from the process-wide counter.
 int32_t AssignPixelShaderSlot(int32_t* recordSlot);
 int32_t AssignComputeShaderSlot(int32_t* recordSlot);
+// The record's number as it is now (-1 before its first use), read safely
+// while another thread may be assigning it.
+int32_t ReadShaderSlot(int32_t* recordSlot);
 // Copies size bytes into a dynamic buffer of capacity bytes; false for no
 // data, size 0 or size above capacity.
 bool WriteDynamicBuffer(uint8_t* buffer, uint64_t capacity, const void* data, uint64_t size);

@@ -30,7 +30,7 @@ uint32_t GetPixelShader(LGpuDevice** slot, int32_t primaryId, uint16_t level9Id,
   LGpuDevice* device = GetGpuDevice(slot);
   if (!device || !device->HasDevice() || primaryId == 0) return 0;
   // A filled cache entry is read without a lock; the number is given once.
-  if (uint32_t cached = device->CachedPixelShader(*recordSlot)) return cached;
+  if (uint32_t cached = device->CachedPixelShader(ReadShaderSlot(recordSlot))) return cached;
   return device->LoadPixelShader(AssignPixelShaderSlot(recordSlot), primaryId, level9Id);
 }
 
@@ -42,6 +42,6 @@ uint32_t GetRecordShader(LGpuDevice** slot, LGpuShaderRef& record, bool secondar
 uint32_t GetComputeShader(LGpuComputeShaderRef& record, LGpuDevice** slot) {
   LGpuDevice* device = GetGpuDevice(slot);
   if (!device || !device->HasDevice() || record.id == 0) return 0;
-  if (uint32_t cached = device->CachedComputeShader(record.slot)) return cached;
+  if (uint32_t cached = device->CachedComputeShader(ReadShaderSlot(&record.slot))) return cached;
   return device->LoadComputeShader(AssignComputeShaderSlot(&record.slot), record.id);
 }

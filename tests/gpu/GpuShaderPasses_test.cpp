@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "GpuImageSupport.h"
@@ -155,6 +157,36 @@ TEST_F(ShaderPassTest, RepeatedPassesReuseTheirUploads) {
     ASSERT_TRUE(RunGpuShaderNoConst(g_copy, out, source, templ));
   }
   EXPECT_EQ(GpuTextureByteTotal(), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Passes from several threads share the records and the device; each gets
+// its own picture.
+TEST_F(ShaderPassTest, PassesFromSeveralThreadsStayApart) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &wrong] {
+      static LGpuShaderRef shared = {720, 719, -1, 0, 0, -1};
+      for (int round = 0; round < 5; ++round) {
+        LImageBuffer source, templ, out;
+        MakeBgra(source, 16, 8, [t](int32_t x, int32_t y, uint8_t* p) {
+          p[0] = uint8_t(t * 40 + x);
+          p[1] = uint8_t(y);
+          p[2] = 7;
+          p[3] = 255;
+        });
+        templ.Set(kPixelBgra32, 16, 8);
+        if (!RunGpuShaderNoConst(shared, out, source, templ) || !out.DownloadFromGpu() ||
+            out.GetBits()[3 * out.stride0 + 5 * 4] != uint8_t(t * 40 + 5))
+          ++wrong;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
