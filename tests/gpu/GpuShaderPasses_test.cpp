@@ -190,3 +190,59 @@ TEST_F(ShaderPassTest, PassesFromSeveralThreadsStayApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A CPU device that refuses NV12 textures.
+class NoNv12Device final : public LGpuBackendDevice {
+ public:
+  bool SupportsFormat(uint32_t format) override { return format != 103 && cpu.SupportsFormat(format); }
+  uint64_t CreateTexture(uint32_t format, int32_t w, int32_t h) override {
+    return format == 103 ? 0 : cpu.CreateTexture(format, w, h);
+  }
+  void DestroyTexture(uint64_t t) override { cpu.DestroyTexture(t); }
+  bool Upload(uint64_t t, const uint8_t* d, uint32_t p) override { return cpu.Upload(t, d, p); }
+  bool Download(uint64_t t, uint8_t* d, uint32_t p) override { return cpu.Download(t, d, p); }
+  bool Copy(uint64_t a, uint64_t b) override { return cpu.Copy(a, b); }
+  bool UpdateRegion(uint64_t t, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* d, uint32_t p) override {
+    return cpu.UpdateRegion(t, x, y, w, h, d, p);
+  }
+  bool CopyRegion(uint64_t a, int32_t x, int32_t y, uint64_t b, int32_t sx, int32_t sy, int32_t w,
+                  int32_t h) override {
+    return cpu.CopyRegion(a, x, y, b, sx, sy, w, h);
+  }
+  bool Clear(uint64_t t, const uint8_t* p) override { return cpu.Clear(t, p); }
+  bool HasShader(uint32_t id) override { return cpu.HasShader(id); }
+  bool RunPass(const LGpuPass& pass) override { return cpu.RunPass(pass); }
+  bool ClearView(const LGpuPassView& v, const float c[4]) override { return cpu.ClearView(v, c); }
+
+ private:
+  LCpuGpuDevice cpu;
+};
+
+class NoNv12List final : public FakeAdapterList {
+ public:
+  LGpuBackendDevice* CreateDevice(int32_t index) override { return index == 0 ? new NoNv12Device : nullptr; }
+};
+
+TEST_F(ShaderPassTest, WithoutNv12TexturesNv12IsReadAsI420Planes) {
+  ResetGpuForTesting();
+  ResetGpuProbeForTesting();
+  NoNv12List noNv12;
+  noNv12.adapters = list.adapters;
+  SetGpuAdapterList(&noNv12);
+  LImageBuffer source, templBgra, templNv12, out;
+  source.Allocate(MakeFormat(kPixelNv12, 8, 6));
+  FillPattern(source);
+  templBgra.Set(kPixelBgra32, 8, 6);
+  templNv12.Set(kPixelNv12, 8, 6);
+  ASSERT_TRUE(RunGpuShaderNoConst(g_copy, out, source, templBgra));
+  // t0 is the Y plane: the copy puts it in red.
+  EXPECT_EQ(PixelAt(out, 5, 4) >> 16 & 255, source.GetBits()[4 * source.stride0 + 5]);
+  LImageBuffer nv12Out;
+  EXPECT_FALSE(RunGpuShaderNoConst(g_copy, nv12Out, source, templNv12));  // no NV12 targets either
+  ResetGpuForTesting();
+  SetGpuAdapterList(&list);
+}
+
+}  // namespace
