@@ -5,28 +5,7 @@
 #include <cstring>
 
 #include "gpu/SceneSampling.h"
-
-namespace {
-
-// Sutherland-Hodgman against one plane: keeps points with distance >= 0.
-template <typename P, typename D>
-int ClipPolygon(const P* in, int n, P* out, D distance) {
-  int m = 0;
-  for (int i = 0; i < n; ++i) {
-    const P& a = in[i];
-    const P& b = in[(i + 1) % n];
-    float da = distance(a), db = distance(b);
-    if (da >= 0) out[m++] = a;
-    if ((da >= 0) != (db >= 0)) {
-      float t = da / (da - db);
-      out[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                  a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
-    }
-  }
-  return m;
-}
-
-}  // namespace
+#include "platform/ConvexClip.h"
 
 bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
   if (width < 1 || height < 1 || width > 16384 || height > 16384) return false;
@@ -96,8 +75,8 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) return false;
     }
     // Clip to 0 <= depth <= w; the near side also keeps w positive.
-    int n = ClipPolygon(poly, 3, scratch, [](const Clip& c) { return c.z; });
-    n = ClipPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
+    int n = ClipConvexPolygon(poly, 3, scratch, [](const Clip& c) { return c.z; });
+    n = ClipConvexPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
     for (int k = 0; k < n; ++k)
       if (poly[k].w <= 1e-6f) poly[k].w = 1e-6f;
     for (int k = 1; k + 1 < n; ++k) {

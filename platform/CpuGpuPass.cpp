@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ConvexClip.h"
 #include "platform/CpuGpuDevice.h"
 
 namespace {
@@ -201,24 +202,6 @@ struct Corner {
   float a[6];
 };
 
-// Keeps the part of the polygon where distance >= 0.
-template <typename D>
-int ClipAgainst(const Corner* in, int n, Corner* out, D distance) {
-  int m = 0;
-  for (int i = 0; i < n; ++i) {
-    const Corner& c = in[i];
-    const Corner& d = in[(i + 1) % n];
-    float dc = distance(c), dd = distance(d);
-    if (dc >= 0) out[m++] = c;
-    if ((dc >= 0) != (dd >= 0)) {
-      float t = dc / (dc - dd);
-      Corner& e = out[m++];
-      for (int k = 0; k < 4; ++k) e.p[k] = c.p[k] + (d.p[k] - c.p[k]) * t;
-      for (int k = 0; k < 6; ++k) e.a[k] = c.a[k] + (d.a[k] - c.a[k]) * t;
-    }
-  }
-  return m;
-}
 
 struct Raster {
   uint32_t shader;
@@ -351,9 +334,9 @@ bool LCpuGpuDevice::RunPass(const LGpuPass& pass) {
       const LGpuPassVertex& v = pass.vertices[i + ((i & 1) && k ? 3 - k : k)];
       poly[k] = {{v.x, v.y, v.z, v.w}, {v.u, v.v, v.colour[0], v.colour[1], v.colour[2], v.colour[3]}};
     }
-    int n = ClipAgainst(poly, 3, scratch, [](const Corner& c) { return c.p[2]; });
-    n = ClipAgainst(scratch, n, poly, [](const Corner& c) { return c.p[3] - c.p[2]; });
-    n = ClipAgainst(poly, n, scratch, [](const Corner& c) { return c.p[3] - 1e-6f; });
+    int n = ClipConvexPolygon(poly, 3, scratch, [](const Corner& c) { return c.p[2]; });
+    n = ClipConvexPolygon(scratch, n, poly, [](const Corner& c) { return c.p[3] - c.p[2]; });
+    n = ClipConvexPolygon(poly, n, scratch, [](const Corner& c) { return c.p[3] - 1e-6f; });
     for (int k = 1; k + 1 < n; ++k) {
       Corner tri[3] = {scratch[0], scratch[k], scratch[k + 1]};
       raster.Triangle(tri);
