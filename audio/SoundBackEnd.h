@@ -1,6 +1,6 @@
 // LSoundBackEnd: what the sound player asks of an output back end, and the
 // part every back end shares: the device, the stream it plays, the PCM
-// (platform/SoundOutput.h) it writes into with the software volume applied,
+// (platform/PcmOutput.h) it writes into with the software volume applied,
 // its levels and its error code. The three roles (block queue, looping
 // buffer, ring with a render thread) keep their own bookkeeping on top.
 #pragma once
@@ -12,7 +12,7 @@
 #include "audio/SoundDevice.h"
 #include "audio/SoundLevels.h"
 #include "base/AudioSource.h"
-#include "platform/SoundOutput.h"
+#include "platform/PcmOutput.h"
 
 class LThread;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SoundOutput.h"
+#include "platform/PcmOutput.h"
 
 // Output kinds: which back-end role plays the device.
 inline constexpr int32_t kSoundDeviceBlockQueue = 0;    // "[MME]"

@@ -1,4 +1,4 @@
-// The ALSA side of platform/SoundOutput.h: PCMs through alsa-lib, the
+// The ALSA side of platform/PcmOutput.h: PCMs through alsa-lib, the
 // device hints, and the library's own error printing silenced (a missing
 // card is normal here and reported through our results).
 #include <alsa/asoundlib.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/NullSoundOutput.h"
-#include "platform/SoundOutput.h"
+#include "platform/NullPcmOutput.h"
+#include "platform/PcmOutput.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/NullSoundOutput.h"
+#include "platform/NullPcmOutput.h"
 
 #include <time.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/SoundOutput.h"
+#include "platform/PcmOutput.h"
 
 // What a null device records for whoever watches it (tests); it may outlive
 // the device. Times are monotonic nanoseconds.
