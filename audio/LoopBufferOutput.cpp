@@ -64,7 +64,8 @@ bool LLoopBufferOutput::Open(const LAudioSourceRef& source) {
     sixteenBit = true;
   }
   CheckedFree(mirror);
-  mirror = AllocFloatArray(static_cast<uint64_t>(sizes.blockBytes / 4));
+  // A block's frames as floats: twice the samples with 16-bit output.
+  mirror = AllocFloatArray(static_cast<uint64_t>(sizes.blockBytes / BytesPerFrame() * channels));
   if (!mirror) {
     ClosePcm();
     ReleaseStream();
