@@ -57,8 +57,8 @@ void LBlockQueueOutput::FreeAllBlocks() {
 }
 
 void LBlockQueueOutput::Start() {
-  // Playing begins with the first block written; nothing to wait for.
-  FreeAllBlocks();
+  // Playing begins with the first block written, and the blocks were freed
+  // by Open or Reset before the feeder started: nothing to do here.
 }
 
 void LBlockQueueOutput::Reset() {
@@ -84,7 +84,11 @@ void LBlockQueueOutput::WriteBlock(int64_t remaining) {
   ReadSamplesOrSilence(s, scratch, n);
   Block& b = blocks[writeIndex.load()];
   MeasureSoundLevels(&b.levels, scratch, n, channels);
-  b.streamPosition = s->GetPosition();
+  // A looping stream maps the position back into its loop. Asked here, on
+  // the feeder's thread, so the stream is only ever used from one thread.
+  int64_t position = s->GetPosition();
+  s->Control(kAudioControlWrapPosition, &position, 0);
+  b.streamPosition = position;
   b.deviceEnd = framesWritten + n;
   b.free = false;
   bool ok = WritePcm(scratch, n);
@@ -105,10 +109,7 @@ bool LBlockQueueOutput::WaitForFinishedBlock(LThread* thread) {
       int64_t played = framesWritten - delay;
       if (played >= b.deviceEnd) {
         lastBlockTick = PlatformTickCount64();
-        int64_t position = b.streamPosition;
-        // A looping stream maps the position back into its loop.
-        CurrentStream()->Control(kAudioControlWrapPosition, &position, 0);
-        lastBlockPosition = position;
+        lastBlockPosition = b.streamPosition.load();
         SetLevels(b.levels);
         b.free = true;
         readIndex = (readIndex + 1) % kBlockQueueBlocks;

@@ -26,8 +26,9 @@ class LRenderRingOutput : public LSoundBackEnd {
   bool IsStillPlaying() override;
   int64_t GetQueuedFrames() override;
   void Close() override;
-  int64_t GetPlayedPosition() override { return UpdatePlayedPosition(); }
-  int64_t GetEstimatedPosition() override { return UpdatePlayedPosition(); }
+  // As the feeder last worked it out (it alone reads the stream).
+  int64_t GetPlayedPosition() override { return playedPosition.load(); }
+  int64_t GetEstimatedPosition() override { return playedPosition.load(); }
   // Stops the render thread and returns the ring's content beyond one
   // device buffer, in frames.
   int64_t FramesToRewind() override;

@@ -111,7 +111,7 @@ class LSoundBackEnd {
   LAudioSourceRef stream;
   LPcmOutput* pcm = nullptr;
   LPcmConfig config;
-  int32_t channels = 1;
+  std::atomic<int32_t> channels{1};  // read by the done handler too
   std::atomic<float> gain{1.0f};
   std::atomic<int64_t> framesWritten{0};  // into the PCM since it was opened or dropped
   void* convert = nullptr;    // the conversion buffer

@@ -31,7 +31,7 @@ LSoundPlayer::~LSoundPlayer() {
   // A feeder still caught in a read must end before anything goes away.
   StopAndWait();
   doneHandler.StopAndWait();
-  output.Active() ? output.Active()->Close() : void();
+  if (LSoundBackEnd* backEnd = output.Active()) backEnd->Close();
   PlatformCloseHandle(blockDone);
   PlatformCloseHandle(blockWritten);
   PlatformCloseHandle(feederEnded);
@@ -123,7 +123,11 @@ bool LSoundPlayer::StopFeeder() {
 }
 
 bool LSoundPlayer::Stop() {
-  if (paused.exchange(false)) gate.notify_all();
+  {
+    std::lock_guard<std::mutex> held(gateLock);
+    paused = false;
+  }
+  gate.notify_all();
   if (!StopFeeder()) return false;
   LSoundBackEnd* backEnd = output.Active();
   if (backEnd) backEnd->Close();
@@ -143,15 +147,15 @@ void LSoundPlayer::Pause() {
   if (output.kind == kSoundDeviceBlockQueue) {
     if (!StopFeeder()) return;
     output.blockQueue.Reset();
+    history.savedPosition = PlayedStream()->GetPosition();
     paused = true;
     return;
   }
+  std::unique_lock<std::mutex> held(gateLock);
   if (paused.exchange(true)) return;
   // Waits for the block in hand only, and not without limit.
-  if (gateLock.try_lock_for(std::chrono::milliseconds(kSoundPlayerStopWaitMs))) {
+  if (gate.wait_for(held, std::chrono::milliseconds(kSoundPlayerStopWaitMs), [this] { return !inBlock; }))
     history.savedPosition = PlayedStream()->GetPosition();
-    gateLock.unlock();
-  }
 }
 
 void LSoundPlayer::Resume() {
@@ -159,10 +163,13 @@ void LSoundPlayer::Resume() {
   positionUpdate = false;
   if (output.kind == kSoundDeviceBlockQueue) {
     paused = false;
-    if (Start(kThreadPriorityNormal)) output.blockQueue.Start();
+    Start(kThreadPriorityNormal);
     return;
   }
-  paused = false;
+  {
+    std::lock_guard<std::mutex> held(gateLock);
+    paused = false;
+  }
   gate.notify_all();
 }
 
@@ -240,9 +247,20 @@ void LSoundPlayer::Run() {
       PostEnd();
       break;
     }
-    std::unique_lock<std::timed_mutex> held(gateLock);
-    while (paused && !IsCancelled()) gate.wait_for(held, std::chrono::milliseconds(50));
-    if (IsCancelled()) break;
+    {
+      std::unique_lock<std::mutex> held(gateLock);
+      while (paused && !IsCancelled()) gate.wait_for(held, std::chrono::milliseconds(50));
+      if (IsCancelled()) break;
+      inBlock = true;
+    }
+    // Leaves the block: the gate sees it, and Pause may go on.
+    auto leave = [this] {
+      {
+        std::lock_guard<std::mutex> held(gateLock);
+        inBlock = false;
+      }
+      gate.notify_all();
+    };
     LAudioSourceRef stream = PlayedStream();
     int64_t remaining;
     if (__builtin_sub_overflow(stream->GetLength(), stream->GetPosition(), &remaining)) remaining = kFeederBlockFrames;
@@ -251,9 +269,9 @@ void LSoundPlayer::Run() {
     int32_t rate = backEnd->SampleRate();
     if (remaining > 0) {
       if (!backEnd->HasRoom()) {
+        leave();
         if (backEnd->error.load() != 0) continue;
         BoostDoneHandler(true);
-        held.unlock();
         WaitForHandle(blockDone, 1000);
         PlatformResetEvent(blockDone);
         continue;
@@ -270,18 +288,19 @@ void LSoundPlayer::Run() {
     } else {
       PlatformSetEvent(blockWritten);
       if (!backEnd->IsStillPlaying()) {
+        leave();
         PostEnd();
         break;
       }
       positionUpdate = true;
       Notify();
-      held.unlock();
+      leave();
       // Short waits: the last frames end between block notices.
       WaitForHandle(blockDone, 10);
       PlatformResetEvent(blockDone);
       continue;
     }
-    held.unlock();
+    leave();
     if (sleepMs)
       WaitMs(sleepMs);
     else

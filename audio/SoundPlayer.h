@@ -99,8 +99,10 @@ class LSoundPlayer : public LThread, private LTQN, private LSessionVolumeListene
   std::atomic<bool> positionUpdate{false};
   std::atomic<bool> paused{false};
   // The gate the feeder passes once per block: Pause closes it and waits
-  // only for the block in hand; nothing holds a lock across calls.
-  std::timed_mutex gateLock;
-  std::condition_variable_any gate;
+  // (not without limit) only for the block in hand; the lock guards the
+  // flag and is never held across calls or across a block's work.
+  std::mutex gateLock;
+  std::condition_variable gate;
+  bool inBlock = false;  // guarded by gateLock
   bool started = false;
 };
