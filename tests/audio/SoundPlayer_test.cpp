@@ -65,10 +65,17 @@ class Recorder : public LSoundPlayerListener {
     events.push_back({'E', 0});
   }
   void OnPosition(const int64_t* ms, int64_t) override { events.push_back({'P', *ms}); }
-  void OnLevels(const LSoundLevels* levels, int64_t) override { events.push_back({'L', levels->count}); }
+  void OnLevels(const LSoundLevels* levels, int64_t) override {
+    events.push_back({'L', levels->count});
+    bool allClipped = levels->count > 0;
+    for (int i = 0; i < levels->count; ++i) allClipped = allClipped && levels->levels[i] == 1;
+    if (allClipped) ++clippedNotices;
+  }
+  void OnPaused(int64_t) override { events.push_back({'Z', 0}); }
   bool Stopped() const { return !events.empty() && events.back().what == 'E'; }
   std::vector<Event> events;
   int64_t stoppedNs = 0;
+  int clippedNotices = 0;
 };
 
 LAudioSourceRef Tone(int32_t rate, uint8_t channels, int64_t frames, float peak = kLimit16Bit) {
@@ -208,6 +215,38 @@ TEST_F(SoundPlayerTest, TheRingRestartKeepsOneDeviceBuffer) {
   EXPECT_LE(ring.RingContent(), ring.Reserve());
   EXPECT_EQ(ring.Reserve(), 2 * ring.DeviceBufferFrames());
   player.Resume();
+}
+
+TEST_F(SoundPlayerTest, AFullScaleChannelWhileTheLimiterActsIsReportedClipped) {
+  player.output.SetDevice(DeviceFromText(u""));
+  // Twice full scale: the limiter holds it just below, and says it acted.
+  auto* loud = new LFunctionSource(8000, 2, 4000, [](int64_t f, int) { return (f & 1) ? 2.0f : -2.0f; });
+  ASSERT_TRUE(player.Play(LAudioSourceRef(loud)));
+  ASSERT_TRUE(PumpUntil([&] { return recorder.Stopped(); }));
+  EXPECT_GT(recorder.clippedNotices, 0);
+}
+
+TEST_F(SoundPlayerTest, DeviceLevelPauseSeekAndReplace) {
+  player.output.SetDevice(DeviceFromText(u""));
+  ASSERT_TRUE(player.Play(Tone(8000, 2, 80000)));
+  player.SeekWhilePlaying(40000);
+  ASSERT_FALSE(recorder.events.empty());
+  EXPECT_EQ(recorder.events.back().what, 'P');
+  EXPECT_EQ(recorder.events.back().value, 5000);
+  ASSERT_TRUE(PumpUntil([&] { return player.output.loopBuffer.GetPlayedPosition() >= 40000; }));
+  player.PauseOutput();
+  EXPECT_EQ(recorder.events.back().what, 'Z');
+  EXPECT_FALSE(player.output.IsStopped());
+  // A replacement is refused while playing, taken while paused.
+  EXPECT_FALSE(player.ReplaceStream(Tone(8000, 2, 80000)));
+  player.Pause();
+  EXPECT_FALSE(player.ReplaceStream(Tone(8000, 1, 80000)));  // the device keeps its channels
+  LAudioSourceRef next = Tone(8000, 2, 80000);
+  ASSERT_TRUE(player.ReplaceStream(next));
+  EXPECT_EQ(next->GetPosition(), player.history.savedPosition);
+  player.ResumeOutput();
+  player.Resume();
+  EXPECT_TRUE(player.Stop());
 }
 
 // The timing check, measured on the device's own clock: from its
