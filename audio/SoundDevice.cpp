@@ -106,21 +106,21 @@ std::string FindCoreAudioOutputPcm(const LSoundDevice& device) {
   return found;
 }
 
-void SetDefaultDirectSoundDevice(LSoundDevice& device) {
-  device.kind = kSoundDeviceLoopBuffer;
+namespace {
+void SetDefaultDevice(LSoundDevice& device, int32_t kind, const char16_t* prefix) {
+  device.kind = kind;
   device.pcmName[0] = 0;
   CopyName(device.plainName, kDefaultPlayback);
-  Display(device.displayName, u"[DirectSound]", kDefaultPlayback);
+  Display(device.displayName, prefix, kDefaultPlayback);
   device.listIndex = 0;
+}
+}  // namespace
+
+void SetDefaultDirectSoundDevice(LSoundDevice& device) {
+  SetDefaultDevice(device, kSoundDeviceLoopBuffer, u"[DirectSound]");
 }
 
-void SetDefaultWaveOutDevice(LSoundDevice& device) {
-  device.kind = kSoundDeviceBlockQueue;
-  device.pcmName[0] = 0;
-  CopyName(device.plainName, kDefaultPlayback);
-  Display(device.displayName, u"[MME]", kDefaultPlayback);
-  device.listIndex = 0;
-}
+void SetDefaultWaveOutDevice(LSoundDevice& device) { SetDefaultDevice(device, kSoundDeviceBlockQueue, u"[MME]"); }
 
 void InitDefaultSoundDevice(LSoundDevice& device) {
   if (CountDirectSoundDevices() > 0)
