@@ -27,7 +27,8 @@ LAudioSessionVolume::~LAudioSessionVolume() {
 void LAudioSessionVolume::SetMasterVolume(float v) {
   if (!(v >= 0.0f)) v = 0.0f;
   if (v > 1.0f) v = 1.0f;
-  volume = v;
+  // Only a change is news to the listener.
+  if (volume.exchange(v) == v) return;
   int8_t level = SessionVolumeToLevel(v);
   if (window) PlatformPostMessage(window, kSessionVolumeMessage, static_cast<uint8_t>(level), 0);
 }

@@ -28,7 +28,7 @@ class LAudioSessionVolume {
   LAudioSessionVolume(const LAudioSessionVolume&) = delete;
   LAudioSessionVolume& operator=(const LAudioSessionVolume&) = delete;
 
-  // Sets the session volume (clamped to 0..1) and posts the change.
+  // Sets the session volume (clamped to 0..1) and posts it when it changed.
   void SetMasterVolume(float volume);
   float GetMasterVolume() const { return volume.load(); }
   // Called on the owning thread; null stops the calls.
