@@ -2,7 +2,11 @@
 // PCMs (a double of the sound system's hints).
 #include "audio/SoundDevice.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
+
+#include "base/SettingsAccess.h"
 
 namespace {
 
@@ -10,6 +14,34 @@ std::vector<LSoundHint> outputs;
 std::vector<LSoundHint> inputs;
 
 void FixedHints(bool output, std::vector<LSoundHint>* hints) { *hints = output ? outputs : inputs; }
+
+// Settings in memory, keyed "section/name".
+std::map<std::u16string, std::u16string> settings;
+std::u16string Key(const char16_t* section, const char16_t* name) { return std::u16string(section) + u"/" + name; }
+const LSettingsFunctions kMemorySettings = {
+    [](const char16_t* section, const char16_t* name, const char16_t* defaultText, char16_t* out) {
+      auto it = settings.find(Key(section, name));
+      std::u16string v = it == settings.end() ? defaultText : it->second;
+      v.resize(std::min<size_t>(v.size(), 259));
+      std::copy(v.begin(), v.end(), out);
+      out[v.size()] = 0;
+      return it != settings.end();
+    },
+    [](const char16_t* section, const char16_t* name, int32_t defaultValue) {
+      auto it = settings.find(Key(section, name));
+      return it == settings.end() ? defaultValue : std::stoi(std::string(it->second.begin(), it->second.end()));
+    },
+    nullptr,
+    [](const char16_t* section, const char16_t* name, const char16_t* text) {
+      settings[Key(section, name)] = text;
+      return 0;
+    },
+    [](const char16_t* section, const char16_t* name, int32_t value) {
+      std::string digits = std::to_string(value);
+      settings[Key(section, name)] = std::u16string(digits.begin(), digits.end());
+      return 0;
+    },
+};
 
 class SoundDeviceTest : public ::testing::Test {
  protected:
@@ -107,6 +139,30 @@ TEST_F(SoundDeviceTest, InputsResolveByTheirListTextAndNameTheirChannels) {
   EXPECT_EQ(ChannelEntryName(1, 0), u"Channel 1: Mono");
   EXPECT_EQ(ChannelEntryName(6, 4), u"Channel 5");
   EXPECT_EQ(CountSoundInputChannels(9), 0);
+}
+
+TEST_F(SoundDeviceTest, SettingsStoreTheListTextsAndTheChannelEntry) {
+  settings.clear();
+  SetSettingsFunctions(&kMemorySettings);
+  LSoundDevice out;
+  ReadSoundDeviceSetting(out, u"Settings", u"PlayDevice");  // nothing stored
+  EXPECT_EQ(out.kind, kSoundDeviceLoopBuffer);
+  EXPECT_EQ(out.listIndex, 0);
+  settings[u"Player/SoundOutDevice"] = u"[DirectSound] front:CARD=PCH,DEV=0";
+  ReadSoundDeviceSetting(out, u"Player", u"SoundOutDevice");
+  EXPECT_STREQ(out.pcmName, "front:CARD=PCH,DEV=0");
+  EXPECT_EQ(out.listIndex, 3);
+
+  LSoundInputDevice input;
+  FindSoundInputDevice(input, u"[CoreAudio] USB Microphone", 1);
+  WriteSoundInputSetting(u"RecordDevice", input);
+  EXPECT_EQ(settings[u"Settings/RecordDevice"], u"[CoreAudio] USB Microphone");
+  EXPECT_EQ(settings[u"Settings/RecordDeviceChannel"], u"1");
+  LSoundInputDevice back;
+  ReadSoundInputSetting(back, u"RecordDevice");
+  EXPECT_EQ(back.listIndex, input.listIndex);
+  EXPECT_EQ(back.channelEntry, 1);
+  SetSettingsFunctions(nullptr);
 }
 
 }  // namespace
