@@ -118,7 +118,7 @@ bool LSoundPlayer::Play(const LAudioSourceRef& source) {
 
 bool LSoundPlayer::StopFeeder() {
   gate.notify_all();
-  StopAndWait(kSoundPlayerStopWaitMs);
+  StopAndWait(stopWaitMs);
   return !Handle() || WaitForExit(0);
 }
 
@@ -154,7 +154,7 @@ void LSoundPlayer::Pause() {
   std::unique_lock<std::mutex> held(gateLock);
   if (paused.exchange(true)) return;
   // Waits for the block in hand only, and not without limit.
-  if (gate.wait_for(held, std::chrono::milliseconds(kSoundPlayerStopWaitMs), [this] { return !inBlock; }))
+  if (gate.wait_for(held, std::chrono::milliseconds(stopWaitMs), [this] { return !inBlock; }))
     history.savedPosition = PlayedStream()->GetPosition();
 }
 

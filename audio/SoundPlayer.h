@@ -39,7 +39,7 @@ class LSoundPlayer : public LThread, private LTQN, private LSessionVolumeListene
   // when it is missing or unusable, the device is missing or refuses it
   // even after one resample, or the back end fails right after starting.
   bool Play(const LAudioSourceRef& source);
-  // False only when the feeder did not end within kSoundPlayerStopWaitMs
+  // False only when the feeder did not end within stopWaitMs
   // (the player then stays as it is; a later Stop tries again).
   bool Stop();
   // The feeder holds at its next block; the device plays what it holds.
@@ -61,6 +61,7 @@ class LSoundPlayer : public LThread, private LTQN, private LSessionVolumeListene
 
   LSoundOutput output;
   LSoundPlayerListener* listener;
+  uint32_t stopWaitMs = kSoundPlayerStopWaitMs;  // tests shorten it
   int64_t context = 0;
   LPlaybackHistory history;
 

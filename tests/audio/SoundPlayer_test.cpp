@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -247,6 +250,58 @@ TEST_F(SoundPlayerTest, DeviceLevelPauseSeekAndReplace) {
   player.ResumeOutput();
   player.Resume();
   EXPECT_TRUE(player.Stop());
+}
+
+// A stream whose reads block until released, as a stalled decoder's.
+class LBlockingSource : public LAudioSource {
+ public:
+  LBlockingSource() {
+    sampleRate = 8000;
+    channels = 2;
+    peakBound = kLimit16Bit;
+  }
+  void Read(float* buffer, int64_t frames) override {
+    std::unique_lock<std::mutex> held(lock);
+    ++reads;
+    if (reads > 2) {
+      blocked = true;
+      released.wait(held, [this] { return open; });
+    }
+    std::fill(buffer, buffer + frames * channels, 0.0f);
+    position += frames;
+  }
+  int64_t GetPosition() override { return position; }
+  int64_t GetLength() override { return 1 << 30; }
+  void Release() {
+    std::lock_guard<std::mutex> held(lock);
+    open = true;
+    released.notify_all();
+  }
+  bool IsBlocked() {
+    std::lock_guard<std::mutex> held(lock);
+    return blocked;
+  }
+  std::mutex lock;
+  std::condition_variable released;
+  bool open = false;
+  bool blocked = false;
+  int reads = 0;
+  std::atomic<int64_t> position{0};
+};
+
+TEST_F(SoundPlayerTest, PauseAndStopDoNotWaitWithoutLimitOnABlockedRead) {
+  player.output.SetDevice(DeviceFromText(u""));
+  player.stopWaitMs = 100;
+  auto* stuck = new LBlockingSource();
+  LAudioSourceRef hold(stuck);
+  ASSERT_TRUE(player.Play(hold));
+  ASSERT_TRUE(PumpUntil([&] { return stuck->IsBlocked(); }));
+  player.Pause();                // returns although the feeder is caught
+  EXPECT_FALSE(player.Stop());   // and so does Stop, saying it could not
+  EXPECT_TRUE(player.IsStarted());
+  stuck->Release();
+  EXPECT_TRUE(PumpUntil([&] { return player.Stop(); }));
+  EXPECT_TRUE(recorder.Stopped());
 }
 
 // The timing check, measured on the device's own clock: from its
