@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "MemoryStreams.h"
 #include "audio/BlockQueueOutput.h"
 #include "audio/LoopBufferOutput.h"
 #include "audio/RenderRingOutput.h"
 #include "audio/SampleRing.h"
 #include "audio/SessionVolume.h"
 #include "platform/MessageQueue.h"
+#include "platform/NullPcmOutput.h"
 
 namespace {
 
@@ -60,6 +62,23 @@ TEST(OutputBackEnds, VolumeMappingsOfTheThreeRoles) {
   LLoopBufferOutput loop;
   loop.SetVolume(-127);
   EXPECT_FLOAT_EQ(loop.Gain(), 0.0f);
+}
+
+LPcmOutput* OpenNullOutput(const char*) { return new LNullPcmOutput(); }
+
+TEST(OutputBackEnds, LoopBufferMarginGrowsWhenTheDeviceHasPassedIt) {
+  SetSoundOutputOpener(&OpenNullOutput);
+  LLoopBufferOutput loop;
+  LSoundDevice device;
+  SetDefaultDirectSoundDevice(device);
+  loop.SetDevice(device);
+  ASSERT_TRUE(loop.Open(LAudioSourceRef(new LFunctionSource(44100, 2, 44100, [](int64_t, int) { return 0.0f; }))));
+  EXPECT_EQ(loop.margin, 8192);
+  // Nothing queued beyond the margin: nothing to rewind, a wider margin.
+  EXPECT_EQ(loop.FramesToRewind(), 0);
+  EXPECT_EQ(loop.margin, 12288);
+  loop.Close();
+  SetSoundOutputOpener(nullptr);
 }
 
 struct VolumeRecorder : LSessionVolumeListener {

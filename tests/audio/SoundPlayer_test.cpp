@@ -29,6 +29,8 @@ namespace {
 LNullPcmLog* currentLog = nullptr;
 std::atomic<int> opens{0};
 int32_t pickyRate = 0;  // 0: any rate; else the only rate the device takes
+int32_t nativeChannels = 2;
+bool hintsGone = false;
 
 // A null output that takes one rate only, as a device without resampling.
 class LPickyPcm : public LNullPcmOutput {
@@ -40,7 +42,7 @@ class LPickyPcm : public LNullPcmOutput {
   }
   void GetNativeFormat(int32_t* rate, int32_t* channels) override {
     *rate = pickyRate;
-    *channels = 2;
+    *channels = nativeChannels;
   }
 };
 
@@ -52,7 +54,7 @@ LPcmOutput* OpenNull(const char*) {
 std::vector<LSoundHint> Hints() { return {{"nullish", "Null Device"}}; }
 void FixedHints(bool output, std::vector<LSoundHint>* hints) {
   hints->clear();
-  if (output) *hints = Hints();
+  if (output && !hintsGone) *hints = Hints();
 }
 
 struct Event {
@@ -101,6 +103,8 @@ class SoundPlayerTest : public ::testing::Test {
     currentLog = &log;
     opens = 0;
     pickyRate = 0;
+    nativeChannels = 2;
+    hintsGone = false;
     SetSoundOutputOpener(&OpenNull);
     SetSoundHintLister(&FixedHints);
     player.listener = &recorder;
@@ -188,6 +192,23 @@ TEST_F(SoundPlayerTest, ADeviceRefusingTheRatePlaysAfterOneResample) {
     EXPECT_EQ(player.output.GetSampleRate(), 48000);
     EXPECT_TRUE(player.Stop());
   }
+}
+
+TEST_F(SoundPlayerTest, ChannelCountsFitTheDevice) {
+  // Ten channels play as eight on the looping buffer.
+  player.output.SetDevice(DeviceFromText(u""));
+  ASSERT_TRUE(player.Play(Tone(8000, 10, 8000)));
+  EXPECT_EQ(player.PlayedStream()->channels, 8);
+  // The ring plays at the device's own channel count.
+  nativeChannels = 6;
+  player.output.SetDevice(DeviceFromText(u"[CoreAudio] Null Device"));
+  ASSERT_TRUE(player.Play(Tone(8000, 2, 8000)));
+  EXPECT_EQ(player.PlayedStream()->channels, 6);
+  EXPECT_TRUE(player.Stop());
+  // A described device that is no longer there: no device.
+  hintsGone = true;
+  EXPECT_FALSE(player.Play(Tone(8000, 2, 8000)));
+  EXPECT_EQ(player.output.renderRing.error.load(), kSoundErrorNoDevice);
 }
 
 TEST_F(SoundPlayerTest, PauseResyncAndStopWhilePaused) {
