@@ -1,5 +1,14 @@
 #include "audio/SoundOutput.h"
 
+#include "base/SettingsAccess.h"
+
+int8_t ReadPlayerVolumeSetting() {
+  int32_t v = ReadSettingInt(u"Player", u"Volume", 0);
+  if (v > 127) v = 127;
+  if (v < -126) v = -127;
+  return static_cast<int8_t>(v);
+}
+
 void LSoundOutput::SetDevice(const LSoundDevice& device) {
   kind = device.kind;
   if (LSoundBackEnd* backEnd = Active()) {

@@ -7,6 +7,10 @@
 #include "audio/LoopBufferOutput.h"
 #include "audio/RenderRingOutput.h"
 
+// The player volume callers give SetVolume: "Player"/"Volume", default 0,
+// clamped to -127..127 with values below -126 becoming -127.
+int8_t ReadPlayerVolumeSetting();
+
 class LSoundOutput {
  public:
   // Stores the kind and hands the descriptor to that back end. Callers

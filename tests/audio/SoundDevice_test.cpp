@@ -1,6 +1,7 @@
 // Stored device texts resolve to descriptors over a fixed list of hinted
 // PCMs (a double of the sound system's hints).
 #include "audio/SoundDevice.h"
+#include "audio/SoundOutput.h"
 
 #include <map>
 
@@ -162,6 +163,12 @@ TEST_F(SoundDeviceTest, SettingsStoreTheListTextsAndTheChannelEntry) {
   ReadSoundInputSetting(back, u"RecordDevice");
   EXPECT_EQ(back.listIndex, input.listIndex);
   EXPECT_EQ(back.channelEntry, 1);
+  for (auto [stored, level] : {std::pair{u"-126", -126}, {u"-127", -127}, {u"-500", -127}, {u"300", 127}, {u"-5", -5}}) {
+    settings[u"Player/Volume"] = stored;
+    EXPECT_EQ(ReadPlayerVolumeSetting(), level);
+  }
+  settings.erase(u"Player/Volume");
+  EXPECT_EQ(ReadPlayerVolumeSetting(), 0);
   SetSettingsFunctions(nullptr);
 }
 
