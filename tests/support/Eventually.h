@@ -28,8 +28,8 @@ bool Eventually(Condition condition) {
 // The state letter of a process from /proc ('Z' for a zombie nobody reaped),
 // 0 when the process id is gone.
 inline char ProcessState(const std::string& pid) {
-  // Plain read(2): a process reaped between the open and the read fails the
-  // read with ESRCH, which a stream buffer would throw as an exception.
+  // read(2), not a stream: a process that ends while its file is read makes
+  // the read fail (ESRCH), which a stream would throw as an exception.
   int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   char buffer[1024];
@@ -37,8 +37,8 @@ inline char ProcessState(const std::string& pid) {
   close(fd);
   if (n <= 0) return 0;
   std::string stat(buffer, static_cast<size_t>(n));
-  size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
 inline char ProcessState(uint64_t pid) { return ProcessState(std::to_string(pid)); }
