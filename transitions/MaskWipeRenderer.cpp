@@ -57,6 +57,11 @@ void LMaskWipeRenderer::Thresholds(double p, uint32_t s, uint32_t* low, uint32_t
   if (s > 0) {
     *high = static_cast<uint32_t>((static_cast<double>(s) + 16777215.0) * p + 0.5);
     *low = *high - std::min(s, *high);
+  } else if (p >= 1.0) {
+    // The end shows clip B everywhere, also where the mask holds the
+    // largest value (which a threshold equal to it would leave on A).
+    *low = kMaskValueMax;
+    *high = kMaskValueMax + 1;
   } else {
     *low = *high = static_cast<uint32_t>(p * 16777215.0);
   }
