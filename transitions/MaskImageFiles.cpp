@@ -1,5 +1,7 @@
 #include "transitions/MaskImageFiles.h"
 
+#include <cstring>
+
 #include "base/CheckedAlloc.h"
 #include "base/DataFolders.h"
 #include "base/FileOps.h"
@@ -32,6 +34,42 @@ bool DecodeBytes(LImageBuffer& picture, const uint8_t* bytes, uint64_t n, int32_
          static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height) <= kMaskPixelCap;
 }
 
+// A PNG file's size from its header, so that a picture too large (or of the
+// wrong size) is refused before anything is decoded. False when the bytes
+// are not a PNG file.
+bool PngHeaderSize(const uint8_t* bytes, uint64_t n, uint32_t* width, uint32_t* height) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n < 24 || std::memcmp(bytes, kSignature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+  auto be = [](const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; };
+  *width = be(bytes + 16);
+  *height = be(bytes + 20);
+  return true;
+}
+
+// Reads and decodes a picture file; expectWidth and expectHeight (0: any)
+// are checked on a PNG header before decoding.
+bool LoadPicture(LImageBuffer& picture, const char16_t* path, int32_t expectWidth, int32_t expectHeight) {
+  picture.Reset();
+  LFileInfo info;
+  // Following a link is fine, but what it names must be a regular file.
+  if (!path || !PlatformGetFileInfoFollow(path, &info) || info.kind != kFileKindFile) return false;
+  if (info.size == 0 || info.size > kMaskFileByteCap) return false;
+  int32_t type = -1;
+  if (!GetImageTypeFromExtension(type, path, 0) || type < 0) return false;
+  auto* bytes = static_cast<uint8_t*>(CheckedMalloc(info.size));
+  if (!bytes) return false;
+  bool ok = ReadWholeFile(path, bytes, static_cast<uint32_t>(info.size));
+  uint32_t w = 0, h = 0;
+  if (ok && PngHeaderSize(bytes, info.size, &w, &h)) {
+    ok = static_cast<uint64_t>(w) * h <= kMaskPixelCap && (expectWidth == 0 || static_cast<int64_t>(w) == expectWidth) &&
+         (expectHeight == 0 || static_cast<int64_t>(h) == expectHeight);
+  }
+  ok = ok && DecodeBytes(picture, bytes, info.size, type);
+  CheckedFree(bytes);
+  if (!ok) picture.Reset();
+  return ok;
+}
+
 }  // namespace
 
 bool GetTransitionMaskFolder(char16_t* out) {
@@ -42,22 +80,7 @@ bool GetTransitionMaskFolder(char16_t* out) {
   return PlatformCreateFolder(out, false);
 }
 
-bool LoadMaskPicture(LImageBuffer& picture, const char16_t* path) {
-  picture.Reset();
-  LFileInfo info;
-  // Following a link is fine, but what it names must be a regular file.
-  if (!path || !PlatformGetFileInfoFollow(path, &info) || info.kind != kFileKindFile) return false;
-  if (info.size == 0 || info.size > kMaskFileByteCap) return false;
-  int32_t type = -1;
-  if (!GetImageTypeFromExtension(type, path, 0) || type < 0) return false;
-  auto* bytes = static_cast<uint8_t*>(CheckedMalloc(info.size));
-  if (!bytes) return false;
-  bool ok = ReadWholeFile(path, bytes, static_cast<uint32_t>(info.size)) &&
-            DecodeBytes(picture, bytes, info.size, type);
-  CheckedFree(bytes);
-  if (!ok) picture.Reset();
-  return ok;
-}
+bool LoadMaskPicture(LImageBuffer& picture, const char16_t* path) { return LoadPicture(picture, path, 0, 0); }
 
 bool SaveMaskPng(const LImageBuffer& picture, const char16_t* path) {
   LStringA encoded;
@@ -77,7 +100,7 @@ bool SaveMaskPng(const LImageBuffer& picture, const char16_t* path) {
 
 bool ReadCachedMask(LImageBuffer& mask, const char16_t* path, int32_t width, int32_t height) {
   LImageBuffer picture;
-  if (!LoadMaskPicture(picture, path) || picture.width != width || picture.height != height) return false;
+  if (!LoadPicture(picture, path, width, height) || picture.width != width || picture.height != height) return false;
   mask.Allocate(LImageFormat(kPixelBgra32, width, height));
   if (!mask.IsValid() || !mask.ConvertFrom(picture)) {
     mask.Reset();

@@ -152,3 +152,12 @@ TEST(MaskWipe, CacheFilesPassPngcheck) {
     EXPECT_EQ(std::system(("pngcheck -q '" + file + "' >/dev/null").c_str()), 0) << file;
   }
 }
+
+TEST(MaskWipe, OversizedPictureRefusedBeforeDecoding) {
+  ScratchFolder folder;
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
+  WriteBytes(folder.Native("huge.png"), png);
+  LImageBuffer picture;
+  EXPECT_FALSE(LoadMaskPicture(picture, folder.Path("huge.png").c_str()));
+  EXPECT_FALSE(picture.IsValid());
+}
