@@ -105,3 +105,64 @@ TEST(TransitionSource, MissingSceneRendererCutsAtTheMiddle) {
   }
   SetSceneRendererProbeForTesting(nullptr);
 }
+
+namespace {
+
+// Fails until its attempt count reaches succeedAt (0: never).
+class LFlakyRenderer : public LTransitionRenderer {
+ public:
+  explicit LFlakyRenderer(int succeedAt) : succeedAt_(succeedAt) {}
+  bool SupportsPixelFormat(int32_t) override { return true; }
+  bool Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer&, double) override {
+    ++attempts;
+    return attempts == succeedAt_ && out.CopyPixels(a);
+  }
+  int attempts = 0;
+
+ private:
+  int succeedAt_;
+};
+
+class LCancelledSink : public LSilentProgressSink {
+ public:
+  bool IsCancelled() override { return true; }
+};
+
+}  // namespace
+
+TEST(TransitionSource, RenderRetriesAndStops) {
+  struct Case {
+    int succeedAt;
+    bool cancelled;
+    bool read;
+    int attempts;
+  } cases[] = {{3, false, true, 3}, {0, false, false, 5}, {0, true, false, 1}, {6, false, false, 5}};
+  for (const Case& c : cases) {
+    Clips clips;
+    LTransitionSource source(clips.pa, clips.pb, 2, nullptr, 1000, 1000, TenFps(), 5000, 0, 0, 0);
+    auto* flaky = new LFlakyRenderer(c.succeedAt);
+    source.renderer.reset(flaky);
+    LSilentProgressSink quiet;
+    LCancelledSink cancelled;
+    LVideoFrame frame;
+    // A render stopped by cancel is a failed read, never an unmixed frame.
+    EXPECT_EQ(source.ReadFrame(c.cancelled ? static_cast<LProgressSink&>(cancelled) : quiet, frame, 60000), c.read);
+    EXPECT_EQ(flaky->attempts, c.attempts);
+  }
+}
+
+TEST(TransitionSource, FreeRunningAdvancesInBoundedSteps) {
+  auto* a = new LIndexedClipSource(5.0, 5000);  // a frame every 200 ms
+  LFrameSourcePtr pa(a);
+  LVideoFormat format = TenFps();
+  format.variableRate = 1;
+  LTransitionSource source(pa, LFrameSourcePtr(), 2, nullptr, 1000, 1000, format, 5000, 0, 0, 0);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(source.ReadFrame(sink, frame, 1000));
+  EXPECT_EQ(frame.time, 0);
+  ASSERT_TRUE(source.ReadFrame(sink, frame, 1000));
+  EXPECT_EQ(frame.time, 33);
+  ASSERT_TRUE(source.ReadFrame(sink, frame, 1000));
+  EXPECT_EQ(frame.time, 66);
+}
