@@ -119,7 +119,7 @@ bool LTransitionSource::ReadFrame(LProgressSink& sink, LVideoFrame& out, uint32_
   if (!MakeBlankIfMissing(currentA) || !MakeBlankIfMissing(currentB)) return false;
   const LImageFormat& f = currentA.buffer.Format();
   if (out.buffer.width != f.width || out.buffer.height != f.height || out.buffer.format != f.format) {
-    out.buffer.Allocate(format.image);
+    out.buffer.Allocate(f);
     if (!out.buffer.IsValid()) return false;
   }
   double p = ProgressAt(u);
