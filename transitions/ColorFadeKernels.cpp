@@ -8,7 +8,8 @@ namespace {
 
 bool AmountUsable(float x) { return x >= 0.0f && x <= 1.0f; }
 
-int FadeToColorBytes(LImageBuffer& out, const LImageBuffer& source, float x, uint32_t colour, int bytes) {
+template <int Bytes>
+int FadeToColorBytes(LImageBuffer& out, const LImageBuffer& source, float x, uint32_t colour) {
   if (!AmountUsable(x) || !source.IsValid() || !PrepareKernelDestination(out, source)) return 2;
   LConstRows s(source);
   LRows d(out);
@@ -17,11 +18,12 @@ int FadeToColorBytes(LImageBuffer& out, const LImageBuffer& source, float x, uin
   // Colour channels in memory order: blue, green, red, alpha.
   const float c[4] = {static_cast<float>(colour & 0xFF) * x, static_cast<float>((colour >> 8) & 0xFF) * x,
                       static_cast<float>((colour >> 16) & 0xFF) * x, static_cast<float>(colour >> 24) * x};
-  const int64_t n = static_cast<int64_t>(source.width) * bytes;
   for (int32_t y = 0; y < source.height; ++y) {
     const uint8_t* sr = s.Row(y);
     uint8_t* dr = d.Row(y);
-    for (int64_t i = 0; i < n; ++i) dr[i] = static_cast<uint8_t>(sr[i] * k + c[i % bytes]);
+    for (int32_t i = 0; i < source.width; ++i, sr += Bytes, dr += Bytes) {
+      for (int ch = 0; ch < Bytes; ++ch) dr[ch] = static_cast<uint8_t>(sr[ch] * k + c[ch]);
+    }
   }
   return 0;
 }
@@ -30,12 +32,12 @@ int FadeToColorBytes(LImageBuffer& out, const LImageBuffer& source, float x, uin
 
 int FadeToColor(LImageBuffer& out, const LImageBuffer& source, float amount, uint32_t colour) {
   if (source.format != kPixelBgra32) return 2;
-  return FadeToColorBytes(out, source, amount, colour, 4);
+  return FadeToColorBytes<4>(out, source, amount, colour);
 }
 
 int FadeToColor24(LImageBuffer& out, const LImageBuffer& source, float amount, uint32_t colour) {
   if (source.format != kPixelBgr24) return 2;
-  return FadeToColorBytes(out, source, amount, colour, 3);
+  return FadeToColorBytes<3>(out, source, amount, colour);
 }
 
 int FadeToWhite(LImageBuffer& out, const LImageBuffer& source, float amount) {
