@@ -161,3 +161,20 @@ TEST(MaskWipe, OversizedPictureRefusedBeforeDecoding) {
   EXPECT_FALSE(LoadMaskPicture(picture, folder.Path("huge.png").c_str()));
   EXPECT_FALSE(picture.IsValid());
 }
+
+TEST(MaskWipe, RandomMasksRepeatWithoutTheCache) {
+  ScratchUserData data;
+  for (int32_t id : {30, 37, 38, 39}) {
+    LMaskWipeRenderer first(id);
+    ASSERT_TRUE(first.BuildMask(LImageFormat(kPixelBgra32, 40, 30)));
+    const std::string name = "v24bit_" + std::to_string(id) + "_40_30.png";
+    ASSERT_EQ(std::remove(data.MaskFile(name).c_str()), 0);
+    LMaskWipeRenderer second(id);
+    ASSERT_TRUE(second.BuildMask(LImageFormat(kPixelBgra32, 40, 30)));
+    EXPECT_TRUE(SamePixels(first.Mask(), second.Mask())) << id;
+  }
+  // Only finished cache files are left in the folder.
+  std::vector<std::string> names = FolderNames(data.MaskFile(""));
+  EXPECT_EQ(names, (std::vector<std::string>{"v24bit_30_40_30.png", "v24bit_37_40_30.png", "v24bit_38_40_30.png",
+                                             "v24bit_39_40_30.png"}));
+}
