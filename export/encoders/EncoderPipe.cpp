@@ -1,0 +1,95 @@
+#include "export/encoders/EncoderPipe.h"
+
+#include "base/Paths.h"
+#include "export/encoders/EncoderPrograms.h"
+#include "platform/Clock.h"
+#include "platform/Pipe.h"
+#include "platform/Process.h"
+#include "platform/ReadableHandle.h"
+
+namespace {
+
+// A read looks at the cancel flag at least this often.
+constexpr uint32_t kCancelLookMs = 100;
+
+}  // namespace
+
+bool LEncoderPipe::Start(const char16_t* program, const char16_t* const* arguments, uint32_t argumentCount,
+                         uint32_t inputPipeSize, uint32_t outputPipeSize) {
+  Close();
+  char16_t path[kMaxPath];
+  if (!FindEncoderProgram(program, path)) return false;
+  LStrList argv;
+  if (!argv.Add(path)) return false;
+  for (uint32_t i = 0; i < argumentCount; ++i)
+    if (!argv.Add(arguments[i])) return false;
+  if (!StartProcessWithPipes(argv, inputPipeSize, outputPipeSize, &pipes_)) return false;
+  readable_ = PlatformCreateReadableHandle(pipes_.output);
+  if (!readable_) {
+    Kill();
+    return false;
+  }
+  return true;
+}
+
+bool LEncoderPipe::Write(const void* data, uint64_t n) {
+  if (n == 0) return true;
+  if (pipes_.input == kInvalidFileHandle || Cancelled()) return false;
+  uint64_t done = 0;
+  return PlatformWritePipe(pipes_.input, data, n, &done) && done == n;
+}
+
+bool LEncoderPipe::ReadExact(void* buffer, uint64_t n) {
+  if (pipes_.output == kInvalidFileHandle || !readable_) return false;
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  uint64_t start = PlatformTickCount64();
+  while (n > 0) {
+    if (Cancelled()) {
+      Kill();
+      return false;
+    }
+    if (PlatformTickCount64() - start >= timeoutMs_) return false;
+    uint32_t result = PlatformWaitForHandle(readable_, kCancelLookMs);
+    if (result == kPlatformWaitTimeout) continue;
+    if (result != kPlatformWaitObject0) return false;
+    uint32_t waiting = 0;
+    if (!PlatformPipeBytesAvailable(pipes_.output, &waiting)) return false;
+    if (waiting == 0) {
+      if (PlatformPipeAtEnd(pipes_.output)) return false;
+      continue;
+    }
+    uint64_t take = waiting < n ? waiting : n;
+    uint64_t done = 0;
+    if (!PlatformReadPipe(pipes_.output, p, take, &done) || done == 0) return false;
+    p += done;
+    n -= done;
+  }
+  return true;
+}
+
+bool LEncoderPipe::Available(uint32_t* count) {
+  *count = 0;
+  if (pipes_.output == kInvalidFileHandle) return false;
+  if (!PlatformPipeBytesAvailable(pipes_.output, count)) return false;
+  return *count > 0 || !PlatformPipeAtEnd(pipes_.output);
+}
+
+void LEncoderPipe::CloseInput() {
+  PlatformClosePipe(pipes_.input);
+  pipes_.input = kInvalidFileHandle;
+}
+
+void LEncoderPipe::Close() {
+  if (readable_) PlatformCloseHandle(readable_);
+  readable_ = nullptr;
+  PlatformHandle process = pipes_.process;
+  pipes_.ClosePipes();
+  if (process && PlatformWaitForHandle(process, kEncoderExitWaitMs) != kPlatformWaitObject0)
+    PlatformTerminateProcessGroup(process, 1);
+  pipes_.Close();
+}
+
+void LEncoderPipe::Kill() {
+  if (pipes_.process) PlatformTerminateProcessGroup(pipes_.process, 1);
+  Close();
+}
