@@ -1,5 +1,7 @@
 #include "export/encoders/EncoderPipe.h"
 
+#include <atomic>
+
 #include "base/Paths.h"
 #include "export/encoders/EncoderPrograms.h"
 #include "platform/Clock.h"
@@ -12,7 +14,13 @@ namespace {
 // A read looks at the cancel flag at least this often.
 constexpr uint32_t kCancelLookMs = 100;
 
+std::atomic<uint32_t> g_defaultTimeoutMs{kEncoderReadTimeoutMs};
+
 }  // namespace
+
+void SetEncoderReadTimeoutForTesting(uint32_t ms) { g_defaultTimeoutMs = ms ? ms : kEncoderReadTimeoutMs; }
+
+LEncoderPipe::LEncoderPipe() : timeoutMs_(g_defaultTimeoutMs.load()) {}
 
 bool LEncoderPipe::Start(const char16_t* program, const char16_t* const* arguments, uint32_t argumentCount,
                          uint32_t inputPipeSize, uint32_t outputPipeSize) {

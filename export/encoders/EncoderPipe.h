@@ -12,9 +12,12 @@
 inline constexpr uint32_t kEncoderReadTimeoutMs = 120000;
 inline constexpr uint32_t kEncoderExitWaitMs = 5000;
 
+// Test seam: the time-out every new pipe starts with (0 restores the default).
+void SetEncoderReadTimeoutForTesting(uint32_t ms);
+
 class LEncoderPipe {
  public:
-  LEncoderPipe() = default;
+  LEncoderPipe();
   ~LEncoderPipe() { Close(); }
   LEncoderPipe(const LEncoderPipe&) = delete;
   LEncoderPipe& operator=(const LEncoderPipe&) = delete;
@@ -51,5 +54,5 @@ class LEncoderPipe {
   LProcessPipes pipes_;
   PlatformHandle readable_ = nullptr;
   const std::atomic<bool>* cancel_ = nullptr;
-  uint32_t timeoutMs_ = kEncoderReadTimeoutMs;
+  uint32_t timeoutMs_;
 };
