@@ -325,6 +325,14 @@ bool LMp4WriterBase::Finish() {
     output_->Write(head, 16);
   }
   bool atFront = reserveSize > 0 && !reservationOutgrown_ && WriteMovie(true);
+  if (!atFront && reserveSize >= 16) {
+    // The whole region becomes one "free" box, so no stale or empty movie
+    // box is left at the front.
+    PutBe32(head, static_cast<uint32_t>(reserveSize));
+    memcpy(head + 4, "free", 4);
+    output_->Seek(reservedPosition_);
+    output_->Write(head, 8);
+  }
   if (!atFront) {
     // Without a reservation, or when the movie outgrew it: after "mdat".
     output_->Seek(end);
