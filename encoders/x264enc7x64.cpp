@@ -125,6 +125,9 @@ class LEncoderSession {
     param.b_repeat_headers = block[kX264OpenGlobalHeader] ? 0 : 1;
     param.b_annexb = 1;
     param.b_aud = block[kX264OpenFlagA] ? 1 : 0;  // transport streams want delimiters
+    // Neither global headers nor delimiters: the AVI writer, whose frames
+    // carry no composition times, so pictures stay in display order.
+    if (!block[kX264OpenGlobalHeader] && !block[kX264OpenFlagA]) param.i_bframe = 0;
     if (block[kX264OpenFlagB]) param.i_nal_hrd = X264_NAL_HRD_VBR;
     int32_t level = static_cast<int32_t>(GetLe32(block + kX264OpenLevel));
     if (level > 0 && level <= 62) param.i_level_idc = level;

@@ -1,6 +1,11 @@
 #include "export/mux/EncodedFileWriter.h"
 
+#include "frame/FrameSource.h"
 #include "frame/VideoFrame.h"
+
+uint8_t OpenFailureKind(int32_t openResult) {
+  return openResult == -2 ? kFrameNullEncoder : kFrameNullUnusable;
+}
 
 LEncodedFileWriter::LEncodedFileWriter(const LExportSettings& exportSettings, LOutputFile* out,
                                        const std::atomic<bool>* cancelFlag)
@@ -79,8 +84,9 @@ bool LEncodedFileWriter::WriteSamples(const float* samples, int64_t frames) {
 
 int32_t LEncodedFileWriter::Finish() {
   if (finished_) return failed_ ? 2 : 0;
+  if (!mux.video && !mux.audio) failed_ = true;  // no stream was opened: nothing to finish
   bool cancelled = cancel && cancel->load();
-  if (!cancelled && EnsureBegun()) {
+  if (!cancelled && !failed_ && EnsureBegun()) {
     if (mux.video && !(mux.video->Drain() && DrainVideoEncoder(&mux))) failed_ = true;
     if (mux.audio && !DrainAudioEncoder(&mux)) failed_ = true;
   }

@@ -16,6 +16,10 @@
 
 struct LVideoFrame;
 
+// The writer failure kind of a failed opening: 9 (the encoder component is
+// missing or broken, reported with the "x264enc7x64" path) for -2, else 2.
+uint8_t OpenFailureKind(int32_t openResult);
+
 class LEncodedFileWriter {
  public:
   // The output must stay valid while the writer lives; cancel may be null.
