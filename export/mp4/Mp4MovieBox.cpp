@@ -101,6 +101,27 @@ bool ScanUnits(const uint8_t* annexB, uint32_t n, LPacketBuffer* work, LUnit* un
   return true;
 }
 
+// The general profile of an HEVC SPS: profile space/tier/idc, 4 bytes of
+// compatibility flags, 6 of constraint flags and the level, from the RBSP
+// (emulation prevention bytes removed); zeros when the unit is too short.
+void HevcGeneralProfile(const LUnit& sps, uint8_t* out) {
+  uint8_t rbsp[13];
+  uint32_t n = 0, zeros = 0;
+  // Past the 2-byte NAL header; the first RBSP byte holds the VPS id and
+  // sub-layer count, the profile follows.
+  for (uint32_t i = 2; i < sps.length && n < sizeof(rbsp); ++i) {
+    uint8_t b = sps.data[i];
+    if (zeros >= 2 && b == 3) {
+      zeros = 0;
+      continue;
+    }
+    zeros = b == 0 ? zeros + 1 : 0;
+    rbsp[n++] = b;
+  }
+  if (n < sizeof(rbsp)) return;
+  memcpy(out, rbsp + 1, 12);
+}
+
 int AvcSlot(const uint8_t* h) {
   int t = h[0] & 0x1F;
   return t == 7 ? 0 : t == 8 ? 1 : -1;
@@ -488,11 +509,14 @@ class LMp4MovieWriter {
   }
 
   void HvcRecord(const LUnit* units) {
+    // Profile space, tier, profile, compatibility and constraint flags and
+    // level are the SPS's own (the 12 bytes of its general profile), so
+    // players can judge the stream before decoding it.
+    uint8_t profile[12] = {};
+    HevcGeneralProfile(units[1], profile);
     b_.U8(1);
-    b_.U8(0);
-    b_.U32(0);
-    b_.Zeros(6);
-    b_.U8(0);
+    b_.Bytes(profile, 11);
+    b_.U8(profile[11]);
     b_.U16(0xF000);
     b_.U8(0xFC);
     b_.U8(0);

@@ -313,3 +313,37 @@ TEST(Mp4Writer, TheFirstWriteErrorSticks) {
 }
 
 }  // namespace
+
+namespace {
+
+// An "hvcC" from Annex B parameter sets: profile and level come from the SPS.
+std::string HevcRecord(const std::string& sets) {
+  LFakeOutput out;
+  std::string frame("\0\0\0\1\x26\x01\xaf", 7);
+  {
+    LMp4Writer w(Settings(kOutputMp4, kCodecHevc), &out);
+    EXPECT_EQ(w.Mp4AddVideoTrack(320, 240, 25), 0);
+    w.SetVideoCodecPrivate(reinterpret_cast<const uint8_t*>(sets.data()), static_cast<uint32_t>(sets.size()));
+    EXPECT_TRUE(w.Begin());
+    EXPECT_TRUE(w.WritePacket(Packet(frame, 0, 0, true), 0));
+  }
+  std::string file = out.All();
+  size_t box = file.find("hvcC");
+  if (box == std::string::npos) return "<none>";
+  return file.substr(box + 4, Be32(file, box - 4) - 8);
+}
+
+TEST(Mp4Writer, HevcRecordTakesProfileAndLevelFromTheSps) {
+  const std::string vps("\0\0\0\1\x40\x01\x0c\x01", 8);
+  // Main profile, level 3.1, with emulation prevention bytes in the flags.
+  const std::string sps("\0\0\0\1\x42\x01\x01\x01\x60\x00\x00\x00\x90\x00\x00\x03\x00\x00\x03\x00\x5d\xa0", 22);
+  const std::string pps("\0\0\0\1\x44\x01\xc1\x72", 8);
+  std::string record = HevcRecord(vps + sps + pps);
+  ASSERT_GE(record.size(), 23u);
+  EXPECT_EQ(record.substr(0, 13), std::string("\x01\x01\x60\x00\x00\x00\x90\x00\x00\x00\x00\x00\x5d", 13));
+  EXPECT_EQ(static_cast<uint8_t>(record[22]), 3);  // three arrays
+  EXPECT_EQ(static_cast<uint8_t>(record[23]), 32);  // the VPS first
+  EXPECT_EQ(HevcRecord(sps + pps), "");  // no VPS: an empty box
+}
+
+}  // namespace
