@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/encoders/EncoderPrograms.h"
+#include "media/components/ComponentStore.h"
 #include "export/encoders/ProcessVideoEncoder.h"
 #include "export/mp4/Mp4Writer.h"
 #include "export/settings/OutputType.h"
@@ -54,7 +54,7 @@ void ProgramsBesideBuild() {
   // The bench runs from the build tree: the programs are in its main folder.
   std::string folder = std::string(RODUVIDO_BUILD_DIR) + "/main";
   std::u16string wide(folder.begin(), folder.end());
-  SetEncoderProgramFolder(wide.c_str());
+  SetComponentProgramFolder(wide.c_str());
 }
 
 void BM_EncoderProgram1080p(benchmark::State& state) {

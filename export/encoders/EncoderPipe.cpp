@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "base/Paths.h"
-#include "export/encoders/EncoderPrograms.h"
+#include "media/components/ComponentStore.h"
 #include "platform/Clock.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
@@ -26,7 +26,8 @@ bool LEncoderPipe::Start(const char16_t* program, const char16_t* const* argumen
                          uint32_t inputPipeSize, uint32_t outputPipeSize) {
   Close();
   char16_t path[kMaxPath];
-  if (!FindEncoderProgram(program, path)) return false;
+  // Only the program of the install folder, never one found elsewhere.
+  if (!FindStoredComponent(program, path)) return false;
   LStrList argv;
   if (!argv.Add(path)) return false;
   for (uint32_t i = 0; i < argumentCount; ++i)

@@ -22,9 +22,9 @@ class LEncoderPipe {
   LEncoderPipe(const LEncoderPipe&) = delete;
   LEncoderPipe& operator=(const LEncoderPipe&) = delete;
 
-  // Starts the named encoder program from the program folder
-  // (export/encoders/EncoderPrograms.h) with the arguments after it, never
-  // through a shell. False when it is missing or cannot start.
+  // Starts the named encoder program from the install folder (the component
+  // store, media/components/ComponentStore.h) with the arguments after it,
+  // never through a shell. False when it is missing or cannot start.
   bool Start(const char16_t* program, const char16_t* const* arguments, uint32_t argumentCount,
              uint32_t inputPipeSize, uint32_t outputPipeSize);
   bool IsOpen() const { return pipes_.process != nullptr; }

@@ -284,14 +284,17 @@ bool LProcessVideoEncoder::ReceivePacket(LStreamPacket* packet) {
   return true;
 }
 
+bool LProcessVideoEncoder::PrepareMemory(const LImageFormat& picture, char* name) {
+  if (picture.format != kPixelI420 || picture.width <= 0 || picture.height <= 0 || (picture.width | picture.height) & 1)
+    return false;  // odd sizes are refused
+  return memory_.Create(2 * LayoutOf(picture).total) && MemoryName(name);
+}
+
 LX264Encoder::LX264Encoder(const LImageFormat& picture, const LVideoEncoderQuality& quality,
                            const LX264Options& options, const std::atomic<bool>* cancel) {
   SetCancel(cancel);
-  if (picture.format != kPixelI420 || picture.width <= 0 || picture.height <= 0 || (picture.width | picture.height) & 1)
-    return;
-  if (!memory_.Create(2 * LayoutOf(picture).total)) return;
   char name[kEncoderMemoryNameBytes];
-  if (!MemoryName(name)) return;
+  if (!PrepareMemory(picture, name)) return;
   uint8_t block[kX264OpenBlockSize];
   BuildX264OpenBlock(picture, quality, options, name, block);
   Open(picture, u"x264enc7x64", block, sizeof(block), u"X264");
@@ -300,11 +303,8 @@ LX264Encoder::LX264Encoder(const LImageFormat& picture, const LVideoEncoderQuali
 LX265Encoder::LX265Encoder(const LImageFormat& picture, const LVideoEncoderQuality& quality, double frameRate,
                            const std::atomic<bool>* cancel) {
   SetCancel(cancel);
-  if (picture.format != kPixelI420 || picture.width <= 0 || picture.height <= 0 || (picture.width | picture.height) & 1)
-    return;
-  if (!memory_.Create(2 * LayoutOf(picture).total)) return;
   char name[kEncoderMemoryNameBytes];
-  if (!MemoryName(name)) return;
+  if (!PrepareMemory(picture, name)) return;
   uint8_t block[kX265OpenBlockSize];
   BuildX265OpenBlock(picture, quality, frameRate, name, block);
   Open(picture, u"x265enc3x64", block, sizeof(block), u"X265");

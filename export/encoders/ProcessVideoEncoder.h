@@ -61,6 +61,9 @@ class LProcessVideoEncoder : public LVideoEncoder {
   void Open(const LImageFormat& picture, const char16_t* program, const uint8_t* block, uint32_t blockSize,
             const char16_t* settingValue);
   bool MemoryName(char* name) const;
+  // An even I420 picture's shared memory (two pictures' worth) and its
+  // file name for the open block.
+  bool PrepareMemory(const LImageFormat& picture, char* name);
 
   LSharedPictureMemory memory_;
 

@@ -194,7 +194,6 @@ TEST(EncoderChoice, ContainerPredicates) {
 TEST_F(EncodeAndMuxSettings, WithoutTheH264EncoderTheOpeningGivesTheComponentFailure) {
   ScratchFolder empty;
   EncoderProgramsHere programs(empty.Native());
-  ScopedEnv path("PATH", empty.Native());
   LFileOutput output;
   ASSERT_TRUE(output.Open(empty.Path("out.mp4").c_str()));
   LEncodedFileWriter writer(Mp4Settings(), &output);

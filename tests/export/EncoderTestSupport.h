@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "Utf.h"
-#include "export/encoders/EncoderPrograms.h"
+#include "media/components/ComponentStore.h"
 #include "frame/VideoFrame.h"
 
 // Points the program look-up at the build tree for the test's life.
 class EncoderProgramsHere {
  public:
-  EncoderProgramsHere() { SetEncoderProgramFolder(U16(RODUVIDO_ENCODER_PROGRAMS).c_str()); }
-  explicit EncoderProgramsHere(const std::string& folder) { SetEncoderProgramFolder(U16(folder).c_str()); }
-  ~EncoderProgramsHere() { SetEncoderProgramFolder(nullptr); }
+  EncoderProgramsHere() { SetComponentProgramFolder(U16(RODUVIDO_ENCODER_PROGRAMS).c_str()); }
+  explicit EncoderProgramsHere(const std::string& folder) { SetComponentProgramFolder(U16(folder).c_str()); }
+  ~EncoderProgramsHere() { SetComponentProgramFolder(nullptr); }
 };
 
 // An I420 picture with a moving gradient, so every frame differs.
