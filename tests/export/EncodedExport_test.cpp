@@ -76,3 +76,22 @@ TEST_P(EncodedExport, PicturesAndToneComeBack) {
 INSTANTIATE_TEST_SUITE_P(Containers, EncodedExport, ::testing::Values(kOutputMp4, kOutputMov));
 
 }  // namespace
+
+namespace {
+
+TEST(EncodedExportHevc, Mp4WithTheH265EncoderProgram) {
+  EncoderProgramsHere programs;
+  ScratchFolder folder;
+  LExportSettings settings = ExportOf(kOutputMp4);
+  settings.videoCodec = kCodecHevc;
+  std::string file = folder.Native("hevc.mp4");
+  ASSERT_EQ(ExportTwoSeconds(settings, U16(file), false), 0);
+  std::string video = RunFfprobe(
+      "-select_streams v:0 -count_packets -show_entries stream=codec_name,codec_tag_string,profile,nb_read_packets "
+      "-of default=nw=1",
+      file);
+  EXPECT_EQ(video, "codec_name=hevc\nprofile=Main\ncodec_tag_string=hvc1\nnb_read_packets=60\n");
+  EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -f null -"), "");
+}
+
+}  // namespace
