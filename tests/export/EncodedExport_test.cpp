@@ -43,15 +43,25 @@ int32_t ExportTwoSeconds(const LExportSettings& settings, const std::u16string& 
   return result;
 }
 
-class EncodedExport : public ::testing::TestWithParam<LOutputType> {
+struct LExportCase {
+  LOutputType type;
+  int32_t audioCodec;
+  const char* audioProbe;
+  double minSnr;  // the tone back from the decoder, dB
+};
+
+class EncodedExport : public ::testing::TestWithParam<LExportCase> {
  protected:
   EncoderProgramsHere programs_;
   ScratchFolder folder_;
 };
 
 TEST_P(EncodedExport, PicturesAndToneComeBack) {
-  std::string file = folder_.Native(GetParam() == kOutputMp4 ? "out.mp4" : "out.mov");
-  ASSERT_EQ(ExportTwoSeconds(ExportOf(GetParam()), U16(file)), 0);
+  LExportCase c = GetParam();
+  std::string file = folder_.Native(c.type == kOutputMp4 ? "out.mp4" : "out.mov");
+  LExportSettings settings = ExportOf(c.type);
+  settings.audioCodec = c.audioCodec;
+  ASSERT_EQ(ExportTwoSeconds(settings, U16(file)), 0);
 
   std::string video = RunFfprobe(
       "-select_streams v:0 -count_packets -show_entries stream=codec_name,pix_fmt,width,height,nb_read_packets "
@@ -63,17 +73,22 @@ TEST_P(EncodedExport, PicturesAndToneComeBack) {
   EXPECT_NE(video.find("nb_read_packets=60"), std::string::npos) << video;
   std::string audio = RunFfprobe(
       "-select_streams a:0 -show_entries stream=codec_name,profile,sample_rate,channels -of default=nw=1", file);
-  EXPECT_NE(audio.find("codec_name=aac\nprofile=LC\nsample_rate=48000\nchannels=2"), std::string::npos) << audio;
+  EXPECT_NE(audio.find(c.audioProbe), std::string::npos) << audio;
   std::string duration = RunFfprobe("-show_entries format=duration -of csv=p=0", file);
   EXPECT_NEAR(std::stod(duration), 2.0, 0.034) << duration;
 
   EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -f null -"), "");
   std::vector<float> decoded = DecodeAudio(file, 48000);
   std::vector<float> reference = MakeSine(48000, 1, 96000);
-  EXPECT_GE(BestSnr(decoded, reference), 30.0);
+  EXPECT_GE(BestSnr(decoded, reference), c.minSnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, EncodedExport, ::testing::Values(kOutputMp4, kOutputMov));
+INSTANTIATE_TEST_SUITE_P(
+    Containers, EncodedExport,
+    ::testing::Values(LExportCase{kOutputMp4, kCodecAac, "codec_name=aac\nprofile=LC\nsample_rate=48000\nchannels=2", 30},
+                      LExportCase{kOutputMov, kCodecAac, "codec_name=aac\nprofile=LC\nsample_rate=48000\nchannels=2", 30},
+                      // MP3 without the bit reservoir shapes its noise rather than minimising it.
+                      LExportCase{kOutputMp4, kCodecMp3, "codec_name=mp3\nprofile=unknown\nsample_rate=48000\nchannels=2", 20}));
 
 }  // namespace
 
