@@ -36,7 +36,7 @@ TEST(AudioEncoderProcess, CommandLinesFrameSizesAndModes) {
   AmrModeName(9000, &bytes);
   EXPECT_EQ(bytes, 20);
 
-  EncoderProgramsHere programs;  // so the MP3 client fails only for the missing program
+  EncoderProgramsHere programs;
   EXPECT_EQ(LAudioEncoderProcess(K::kMp3, 22050, 1, 64, false).FrameSize(), 576);
   EXPECT_EQ(LAudioEncoderProcess(K::kMp3, 48000, 2, 192, false).FrameSize(), 1152);
   EXPECT_EQ(LAudioEncoderProcess(K::kAac, 48000, 2, 128, false).FrameSize(), 1024);

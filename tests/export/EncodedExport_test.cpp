@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LExportCase{kOutputMp4, kCodecAac, "codec_name=aac\nprofile=LC\nsample_rate=48000\nchannels=2", 30},
                       LExportCase{kOutputMov, kCodecAac, "codec_name=aac\nprofile=LC\nsample_rate=48000\nchannels=2", 30},
                       // MP3 without the bit reservoir shapes its noise rather than minimising it.
-                      LExportCase{kOutputMp4, kCodecMp3, "codec_name=mp3\nprofile=unknown\nsample_rate=48000\nchannels=2", 20}));
+                      LExportCase{kOutputMp4, kCodecMp3, "codec_name=mp3\nprofile=unknown\nsample_rate=48000\nchannels=2", 20}),
+    [](const ::testing::TestParamInfo<LExportCase>& info) {
+      return std::string(info.param.type == kOutputMp4 ? "Mp4" : "Mov") +
+             (info.param.audioCodec == kCodecMp3 ? "Mp3" : "Aac");
+    });
 
 }  // namespace
 
