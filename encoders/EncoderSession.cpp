@@ -78,6 +78,13 @@ bool SendOpenAnswer(const uint8_t* data, uint32_t length) {
   return WriteAll(1, head, sizeof(head)) && WriteAll(1, data, length);
 }
 
+bool LEncoderSession::OpenPicture(const uint8_t* block, uint32_t nameOffset, uint32_t markerOffset) {
+  if (GetLe32(block + markerOffset) != kEncoderProtocolMarker || !view_.Map(block + nameOffset)) return false;
+  width_ = static_cast<int32_t>(GetLe32(block + kX264OpenWidth));
+  height_ = static_cast<int32_t>(GetLe32(block + kX264OpenHeight));
+  return width_ > 0 && height_ > 0 && width_ <= 16384 && height_ <= 16384 && ((width_ | height_) & 1) == 0;
+}
+
 int RunEncoderProtocol(LEncoderSession* session, uint32_t openBlockSize) {
   bool open = false;
   std::vector<uint8_t> openBlock(openBlockSize);

@@ -60,6 +60,15 @@ class LEncoderSession {
   // Answers the next held access unit into [offset, offset + room), size 0
   // when none is left.
   virtual bool Flush(uint64_t offset, uint64_t room) = 0;
+
+ protected:
+  // The fields both open blocks share: the marker at markerOffset, the
+  // memory named at nameOffset (mapped), an even picture size.
+  bool OpenPicture(const uint8_t* block, uint32_t nameOffset, uint32_t markerOffset);
+
+  LSharedView view_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
 };
 
 // Reads commands until the close command or the end of the input: 0 after a

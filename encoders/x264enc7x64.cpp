@@ -23,11 +23,7 @@ class LX264Session : public LEncoderSession {
   }
 
   bool Open(const uint8_t* block) override {
-    if (GetLe32(block + kX264OpenMarker) != kEncoderProtocolMarker || !view_.Map(block + kX264OpenMemoryName))
-      return false;
-    width_ = static_cast<int32_t>(GetLe32(block + kX264OpenWidth));
-    height_ = static_cast<int32_t>(GetLe32(block + kX264OpenHeight));
-    if (width_ <= 0 || height_ <= 0 || width_ > 16384 || height_ > 16384 || (width_ | height_) & 1) return false;
+    if (!OpenPicture(block, kX264OpenMemoryName, kX264OpenMarker)) return false;
     double crf;
     memcpy(&crf, block + kX264OpenCrf, sizeof(crf));
     int32_t bitrate = static_cast<int32_t>(GetLe32(block + kX264OpenBitrate));
@@ -143,9 +139,6 @@ class LX264Session : public LEncoderSession {
   }
 
   x264_t* encoder_ = nullptr;
-  LSharedView view_;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
 };
 
 }  // namespace

@@ -28,11 +28,7 @@ class LX265Session : public LEncoderSession {
   }
 
   bool Open(const uint8_t* block) override {
-    if (GetLe32(block + kX265OpenMarker) != kEncoderProtocolMarker || !view_.Map(block + kX265OpenMemoryName))
-      return false;
-    width_ = static_cast<int32_t>(GetLe32(block + kX264OpenWidth));
-    height_ = static_cast<int32_t>(GetLe32(block + kX264OpenHeight));
-    if (width_ <= 0 || height_ <= 0 || width_ > 16384 || height_ > 16384 || (width_ | height_) & 1) return false;
+    if (!OpenPicture(block, kX265OpenMemoryName, kX265OpenMarker)) return false;
     double crf;
     memcpy(&crf, block + kX264OpenCrf, sizeof(crf));
     uint32_t bitsPerFrame = GetLe32(block + kX265OpenBitsPerFrame);
@@ -117,9 +113,6 @@ class LX265Session : public LEncoderSession {
   x265_param* param_ = nullptr;
   x265_encoder* encoder_ = nullptr;
   x265_picture* picture_ = nullptr;
-  LSharedView view_;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
 };
 
 }  // namespace
