@@ -34,11 +34,49 @@ int32_t LAviMuxWriter::AddVideoStream(int32_t width, int32_t height, double fps)
   return 0;
 }
 
+int32_t LAviMuxWriter::AddMp3Stream(int32_t rate, int32_t channels, int32_t kbps, uint32_t averageBytes) {
+  if (rate <= 0 || channels <= 0 || kbps <= 0) return -1;
+  LWaveFormatEx format;
+  format.wFormatTag = 0x55;
+  format.nChannels = static_cast<uint16_t>(channels);
+  format.nSamplesPerSec = static_cast<uint32_t>(rate);
+  format.nAvgBytesPerSec = averageBytes;
+  format.nBlockAlign = 1;
+  format.wBitsPerSample = 0;
+  format.cbSize = 12;
+  // MPEGLAYER3WAVEFORMAT: id 1, flags 4 (no padding), block size, one frame
+  // per block, no codec delay.
+  uint8_t extra[12] = {};
+  uint32_t blockSize = static_cast<uint32_t>(static_cast<int64_t>(kbps) * 144000 / rate);
+  extra[0] = 1;
+  extra[2] = 4;
+  extra[6] = static_cast<uint8_t>(blockSize);
+  extra[7] = static_cast<uint8_t>(blockSize >> 8);
+  extra[8] = 1;
+  if (!writer_->SetAudioFormat(format, extra)) return -1;
+  writer_->hasAudio = true;
+  writer_->audioFixedRate = false;
+  writer_->compressedSampleRate = rate;
+  writer_->audioBlockSize = 0;
+  audioRate_ = rate;
+  return 1;
+}
+
 bool LAviMuxWriter::Begin() { return ok_ = writer_->Begin() && ok_; }
 
 bool LAviMuxWriter::WritePacket(const LStreamPacket& packet, int32_t stream) {
-  if (stream != 0 || !ok_) return false;
+  if (!ok_ || (stream != 0 && !(stream == 1 && audioRate_ > 0))) return false;
   LContainerSample sample;
+  if (stream == 1) {
+    sample.time = packet.pts == kNoPacketTime ? 0 : packet.pts;
+    sample.num = packet.timeBaseNum;
+    sample.den = packet.timeBaseDen;
+    sample.flags = kContainerSampleKey;
+    sample.data = packet.data;
+    sample.size = packet.size;
+    if (!writer_->WriteSample(&sample, 1)) ok_ = false;
+    return ok_;
+  }
   sample.time = frames_++;
   sample.num = static_cast<int32_t>(writer_->timeScale);
   sample.den = static_cast<int32_t>(writer_->timeRate);

@@ -51,8 +51,10 @@ int32_t LEncodedFileWriter::OpenVideo(LImageFormat* format) {
 }
 
 int32_t LEncodedFileWriter::OpenAudio(int32_t rate, int32_t channels, int32_t kbps) {
-  if (begun_ || mux.audio || kind != kContainerMp4) return -1;
-  int32_t result = OpenContainerAudioEncoder(this, rate, channels, kbps);
+  if (begun_ || mux.audio) return -1;
+  int32_t result = kind == kContainerAvi   ? OpenAviAudioEncoder(this, rate, channels, kbps)
+                   : kind == kContainerMp4 ? OpenContainerAudioEncoder(this, rate, channels, kbps)
+                                           : -1;
   if (result >= 0) {
     mux.audioStream = result;
     audioRate = rate;

@@ -155,3 +155,21 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
   writer->mux.audio = encoder;
   return stream;
 }
+
+int32_t OpenAviAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int32_t channels, int32_t kbps) {
+  if (writer->kind != kContainerAvi || rate <= 0 || channels <= 0 || kbps <= 0) return -1;
+  auto* process = new LAudioEncoderProcess(LAudioProcessKind::kMp3, rate, channels, kbps, false, writer->cancel);
+  if (process->Failed()) {
+    delete process;
+    return -1;
+  }
+  auto* encoder = new LProcessAudioEncoder(process, rate, channels);
+  // The process encoder's byte rate is known: kbit/s x 125.
+  int32_t stream = writer->avi->AddMp3Stream(rate, channels, kbps, static_cast<uint32_t>(kbps) * 125);
+  if (stream < 0) {
+    delete encoder;
+    return -1;
+  }
+  writer->mux.audio = encoder;
+  return stream;
+}

@@ -28,3 +28,5 @@ void BuildSphericalVideoText(uint8_t stereoLayout, LStringA* out);
 int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* picture);
 int32_t OpenAviVideoEncoder(LEncodedFileWriter* writer, LImageFormat* picture);
 int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int32_t channels, int32_t kbps);
+// AVI: MP3 from the "mp3el2" program, declared with its byte rate.
+int32_t OpenAviAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int32_t channels, int32_t kbps);

@@ -257,7 +257,7 @@ TEST(EncodedFileWriter, ACancelEndsTheEncodersAndTheExport) {
   EXPECT_EQ(writer.Finish(), 1);
 }
 
-TEST(EncodedFileWriter, AviWithH264ThroughTheBaseWriter) {
+TEST(EncodedFileWriter, AviWithH264AndMp3ThroughTheBaseWriter) {
   EncoderProgramsHere programs;
   ScratchFolder folder;
   LExportSettings s;
@@ -275,17 +275,26 @@ TEST(EncodedFileWriter, AviWithH264ThroughTheBaseWriter) {
     LImageFormat picture(kPixelI420, 321, 240);
     ASSERT_EQ(writer.OpenVideo(&picture), 0);
     EXPECT_EQ(picture.width, 322);
+    ASSERT_EQ(writer.OpenAudio(44100, 2, 128), 1);
+    std::vector<float> tone = MakeSine(44100, 2, 44100);
     for (int32_t i = 0; i < 25; ++i) {
       LVideoFrame frame;
       MakeTestFrame(&frame, 322, 240, i * 40, i);
       ASSERT_TRUE(writer.WriteFrame(frame));
+      ASSERT_TRUE(writer.WriteSamples(tone.data() + i * 1764 * 2, 1764));
     }
     ASSERT_EQ(writer.Finish(), 0);
   }
   ASSERT_TRUE(output.Commit());
   std::string probe = RunFfprobe(
-      "-count_frames -show_entries stream=codec_name,width,height,nb_read_frames -of default=nw=1", file);
+      "-select_streams v:0 -count_frames -show_entries stream=codec_name,width,height,nb_read_frames "
+      "-of default=nw=1",
+      file);
   EXPECT_EQ(probe, "codec_name=h264\nwidth=322\nheight=240\nnb_read_frames=25\n");
+  std::string audio = RunFfprobe(
+      "-select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,bit_rate -of default=nw=1", file);
+  EXPECT_EQ(audio, "codec_name=mp3\nsample_rate=44100\nchannels=2\nbit_rate=128000\n");
+  EXPECT_GE(BestSnr(DecodeAudio(file, 44100), MakeSine(44100, 1, 44100)), 20.0);
   EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -f null -"), "");
 }
 
