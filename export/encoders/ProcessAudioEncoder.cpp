@@ -45,7 +45,8 @@ bool LProcessAudioEncoder::EncodeSamples(const float* samples, int64_t frames) {
     int64_t n = total - at < perPiece ? total - at : perPiece;
     for (int64_t i = 0; i < n; ++i) {
       float v = samples[at + i] * 32768.0f;
-      pcm[i] = static_cast<int16_t>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : v);
+      // Clipped; a NaN sample becomes silence.
+      pcm[i] = v >= 32767.0f ? 32767 : v > -32768.0f ? static_cast<int16_t>(v) : v <= -32768.0f ? -32768 : 0;
     }
     if (!process_->Write(pcm, static_cast<uint64_t>(n) * 2) || !Collect(false)) {
       failed_ = true;

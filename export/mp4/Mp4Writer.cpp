@@ -256,7 +256,9 @@ bool LMp4WriterBase::AddSample(int32_t stream, const uint8_t* data, uint64_t siz
     if (size < 5) return false;
     int64_t n = AnnexBLengthPrefixedSize(data, size);
     if (n < 1 || n > 0x7FFFFFFF) return false;
-    uint8_t* converted = static_cast<uint8_t*>(CheckedMalloc(static_cast<uint64_t>(n) + size / 3 + 8));
+    // The rewrite asks for room of the length plus one byte per unit.
+    uint64_t room = size + size / 3 + 8 > static_cast<uint64_t>(n) ? size + size / 3 + 8 : static_cast<uint64_t>(n);
+    uint8_t* converted = static_cast<uint8_t*>(CheckedMalloc(room));
     if (!converted) return false;
     uint8_t* cursor = converted;
     AnnexBToLengthPrefixed(data, size, &cursor);

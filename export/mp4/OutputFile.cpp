@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "base/CheckedAlloc.h"
-#include "base/Strings.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
@@ -58,44 +56,24 @@ bool LOutputFile::Seek(uint64_t position) {
 
 bool LOutputFile::Flush() { return FlushBuffer(); }
 
-LFileOutput::~LFileOutput() { Discard(); }
-
 bool LFileOutput::Open(const char16_t* path) {
   Discard();
-  uint64_t n = StrLenW(path);
-  if (n == 0 || n + 8 >= static_cast<uint64_t>(kMaxPath)) return false;
-  CopyMaxPathW(path_, path);
-  LFixedStringW partial(partial_, kMaxPath);
-  partial.Append(path);
-  partial.Append(u".partial");
-  partial.Terminate();
-  file_ = PlatformCreateFile(partial_, kFileAccessWrite, kFileShareNone, kFileCreateNew, kFileOpenNoFollow);
-  if (file_ == kInvalidFileHandle) partial_[0] = 0;
-  return file_ != kInvalidFileHandle;
+  return file_.Begin(path);
 }
 
 bool LFileOutput::WriteAt(uint64_t position, const void* data, uint64_t n) {
-  if (file_ == kInvalidFileHandle) return false;
+  if (file_.handle() == kInvalidFileHandle) return false;
   uint64_t done = 0;
-  return PlatformWriteFileAt(file_, data, n, position, &done) && done == n;
+  return PlatformWriteFileAt(file_.handle(), data, n, position, &done) && done == n;
 }
 
 bool LFileOutput::Commit() {
-  if (file_ == kInvalidFileHandle) return false;
-  bool ok = Flush() && PlatformFlushFile(file_);
-  ok = PlatformCloseFile(file_) && ok;
-  file_ = kInvalidFileHandle;
-  if (ok) ok = PlatformMoveFile(partial_, path_);
-  if (!ok) PlatformDeleteFile(partial_);
-  partial_[0] = 0;
-  return ok;
+  if (file_.handle() == kInvalidFileHandle) return false;
+  if (!Flush()) {
+    file_.Abandon();
+    return false;
+  }
+  return file_.Commit();
 }
 
-void LFileOutput::Discard() {
-  if (file_ != kInvalidFileHandle) {
-    PlatformCloseFile(file_);
-    PlatformDeleteFile(partial_);
-  }
-  file_ = kInvalidFileHandle;
-  partial_[0] = 0;
-}
+void LFileOutput::Discard() { file_.Abandon(); }

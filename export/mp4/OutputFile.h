@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Paths.h"
-#include "platform/File.h"
+#include "platform/AtomicFile.h"
 
 class LOutputFile {
  public:
@@ -37,17 +36,16 @@ class LOutputFile {
   bool failed_ = false;
 };
 
-// A new file beside the destination ("<path>.partial", created exclusively)
-// that Commit renames over the destination once everything was written; a
-// file closed without Commit is deleted.
+// A new hidden file beside the destination (platform/AtomicFile.h) that
+// Commit renames over the destination once everything was written; a file
+// closed without Commit is deleted.
 class LFileOutput : public LOutputFile {
  public:
   LFileOutput() = default;
-  ~LFileOutput() override;
+  ~LFileOutput() override = default;  // abandons a file not committed
 
   bool Open(const char16_t* path);
-  // Flushes, closes and renames; false (the partial file removed) when any
-  // write failed.
+  // Flushes and renames; false (the new file removed) when any write failed.
   bool Commit();
   void Discard();
 
@@ -55,7 +53,5 @@ class LFileOutput : public LOutputFile {
   bool WriteAt(uint64_t position, const void* data, uint64_t n) override;
 
  private:
-  LFileHandle file_ = kInvalidFileHandle;
-  char16_t path_[kMaxPath] = {};
-  char16_t partial_[kMaxPath] = {};
+  LPlatformAtomicFile file_;
 };

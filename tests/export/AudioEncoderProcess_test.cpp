@@ -91,6 +91,8 @@ TEST(AudioEncoderProcess, AmrNbFromTheEncoderProgramReadsAsAmr) {
   EXPECT_EQ(process->FrameSize(), 160);
   auto encoder = std::make_unique<LProcessAudioEncoder>(process, 8000, 1);
   std::vector<float> tone = MakeSine(8000, 1, 8000);
+  tone[100] = std::nanf("");  // becomes silence, not undefined behaviour
+  tone[101] = 7.0f;           // clipped
   ASSERT_TRUE(encoder->EncodeSamples(tone.data(), 8000));
   ASSERT_TRUE(encoder->Drain());
   std::string file = "#!AMR\n";

@@ -206,8 +206,7 @@ TEST_F(EncodeAndMuxSettings, WithoutTheH264EncoderTheOpeningGivesTheComponentFai
   EXPECT_EQ(U8(text).rfind("Codec component is corrupted, missing or inaccessible.", 0), 0u) << U8(text);
   EXPECT_EQ(writer.Finish(), 2);
   output.Discard();
-  EXPECT_FALSE(Exists(empty.Native("out.mp4")));
-  EXPECT_FALSE(Exists(empty.Native("out.mp4.partial")));
+  EXPECT_TRUE(FolderNames(empty.Native()).empty());  // neither the file nor its new copy
 }
 
 // Fails every write past the limit, as a full disk does.
