@@ -106,7 +106,11 @@ int32_t LAudioEncoderProcess::FrameSize() const {
 
 bool LAudioEncoderProcess::Write(const void* bytes, uint64_t size) {
   if (failed_) return false;
-  return pipe_.Write(bytes, size);
+  if (pipe_.Write(bytes, size)) return true;
+  // Gone or stalled: it is not waited for again.
+  failed_ = true;
+  pipe_.Kill();
+  return false;
 }
 
 uint32_t LAudioEncoderProcess::GetCodecPrivate(uint8_t* bytes) const {

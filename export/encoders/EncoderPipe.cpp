@@ -8,11 +8,17 @@
 #include "platform/Pipe.h"
 #include "platform/Process.h"
 #include "platform/ReadableHandle.h"
+#include "platform/Thread.h"
 
 namespace {
 
 // A read looks at the cancel flag at least this often.
 constexpr uint32_t kCancelLookMs = 100;
+// Writes go in pieces while the unread bytes leave room for one within the
+// smallest pipe buffer the system gives (64 KiB).
+constexpr uint64_t kWritePieceBytes = 16384;
+constexpr uint64_t kWriteRoomBytes = 65536;
+constexpr uint32_t kWriteLookMs = 5;
 
 std::atomic<uint32_t> g_defaultTimeoutMs{kEncoderReadTimeoutMs};
 
@@ -42,10 +48,31 @@ bool LEncoderPipe::Start(const char16_t* program, const char16_t* const* argumen
 }
 
 bool LEncoderPipe::Write(const void* data, uint64_t n) {
-  if (n == 0) return true;
-  if (pipes_.input == kInvalidFileHandle || Cancelled()) return false;
-  uint64_t done = 0;
-  return PlatformWritePipe(pipes_.input, data, n, &done) && done == n;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    if (pipes_.input == kInvalidFileHandle || Cancelled()) return false;
+    // A program that stops reading must not block us in a write: a piece
+    // goes in only while the pipe has room for it (the bytes still unread
+    // are counted on our end), and waiting for room has the read's limits.
+    uint64_t start = PlatformTickCount64();
+    for (;;) {
+      uint32_t unread = 0;
+      if (!PlatformPipeBytesAvailable(pipes_.input, &unread)) return false;
+      if (unread <= kWriteRoomBytes - kWritePieceBytes) break;
+      if (Cancelled()) {
+        Kill();
+        return false;
+      }
+      if (PlatformTickCount64() - start >= timeoutMs_) return false;
+      PlatformSleep(kWriteLookMs);
+    }
+    uint64_t piece = n < kWritePieceBytes ? n : kWritePieceBytes;
+    uint64_t done = 0;
+    if (!PlatformWritePipe(pipes_.input, p, piece, &done) || done != piece) return false;
+    p += piece;
+    n -= piece;
+  }
+  return true;
 }
 
 bool LEncoderPipe::ReadExact(void* buffer, uint64_t n) {

@@ -33,6 +33,8 @@ class LEncoderPipe {
   void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   void SetTimeout(uint32_t ms) { timeoutMs_ = ms; }
 
+  // All n bytes; false when the program is gone, stops reading for longer
+  // than the time-out, or on a cancel.
   bool Write(const void* data, uint64_t n);
   // Exactly n bytes; false on the end of the output, a time-out or a cancel
   // (which ends the helper).

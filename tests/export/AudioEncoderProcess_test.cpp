@@ -3,6 +3,8 @@
 // skipped, lengths past the buffer refused), and real AAC and AMR-NB output.
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "EncoderTestSupport.h"
@@ -81,6 +83,21 @@ TEST(AudioEncoderProcess, EmptyFramesAreSkippedAndOversizeLengthsRefused) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "abc");
   EXPECT_EQ(process.ReadFrame(buffer, sizeof(buffer)), 0u);
   EXPECT_EQ(process.ReadFrame(buffer, sizeof(buffer)), 0u);
+}
+
+TEST(AudioEncoderProcess, AProgramThatStopsReadingFailsTheWrite) {
+  ScratchFolder folder;
+  WriteBytes(folder.Native("aacenc3"), "#!/usr/bin/python3\nimport time\ntime.sleep(30)\n");
+  chmod(folder.Native("aacenc3").c_str(), 0755);
+  EncoderProgramsHere programs(folder.Native());
+  SetEncoderReadTimeoutForTesting(300);
+  LAudioEncoderProcess process(LAudioProcessKind::kAac, 48000, 2, 128, true);
+  SetEncoderReadTimeoutForTesting(0);
+  ASSERT_FALSE(process.Failed());
+  std::vector<uint8_t> pcm(2 << 20);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(process.Write(pcm.data(), pcm.size()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(AudioEncoderProcess, AmrNbFromTheEncoderProgramReadsAsAmr) {
