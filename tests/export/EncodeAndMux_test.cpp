@@ -323,3 +323,20 @@ TEST(EncodedFileWriter, SphericalMp4CarriesTheUuidBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EncodeAndMuxSettings, TheOpenedEncoderProgramIsNamedInTheSettings) {
+  EncoderProgramsHere programs;
+  WriteSettingString(u"Software", u"RunningEncoder", u"stale");
+  LFullDisk disk;
+  disk.room = UINT64_MAX;
+  LEncodedFileWriter writer(Mp4Settings(), &disk);
+  LImageFormat picture(kPixelI420, 160, 96);
+  ASSERT_EQ(writer.OpenVideo(&picture), 0);
+  char16_t value[64];
+  ASSERT_TRUE(ReadSettingString(u"Software", u"RunningEncoder", u"", value));
+  EXPECT_EQ(U8(value), "X264");
+}
+
+}  // namespace
