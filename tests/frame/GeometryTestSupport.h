@@ -2,6 +2,8 @@
 // resized by Pillow's bicubic filter as an independent judge.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -40,7 +42,10 @@ inline double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 // One 8-bit plane (w x h, tight) resized to dw x dh by Pillow's bicubic.
 inline std::vector<uint8_t> PillowBicubic(const std::vector<uint8_t>& plane, int w, int h, int dw, int dh) {
-  std::string in = testing::TempDir() + "pillow_in.raw", out = testing::TempDir() + "pillow_out.raw";
+  // Named per process: ctest runs the tests of one program side by side.
+  std::string tag = std::to_string(getpid());
+  std::string in = testing::TempDir() + "pillow_in" + tag + ".raw";
+  std::string out = testing::TempDir() + "pillow_out" + tag + ".raw";
   FILE* f = std::fopen(in.c_str(), "wb");
   if (!f) return {};
   std::fwrite(plane.data(), 1, plane.size(), f);
