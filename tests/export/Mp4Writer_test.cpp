@@ -347,3 +347,49 @@ TEST(Mp4Writer, HevcRecordTakesProfileAndLevelFromTheSps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mp4Writer, ADecoderRecordIsCopiedAndSamplesStayVerbatim) {
+  const std::string record("\x01\x64\x00\x1f\xff\xe1\x00\x04\x67\x64\x00\x1f\x01\x00\x02\x68\xee", 17);
+  const std::string sample("\x00\x00\x00\x03\x65\x88\x84", 7);  // already length-prefixed
+  LFakeOutput out;
+  {
+    LMp4Writer w(Settings(kOutputMp4), &out);
+    ASSERT_EQ(w.Mp4AddVideoTrack(320, 240, 25), 0);
+    w.SetVideoCodecPrivate(reinterpret_cast<const uint8_t*>(record.data()), static_cast<uint32_t>(record.size()));
+    ASSERT_TRUE(w.Begin());
+    ASSERT_TRUE(w.WritePacket(Packet(sample, 0, 0, true), 0));
+  }
+  std::string file = out.All();
+  size_t mdat = FindBox(file, "mdat");
+  EXPECT_EQ(file.substr(mdat + 8, sample.size()), sample);
+  size_t avcc = file.find("avcC");
+  ASSERT_NE(avcc, std::string::npos);
+  EXPECT_EQ(Be32(file, avcc - 4), 8u + record.size());
+  EXPECT_EQ(file.substr(avcc + 4, record.size()), record);
+}
+
+TEST(Mp4Writer, LongMoviesGetVersionOneHeaders) {
+  std::string a = "aaaa";
+  LFakeOutput out;
+  {
+    LMp4Writer w(Settings(kOutputMp4), &out);
+    ASSERT_EQ(w.Mp4AddVideoTrack(320, 240, 25), 0);
+    w.SetDuration(50ll * 24 * 3600 * 1000);  // 50 days, past 0xFFFFFFFF ms
+    ASSERT_TRUE(w.Begin());
+    ASSERT_TRUE(w.WritePacket(Packet(a, 0, 0, true), 0));
+  }
+  std::string file = out.All();
+  size_t mvhd = FindBox(file, "moov/mvhd");
+  EXPECT_EQ(Be32(file, mvhd), 120u);
+  EXPECT_EQ(static_cast<uint8_t>(file[mvhd + 8]), 1);
+  size_t tkhd = FindBox(file, "moov/trak/tkhd");
+  EXPECT_EQ(Be32(file, tkhd), 104u);
+  size_t mdhd = FindBox(file, "moov/trak/mdia/mdhd");
+  EXPECT_EQ(Be32(file, mdhd), 44u);
+  size_t elst = FindBox(file, "moov/trak/edts/elst");
+  EXPECT_EQ(static_cast<uint8_t>(file[elst + 8]), 1);
+}
+
+}  // namespace
