@@ -13,6 +13,7 @@
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
 #include "effects/RegisterEffects.h"
+#include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
 #include "main/MediaServices.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
   RegisterMediaServices();
+  InstallExportBundleBackend();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
 
