@@ -7,24 +7,16 @@
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
 #include "frame/ImageRotation.h"
+#include "base/PixelSizes.h"
 #include "base/SilentProgressSink.h"
 
 namespace {
 
+// Whole-byte packed pixels: the 4-, 3-, 2- and 1-byte kernels.
 int PackedBytes(int32_t f) {
-  switch (f) {
-    case kPixelBgra32:
-    case kPixelRgba32:
-      return 4;
-    case kPixelBgr24:
-      return 3;
-    case kPixelRgb565:
-    case kPixelArgb1555:
-    case kPixelRgb555:
-      return 2;
-    default:
-      return 0;
-  }
+  if (f == kPixelYuy2 || f == kPixelIndexed4 || IsPlanarPixelFormat(f)) return 0;
+  int32_t bits = BitsPerPixel(f);
+  return bits % 8 == 0 && bits >= 8 && bits <= 32 ? bits / 8 : 0;
 }
 
 // Row reversed into out (out may not overlap in).
