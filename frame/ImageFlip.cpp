@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/ImageBuffer.h"
+#include "frame/ImageGpu.h"
 #include "frame/ImagePlanes.h"
 #include "frame/ImageRotation.h"
 #include "base/PixelSizes.h"
@@ -91,11 +92,36 @@ int PlaneShapes(const LImagePlanes& p, LPlaneShape shapes[3]) {
 
 bool Served(int32_t f) { return PackedBytes(f) || f == kPixelYuy2 || IsI420PixelFormat(f); }
 
+// The flip as one textured quad on the GPU, for BGRA32 and NV12 textures,
+// so that frames already there stay there: destination becomes a texture of
+// the source's shape drawn with the texture coordinates of the mode. False
+// when the GPU cannot do it; the CPU kernels then run.
+bool FlipOnGpu(uint32_t mode, LImageBuffer& destination, const LImageBuffer& source) {
+  if (!source.IsOnGpu() || (source.format != kPixelBgra32 && source.format != kPixelNv12) || !IsGpuUsable())
+    return false;
+  static const float kCoords[4][4][2] = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+                                         {{1, 0}, {1, 1}, {0, 0}, {0, 1}},
+                                         {{0, 1}, {0, 0}, {1, 1}, {1, 0}},
+                                         {{1, 1}, {1, 0}, {0, 1}, {0, 0}}};
+  const float corners[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+  LGpuQuadVertex quad[4];
+  for (int k = 0; k < 4; ++k) quad[k] = {corners[k][0], corners[k][1], 0, 1, kCoords[mode][k][0], kCoords[mode][k][1]};
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  LImageBuffer target;
+  if (!CopyImageToGpu(target, source)) return false;
+  LGpuShader shader = source.format == kPixelNv12 ? kShaderRotateCropNv12 : kShaderRotateCropBgra;
+  if (!RunGpuShaderConst(shader, target, source, quad, identity)) return false;
+  destination.MoveFrom(target);
+  return true;
+}
+
 }  // namespace
 
 int LImageFlip::ApplyInPlace(LImageBuffer& image) const {
   if (mode > kFlipBoth) return 2;
-  if (!image.IsValid() || !Served(image.format)) return 2;
+  if (!image.IsValid()) return 2;
+  if (mode != kFlipNone && FlipOnGpu(mode, image, image)) return 0;
+  if (!Served(image.format)) return 2;
   if (mode == kFlipNone) return 0;
   LImagePlanes p;
   if (!GetImagePlanes(p, image)) return 2;
@@ -126,7 +152,9 @@ int LImageFlip::ApplyInPlace(LImageBuffer& image) const {
 
 int LImageFlip::Apply(LImageBuffer& destination, const LImageBuffer& source) const {
   if (&destination == &source) return ApplyInPlace(destination);
-  if (mode > kFlipBoth || !source.IsValid() || !Served(source.format)) return 2;
+  if (mode > kFlipBoth || !source.IsValid()) return 2;
+  if (mode != kFlipNone && FlipOnGpu(mode, destination, source)) return 0;
+  if (!Served(source.format)) return 2;
   if (destination.format != source.format || destination.width != source.width ||
       destination.height != source.height || !destination.IsValid()) {
     destination.Allocate(source.Format());

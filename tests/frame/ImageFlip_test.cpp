@@ -4,7 +4,9 @@
 #include <libyuv.h>
 
 #include "ConversionTestSupport.h"
+#include "FakeGpuBackend.h"
 #include "frame/ImageFlip.h"
+#include "frame/ImageGpu.h"
 
 using namespace conversion_test;
 
@@ -117,4 +119,21 @@ TEST(ImageFlip, ExifOrientations) {
   EXPECT_TRUE(image.ApplyExifOrientation(1));
   EXPECT_FALSE(image.ApplyExifOrientation(9));
   EXPECT_EQ(PictureBytes(image), before);
+}
+
+TEST(ImageFlip, TexturesTheGpuCannotFlipAreFlippedOnTheirPixels) {
+  // The stand-in device has no quad pass: the flip falls back to the CPU
+  // kernels on the downloaded pixels and gives the same picture.
+  FakeGpu gpu;
+  SetImageGpuBackend(&gpu);
+  LImageBuffer cpu, texture, flipped;
+  Allocate(cpu, kPixelBgra32, 6, 4);
+  FillRandom(cpu, 12);
+  for (int y = 0; y < 4; ++y) Pixel(cpu, 0, y)[3] = 255;
+  ASSERT_TRUE(CopyImageToGpu(texture, cpu));
+  ASSERT_TRUE(texture.IsOnGpu());
+  ASSERT_EQ(LImageFlip{kFlipBoth}.Apply(flipped, texture), 0);
+  ASSERT_EQ(LImageFlip{kFlipBoth}.ApplyInPlace(cpu), 0);
+  SetImageGpuBackend(nullptr);
+  EXPECT_TRUE(PictureBytes(flipped) == PictureBytes(cpu));
 }
