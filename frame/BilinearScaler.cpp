@@ -110,7 +110,9 @@ bool AllocateScaled(LImageBuffer& destination, const LImageFormat& source, int32
 // (empty target) or refused, with the result in *result.
 bool Preflight(const LImageBuffer& source, LImageBuffer& destination, int32_t& width, int32_t& height,
                bool* result) {
-  if (!Magnitudes(width, height) || !source.IsValid() || !SidesFit(source.width, source.height)) {
+  // Scaling into the source itself would free the pixels being read.
+  if (&source == &destination || !Magnitudes(width, height) || !source.IsValid() ||
+      !SidesFit(source.width, source.height)) {
     *result = false;
     return true;
   }
@@ -413,7 +415,7 @@ bool ScaleImageBilinearViaBgra(const LImageBuffer& source, LImageBuffer& destina
 }
 
 bool ScaleImageBilinear(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
-  if (!source.IsValid()) return false;
+  if (!source.IsValid() || &source == &destination) return false;
   if (source.IsOnGpu() && ScaleImageGpuFast(destination, source, width, height)) return true;
   if (!Magnitudes(width, height) || !SidesFit(source.width, source.height)) return false;
   if (Is32Bit(source.format)) return ScaleImageBilinear32(source, destination, width, height);

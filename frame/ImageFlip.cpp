@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImagePlanes.h"
 #include "frame/ImageRotation.h"
+#include "base/Array.h"
 #include "base/PixelSizes.h"
 #include "base/SilentProgressSink.h"
 
@@ -62,10 +62,10 @@ void MirrorYuy2InPlace(uint8_t* row, int64_t groups) {
   if (groups % 2) std::swap(row[4 * (groups / 2)], row[4 * (groups / 2) + 2]);
 }
 
-void SwapRows(uint8_t* a, uint8_t* b, uint64_t n, std::vector<uint8_t>& temp) {
-  std::memcpy(temp.data(), a, n);
+void SwapRows(uint8_t* a, uint8_t* b, uint64_t n, uint8_t* temp) {
+  std::memcpy(temp, a, n);
   std::memcpy(a, b, n);
-  std::memcpy(b, temp.data(), n);
+  std::memcpy(b, temp, n);
 }
 
 // Per plane: pixels per row, bytes per pixel, rows. For YUY2 the "pixels"
@@ -128,14 +128,20 @@ int LImageFlip::ApplyInPlace(LImageBuffer& image) const {
   LPlaneShape shapes[3];
   int planes = PlaneShapes(p, shapes);
   bool yuy2 = image.format == kPixelYuy2;
+  // One spare row, as long as the longest (the first plane's), before anything moves.
+  LArray<uint8_t> temp;
+  uint64_t longest = static_cast<uint64_t>(shapes[0].pixels * shapes[0].bpp);
+  if (mode & kFlipVertical) {
+    temp.SetSizeDiscard(longest);
+    if (temp.used != longest) return 2;
+  }
   for (int k = 0; k < planes; ++k) {
     const LPlaneShape& s = shapes[k];
     uint64_t rowBytes = static_cast<uint64_t>(s.pixels * s.bpp);
     if (yuy2) rowBytes = std::min<uint64_t>(rowBytes, p.stride[0]);
-    std::vector<uint8_t> temp(rowBytes);
-    if (mode & kFlipVertical) {
+    if ((mode & kFlipVertical) && s.rows > 1) {
       // A single row has nothing to flip.
-      for (int64_t i = 0; i < s.rows / 2; ++i) SwapRows(p.Row(k, i), p.Row(k, s.rows - 1 - i), rowBytes, temp);
+      for (int64_t i = 0; i < s.rows / 2; ++i) SwapRows(p.Row(k, i), p.Row(k, s.rows - 1 - i), rowBytes, temp.items);
     }
     if (mode & kFlipMirror) {
       for (int64_t i = 0; i < s.rows; ++i) {

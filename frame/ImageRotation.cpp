@@ -43,7 +43,7 @@ int QuarterTurn(LProgressSink& progress, const LImageBuffer& source, LImageBuffe
 
 int RotateImageByAngle(LProgressSink& progress, const LImageBuffer& source, LImageBuffer& destination,
                        double angle) {
-  if (!std::isfinite(angle)) return 2;
+  if (!std::isfinite(angle) || &source == &destination) return 2;
   double fraction = angle - std::floor(angle);
   float f = static_cast<float>(fraction);
   if (f == 0.0f || f == 0.25f || f == 0.5f || f == 0.75f) return QuarterTurn(progress, source, destination, static_cast<int32_t>(f * 360));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
+#include "base/Array.h"
 #include "base/CheckedAlloc.h"
 
 void LResampleTable::Free() {
@@ -91,12 +91,17 @@ bool BuildResampleTable(LResampleTable& table, int64_t source, int64_t destinati
   // Rows are built into one flat block first: capacity (+ 4 for widening)
   // weights each.
   int64_t stride = capacity + 4;
-  std::vector<int16_t> flat(static_cast<size_t>(destination * stride));
-  std::vector<int64_t> firsts(static_cast<size_t>(destination)), counts(static_cast<size_t>(destination));
-  std::vector<double> scratch(static_cast<size_t>(capacity + 1));
+  LArray<int16_t> flat;
+  LArray<int64_t> firsts, counts;
+  LArray<double> scratch;
+  flat.SetSizeDiscard(static_cast<uint64_t>(destination * stride));
+  firsts.SetSizeDiscard(static_cast<uint64_t>(destination));
+  counts.SetSizeDiscard(static_cast<uint64_t>(destination));
+  scratch.SetSizeDiscard(static_cast<uint64_t>(capacity + 1));
+  if (!flat.used || !firsts.used || !counts.used || !scratch.used) return false;
   int64_t widest = 0;
   for (int64_t i = 0; i < destination; ++i) {
-    counts[i] = BuildRow(flat.data() + i * stride, scratch.data(), &firsts[i], i, source, scale, f, radius, capacity,
+    counts[i] = BuildRow(flat.items + i * stride, scratch.items, &firsts[i], i, source, scale, f, radius, capacity,
                          padding);
     widest = std::max(widest, counts[i]);
   }
@@ -121,7 +126,7 @@ bool BuildResampleTable(LResampleTable& table, int64_t source, int64_t destinati
     if (i < destination) {
       n = counts[i];
       first = firsts[i];
-      std::copy(flat.data() + i * stride, flat.data() + i * stride + n, w);
+      std::copy(flat.items + i * stride, flat.items + i * stride + n, w);
     }
     entries[i] = {w, first, n};
   }

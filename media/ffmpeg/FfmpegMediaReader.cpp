@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/CheckedAlloc.h"
 #include "base/SettingsAccess.h"
 #include "frame/AvPixelFormat.h"
 #include "media/ffmpeg/FfmpegApi.h"
@@ -25,6 +26,7 @@ LFFmpegMediaReader::~LFFmpegMediaReader() {
     api->frameFree(&decodeFrames_[1]);
   }
   FreeCodecContext(&video_);
+  CheckedFree(convertBuffer_);
   if (format_ && api && api->closeInput) api->closeInput(&format_);
 }
 
@@ -115,11 +117,11 @@ bool LFFmpegMediaReader::OpenVideo() {
   if (context->codec_id == AV_CODEC_ID_RAWVIDEO || convert) {
     uint64_t bytes = out.GetPackedSize();
     if (bytes == 0 || bytes > kFfmpegMaxPictureBytes) return false;
-    convertBuffer_.resize(static_cast<size_t>(bytes) + 64);
+    convertBuffer_ = static_cast<uint8_t*>(CheckedMalloc(bytes + 64));
     convertFrame_ = api->frameAlloc();
-    if (!convertFrame_ || !api->imageFillArrays) return false;
+    if (!convertBuffer_ || !convertFrame_ || !api->imageFillArrays) return false;
     int avFormat = PixelFormatToAv(out.format);
-    if (api->imageFillArrays(convertFrame_->data, convertFrame_->linesize, convertBuffer_.data(),
+    if (api->imageFillArrays(convertFrame_->data, convertFrame_->linesize, convertBuffer_,
                              static_cast<AVPixelFormat>(avFormat), width, height, 1) < 0)
       return false;
     scaler_ = CreateSwsContext(width, height, context->pix_fmt, width, height, avFormat, SWS_FAST_BILINEAR);
@@ -146,6 +148,9 @@ bool LFFmpegMediaReader::CopyStreamHeaders(LStreamHeaders& headers) const {
   headers.frameRate = {stream->avg_frame_rate.num, stream->avg_frame_rate.den};
   headers.profile = p->profile;
   headers.level = p->level;
-  headers.extradata.assign(p->extradata, p->extradata + (p->extradata && p->extradata_size > 0 ? p->extradata_size : 0));
+  headers.extradata.used = 0;
+  headers.extradata.position = 0;
+  if (p->extradata && p->extradata_size > 0)
+    return headers.extradata.Append(p->extradata, static_cast<uint64_t>(p->extradata_size));
   return true;
 }

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
+#include "base/ByteBuffer.h"
 #include "base/Rational.h"
 #include "frame/VideoFormat.h"
 
@@ -36,7 +36,7 @@ struct LStreamHeaders {
   LRational frameRate = {0, 1};
   int32_t profile = 0;
   int32_t level = 0;
-  std::vector<uint8_t> extradata;
+  LByteBuffer extradata;  // used bytes: the codec's extradata
 };
 
 class LFFmpegMediaReader {
@@ -87,7 +87,7 @@ class LFFmpegMediaReader {
   int32_t scalerSourceFormat_ = -1;
   AVFrame* decodeFrames_[2] = {nullptr, nullptr};
   AVFrame* convertFrame_ = nullptr;
-  std::vector<uint8_t> convertBuffer_;
+  uint8_t* convertBuffer_ = nullptr;  // CheckedMalloc'd
   void* scaler_ = nullptr;
   LVideoFormat output_;
   int64_t videoTimeOffset_ = 0;
