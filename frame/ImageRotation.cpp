@@ -85,7 +85,8 @@ int RotateImageByAngle(LProgressSink& progress, const LImageBuffer& source, LIma
 
 bool RenderCornerRotation(const LCornerRotation& turn, LImageBuffer& destination, const LImageBuffer& foreground,
                           const LImageBuffer& background) {
-  if (!foreground.IsValid() || !background.IsValid() || foreground.width != background.width ||
+  if (&destination == &foreground || !foreground.IsValid() || !background.IsValid() ||
+      foreground.width != background.width ||
       foreground.height != background.height || foreground.format != background.format)
     return false;
   if (!IsDrawingFormat(background.format) || !std::isfinite(turn.angle)) return false;
