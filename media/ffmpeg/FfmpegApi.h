@@ -31,6 +31,7 @@ struct LFfmpegApi {
   decltype(&av_read_frame) readFrame = nullptr;
   decltype(&av_seek_frame) seekFrame = nullptr;
   decltype(&av_stream_get_side_data) streamSideData = nullptr;
+  decltype(&av_add_index_entry) addIndexEntry = nullptr;
   // avcodec
   decltype(&avcodec_find_decoder) findDecoder = nullptr;
   decltype(&avcodec_find_encoder) findEncoder = nullptr;

@@ -77,6 +77,7 @@ void LoadTable(LFfmpegApi& api) {
   Bind(api.readFrame, api.avformat, "av_read_frame");
   Bind(api.seekFrame, api.avformat, "av_seek_frame");
   Bind(api.streamSideData, api.avformat, "av_stream_get_side_data");
+  Bind(api.addIndexEntry, api.avformat, "av_add_index_entry");
   Bind(api.findDecoder, api.avcodec, "avcodec_find_decoder");
   Bind(api.findEncoder, api.avcodec, "avcodec_find_encoder");
   Bind(api.allocContext, api.avcodec, "avcodec_alloc_context3");

@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstring>
 
+#include "base/BufferedFile.h"
 #include "base/CheckedAlloc.h"
 #include "base/SettingsAccess.h"
 #include "frame/AvPixelFormat.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
+#include "media/ffmpeg/SwfHeader.h"
 #include "platform/NativePath.h"
 
 LFFmpegMediaReader::LFFmpegMediaReader() { output_.image.format = kPixelNone; }
@@ -51,7 +53,20 @@ bool LFFmpegMediaReader::Open(const char16_t* path) {
     return false;
   }
   format_ = format;
+  if (format->iformat && format->iformat->name && std::strcmp(format->iformat->name, "swf") == 0) ApplySwfTiming(path);
   return true;
+}
+
+void LFFmpegMediaReader::ApplySwfTiming(const char16_t* path) {
+  uint8_t head[64];
+  LBufferedFile file;
+  LSwfTiming timing;
+  if (!file.Open(path, 0) || !ReadSwfTiming(head, file.Read(head, sizeof head), &timing)) return;
+  format_->duration = static_cast<int64_t>(timing.frames * 1000000.0 / timing.rate);
+  // The whole file is one key frame from the start.
+  const LFfmpegApi* api = GetFfmpegApi();
+  int index = api->findBestStream ? api->findBestStream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+  if (index >= 0 && api->addIndexEntry) api->addIndexEntry(format_->streams[index], 0, 0, 0, 0, AVINDEX_KEYFRAME);
 }
 
 int32_t LFFmpegMediaReader::GetVideoCodecId() const {

@@ -79,6 +79,9 @@ class LFFmpegMediaReader {
   virtual ~LFFmpegMediaReader();
 
  private:
+  // SWF files: the container duration from the header's rate and frame count.
+  void ApplySwfTiming(const char16_t* path);
+
   std::atomic<int32_t> references_{1};
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;

@@ -21,6 +21,7 @@
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
+#include "media/ffmpeg/SwfHeader.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -46,7 +47,9 @@ void MakeQuarterTurnedCopy(const std::string& from, const std::string& to) {
 std::string ReaderFixtures() {
   const char* root = std::getenv("RODUVIDO_TEST_DATA");
   std::string base = std::string(root ? root : "testdata");
-  std::string folder = base + "/ffmpeg_reader";
+  // The set's version is in the name, so that a build tree with an older set
+  // makes the new one.
+  std::string folder = base + "/ffmpeg_reader_2";
   if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
   std::string work = base + "/ffmpeg_reader.tmp" + std::to_string(getpid());
   std::string ff = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=160x120:r=25:d=1 ";
@@ -57,6 +60,7 @@ std::string ReaderFixtures() {
                        ff + "-t 0.2 -c:v ffv1 -pix_fmt yuv420p10le p10.mkv && " +
                        ff + "-t 0.2 -c:v ffv1 -pix_fmt gbrp gbr.mkv && " +
                        ff + "-t 0.2 -c:v rawvideo -pix_fmt bgr24 raw.avi && " +
+                       "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=64x48:r=10:d=1.5 -c:v flv1 clip.swf && " +
                        "printf 'http://example.invalid/a.rm\\n' > playlist.ram && printf '.RMF\\0\\0\\0\\x12' > real.ram && " +
                        "cp sar.mp4 still.tif && cp sar.mp4 still.jp2 && cp sar.mp4 proj.wpp";
   EXPECT_EQ(std::system(script.c_str()), 0) << "ffmpeg could not make the reader's test files";
@@ -225,4 +229,30 @@ TEST_F(FfmpegReader, Refusals) {
   EXPECT_FALSE(reader->Open(u"subfile,,start,0,end,10,,:/etc/passwd"));
   EXPECT_FALSE(reader->Open(u"http://127.0.0.1:9/x.mp4"));
   reader->Release();
+}
+
+TEST_F(FfmpegReader, SwfDurationFromItsHeader) {
+  LFFmpegMediaReader* reader = OpenFile("clip.swf");
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(reader->OpenVideo());
+  // ffprobe knows no duration here; 15 frames at 10 per second do.
+  EXPECT_EQ(GetStreamDurationMs(reader->FormatContext(), reader->VideoStreamIndex()), 1500);
+  reader->Release();
+}
+
+TEST(SwfHeader, RateAndFrameCount) {
+  // Rectangle field width 12 (7 bytes), rate 0.0 -> 25, 15 frames.
+  uint8_t bytes[19] = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x60, 0, 0x28, 0, 0, 0x1E, 0, 0, 0, 15, 0};
+  LSwfTiming t;
+  ASSERT_TRUE(ReadSwfTiming(bytes, sizeof bytes, &t));
+  EXPECT_EQ(t.rate, 25.0);
+  EXPECT_EQ(t.frames, 15u);
+  bytes[15] = 128;  // fraction 128 / 255
+  bytes[16] = 12;
+  ASSERT_TRUE(ReadSwfTiming(bytes, sizeof bytes, &t));
+  EXPECT_DOUBLE_EQ(t.rate, 12 + 128 / 255.0);
+  bytes[0] = 'C';  // compressed: not read
+  EXPECT_FALSE(ReadSwfTiming(bytes, sizeof bytes, &t));
+  bytes[0] = 'F';
+  EXPECT_FALSE(ReadSwfTiming(bytes, 17, &t));  // cut short
 }
