@@ -163,6 +163,11 @@ void FreeCodecContext(AVCodecContext** context) {
   }
 }
 
+bool IsFfmpegEncoderAvailable(int32_t codecId) {
+  const LFfmpegApi* api = GetFfmpegApi();
+  return api && api->findEncoder && api->findEncoder(static_cast<AVCodecID>(codecId)) != nullptr;
+}
+
 int32_t OpenCodecCount() {
   std::lock_guard<std::mutex> hold(BindingLock());
   return gOpenCodecs;

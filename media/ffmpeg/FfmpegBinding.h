@@ -27,6 +27,9 @@ int ChooseCodecThreadCount(int32_t codecId);
 // priority: the calling thread's (platform/Thread.h scale).
 int ChooseThreadCountFor(int32_t codecId, uint32_t processors, int32_t openCodecs, int priority, bool memoryLow);
 
+// Whether the loaded FFmpeg has an encoder for the codec id.
+bool IsFfmpegEncoderAvailable(int32_t codecId);
+
 // Codec contexts currently open through the binding's open wrapper.
 int32_t OpenCodecCount();
 
@@ -36,6 +39,3 @@ int32_t OpenCodecCount();
 void* CreateSwsContext(int32_t srcWidth, int32_t srcHeight, int32_t srcFormat, int32_t dstWidth, int32_t dstHeight,
                        int32_t dstFormat, int32_t flags);
 void FreeSwsContext(void* context);
-
-// Codec ids whose decoders are threaded.
-inline constexpr int32_t kCodecIdHevcTag = 0x48323635;  // "H265", the system's own number for HEVC

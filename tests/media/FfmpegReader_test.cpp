@@ -143,6 +143,8 @@ TEST_F(FfmpegReader, LibrariesComeFromDebiansSonamesByAbsolutePath) {
   }
   EXPECT_NE(seen.find("libavformat.so.59"), std::string::npos);
   EXPECT_NE(seen.find("libswscale.so.6"), std::string::npos);
+  EXPECT_TRUE(IsFfmpegEncoderAvailable(AV_CODEC_ID_MPEG4));
+  EXPECT_FALSE(IsFfmpegEncoderAvailable(AV_CODEC_ID_NONE));
   // The scaling front's swscale engine is served once the binding is up.
   LImageBuffer source, destination;
   source.Allocate(LImageFormat(kPixelI420, 64, 48));
