@@ -32,6 +32,10 @@ struct LFfmpegApi {
   decltype(&av_seek_frame) seekFrame = nullptr;
   decltype(&av_stream_get_side_data) streamSideData = nullptr;
   decltype(&av_add_index_entry) addIndexEntry = nullptr;
+  decltype(&avformat_alloc_context) allocFormat = nullptr;
+  decltype(&avformat_free_context) freeFormat = nullptr;
+  decltype(&avio_alloc_context) allocIo = nullptr;
+  decltype(&avio_context_free) freeIo = nullptr;
   // avcodec
   decltype(&avcodec_find_decoder) findDecoder = nullptr;
   decltype(&avcodec_find_encoder) findEncoder = nullptr;

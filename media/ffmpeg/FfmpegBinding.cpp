@@ -78,6 +78,10 @@ void LoadTable(LFfmpegApi& api) {
   Bind(api.seekFrame, api.avformat, "av_seek_frame");
   Bind(api.streamSideData, api.avformat, "av_stream_get_side_data");
   Bind(api.addIndexEntry, api.avformat, "av_add_index_entry");
+  Bind(api.allocFormat, api.avformat, "avformat_alloc_context");
+  Bind(api.freeFormat, api.avformat, "avformat_free_context");
+  Bind(api.allocIo, api.avformat, "avio_alloc_context");
+  Bind(api.freeIo, api.avformat, "avio_context_free");
   Bind(api.findDecoder, api.avcodec, "avcodec_find_decoder");
   Bind(api.findEncoder, api.avcodec, "avcodec_find_encoder");
   Bind(api.allocContext, api.avcodec, "avcodec_alloc_context3");

@@ -29,7 +29,13 @@ LFFmpegMediaReader::~LFFmpegMediaReader() {
   }
   FreeCodecContext(&video_);
   CheckedFree(convertBuffer_);
+  CloseFormat();
+}
+
+void LFFmpegMediaReader::CloseFormat() {
+  const LFfmpegApi* api = GetFfmpegApi();
   if (format_ && api && api->closeInput) api->closeInput(&format_);
+  format_ = nullptr;
 }
 
 bool LFFmpegMediaReader::Open(const char16_t* path) {

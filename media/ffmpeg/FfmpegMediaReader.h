@@ -77,6 +77,11 @@ class LFFmpegMediaReader {
 
  protected:
   virtual ~LFFmpegMediaReader();
+  // For readers that open the format context their own way: takes it over
+  // (it is closed with the reader), and closes it early for readers whose
+  // input must outlive it.
+  void AdoptFormat(AVFormatContext* format) { format_ = format; }
+  void CloseFormat();
 
  private:
   // SWF files: the container duration from the header's rate and frame count.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "media/components/ComponentStore.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
+#include "media/ffmpeg/FfmpegDiscReader.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 #include "media/ffmpeg/SwfHeader.h"
 #include "platform/Thread.h"
@@ -49,7 +51,7 @@ std::string ReaderFixtures() {
   std::string base = std::string(root ? root : "testdata");
   // The set's version is in the name, so that a build tree with an older set
   // makes the new one.
-  std::string folder = base + "/ffmpeg_reader_2";
+  std::string folder = base + "/ffmpeg_reader_3";
   if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
   std::string work = base + "/ffmpeg_reader.tmp" + std::to_string(getpid());
   std::string ff = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=160x120:r=25:d=1 ";
@@ -61,6 +63,7 @@ std::string ReaderFixtures() {
                        ff + "-t 0.2 -c:v ffv1 -pix_fmt gbrp gbr.mkv && " +
                        ff + "-t 0.2 -c:v rawvideo -pix_fmt bgr24 raw.avi && " +
                        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=64x48:r=10:d=1.5 -c:v flv1 clip.swf && " +
+                       ff + "-t 0.4 -c:v mpeg2video -f vob disc.iso && " +
                        "printf 'http://example.invalid/a.rm\\n' > playlist.ram && printf '.RMF\\0\\0\\0\\x12' > real.ram && " +
                        "cp sar.mp4 still.tif && cp sar.mp4 still.jp2 && cp sar.mp4 proj.wpp";
   EXPECT_EQ(std::system(script.c_str()), 0) << "ffmpeg could not make the reader's test files";
@@ -257,4 +260,70 @@ TEST(SwfHeader, RateAndFrameCount) {
   EXPECT_FALSE(ReadSwfTiming(bytes, sizeof bytes, &t));
   bytes[0] = 'F';
   EXPECT_FALSE(ReadSwfTiming(bytes, 17, &t));  // cut short
+}
+
+namespace {
+
+// The disc subsystem's part, played by a file: ".iso" paths are images
+// read straight from the file; nothing else is a disc path.
+class FileByteSource final : public LDiscByteSource {
+ public:
+  ~FileByteSource() override {
+    if (file_) std::fclose(file_);
+  }
+  bool Open(const char16_t* path) override {
+    file_ = std::fopen(U8(path).c_str(), "rb");
+    return file_ != nullptr && !failOpen;
+  }
+  int32_t Read(uint8_t* buffer, int32_t size) override {
+    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(size), file_));
+  }
+  int64_t Seek(int64_t offset, int whence) override {
+    return std::fseek(file_, offset, whence) == 0 ? std::ftell(file_) : -1;
+  }
+  int64_t Size() override {
+    long at = std::ftell(file_);
+    std::fseek(file_, 0, SEEK_END);
+    long size = std::ftell(file_);
+    std::fseek(file_, at, SEEK_SET);
+    return size;
+  }
+  static bool failOpen;
+
+ private:
+  FILE* file_ = nullptr;
+};
+bool FileByteSource::failOpen = false;
+
+int ClassifyByExtension(const char16_t* path) {
+  std::u16string p(path);
+  return p.size() > 4 && p.compare(p.size() - 4, 4, u".iso") == 0 ? kDiscPathImage : kDiscPathNone;
+}
+LDiscByteSource* CreateFileSource(int) { return new FileByteSource(); }
+
+}  // namespace
+
+TEST_F(FfmpegReader, DiscImagesOpenThroughTheByteSource) {
+  LDiscServices services;
+  services.classify = ClassifyByExtension;
+  services.createSource = CreateFileSource;
+  SetDiscServices(&services);
+  auto* reader = new LFFmpegDiscReader();
+  ASSERT_TRUE(reader->Open(U16(File("disc.iso")).c_str()));
+  ASSERT_TRUE(reader->OpenVideo());
+  EXPECT_EQ(reader->OutputFormat().image.width, 160);
+  EXPECT_EQ(reader->GetVideoCodecId(), AV_CODEC_ID_MPEG2VIDEO);
+  EXPECT_FALSE(reader->Open(U16(File("disc.iso")).c_str()));  // one file per reader
+  reader->Release();
+
+  reader = new LFFmpegDiscReader();
+  EXPECT_FALSE(reader->Open(U16(File("sar.mp4")).c_str()));  // no disc path
+  FileByteSource::failOpen = true;
+  EXPECT_FALSE(reader->Open(U16(File("disc.iso")).c_str()));
+  FileByteSource::failOpen = false;
+  reader->Release();
+  SetDiscServices(nullptr);
+  reader = new LFFmpegDiscReader();
+  EXPECT_FALSE(reader->Open(U16(File("disc.iso")).c_str()));  // no disc subsystem
+  reader->Release();
 }
