@@ -1,6 +1,7 @@
 #include "media/ffmpeg/FfmpegBinding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -24,7 +25,8 @@ std::mutex& BindingLock() {
   static std::mutex lock;
   return lock;
 }
-LFfmpegApi* gApi = nullptr;
+// Published once, after the table is complete; read without the lock.
+std::atomic<LFfmpegApi*> gApi{nullptr};
 bool gLoadTried = false;
 int32_t gOpenCodecs = 0;
 
@@ -124,19 +126,21 @@ bool EnsureFfmpegLoaded() {
     std::lock_guard<std::mutex> hold(BindingLock());
     if (!gLoadTried) {
       gLoadTried = true;
-      gApi = CheckedNew<LFfmpegApi>();
-      if (gApi) LoadTable(*gApi);
+      LFfmpegApi* api = CheckedNew<LFfmpegApi>();
+      if (api) LoadTable(*api);
+      gApi.store(api);
     }
-    usable = gApi && gApi->usable;
+    LFfmpegApi* api = gApi.load();
+    usable = api && api->usable;
   }
   if (usable) SetSwscaleCalls(&kSwscaleCalls);
   return usable;
 }
 
 const LFfmpegApi* GetFfmpegApi() {
+  if (LFfmpegApi* api = gApi.load()) return api;
   EnsureFfmpegLoaded();
-  std::lock_guard<std::mutex> hold(BindingLock());
-  return gApi;
+  return gApi.load();
 }
 
 bool EnsureFfmpegComponent(LProgressSink* sink, char16_t* path) {

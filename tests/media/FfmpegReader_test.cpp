@@ -10,6 +10,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+#include <atomic>
 
 #include "Ffprobe.h"
 #include "InjectedMemoryStatus.h"
@@ -326,4 +329,22 @@ TEST_F(FfmpegReader, DiscImagesOpenThroughTheByteSource) {
   reader = new LFFmpegDiscReader();
   EXPECT_FALSE(reader->Open(U16(File("disc.iso")).c_str()));  // no disc subsystem
   reader->Release();
+}
+
+TEST_F(FfmpegReader, ReadersOnSeveralThreadsKeepTheCodecCount) {
+  int32_t before = OpenCodecCount();
+  std::vector<std::thread> threads;
+  std::atomic<int> opened{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&opened] {
+      for (int i = 0; i < 3; ++i) {
+        LFFmpegMediaReader* reader = OpenFile("sar.mp4");
+        if (reader && reader->OpenVideo()) ++opened;
+        if (reader) reader->Release();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(opened.load(), 12);
+  EXPECT_EQ(OpenCodecCount(), before);
 }
