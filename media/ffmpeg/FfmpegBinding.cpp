@@ -114,8 +114,11 @@ void LoadTable(LFfmpegApi& api) {
     Bind(api.swrConvert, api.swresample, "swr_convert");
     Bind(api.swrFree, api.swresample, "swr_free");
   }
-  // FFmpeg 5 locks internally; there is no lock manager to register.
-  api.usable = true;
+  // FFmpeg 5 locks internally; there is no lock manager to register. The
+  // reader calls these without looking: all must be there.
+  api.usable = api.openInput && api.findStreamInfo && api.closeInput && api.findBestStream && api.findDecoder &&
+               api.allocContext && api.freeContext && api.parametersToContext && api.open2 && api.frameAlloc &&
+               api.frameFree && api.dictSet && api.dictFree;
 }
 
 }  // namespace
