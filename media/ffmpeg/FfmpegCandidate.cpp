@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "base/BufferedFile.h"
+#include "media/containers/AviProbes.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 
 namespace {
@@ -34,6 +35,12 @@ bool IsFfmpegCandidateFile(const char16_t* path) {
     LBufferedFile file;
     uint8_t head[4];
     return file.Open(path, 0) && file.Read(head, 4) == 4 && head[0] == '.' && (head[1] == 'R' || head[1] == 'r');
+  }
+  if (Equals(ext, u".avi")) {
+    // TechSmith screen captures are left to a reader that decodes them.
+    LAviHeaderInfo info;
+    ReadAviHeaderInfo(&info, path);
+    return info.videoHandler != ('T' | 'S' << 8 | 'C' << 16 | static_cast<uint32_t>('C') << 24);
   }
   return true;
 }

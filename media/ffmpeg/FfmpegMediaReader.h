@@ -102,7 +102,8 @@ class LFFmpegMediaReader {
 };
 
 // Whether FFmpeg may see the file: ".wpp", ".jp2" and ".tif" never; ".ram"
-// only when it is RealMedia (".R" or ".r" first), not a text playlist.
+// only when it is RealMedia (".R" or ".r" first), not a text playlist;
+// ".avi" unless its video handler is TechSmith's "TSCC".
 bool IsFfmpegCandidateFile(const char16_t* path);
 
 // Stream properties of a format context's stream; see the reader.

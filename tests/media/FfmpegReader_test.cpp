@@ -46,6 +46,16 @@ void MakeQuarterTurnedCopy(const std::string& from, const std::string& to) {
   std::ofstream(to, std::ios::binary) << bytes;
 }
 
+// A copy of an AVI file whose video stream header names TechSmith's codec.
+void MakeTsccCopy(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t p = bytes.find("vids");  // the stream header's type; its handler follows
+  ASSERT_NE(p, std::string::npos);
+  bytes.replace(p + 4, 4, "tscc");
+  std::ofstream(to, std::ios::binary) << bytes;
+}
+
 // Files made once per build tree: into a private folder first, then renamed
 // into place, so that test processes running side by side never see half
 // a set.
@@ -54,7 +64,7 @@ std::string ReaderFixtures() {
   std::string base = std::string(root ? root : "testdata");
   // The set's version is in the name, so that a build tree with an older set
   // makes the new one.
-  std::string folder = base + "/ffmpeg_reader_3";
+  std::string folder = base + "/ffmpeg_reader_4";
   if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
   std::string work = base + "/ffmpeg_reader.tmp" + std::to_string(getpid());
   std::string ff = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=160x120:r=25:d=1 ";
@@ -71,6 +81,7 @@ std::string ReaderFixtures() {
                        "cp sar.mp4 still.tif && cp sar.mp4 still.jp2 && cp sar.mp4 proj.wpp";
   EXPECT_EQ(std::system(script.c_str()), 0) << "ffmpeg could not make the reader's test files";
   MakeQuarterTurnedCopy(work + "/plain.mp4", work + "/rot90.mp4");
+  MakeTsccCopy(work + "/raw.avi", work + "/tscc.avi");
   std::ofstream(work + "/.made").put('\n');
   if (std::rename(work.c_str(), folder.c_str()) != 0) std::system(("rm -rf '" + work + "'").c_str());
   return folder;
@@ -226,10 +237,12 @@ TEST_F(FfmpegReader, TenBitPictureIsCountedInUsageChoices) {
 }
 
 TEST_F(FfmpegReader, Refusals) {
-  for (const char* name : {"still.tif", "still.jp2", "proj.wpp", "playlist.ram", "missing.mp4"}) {
+  for (const char* name : {"still.tif", "still.jp2", "proj.wpp", "playlist.ram", "tscc.avi", "missing.mp4"}) {
     EXPECT_EQ(OpenFile(name), nullptr) << name;
   }
   EXPECT_TRUE(IsFfmpegCandidateFile(U16(File("real.ram")).c_str()));
+  EXPECT_TRUE(IsFfmpegCandidateFile(U16(File("raw.avi")).c_str()));
+  EXPECT_FALSE(IsFfmpegCandidateFile(U16(File("tscc.avi")).c_str()));
   EXPECT_FALSE(IsFfmpegCandidateFile(U16(File("STILL.TIF")).c_str()));
   // Only local files: a path that reads as a URL of another protocol names
   // no file here.
