@@ -34,9 +34,13 @@ namespace {
 // A copy of an MP4 file whose track header carries the display matrix of a
 // quarter turn clockwise (the form cameras write; this ffmpeg's muxer no
 // longer takes a rotation tag).
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void MakeQuarterTurnedCopy(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ReadAll(from);
   size_t p = bytes.find("tkhd");
   ASSERT_NE(p, std::string::npos);
   size_t matrix = p + (bytes[p + 4] == 1 ? 56 : 44);
@@ -48,8 +52,7 @@ void MakeQuarterTurnedCopy(const std::string& from, const std::string& to) {
 
 // A copy of an AVI file whose video stream header names TechSmith's codec.
 void MakeTsccCopy(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = ReadAll(from);
   size_t p = bytes.find("vids");  // the stream header's type; its handler follows
   ASSERT_NE(p, std::string::npos);
   bytes.replace(p + 4, 4, "tscc");
