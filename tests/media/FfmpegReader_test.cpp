@@ -31,14 +31,15 @@
 
 namespace {
 
-// A copy of an MP4 file whose track header carries the display matrix of a
-// quarter turn clockwise (the form cameras write; this ffmpeg's muxer no
-// longer takes a rotation tag).
+// The whole file as bytes.
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A copy of an MP4 file whose track header carries the display matrix of a
+// quarter turn clockwise (the form cameras write; this ffmpeg's muxer no
+// longer takes a rotation tag).
 void MakeQuarterTurnedCopy(const std::string& from, const std::string& to) {
   std::string bytes = ReadAll(from);
   size_t p = bytes.find("tkhd");
