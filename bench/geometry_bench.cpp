@@ -85,3 +85,38 @@ void BM_LibyuvArgbScale1080To720(benchmark::State& state) {
 BENCHMARK(BM_LibyuvArgbScale1080To720)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+void BM_PlanarCubic1080ToThumbnail(benchmark::State& state) {
+  LImageBuffer source, destination;
+  Fill(source, kPixelI420, 1920, 1080);
+  destination.AllocateAligned(LImageFormat(kPixelI420, 320, 180));
+  for (auto _ : state) {
+    ScaleImagePlanar(destination, source);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlanarCubic1080ToThumbnail)->Unit(benchmark::kMillisecond);
+
+void BM_SwscaleBicubic1080ToThumbnail(benchmark::State& state) {
+  LImageBuffer source, destination;
+  Fill(source, kPixelI420, 1920, 1080);
+  destination.AllocateAligned(LImageFormat(kPixelI420, 320, 180));
+  LImagePlanes s, d;
+  GetImagePlanes(s, source);
+  GetImagePlanes(d, destination);
+  SwsContext* c = sws_getContext(1920, 1080, AV_PIX_FMT_YUV420P, 320, 180, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                 nullptr, nullptr);
+  const uint8_t* sp[3] = {s.plane[0], s.plane[1], s.plane[2]};
+  int ss[3] = {int(s.stride[0]), int(s.stride[1]), int(s.stride[2])};
+  int ds[3] = {int(d.stride[0]), int(d.stride[1]), int(d.stride[2])};
+  for (auto _ : state) {
+    sws_scale(c, sp, ss, 0, 1080, d.plane, ds);
+    benchmark::ClobberMemory();
+  }
+  sws_freeContext(c);
+}
+BENCHMARK(BM_SwscaleBicubic1080ToThumbnail)->Unit(benchmark::kMillisecond);
+
+}  // namespace
