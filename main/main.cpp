@@ -15,6 +15,7 @@
 #include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/MediaServices.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterMediaServices();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
 
