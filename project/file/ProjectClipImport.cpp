@@ -8,6 +8,7 @@
 #include "base/ParamMap.h"
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
+#include "project/ArrayAppend.h"
 #include "project/ClipServices.h"
 #include "project/Project.h"
 #include "project/RecordValues.h"
@@ -16,6 +17,8 @@
 #include "project/file/ProjectLineReader.h"
 #include "project/file/ProjectLoad.h"
 #include "project/file/ProjectLoadServices.h"
+#include "project/bins/Folder.h"
+#include "project/clips/LegacySource.h"
 #include "project/sequence/ClipGroup.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
@@ -412,7 +415,148 @@ int32_t ImportProjectClips(LProject& project, LProgressSink& progress, const LCl
   return import.Run();
 }
 
+namespace {
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+bool SameTextNoCase(const char16_t* a, const char16_t* b) {
+  return StrLenW(a) == StrLenW(b) && StrStrNoCaseW(a, b) == a;
+}
+
+// A clip of a part of a file: a clone under a new handle with its own
+// folder, range and name ("<name><extension of the file>").
+LClip* MakeRangeClip(LProject& project, const LClip& file, LHandle folder, int64_t in, int64_t out,
+                     const char16_t* name) {
+  LClip* clip = file.Clone();
+  if (!clip) {
+    ReportAllocationFailure();
+    return nullptr;
+  }
+  clip->handle = NewHandle();
+  clip->folder = folder;
+  clip->next = nullptr;
+  clip->SetIn(in);
+  clip->SetOut(out);
+  char16_t extension[kMaxPath] = {};
+  if (const char16_t* path = file.GetMediaPath()) GetFileExtension(extension, path);
+  clip->name.Assign(name);
+  clip->name.Append(extension);
+  if (clip->GetEffectChain().IsActive()) clip->SetCacheIdWithEffects(AllocVideoCacheId());
+  project.AddClip(clip);
+  return clip;
+}
+
+}  // namespace
+
 int32_t ImportOldProjectClips(LProject& project, LProgressSink& progress, const LClipImportSource& source) {
   if (source.version >= 7) return ImportProjectClips(project, progress, source);
-  return 2;
+  LProjectLineReader reader(source.text, source.length);
+  LProjectLoadServices& services = GetProjectLoadServices();
+  LImportHandleMap handles;
+  LParamMap map;
+  char16_t base[kMaxPath] = {};
+  if (source.path) GetFolderOfPath(base, source.path);
+  reader.ReadLine();  // the version
+  reader.ReadLine();  // "hindex"
+  if (source.version == 6) {
+    const char* line = reader.ReadLine().c_str();
+    if (!StartsWith(line, "filefolders=")) return 2;
+    reader.SkipLines(ParseCountLine(line, "filefolders="));
+  }
+  const char* foldersLine = reader.ReadLine().c_str();
+  if (!StartsWith(foldersLine, "folders=")) return 2;
+  const uint32_t folders = ParseCountLine(foldersLine, "folders=");
+  LProjectState& state = *project.GetCurrentState();
+  LArray<LFolder*> added;
+  for (uint32_t i = 0; i < folders && !reader.AtEnd(); ++i) {
+    const char* line = reader.ReadLine().c_str();
+    LFolder* folder = state.AddFolder(false);
+    if (!folder) continue;
+    const LHandle made = folder->handle;
+    folder->ReadRecord(line);
+    handles.Set(folder->handle, made);
+    folder->handle = made;
+    AppendToArray(added, folder);
+  }
+  // Parents named by the file's handles: the imported ones, else the root.
+  for (uint64_t i = 0; i < added.used; ++i) added[i]->parent = handles.Find(added[i]->parent);
+
+  if (progress.IsCancelled()) return 1;
+  progress.SetText(u"Loading files...", 0);
+  LParamMap header;
+  header.Parse(reader.ReadLine().c_str());
+  const int64_t files = RecordInt64(header, "files", 0);
+  const bool relative = header.Get("relativepath", "")[0] == '1';
+  for (int64_t i = 0; i < files && !reader.AtEnd(); ++i) {
+    if (progress.IsCancelled()) return 1;
+    map.Clear();
+    map.Parse(reader.ReadLine().c_str());
+    char16_t stored[kMaxPath], path[kMaxPath];
+    map.GetTextUtf8AsWide("path", u"", stored);
+    const LHandle old = RecordHandle(map, "h");
+    const char* typeText = map.Get("type", "");
+    const int32_t kind = *typeText ? RecordInt32(map, "type", -1) : -1;
+    LStringW described;
+    described.Assign(stored);
+    int32_t type;
+    switch (kind) {
+      case 0: type = kClipVideo; break;
+      case 1: type = kClipAudio; break;
+      case 2: type = kClipImage; break;
+      case 4: type = kClipBlank; break;
+      case -1: type = NormalizeLegacySource(&described); break;
+      default:
+        services.RecordFailedClipFile(stored, u"Unrecognised clip type");
+        continue;
+    }
+    ResolveStoredPath(base, relative, described.c_str() ? described.c_str() : u"", path);
+    if (type == kClipVideo) {
+      // The sound clip of the same file, imported with its video, stands for it.
+      char16_t name[kMaxPath];
+      GetPathNamePart(path, name);
+      LClip* sound = nullptr;
+      for (LClip* c = state.clips; c && !sound; c = c->next)
+        if (c->GetType() == kClipAudio && c->name.c_str() && SameTextNoCase(c->name.c_str(), name)) sound = c;
+      if (sound) {
+        // Its video half, which the import of the sound made.
+        handles.Set(old, sound->GetLinkedClip() ? sound->GetLinkedClip() : sound->GetHandle() + 1);
+        continue;
+      }
+    }
+    const LHandle fresh = NewHandle();
+    handles.Set(old, fresh);
+    LMediaImportRequest request;
+    request.project = &project;
+    request.applicationContext = source.applicationContext;
+    request.ownerWindow = source.ownerWindow;
+    CopyMaxPathW(request.filePath, path);
+    request.clipHandle = fresh;
+    request.folderHandle = handles.Find(RecordHandle(map, "folder"));
+    if (services.ImportMediaFile(progress, request) == 1) return 1;
+  }
+
+  const char* clipsLine = reader.ReadLine().c_str();
+  if (!StartsWith(clipsLine, "clips=")) return 2;
+  const uint32_t clips = ParseCountLine(clipsLine, "clips=");
+  for (uint32_t i = 0; i < clips && !reader.AtEnd(); ++i) {
+    if (progress.IsCancelled()) return 1;
+    map.Clear();
+    map.Parse(reader.ReadLine().c_str());
+    LClip* file = project.FindMediaClip(handles.Find(RecordHandle(map, "hfile")));
+    if (!file) continue;
+    LHandle folder = handles.Find(RecordHandle(map, "hfolder"));
+    if (folder == 0) folder = file->folder;
+    char16_t name[kMaxPath];
+    map.GetTextUtf8AsWide("name", u"", name);
+    const int64_t in = RecordInt64(map, "in", 0), out = RecordInt64(map, "out", 0);
+    if (out == 0 || (in == 0 && out == file->GetLength())) continue;
+    LClip* range = MakeRangeClip(project, *file, folder, in, out, name);
+    LClip* linked = file->GetLinkedClip() ? project.FindMediaClip(file->GetLinkedClip()) : nullptr;
+    if (!range || !linked) continue;
+    if (LClip* other = MakeRangeClip(project, *linked, linked->folder, in, out, name)) {
+      range->SetLinkedClip(other->GetHandle());
+      other->SetLinkedClip(range->GetHandle());
+    }
+  }
+  return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "ProjectLoadDoubles.h"
 #include "project/Project.h"
+#include "project/bins/Folder.h"
 #include "project/file/ProjectFileWriter.h"
 #include "project/sequence/ClipGroup.h"
 #include "project/sequence/Transition.h"
@@ -197,6 +198,79 @@ TEST_F(ProjectClipImportTest, CancelDuringAMediaImportKeepsWhatWasAdded) {
   int media = 0;
   for (LClip* c = q.GetCurrentState()->clips; c; c = c->next) media += c->GetType() != kClipSequence;
   EXPECT_EQ(media, 2);  // the first file's pair
+}
+
+// The media import naming its clips after their files, as the bins do.
+class NamingLoadServices : public TestLoadServices {
+ public:
+  int32_t ImportMediaFile(LProgressSink& progress, LMediaImportRequest& request) override {
+    const int32_t r = TestLoadServices::ImportMediaFile(progress, request);
+    std::u16string path = request.filePath;
+    const std::u16string name = path.substr(path.find_last_of(u'/') + 1);
+    if (LClip* c = request.project->FindMediaClip(request.createdClip)) {
+      c->name.Assign(name.c_str());
+      if (LClip* l = request.project->FindMediaClip(c->GetLinkedClip())) l->name.Assign(name.c_str());
+    }
+    return r;
+  }
+};
+
+TEST_F(ProjectClipImportTest, OldFilesImportTheirFilesFoldersAndRangeClips) {
+  NamingLoadServices naming;
+  naming.media[u"/elsewhere/v.avi"] = {kClipVideo, 8000, true};
+  naming.media[u"/elsewhere/i.png"] = {kClipImage, 5000, false};
+  SetProjectLoadServices(&naming);
+  const std::string v5 = "version=5\nhindex=100\nfolders=1\nh=50&name=Old&hfolder=0\n"
+                         "files=4&relativepath=1\n"
+                         "h=10&type=1&path=v.avi\nh=11&type=0&path=v.avi\nh=12&type=2&path=i.png&folder=50\n"
+                         "h=13&type=9&path=x.bin\n"
+                         "clips=2\nh=20&hfile=11&in=1000&out=3000&name=Part&hfolder=50\n"
+                         "h=21&hfile=12&in=0&out=5000&name=Whole\n";
+  LProject q;
+  const int64_t foldersBefore = q.GetCurrentState()->CountFolders();
+  LClipImportSource source;
+  source.text = v5.data();
+  source.length = v5.size();
+  source.version = 5;
+  source.path = u"/elsewhere/old.kqj";
+  ASSERT_EQ(ImportProjectClips(q, sink, source), 0);
+  EXPECT_EQ(naming.imported, (std::vector<std::u16string>{u"/elsewhere/v.avi", u"/elsewhere/i.png"}));
+  EXPECT_EQ(naming.failedFiles, std::vector<std::u16string>{u"x.bin: Unrecognised clip type"});
+  ASSERT_EQ(q.GetCurrentState()->CountFolders(), foldersBefore + 1);
+  LFolder* folder = nullptr;
+  for (LFolder* f = q.GetCurrentState()->folders; f; f = f->next) folder = f;  // added at the back
+  ASSERT_TRUE(folder);
+  EXPECT_NE(folder->handle, 50);
+  EXPECT_EQ(folder->parent, 0);
+
+  // One range clip of the video and one of its sound, linked to each other.
+  std::vector<LClip*> ranges;
+  for (LClip* c = q.GetCurrentState()->clips; c; c = c->next)
+    if (c->name.c_str() && std::u16string(c->name.c_str()) == u"Part.avi") ranges.push_back(c);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0]->GetType(), kClipVideo);
+  EXPECT_EQ(ranges[0]->folder, folder->handle);
+  EXPECT_EQ(ranges[1]->GetType(), kClipAudio);
+  for (LClip* r : ranges) {
+    EXPECT_EQ(r->GetIn(), 1000);
+    EXPECT_EQ(r->GetOut(), 3000);
+  }
+  EXPECT_EQ(ranges[0]->GetLinkedClip(), ranges[1]->GetHandle());
+  EXPECT_EQ(ranges[1]->GetLinkedClip(), ranges[0]->GetHandle());
+  // The image's file folder came from the file's folder handle.
+  for (LClip* c = q.GetCurrentState()->clips; c; c = c->next)
+    if (c->GetType() == kClipImage) EXPECT_EQ(c->folder, folder->handle);
+
+  // Count lines that do not parse fail the import.
+  for (const std::string& bad : {std::string("version=6\nhindex=1\nfolders=0\n"),
+                                 std::string("version=5\nhindex=1\nfiles=0\n"),
+                                 std::string("version=5\nhindex=1\nfolders=0\nfiles=0\nnothing\n")}) {
+    LClipImportSource s2 = source;
+    s2.text = bad.data();
+    s2.length = bad.size();
+    s2.version = bad[8] - '0';
+    EXPECT_EQ(ImportOldProjectClips(q, sink, s2), 2) << bad;
+  }
 }
 
 }  // namespace
