@@ -14,11 +14,11 @@
 #include "project/RecordValues.h"
 #include "project/clips/Clip.h"
 #include "project/file/HandleIndex.h"
+#include "project/file/OldProjectReader.h"
 #include "project/file/ProjectLineReader.h"
 #include "project/file/ProjectLoad.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/bins/Folder.h"
-#include "project/clips/LegacySource.h"
 #include "project/sequence/ClipGroup.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
@@ -494,20 +494,12 @@ int32_t ImportOldProjectClips(LProject& project, LProgressSink& progress, const 
     char16_t stored[kMaxPath], path[kMaxPath];
     map.GetTextUtf8AsWide("path", u"", stored);
     const LHandle old = RecordHandle(map, "h");
-    const char* typeText = map.Get("type", "");
-    const int32_t kind = *typeText ? RecordInt32(map, "type", -1) : -1;
     LStringW described;
     described.Assign(stored);
-    int32_t type;
-    switch (kind) {
-      case 0: type = kClipVideo; break;
-      case 1: type = kClipAudio; break;
-      case 2: type = kClipImage; break;
-      case 4: type = kClipBlank; break;
-      case -1: type = NormalizeLegacySource(&described); break;
-      default:
-        services.RecordFailedClipFile(stored, u"Unrecognised clip type");
-        continue;
+    const int32_t type = OldFileLineKind(map, &described);
+    if (type == 0) {
+      services.RecordFailedClipFile(stored, u"Unrecognised clip type");
+      continue;
     }
     ResolveStoredPath(base, relative, described.c_str() ? described.c_str() : u"", path);
     if (type == kClipVideo) {

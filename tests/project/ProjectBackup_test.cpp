@@ -19,16 +19,14 @@ namespace {
 uint64_t gFreeBytes = 0;
 bool gFreeKnown = false;
 
-class BackupSink : public TestLoadSink {
- public:
-  void ShowError(const char16_t* text) override { errors.push_back(text); }
-  std::vector<std::u16string> errors;
-};
+using BackupSink = TestErrorSink;
 
 class ProjectBackupTest : public ProjectLoadTest {
  protected:
   void SetUp() override {
     ProjectLoadTest::SetUp();
+    // Earlier tests may leave the counter past the handles a load accepts.
+    ResetHandleCounterForTesting();
     gFreeKnown = false;
     SetBackupFreeSpaceQuery([](const char16_t*, uint64_t* free) {
       *free = gFreeBytes;

@@ -17,6 +17,10 @@ namespace {
 
 class ProjectClipImportTest : public ProjectLoadTest {
  protected:
+  void SetUp() override {
+    ProjectLoadTest::SetUp();
+    ResetHandleCounterForTesting();
+  }
   TestFileClip* Media(LProject& p, int32_t type, const char16_t* path, int64_t length) {
     auto* c = new TestFileClip(type);
     c->name.Assign(u"clip");
