@@ -131,7 +131,7 @@ int32_t BackupProjectWithMedia(LProgressSink& progress, LBackupJob& job) {
     if (c->GetType() == kClipAudio && c->GetLinkedClip() != 0) continue;
     const char16_t* path = c->GetMediaPath();
     LFileInfo info;
-    if (!path || !path[0] || !PlatformGetFileInfoFollow(path, &info)) continue;
+    if (!path || !path[0] || !PlatformGetFileInfoFollow(path, &info) || info.kind != kFileKindFile) continue;
     bool known = false;
     for (LBackupFileEntry* e = entries; e && !known; e = e->next) known = SamePath(e->mediaPath, path);
     if (known) continue;

@@ -259,7 +259,7 @@ void LClipImport::LinkTrackClips() {
       for (LTrackClip* c = t->GetClips(); c; c = c->NextClip()) {
         if (c->GetLinkedClip() == 0 || c->workMark == 1) continue;
         LTrackClip* partner = sequence->FindTrackClip(handles.Find(c->GetLinkedClip()));
-        if (partner && partner != c && (t->GetKind() != kTrackAudio || partner->GetLinkedClip() == 0)) {
+        if (partner && partner != c) {
           c->SetLinkedClip(partner->GetHandle());
           partner->SetLinkedClip(c->GetHandle());
           partner->workMark = 1;  // already carried over
