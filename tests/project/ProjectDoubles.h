@@ -168,7 +168,10 @@ inline const LSettingsFunctions kTestSettingsFunctions = {
       auto it = TestSettings().find(std::u16string(section) + u"/" + name);
       return it == TestSettings().end() ? def : it->second;
     },
-    nullptr,
+    [](const char16_t* section, const char16_t* name, bool def) {
+      auto it = TestSettings().find(std::u16string(section) + u"/" + name);
+      return it == TestSettings().end() ? def : it->second != 0;
+    },
     [](const char16_t* section, const char16_t* name, const char16_t* text) {
       TestWrittenSettings()[std::u16string(section) + u"/" + name] = text;
       return 0;
@@ -291,6 +294,14 @@ class TestClipAudioServices : public LClipAudioServices {
     return n;
   }
 
+  bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) override {
+    loadsAsked.push_back(savedId);
+    if (savedId != loadableId) return false;
+    info->sampleRate = savedRate;
+    return true;
+  }
+  void RebuildClipAudioInfo(LProject*, LClip& clip) override { rebuilt.push_back(clip.GetHandle()); }
+
   static std::string Label(const LAudioSourceRef& s) {
     auto* t = dynamic_cast<TestAudioSource*>(s.get());
     return t ? t->label : s.get() == GetSilentAudioSource() ? "silent" : "other";
@@ -299,6 +310,10 @@ class TestClipAudioServices : public LClipAudioServices {
   uint16_t cachedId = 0;       // the one id whose cache files exist
   int64_t fileFrames = 100000;
   std::pair<int64_t, int64_t> envelopeAsked{-1, -1};
+  int16_t loadableId = -1;  // the one saved id that loads
+  int32_t savedRate = 22050;
+  std::vector<int16_t> loadsAsked;
+  std::vector<LHandle> rebuilt;
 
  private:
   static LAudioSourceRef Make(std::string label, int64_t frames) {

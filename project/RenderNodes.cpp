@@ -1,0 +1,60 @@
+// The registered frame node factory and the small node rules shared by the
+// clip kinds.
+#include "project/RenderNodes.h"
+
+#include <atomic>
+
+#include "project/Effect.h"
+
+namespace {
+
+// Without a renderer nothing can be drawn: every node is the null source.
+class LNullNodeFactory : public LRenderNodeFactory {
+ public:
+  bool IsCacheEntryComplete(uint16_t) override { return false; }
+  LFrameSourcePtr CreateCachedFrameSource(uint16_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr WrapWithVideoCache(uint16_t, const LFrameSourcePtr& source) override { return source; }
+  LFrameSourcePtr CreateRangeFilter(const LFrameSourcePtr&, int64_t, int64_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr CreateResizedFrameSource(const LFrameSourcePtr&, int32_t, int32_t, uint8_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr AdaptFrameRate(const LFrameSourcePtr&, double, int64_t, int64_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr CreateFixedRateFrameSource(const LFrameSourcePtr&, double, int64_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr&, LEffect* effects, const LRenderOutput&) override {
+    FreeEffectList(effects);
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreateSpeedFrameSource(const LFrameSourcePtr&, double, bool, int32_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr&, int32_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr&, int64_t) override { return LFrameSourcePtr(); }
+};
+
+LNullNodeFactory gNullFactory;
+std::atomic<LRenderNodeFactory*> gFactory{nullptr};
+
+}  // namespace
+
+void SetRenderNodeFactory(LRenderNodeFactory* factory) { gFactory.store(factory); }
+
+LRenderNodeFactory* GetRenderNodeFactory() {
+  LRenderNodeFactory* f = gFactory.load();
+  return f ? f : &gNullFactory;
+}
+
+bool IsFullResolutionEffectType(int32_t type) {
+  switch (type) {
+    case 31: case 34: case 46: case 58: case 64: case 78: case 80:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LFrameSourcePtr MakeRangeSource(const LFrameSourcePtr& source, int64_t start, int64_t end) {
+  if (start == 0 && end == source->length) return source;
+  return GetRenderNodeFactory()->CreateRangeFilter(source, start < end ? start : end, start < end ? end : start);
+}

@@ -1,0 +1,72 @@
+// What a clip needs of the sequence renderer to build its frame node: the
+// output description and render settings the renderer passes down, and the
+// factory of the nodes (cache, range, rate, scaling, effect and speed
+// nodes). The render layer registers the real factory at start-up; tests
+// register a recording double. Without one every node is the null source.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/FrameSource.h"
+
+class LEffect;
+
+// The output the renderer asks for.
+struct LRenderOutput {
+  int32_t width = 0;
+  int32_t height = 0;
+  double frameRate = 30.0;
+  double keyRate = 0.0;   // the rate for keyframe ranges; 0 unset
+  bool keyRange = false;  // render only the keyframe range of a chain
+};
+
+// How the renderer asks for it.
+struct LRenderSettings {
+  int32_t stereoMode = 0;
+  int64_t time = 0;  // the request time, ms
+  bool stereoPassThrough = false;
+  uint8_t quality = 0;  // scaling quality
+  int32_t fitMode = 0;  // 0 stretch, 1 crop to the output's proportions, 2 scale, 3 pad
+  uint32_t padColour = 0;
+  double qualityValue = 0.0;
+  bool useCache = true;  // whether clips render through the video cache
+};
+
+class LRenderNodeFactory {
+ public:
+  virtual ~LRenderNodeFactory() = default;
+  // Whether the video cache holds every frame of the id.
+  virtual bool IsCacheEntryComplete(uint16_t id) = 0;
+  // The frames stored under the id.
+  virtual LFrameSourcePtr CreateCachedFrameSource(uint16_t id) = 0;
+  // Id 0: the source; a complete id: its cached frames; else a node that
+  // stores the source's frames under the id while passing them on.
+  virtual LFrameSourcePtr WrapWithVideoCache(uint16_t id, const LFrameSourcePtr& source) = 0;
+  // The part [start, end) of the source.
+  virtual LFrameSourcePtr CreateRangeFilter(const LFrameSourcePtr& source, int64_t start, int64_t end) = 0;
+  virtual LFrameSourcePtr CreateResizedFrameSource(const LFrameSourcePtr& source, int32_t width, int32_t height,
+                                                   uint8_t quality) = 0;
+  // The source at the rate from start to end (ms): the keyframe range.
+  virtual LFrameSourcePtr AdaptFrameRate(const LFrameSourcePtr& source, double rate, int64_t start, int64_t end) = 0;
+  virtual LFrameSourcePtr CreateFixedRateFrameSource(const LFrameSourcePtr& source, double rate, int64_t start) = 0;
+  // Applies the effects (the node takes the list) at the output.
+  virtual LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, LEffect* effects,
+                                                  const LRenderOutput& output) = 0;
+  virtual LFrameSourcePtr CreateSpeedFrameSource(const LFrameSourcePtr& source, double speed,
+                                                 bool insertTransitionFrames, int32_t audioSampleRate) = 0;
+  virtual LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr& source, int32_t pixelFormat) = 0;
+  // Ramps the frames' alpha from 0 to full over the first fadeMs.
+  virtual LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) = 0;
+};
+
+// Registers the factory (null removes it); the caller keeps ownership.
+void SetRenderNodeFactory(LRenderNodeFactory* factory);
+LRenderNodeFactory* GetRenderNodeFactory();
+
+// The effect types that need the picture at full resolution: Green Screen,
+// Scale, Zoom, Pan & Zoom, View in 360, Stretch to Aspect Ratio, Rotate.
+bool IsFullResolutionEffectType(int32_t type);
+
+// The source itself when [start, end] is all of it, else the range from the
+// smaller to the larger time.
+LFrameSourcePtr MakeRangeSource(const LFrameSourcePtr& source, int64_t start, int64_t end);

@@ -1,0 +1,113 @@
+// A frame node factory that records the chain it builds: every node is a
+// TestNode with a label and its upstream, so a test reads the order and the
+// values of the nodes as one text, outermost first.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "project/Effect.h"
+#include "project/RenderNodes.h"
+
+class TestNode : public LFrameSource {
+ public:
+  TestNode(std::string what, const LFrameSourcePtr& from) : label(std::move(what)), upstream(from) {
+    format = from->format;
+    length = from->length;
+  }
+  bool ReadFrame(LProgressSink&, LVideoFrame&, uint32_t) override { return false; }
+  bool Seek(int64_t) override { return true; }
+
+  // "label < upstream label < ..." down to the first node that is not a TestNode.
+  static std::string Chain(const LFrameSourcePtr& source) {
+    std::string text;
+    for (LFrameSource* s = source.get(); s;) {
+      auto* node = dynamic_cast<TestNode*>(s);
+      if (!node) {
+        text += s->IsNull() ? "null" : "?";
+        break;
+      }
+      text += node->label;
+      s = node->upstream.get();
+      if (s == GetSharedNullFrameSource()) break;  // a content node
+      text += " < ";
+    }
+    return text;
+  }
+
+  std::string label;
+  LFrameSourcePtr upstream;
+};
+
+// A content node: a source of the size, format and length.
+inline LFrameSourcePtr MakeContentNode(const std::string& label, int32_t width, int32_t height, int64_t length,
+                                       int32_t pixelFormat = kPixelBgr24) {
+  auto* node = new TestNode(label, LFrameSourcePtr());
+  node->nullKind = kFrameNullNone;
+  node->format.image.Set(pixelFormat, width, height);
+  node->length = length;
+  node->upstream = LFrameSourcePtr();
+  return LFrameSourcePtr(node);
+}
+
+class RecordingNodeFactory : public LRenderNodeFactory {
+ public:
+  bool IsCacheEntryComplete(uint16_t id) override { return complete.count(id) > 0; }
+  LFrameSourcePtr CreateCachedFrameSource(uint16_t id) override {
+    return MakeContentNode("cached " + std::to_string(id), cachedWidth, cachedHeight, cachedLength);
+  }
+  LFrameSourcePtr WrapWithVideoCache(uint16_t id, const LFrameSourcePtr& source) override {
+    if (id == 0) return source;
+    return Wrap("cache " + std::to_string(id), source);
+  }
+  LFrameSourcePtr CreateRangeFilter(const LFrameSourcePtr& source, int64_t start, int64_t end) override {
+    auto node = Wrap("range " + std::to_string(start) + "-" + std::to_string(end), source);
+    node->length = end - start;
+    return node;
+  }
+  LFrameSourcePtr CreateResizedFrameSource(const LFrameSourcePtr& source, int32_t w, int32_t h, uint8_t) override {
+    auto node = Wrap("size " + std::to_string(w) + "x" + std::to_string(h), source);
+    node->format.image.Set(source->format.image.format, w, h);
+    return node;
+  }
+  LFrameSourcePtr AdaptFrameRate(const LFrameSourcePtr& source, double rate, int64_t start, int64_t end) override {
+    return Wrap("keyrate " + Number(rate) + " " + std::to_string(start) + "-" + std::to_string(end), source);
+  }
+  LFrameSourcePtr CreateFixedRateFrameSource(const LFrameSourcePtr& source, double rate, int64_t start) override {
+    return Wrap("rate " + Number(rate) + "@" + std::to_string(start), source);
+  }
+  LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, LEffect* effects,
+                                          const LRenderOutput&) override {
+    std::string types;
+    for (const LEffect* e = effects; e; e = e->next) types += (types.empty() ? "" : ",") + std::to_string(e->typeId);
+    FreeEffectList(effects);
+    return Wrap("effects " + types, source);
+  }
+  LFrameSourcePtr CreateSpeedFrameSource(const LFrameSourcePtr& source, double speed, bool insert,
+                                         int32_t rate) override {
+    return Wrap("speed " + Number(speed) + (insert ? " insert" : "") + " " + std::to_string(rate), source);
+  }
+  LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr& source, int32_t format) override {
+    auto node = Wrap("format " + std::to_string(format), source);
+    node->format.image.Set(format, source->format.image.width, source->format.image.height);
+    return node;
+  }
+  LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) override {
+    return Wrap("fadein " + std::to_string(fadeMs), source);
+  }
+
+  std::set<uint16_t> complete;  // cache ids whose frames are all stored
+  int32_t cachedWidth = 640, cachedHeight = 360;
+  int64_t cachedLength = 0;
+
+ private:
+  static LFrameSourcePtr Wrap(const std::string& label, const LFrameSourcePtr& source) {
+    return LFrameSourcePtr(new TestNode(label, source));
+  }
+  static std::string Number(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+};
