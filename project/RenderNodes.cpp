@@ -11,7 +11,6 @@ namespace {
 // Without a renderer nothing can be drawn: every node is the null source.
 class LNullNodeFactory : public LRenderNodeFactory {
  public:
-  bool IsCacheEntryComplete(uint16_t) override { return false; }
   LFrameSourcePtr CreateCachedFrameSource(uint16_t) override { return LFrameSourcePtr(); }
   LFrameSourcePtr WrapWithVideoCache(uint16_t, const LFrameSourcePtr& source) override { return source; }
   LFrameSourcePtr CreateRangeFilter(const LFrameSourcePtr&, int64_t, int64_t) override { return LFrameSourcePtr(); }
@@ -31,6 +30,12 @@ class LNullNodeFactory : public LRenderNodeFactory {
   }
   LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr&, int32_t) override { return LFrameSourcePtr(); }
   LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr&, int64_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
+                                             double) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreateTimeWindow(const LFrameSourcePtr&, int64_t, int64_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr LimitFrameRate(const LFrameSourcePtr&, double) override { return LFrameSourcePtr(); }
 };
 
 LNullNodeFactory gNullFactory;

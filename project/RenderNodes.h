@@ -1,15 +1,26 @@
 // What a clip needs of the sequence renderer to build its frame node: the
 // output description and render settings the renderer passes down, and the
 // factory of the nodes (cache, range, rate, scaling, effect and speed
-// nodes). The render layer registers the real factory at start-up; tests
+// nodes; the cache's own state is in VideoCache.h). The render layer registers the real factory at start-up; tests
 // register a recording double. Without one every node is the null source.
 #pragma once
 
 #include <cstdint>
 
 #include "frame/FrameSource.h"
+#include "project/Handles.h"
 
 class LEffect;
+class LProject;
+
+// A transition to render ahead of playback: the renderer builds its frames
+// from the sequence's track around it.
+struct LTransitionCacheJob {
+  LHandle sequence = 0;
+  LHandle track = 0;
+  LHandle transition = 0;
+  LHandle clipA = 0;
+};
 
 // The output the renderer asks for.
 struct LRenderOutput {
@@ -35,8 +46,6 @@ struct LRenderSettings {
 class LRenderNodeFactory {
  public:
   virtual ~LRenderNodeFactory() = default;
-  // Whether the video cache holds every frame of the id.
-  virtual bool IsCacheEntryComplete(uint16_t id) = 0;
   // The frames stored under the id.
   virtual LFrameSourcePtr CreateCachedFrameSource(uint16_t id) = 0;
   // Id 0: the source; a complete id: its cached frames; else a node that
@@ -57,6 +66,13 @@ class LRenderNodeFactory {
   virtual LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr& source, int32_t pixelFormat) = 0;
   // Ramps the frames' alpha from 0 to full over the first fadeMs.
   virtual LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) = 0;
+  // The frames of a transition on its track's time line.
+  virtual LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,
+                                                     const LRenderOutput& output, double quality) = 0;
+  // Shows the source from start for duration (ms).
+  virtual LFrameSourcePtr CreateTimeWindow(const LFrameSourcePtr& source, int64_t start, int64_t duration) = 0;
+  // At most the rate's frames a second.
+  virtual LFrameSourcePtr LimitFrameRate(const LFrameSourcePtr& source, double rate) = 0;
 };
 
 // Registers the factory (null removes it); the caller keeps ownership.

@@ -9,6 +9,7 @@
 #include "project/PreviewBox.h"
 #include "project/ProjectLookups.h"
 #include "project/RenderNodes.h"
+#include "project/VideoCache.h"
 #include "project/clips/Clip.h"
 
 namespace {
@@ -63,7 +64,7 @@ LFrameSourcePtr LClip::CreateCachedSourceNode(LProject* project, const LRenderOu
   if (!NeedsVideoCache(meant)) return CreateSourceNode(project, output, settings);
   LRenderNodeFactory* nodes = GetRenderNodeFactory();
   LFrameSourcePtr source;
-  if (nodes->IsCacheEntryComplete(cacheIdNoEffects))
+  if (IsVideoCacheRendered(cacheIdNoEffects))
     source = nodes->CreateCachedFrameSource(cacheIdNoEffects);
   else
     source = nodes->WrapWithVideoCache(cacheIdNoEffects, CreateSourceNode(project, output, settings));
@@ -82,13 +83,13 @@ LFrameSourcePtr LClip::RenderFrameCached(LProject* project, const LRenderOutput&
                                          const LRenderSettings& settings) {
   LRenderNodeFactory* nodes = GetRenderNodeFactory();
   const int64_t d = out - in;
-  if (cacheIdWithEffects != 0 && nodes->IsCacheEntryComplete(cacheIdWithEffects)) {
+  if (cacheIdWithEffects != 0 && IsVideoCacheRendered(cacheIdWithEffects)) {
     LFrameSourcePtr cached = nodes->CreateCachedFrameSource(cacheIdWithEffects);
     if (cached->length == d) return cached;
     return nodes->CreateRangeFilter(cached, std::min<int64_t>(0, d), std::max<int64_t>(0, d));
   }
   if (cacheIdWithEffects == 0 && !chain.IsActive() && cacheIdNoEffects != 0 &&
-      nodes->IsCacheEntryComplete(cacheIdNoEffects))
+      IsVideoCacheRendered(cacheIdNoEffects))
     return MakeRangeSource(nodes->CreateCachedFrameSource(cacheIdNoEffects), in, out);
 
   // Effects that need the full picture run on the full picture only when

@@ -22,6 +22,25 @@ struct LNestingPath;
 class LSubtitleClip;
 struct LRenderOutput;
 struct LRenderSettings;
+class LHandleMap;
+
+// Old video cache id -> new id while a copied sequence takes its own ids.
+class LCacheIdRemap {
+ public:
+  // The new id of old (allocated on first use; *fresh tells); old when no
+  // new id can be had.
+  uint16_t Map(uint16_t old, bool* fresh);
+
+ private:
+  LArray<uint16_t> table_;  // 65536 entries once used; 0 unmapped
+};
+
+// The size background cache jobs render at.
+struct LCacheJobOptions {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool useTargetSize = false;
+};
 struct LSubtitleStream;
 
 // A visible time range of the sequence window.
@@ -344,6 +363,29 @@ class LSequence : public LClip {
   // Video cache ids: sets the bit of the with-effects id of every clip and
   // transition of the video tracks and of the sequence's own three ids.
   void MarkUsedCacheIds(uint8_t* bitmap) const;
+  // Stores the output aspect and resize type; the sequence's three ids are
+  // renewed when its frames go through the cache (the full-size one only
+  // with keepFullSize), else cleared; the old ones are rescheduled.
+  void SetOutputShape(int32_t num, int32_t den, int32_t resize, bool keepFullSize);
+  void RenewTransitionCacheIdsOf(LHandle clipHandle);
+  // The clip and the transitions touching it take new ids, and so does the
+  // sequence's own frames' entry.
+  void RenewCacheIdsOfClip(LHandle clipHandle);
+  // A copied sequence takes its own ids wherever the old ones are not
+  // rendered; one old id always gives the same new id within a map.
+  void RemapCacheIdsForCopy(LCacheIdRemap& map);
+  // Clips of the non-audio tracks whose original the table names take that
+  // no-effects id; their other ids and transitions are renewed.
+  void TakeNoEffectsIdsFromOriginals(const LHandleMap& table);
+  // Appends every clip of a video track whose no-effects id is id.
+  void CollectClipsWithNoEffectsId(LClipRefList& clips, uint16_t id);
+  uint16_t GetFullSizeCacheId() const { return hdCacheId; }
+  // Hands the video cache the next piece to render ahead of playback: the
+  // clip holding requestedId when given, else the transition or clip
+  // ending first (clips overlapping others first). False when nothing is
+  // left. The size is the target's with useTargetSize, else the preview's.
+  bool PickNextCacheJob(LProject* project, const LCacheJobOptions& options, bool fullSize, uint16_t requestedId,
+                        uint16_t* submittedId);
 
   // Sound.
   LAudioSourceRef CreateAudioSourceWithFormat(LProject* project, int32_t mode, int32_t sampleRate, int32_t channels);

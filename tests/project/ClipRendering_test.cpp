@@ -32,9 +32,11 @@ class ClipRenderingTest : public OpenProjectTest {
   void SetUp() override {
     OpenProjectTest::SetUp();
     SetRenderNodeFactory(&nodes);
+    SetVideoCacheAccess(&cache);
   }
   void TearDown() override {
     SetRenderNodeFactory(nullptr);
+    SetVideoCacheAccess(nullptr);
     OpenProjectTest::TearDown();
   }
   static RenderClip MakeClip(int32_t width, int32_t height, int64_t length = 10000) {
@@ -45,6 +47,7 @@ class ClipRenderingTest : public OpenProjectTest {
     return clip;
   }
   RecordingNodeFactory nodes;
+  FakeVideoCache cache;
   LRenderOutput output{1280, 720, 25.0, 0.0, false};
   LRenderSettings settings;
 };
@@ -105,7 +108,7 @@ TEST_F(ClipRenderingTest, CachedFramesReplaceRendering) {
   // A complete entry with effects: the file is never opened.
   RenderClip clip = MakeClip(1920, 1080, 5000);
   clip.cacheIdWithEffects = 7;
-  nodes.complete.insert(7);
+  cache.flags[7] = kVideoCacheRendered;
   nodes.cachedLength = 5000;
   EXPECT_EQ(TestNode::Chain(clip.RenderFrameCached(nullptr, output, settings)), "cached 7");
   nodes.cachedLength = 4000;
@@ -116,11 +119,11 @@ TEST_F(ClipRenderingTest, CachedFramesReplaceRendering) {
   RenderClip plain = MakeClip(1920, 1080, 5000);
   plain.in = 1000;
   plain.cacheIdNoEffects = 9;
-  nodes.complete = {9};
+  cache.flags = {{9, kVideoCacheRendered}};
   EXPECT_EQ(TestNode::Chain(plain.RenderFrameCached(nullptr, output, settings)), "range 1000-5000 < cached 9");
 
   // Nothing complete: rendered and recorded into both entries.
-  nodes.complete.clear();
+  cache.flags.clear();
   plain.cacheIdWithEffects = 8;
   EXPECT_EQ(TestNode::Chain(plain.RenderFrameCached(nullptr, output, settings)),
             "cache 8 < size 1280x720 < range 1000-5000 < cache 9 < file");

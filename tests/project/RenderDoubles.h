@@ -3,11 +3,13 @@
 // values of the nodes as one text, outermost first.
 #pragma once
 
-#include <set>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "project/Effect.h"
 #include "project/RenderNodes.h"
+#include "project/VideoCache.h"
 
 class TestNode : public LFrameSource {
  public:
@@ -50,9 +52,35 @@ inline LFrameSourcePtr MakeContentNode(const std::string& label, int32_t width, 
   return LFrameSourcePtr(node);
 }
 
+// A video cache whose ids carry the flags set here; it records what it is
+// asked to schedule and render.
+class FakeVideoCache : public LVideoCacheAccess {
+ public:
+  uint8_t GetFlags(uint16_t id) override {
+    auto it = flags.find(id);
+    return it == flags.end() ? 0 : it->second;
+  }
+  double GetRequestProgress(uint16_t id) override { return progress; }
+  void ScheduleRequest(uint16_t id) override { scheduled.push_back(id); }
+  void Wake() override { ++wakes; }
+  void SubmitRender(uint16_t id, const LFrameSourcePtr& source, bool isVideo) override {
+    submitted.push_back({id, source, isVideo});
+  }
+
+  struct Submission {
+    uint16_t id;
+    LFrameSourcePtr source;
+    bool isVideo;
+  };
+  std::map<uint16_t, uint8_t> flags;
+  double progress = 0.0;
+  std::vector<uint16_t> scheduled;
+  int wakes = 0;
+  std::vector<Submission> submitted;
+};
+
 class RecordingNodeFactory : public LRenderNodeFactory {
  public:
-  bool IsCacheEntryComplete(uint16_t id) override { return complete.count(id) > 0; }
   LFrameSourcePtr CreateCachedFrameSource(uint16_t id) override {
     return MakeContentNode("cached " + std::to_string(id), cachedWidth, cachedHeight, cachedLength);
   }
@@ -95,10 +123,21 @@ class RecordingNodeFactory : public LRenderNodeFactory {
   LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) override {
     return Wrap("fadein " + std::to_string(fadeMs), source);
   }
+  LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob& job, const LRenderOutput& output,
+                                             double) override {
+    return MakeContentNode("transition " + std::to_string(output.width) + "x" + std::to_string(output.height),
+                           output.width, output.height, transitionLength);
+  }
+  LFrameSourcePtr CreateTimeWindow(const LFrameSourcePtr& source, int64_t start, int64_t duration) override {
+    return Wrap("window " + std::to_string(start) + "+" + std::to_string(duration), source);
+  }
+  LFrameSourcePtr LimitFrameRate(const LFrameSourcePtr& source, double rate) override {
+    return Wrap("limit " + Number(rate), source);
+  }
 
-  std::set<uint16_t> complete;  // cache ids whose frames are all stored
   int32_t cachedWidth = 640, cachedHeight = 360;
   int64_t cachedLength = 0;
+  int64_t transitionLength = 0;
 
  private:
   static LFrameSourcePtr Wrap(const std::string& label, const LFrameSourcePtr& source) {
