@@ -104,7 +104,13 @@ void LSequence::RenewCacheIdsOfClip(LHandle clipHandle) {
 }
 
 void LSequence::RemapCacheIdsForCopy(LCacheIdRemap& map) {
+  auto stale = [](uint16_t id) { return id != 0 && !IsVideoCacheRendered(id); };
   for (LTrack* t = tracks; t; t = t->next) {
+    // Tracks whose ids all hold rendered frames stay shared with the snapshots.
+    const LTrack& read = *t;
+    bool needed = read.AnyClip([&](const LTrackClip& c) { return stale(c.cacheIdNoEffects) || stale(c.GetCacheId(nullptr)); });
+    for (const LTransition* x = read.GetTransitions(); x && !needed; x = x->next) needed = stale(x->cacheId);
+    if (!needed) continue;
     for (LTrackClip* c = t->GetClips(); c; c = c->NextClip()) {
       const uint16_t oldNo = c->cacheIdNoEffects;
       const uint16_t shown = c->GetCacheId(nullptr);
