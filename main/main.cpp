@@ -15,6 +15,7 @@
 #include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "project/ProjectHooks.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   RegisterEffects();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
+  RegisterProjectHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

@@ -30,6 +30,9 @@ class LNullNodeFactory : public LRenderNodeFactory {
   }
   LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr&, int32_t) override { return LFrameSourcePtr(); }
   LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr&, int64_t) override { return LFrameSourcePtr(); }
+  LFrameSourcePtr CreateFileClipFrameSource(const char16_t*, int32_t, int32_t, bool, int64_t) override {
+    return LFrameSourcePtr();
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
                                              double) override {
     return LFrameSourcePtr();

@@ -66,6 +66,10 @@ class LRenderNodeFactory {
   virtual LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr& source, int32_t pixelFormat) = 0;
   // Ramps the frames' alpha from 0 to full over the first fadeMs.
   virtual LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) = 0;
+  // A media file's frames for the played duration, with its stereoscopic
+  // layout (stereoMode -1: none).
+  virtual LFrameSourcePtr CreateFileClipFrameSource(const char16_t* path, int32_t stereoFormat, int32_t stereoMode,
+                                                    bool stereoStretch, int64_t duration) = 0;
   // The frames of a transition on its track's time line.
   virtual LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,
                                                      const LRenderOutput& output, double quality) = 0;

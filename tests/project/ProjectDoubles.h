@@ -92,6 +92,13 @@ class TestEffectFactory : public LEffectFactory {
     static_cast<TestEffect*>(sharpen)->params = std::string("sharpen:") + params;
   }
   double GetSpeedRampPercent(const LEffect& ramp) override { return static_cast<const TestEffect&>(ramp).value; }
+  void SetAspectRatio(LEffect* effect, int32_t num, int32_t den) override {
+    static_cast<TestEffect*>(effect)->params = "aspect " + std::to_string(num) + "/" + std::to_string(den);
+  }
+  void SetRotation(LEffect* effect, int32_t degrees, bool flipH, bool flipV) override {
+    static_cast<TestEffect*>(effect)->params =
+        "rotate " + std::to_string(degrees) + (flipH ? " h" : "") + (flipV ? " v" : "");
+  }
 
   std::map<int32_t, bool> refuse;  // types for which no effect can be made
 };

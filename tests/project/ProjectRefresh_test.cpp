@@ -5,6 +5,7 @@
 #include "ProjectDoubles.h"
 #include "RenderDoubles.h"
 #include "project/Project.h"
+#include "project/SpeedGrain.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/TrackClip.h"
 
@@ -169,8 +170,6 @@ TEST_F(ProjectRefreshTest, SpeedChanges) {
 }
 
 }  // namespace
-
-#include "project/SpeedGrain.h"
 
 namespace {
 

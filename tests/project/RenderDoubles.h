@@ -123,6 +123,12 @@ class RecordingNodeFactory : public LRenderNodeFactory {
   LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) override {
     return Wrap("fadein " + std::to_string(fadeMs), source);
   }
+  LFrameSourcePtr CreateFileClipFrameSource(const char16_t*, int32_t format, int32_t mode, bool stretch,
+                                            int64_t duration) override {
+    return MakeContentNode("file " + std::to_string(format) + "/" + std::to_string(mode) + (stretch ? "s" : "") + " " +
+                               std::to_string(duration),
+                           640, 360, duration);
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob& job, const LRenderOutput& output,
                                              double) override {
     return MakeContentNode("transition " + std::to_string(output.width) + "x" + std::to_string(output.height),

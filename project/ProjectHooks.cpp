@@ -1,0 +1,5 @@
+#include "project/ProjectHooks.h"
+
+#include "project/clips/FileClip.h"
+
+void RegisterProjectHooks() { RegisterFileClipRecordWriter(); }
