@@ -55,3 +55,8 @@ bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) {
 void RebuildClipAudioInfo(LProject* project, LClip& clip) {
   if (LClipAudioServices* s = registered.load()) s->RebuildClipAudioInfo(project, clip);
 }
+
+LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels) {
+  LClipAudioServices* s = registered.load();
+  return s ? s->ConvertAudioFormat(stream, sampleRate, channels) : stream;
+}

@@ -54,6 +54,11 @@ class LClipAudioServices {
   virtual bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) { return false; }
   // Builds a clip's audio data afresh from the project's media.
   virtual void RebuildClipAudioInfo(LProject* project, LClip& clip) {}
+  // The stream at the sample rate and channel count (resampled and mixed as
+  // needed); without a converter the stream itself.
+  virtual LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels) {
+    return stream;
+  }
 };
 
 // Registers the services (null removes them); the caller keeps ownership.
@@ -74,3 +79,4 @@ int64_t ReadLevelEnvelope(const LAudioInfo& audio, uint16_t** entries, int64_t s
                           LLevelEnvelopeOptions options);
 bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info);
 void RebuildClipAudioInfo(LProject* project, LClip& clip);
+LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels);
