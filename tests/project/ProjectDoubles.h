@@ -124,6 +124,18 @@ class TestClipServices : public LClipServices {
     return Fill(filePixels, picture);
   }
   uint16_t AllocVideoCacheId() override { return ++lastCacheId; }
+  // Scaling fills the new size with the picture's first pixel.
+  bool ScaleImage(const LImageBuffer& picture, int32_t w, int32_t h, LImageBuffer* scaled) override {
+    scaledTo.push_back({w, h});
+    scaled->Allocate(LImageFormat(picture.format, w, h));
+    uint8_t* out = scaled->GetBits();
+    const uint8_t* in = const_cast<LImageBuffer&>(picture).GetBits();
+    if (!out || !in) return false;
+    const uint64_t bpp = picture.format == kPixelBgr24 ? 3 : 4;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) memcpy(out + y * scaled->stride0 + x * bpp, in, bpp);
+    return true;
+  }
 
   // A picture of one row: format and the pixels as 32-bit values (16-bit
   // for ARGB1555); empty means no picture.
@@ -136,6 +148,7 @@ class TestClipServices : public LClipServices {
   int filesLoaded = 0;
   int32_t cachedAsked = -1;
   uint16_t lastCacheId = 100;
+  std::vector<std::pair<int32_t, int32_t>> scaledTo;
 
  private:
   static bool Fill(const Pixels& pixels, LImageBuffer* picture) {
