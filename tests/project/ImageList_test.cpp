@@ -12,6 +12,7 @@
 #include "ProjectDoubles.h"
 #include "ScratchFolder.h"
 #include "base/SilentProgressSink.h"
+#include "project/clips/ImageSequenceClip.h"
 
 namespace {
 
@@ -119,6 +120,41 @@ TEST_F(ImageListTest, PicturesAreFittedWithBlackBarsSeekAndEnd) {
   ASSERT_TRUE(source->Seek(39 * 1000 / 30 + 1));
   ASSERT_TRUE(source->ReadFrame(sink, frame, 0));
   EXPECT_FALSE(source->ReadFrame(sink, frame, 0));  // past the last name
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageListTest, ImageSequenceClipsMeasureTheirPictures) {
+  services.imageSizes[u"a.png"] = {640, 480};
+  services.imageSizes[u"b.tif"] = {800, 300};
+  const std::u16string path = Write(ListBytes({"a.png", "b.tif", "a.png"}, 25, true));
+  LImageSequenceClip clip;
+  CopyMaxPathW(clip.path, path.c_str());
+  EXPECT_TRUE(clip.NeedsDecodeCache(nullptr));
+  LSilentProgressSink sink;
+  EXPECT_EQ(clip.MeasureImages(sink), 0);
+  int32_t w = 0, h = 0;
+  clip.GetDimensions(&w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 480);
+  LArray<LStringW> files;
+  EXPECT_EQ(clip.CollectFiles(files, sink), 0);
+  EXPECT_EQ(files.used, 2u);
+
+  LImageSequenceClip missing;
+  CopyMaxPathW(missing.path, u"/no/such.isq");
+  EXPECT_EQ(missing.MeasureImages(sink), 2);
+  EXPECT_FALSE(missing.NeedsDecodeCache(nullptr));
+
+  clip.frameRate = 23.976;
+  clip.imageCount = 3;
+  LStringW value;
+  clip.GetInfoValue(0, &value);
+  EXPECT_EQ(std::u16string(value.c_str()), u"23.98");
+  clip.GetInfoValue(1, &value);
+  EXPECT_EQ(std::u16string(value.c_str()), u"3");
 }
 
 }  // namespace

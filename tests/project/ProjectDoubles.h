@@ -124,6 +124,15 @@ class TestClipServices : public LClipServices {
     return Fill(filePixels, picture);
   }
   uint16_t AllocVideoCacheId() override { return ++lastCacheId; }
+  bool ReadImageSize(const char16_t* path, int32_t* w, int32_t* h) override {
+    std::u16string p(path);
+    const std::u16string name = p.substr(p.find_last_of(u'/') + 1);
+    auto it = imageSizes.find(name);
+    if (it == imageSizes.end()) return false;
+    *w = it->second.first;
+    *h = it->second.second;
+    return true;
+  }
   // Scaling fills the new size with the picture's first pixel.
   bool ScaleImage(const LImageBuffer& picture, int32_t w, int32_t h, LImageBuffer* scaled) override {
     scaledTo.push_back({w, h});
@@ -149,6 +158,7 @@ class TestClipServices : public LClipServices {
   int32_t cachedAsked = -1;
   uint16_t lastCacheId = 100;
   std::vector<std::pair<int32_t, int32_t>> scaledTo;
+  std::map<std::u16string, std::pair<int32_t, int32_t>> imageSizes;  // by file name
 
  private:
   static bool Fill(const Pixels& pixels, LImageBuffer* picture) {
