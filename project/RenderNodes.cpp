@@ -33,6 +33,16 @@ class LNullNodeFactory : public LRenderNodeFactory {
   LFrameSourcePtr CreateFileClipFrameSource(const char16_t*, int32_t, int32_t, bool, int64_t) override {
     return LFrameSourcePtr();
   }
+  LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput&, uint32_t, uint8_t, int64_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput&, const uint32_t*, const float*, int32_t,
+                                            const float*, const float*, int64_t, int32_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput&, int32_t, double, bool, int64_t) override {
+    return LFrameSourcePtr();
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
                                              double) override {
     return LFrameSourcePtr();

@@ -70,6 +70,17 @@ class LRenderNodeFactory {
   // layout (stereoMode -1: none).
   virtual LFrameSourcePtr CreateFileClipFrameSource(const char16_t* path, int32_t stereoFormat, int32_t stereoMode,
                                                     bool stereoStretch, int64_t duration) = 0;
+  // Generated pictures for duration (ms) at the output.
+  virtual LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,
+                                                 int64_t duration) = 0;
+  // A gradient through count stops (colours with alpha in the top byte,
+  // positions 0 to 1) from one point to another (fractions of the picture).
+  virtual LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
+                                                    const float* positions, int32_t count, const float from[2],
+                                                    const float to[2], int64_t duration, int32_t gradientType) = 0;
+  // A pattern picture (an image resource of the program) tiled at a scale.
+  virtual LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput& output, int32_t resourceId, double scale,
+                                                   bool smooth, int64_t duration) = 0;
   // The frames of a transition on its track's time line.
   virtual LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,
                                                      const LRenderOutput& output, double quality) = 0;

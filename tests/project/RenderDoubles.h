@@ -129,6 +129,24 @@ class RecordingNodeFactory : public LRenderNodeFactory {
                                std::to_string(duration),
                            640, 360, duration);
   }
+  LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput&, uint32_t colour, uint8_t alpha,
+                                         int64_t duration) override {
+    return MakeContentNode("solid " + std::to_string(colour) + "/" + std::to_string(alpha) + " " +
+                               std::to_string(duration),
+                           640, 360, duration);
+  }
+  LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput&, const uint32_t* colours, const float* positions,
+                                            int32_t count, const float*, const float*, int64_t duration,
+                                            int32_t type) override {
+    std::string text = "gradient " + std::to_string(type);
+    for (int32_t i = 0; i < count; ++i) text += " " + std::to_string(colours[i]) + "@" + Number(positions[i]);
+    return MakeContentNode(text, 640, 360, duration);
+  }
+  LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput&, int32_t id, double scale, bool smooth,
+                                           int64_t duration) override {
+    return MakeContentNode("pattern " + std::to_string(id) + " " + Number(scale) + (smooth ? " smooth" : ""), 640,
+                           360, duration);
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob& job, const LRenderOutput& output,
                                              double) override {
     return MakeContentNode("transition " + std::to_string(output.width) + "x" + std::to_string(output.height),
