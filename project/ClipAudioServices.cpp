@@ -60,3 +60,8 @@ LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sample
   LClipAudioServices* s = registered.load();
   return s ? s->ConvertAudioFormat(stream, sampleRate, channels) : stream;
 }
+
+LAudioSourceRef CreateJoinedAudioSource(LProject* project, const LHandle* members, uint64_t count, int64_t crossfadeMs) {
+  LClipAudioServices* s = registered.load();
+  return s ? s->CreateJoinedAudioSource(project, members, count, crossfadeMs) : LAudioSourceRef();
+}

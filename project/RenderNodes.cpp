@@ -43,6 +43,14 @@ class LNullNodeFactory : public LRenderNodeFactory {
   LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput&, int32_t, double, bool, int64_t) override {
     return LFrameSourcePtr();
   }
+  LFrameSourcePtr CreateCaptionFrameSource(const LRenderOutput&, uint32_t, const char16_t*, int32_t, int32_t, int32_t,
+                                           int64_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreateJoinedFrameSource(LProject*, const LRenderOutput&, const LRenderSettings&, const LHandle*,
+                                          uint64_t, const LTransition*) override {
+    return LFrameSourcePtr();
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
                                              double) override {
     return LFrameSourcePtr();

@@ -12,6 +12,7 @@
 
 class LEffect;
 class LProject;
+class LTransition;
 
 // A transition to render ahead of playback: the renderer builds its frames
 // from the sequence's track around it.
@@ -81,6 +82,16 @@ class LRenderNodeFactory {
   // A pattern picture (an image resource of the program) tiled at a scale.
   virtual LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput& output, int32_t resourceId, double scale,
                                                    bool smooth, int64_t duration) = 0;
+  // A caption (two lines of text, Arial, in white) drawn over a solid
+  // colour: the picture of an empty placeholder.
+  virtual LFrameSourcePtr CreateCaptionFrameSource(const LRenderOutput& output, uint32_t background,
+                                                   const char16_t* text, int32_t secondLineStart, int32_t firstSize,
+                                                   int32_t secondSize, int64_t duration) = 0;
+  // A joined video's members played one after another with the transition
+  // (null: none) at every junction (JoinedLayout.h gives the time line).
+  virtual LFrameSourcePtr CreateJoinedFrameSource(LProject* project, const LRenderOutput& output,
+                                                  const LRenderSettings& settings, const LHandle* members,
+                                                  uint64_t count, const LTransition* transition) = 0;
   // The frames of a transition on its track's time line.
   virtual LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,
                                                      const LRenderOutput& output, double quality) = 0;

@@ -75,16 +75,20 @@ void LFileClip::WriteParams(LStringA* text, bool full, bool rawTimes, const LPro
     text->Terminate();
     return;
   }
+  WriteFileFacts(text);
+  AppendIntParam(text, "&stereoformat=%d", stereoFormat);
+  AppendIntParam(text, "&stereostretch=%d", stereoStretch ? 1 : 0);
+}
+
+void LFileClip::WriteFileFacts(LStringA* text) const {
   const uint64_t size = GetFileSizeByName(path);
-  const int64_t modified = size || FileExists(path) ? static_cast<int64_t>(GetFileWriteTimeLocal(path)) : 0;
+  const int64_t modified = FileExists(path) ? static_cast<int64_t>(GetFileWriteTimeLocal(path)) : 0;
   LStringW name;
   LowerFileName(path, &name);
   LUtf8Buf utf8(name);
   text->AppendText("&filename=");
   text->AppendText(utf8.text);
   AppendFormatStringA(text, "&filesize=%I64u&filemodifiedtime=%I64d", FormatArgs(size, modified).data());
-  AppendIntParam(text, "&stereoformat=%d", stereoFormat);
-  AppendIntParam(text, "&stereostretch=%d", stereoStretch ? 1 : 0);
 }
 
 void LFileClip::ReadParams(const LParamMap& map) {

@@ -48,6 +48,9 @@ class LFileClip : public LClip {
   LFileClip(const LFileClip& other) = default;
   // The keys every file kind writes after the base keys in full mode.
   void WriteFileKeys(LStringA* text, const char16_t* pathText) const;
+  // "&filename=" (lower-cased), "&filesize=" and "&filemodifiedtime=" of
+  // the file (0 and 0 when it cannot be read): what describes its content.
+  void WriteFileFacts(LStringA* text) const;
 };
 
 // Registers the relative record writer of the file clips with the project

@@ -147,6 +147,19 @@ class RecordingNodeFactory : public LRenderNodeFactory {
     return MakeContentNode("pattern " + std::to_string(id) + " " + Number(scale) + (smooth ? " smooth" : ""), 640,
                            360, duration);
   }
+  LFrameSourcePtr CreateCaptionFrameSource(const LRenderOutput&, uint32_t background, const char16_t* text,
+                                           int32_t secondLine, int32_t size1, int32_t size2, int64_t duration) override {
+    std::string narrow;
+    for (const char16_t* p = text; *p; ++p) narrow += *p == u'\n' ? '|' : static_cast<char>(*p);
+    return MakeContentNode("caption " + std::to_string(background) + " " + narrow + " " + std::to_string(secondLine) +
+                               " " + std::to_string(size1) + "/" + std::to_string(size2) + " " +
+                               std::to_string(duration),
+                           640, 360, duration);
+  }
+  LFrameSourcePtr CreateJoinedFrameSource(LProject*, const LRenderOutput&, const LRenderSettings&,
+                                          const LHandle* members, uint64_t count, const LTransition* t) override {
+    return MakeContentNode("joined " + std::to_string(count) + (t ? " with transition" : ""), 640, 360, 0);
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob& job, const LRenderOutput& output,
                                              double) override {
     return MakeContentNode("transition " + std::to_string(output.width) + "x" + std::to_string(output.height),
