@@ -51,6 +51,9 @@ class LNullNodeFactory : public LRenderNodeFactory {
                                           uint64_t, const LTransition*) override {
     return LFrameSourcePtr();
   }
+  LFrameSourcePtr CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t, bool) override {
+    return LFrameSourcePtr();
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
                                              double) override {
     return LFrameSourcePtr();

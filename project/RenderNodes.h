@@ -13,6 +13,7 @@
 class LEffect;
 class LProject;
 class LTransition;
+class LTextClip;
 
 // A transition to render ahead of playback: the renderer builds its frames
 // from the sequence's track around it.
@@ -92,6 +93,10 @@ class LRenderNodeFactory {
   virtual LFrameSourcePtr CreateJoinedFrameSource(LProject* project, const LRenderOutput& output,
                                                   const LRenderSettings& settings, const LHandle* members,
                                                   uint64_t count, const LTransition* transition) = 0;
+  // A text clip's document drawn with its look over transparent frames (a
+  // single still frame when still).
+  virtual LFrameSourcePtr CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip, int64_t duration,
+                                                bool still) = 0;
   // The frames of a transition on its track's time line.
   virtual LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,
                                                      const LRenderOutput& output, double quality) = 0;

@@ -160,6 +160,10 @@ class RecordingNodeFactory : public LRenderNodeFactory {
                                           const LHandle* members, uint64_t count, const LTransition* t) override {
     return MakeContentNode("joined " + std::to_string(count) + (t ? " with transition" : ""), 640, 360, 0);
   }
+  LFrameSourcePtr CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t duration, bool still) override {
+    return MakeContentNode(std::string("text ") + std::to_string(duration) + (still ? " still" : ""), 640, 360,
+                           duration);
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob& job, const LRenderOutput& output,
                                              double) override {
     return MakeContentNode("transition " + std::to_string(output.width) + "x" + std::to_string(output.height),
