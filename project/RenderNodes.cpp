@@ -54,6 +54,9 @@ class LNullNodeFactory : public LRenderNodeFactory {
   LFrameSourcePtr CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t, bool) override {
     return LFrameSourcePtr();
   }
+  LFrameSourcePtr CreateTitleFrameSource(const LRenderOutput&, const LTitleClip&, int64_t) override {
+    return LFrameSourcePtr();
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
                                              double) override {
     return LFrameSourcePtr();

@@ -14,6 +14,7 @@ class LEffect;
 class LProject;
 class LTransition;
 class LTextClip;
+class LTitleClip;
 
 // A transition to render ahead of playback: the renderer builds its frames
 // from the sequence's track around it.
@@ -97,6 +98,9 @@ class LRenderNodeFactory {
   // single still frame when still).
   virtual LFrameSourcePtr CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip, int64_t duration,
                                                 bool still) = 0;
+  // A title clip drawn by its title type.
+  virtual LFrameSourcePtr CreateTitleFrameSource(const LRenderOutput& output, const LTitleClip& clip,
+                                                 int64_t duration) = 0;
   // The frames of a transition on its track's time line.
   virtual LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,
                                                      const LRenderOutput& output, double quality) = 0;

@@ -164,6 +164,9 @@ class RecordingNodeFactory : public LRenderNodeFactory {
     return MakeContentNode(std::string("text ") + std::to_string(duration) + (still ? " still" : ""), 640, 360,
                            duration);
   }
+  LFrameSourcePtr CreateTitleFrameSource(const LRenderOutput&, const LTitleClip&, int64_t duration) override {
+    return MakeContentNode("title " + std::to_string(duration), 640, 360, duration);
+  }
   LFrameSourcePtr CreateTransitionSpanSource(LProject*, const LTransitionCacheJob& job, const LRenderOutput& output,
                                              double) override {
     return MakeContentNode("transition " + std::to_string(output.width) + "x" + std::to_string(output.height),
