@@ -61,7 +61,7 @@ LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sample
   return s ? s->ConvertAudioFormat(stream, sampleRate, channels) : stream;
 }
 
-LAudioSourceRef CreateJoinedAudioSource(LProject* project, const LHandle* members, uint64_t count, int64_t crossfadeMs) {
+LAudioSourceRef OpenCachedAudioSource(const LAudioInfo& audio) {
   LClipAudioServices* s = registered.load();
-  return s ? s->CreateJoinedAudioSource(project, members, count, crossfadeMs) : LAudioSourceRef();
+  return s ? s->OpenCachedAudioSource(audio) : LAudioSourceRef();
 }

@@ -54,12 +54,8 @@ class LClipAudioServices {
   virtual bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) { return false; }
   // Builds a clip's audio data afresh from the project's media.
   virtual void RebuildClipAudioInfo(LProject* project, LClip& clip) {}
-  // A joined video's members' sound one after another, cross-faded over
-  // crossfadeMs at each junction; empty when it cannot be made.
-  virtual LAudioSourceRef CreateJoinedAudioSource(LProject* project, const LHandle* members, uint64_t count,
-                                                  int64_t crossfadeMs) {
-    return LAudioSourceRef();
-  }
+  // A stream over the audio cache entries of a decoded audio record.
+  virtual LAudioSourceRef OpenCachedAudioSource(const LAudioInfo& audio) { return LAudioSourceRef(); }
   // The stream at the sample rate and channel count (resampled and mixed as
   // needed); without a converter the stream itself.
   virtual LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels) {
@@ -86,4 +82,4 @@ int64_t ReadLevelEnvelope(const LAudioInfo& audio, uint16_t** entries, int64_t s
 bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info);
 void RebuildClipAudioInfo(LProject* project, LClip& clip);
 LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels);
-LAudioSourceRef CreateJoinedAudioSource(LProject* project, const LHandle* members, uint64_t count, int64_t crossfadeMs);
+LAudioSourceRef OpenCachedAudioSource(const LAudioInfo& audio);

@@ -47,8 +47,14 @@ class LNullNodeFactory : public LRenderNodeFactory {
                                            int64_t) override {
     return LFrameSourcePtr();
   }
-  LFrameSourcePtr CreateJoinedFrameSource(LProject*, const LRenderOutput&, const LRenderSettings&, const LHandle*,
-                                          uint64_t, const LTransition*) override {
+  LFrameSourcePtr CreateTransitionSource(const LFrameSourcePtr&, const LFrameSourcePtr&, const LTransition&,
+                                         const LRenderOutput&, int64_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreateCropNode(const LFrameSourcePtr&, int32_t, int32_t, int32_t, int32_t) override {
+    return LFrameSourcePtr();
+  }
+  LFrameSourcePtr CreatePadNode(const LFrameSourcePtr&, int32_t, int32_t, uint32_t) override {
     return LFrameSourcePtr();
   }
   LFrameSourcePtr CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t, bool) override {

@@ -89,11 +89,17 @@ class LRenderNodeFactory {
   virtual LFrameSourcePtr CreateCaptionFrameSource(const LRenderOutput& output, uint32_t background,
                                                    const char16_t* text, int32_t secondLineStart, int32_t firstSize,
                                                    int32_t secondSize, int64_t duration) = 0;
-  // A joined video's members played one after another with the transition
-  // (null: none) at every junction (JoinedLayout.h gives the time line).
-  virtual LFrameSourcePtr CreateJoinedFrameSource(LProject* project, const LRenderOutput& output,
-                                                  const LRenderSettings& settings, const LHandle* members,
-                                                  uint64_t count, const LTransition* transition) = 0;
+  // Two sources mixed by a transition of the type with its record, its
+  // three durations and the length of the first source.
+  virtual LFrameSourcePtr CreateTransitionSource(const LFrameSourcePtr& a, const LFrameSourcePtr& b,
+                                                 const LTransition& transition, const LRenderOutput& output,
+                                                 int64_t lengthA) = 0;
+  // The part width × height at (x, y) of every frame.
+  virtual LFrameSourcePtr CreateCropNode(const LFrameSourcePtr& source, int32_t x, int32_t y, int32_t width,
+                                         int32_t height) = 0;
+  // Every frame centred on a width × height frame of the colour.
+  virtual LFrameSourcePtr CreatePadNode(const LFrameSourcePtr& source, int32_t width, int32_t height,
+                                        uint32_t colour) = 0;
   // A text clip's document drawn with its look over transparent frames (a
   // single still frame when still).
   virtual LFrameSourcePtr CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip, int64_t duration,

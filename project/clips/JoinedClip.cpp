@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipAudioServices.h"
+#include "project/JoinedSources.h"
 #include "project/ProjectLookups.h"
 #include "project/RecordValues.h"
 #include "project/RenderNodes.h"
@@ -67,14 +68,12 @@ bool LJoinedClip::RefersToClip(const LProject*, LHandle a, LHandle b) const {
 LFrameSourcePtr LJoinedClip::CreateSourceNode(LProject* project, const LRenderOutput& output,
                                               const LRenderSettings& settings) {
   if (!project) return LFrameSourcePtr();
-  return GetRenderNodeFactory()->CreateJoinedFrameSource(project, output, settings, members.items, members.used,
-                                                          transition);
+  return OpenJoinedFrameSource(*project, output, settings, members.items, members.used, transition);
 }
 
 LAudioSourceRef LJoinedClip::CreateAudioSource(LProject* project) {
-  LAudioSourceRef stream =
-      CreateJoinedAudioSource(project, members.items, members.used, transition ? transition->duration : 0);
-  return stream.get() ? stream : LAudioSourceRef(GetSilentAudioSource());
+  if (!project) return LAudioSourceRef(GetSilentAudioSource());
+  return OpenJoinedAudioSource(*project, members.items, members.used, transition ? transition->duration : 0);
 }
 
 void LJoinedClip::WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,

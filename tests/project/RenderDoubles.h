@@ -156,9 +156,22 @@ class RecordingNodeFactory : public LRenderNodeFactory {
                                std::to_string(duration),
                            640, 360, duration);
   }
-  LFrameSourcePtr CreateJoinedFrameSource(LProject*, const LRenderOutput&, const LRenderSettings&,
-                                          const LHandle* members, uint64_t count, const LTransition* t) override {
-    return MakeContentNode("joined " + std::to_string(count) + (t ? " with transition" : ""), 640, 360, 0);
+  LFrameSourcePtr CreateTransitionSource(const LFrameSourcePtr& a, const LFrameSourcePtr& b, const LTransition&,
+                                         const LRenderOutput&, int64_t lengthA) override {
+    auto node = Wrap("transition(" + TestNode::Chain(b) + ") length " + std::to_string(lengthA), a);
+    return node;
+  }
+  LFrameSourcePtr CreateCropNode(const LFrameSourcePtr& source, int32_t x, int32_t y, int32_t w, int32_t h) override {
+    auto node = Wrap("crop " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                         std::to_string(h),
+                     source);
+    node->format.image.Set(source->format.image.format, w, h);
+    return node;
+  }
+  LFrameSourcePtr CreatePadNode(const LFrameSourcePtr& source, int32_t w, int32_t h, uint32_t colour) override {
+    auto node = Wrap("pad " + std::to_string(w) + "x" + std::to_string(h), source);
+    node->format.image.Set(source->format.image.format, w, h);
+    return node;
   }
   LFrameSourcePtr CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t duration, bool still) override {
     return MakeContentNode(std::string("text ") + std::to_string(duration) + (still ? " still" : ""), 640, 360,
