@@ -6,6 +6,7 @@
 
 #include "ProjectDoubles.h"
 #include "RenderDoubles.h"
+#include "project/clips/ClipFactory.h"
 #include "project/clips/JoinedClip.h"
 #include "project/clips/PlaceholderClip.h"
 #include "project/clips/SilenceSource.h"
@@ -142,6 +143,24 @@ TEST_F(JoinedClipsTest, SoundClipRecords) {
   LStringA description;
   clip.WriteParams(&description, false, true, nullptr, nullptr);
   EXPECT_STREQ(description.c_str(), "&filename=song.wav&filesize=0&filemodifiedtime=0&soundstreamindex=-1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClipFactory, EveryKindOfItsTypeId) {
+  for (int32_t type : {1, 2, 3, 4, 5, 6, 10, 11, 13, 14}) {
+    LClip* clip = CreateClipOfType(type);
+    ASSERT_NE(clip, nullptr) << type;
+    EXPECT_EQ(clip->GetType(), type);
+    LClip* copy = clip->Clone();
+    ASSERT_NE(copy, nullptr) << type;
+    EXPECT_EQ(copy->GetHandle(), clip->GetHandle());
+    delete copy;
+    delete clip;
+  }
+  for (int32_t type : {0, 7, 8, 9, 12, 15}) EXPECT_EQ(CreateClipOfType(type), nullptr) << type;
 }
 
 }  // namespace
