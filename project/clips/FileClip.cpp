@@ -72,6 +72,7 @@ void LFileClip::WriteParams(LStringA* text, bool full, bool rawTimes, const LPro
   WriteBaseParams(text, full, rawTimes, project, otherClip);
   if (full) {
     WriteFileKeys(text, path);
+    AppendOwnKeys(text);
     text->Terminate();
     return;
   }
@@ -103,6 +104,7 @@ void LFileClip::WriteRecordRelative(LStringA* text, const char16_t* folder) cons
   char16_t relative[kMaxPath];
   const bool made = folder && folder[0] && MakeRelativePath(relative, folder, path);
   WriteFileKeys(text, made ? relative : path);
+  AppendOwnKeys(text);
   text->AppendChar('\n');
   text->Terminate();
 }

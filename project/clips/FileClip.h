@@ -29,7 +29,7 @@ class LFileClip : public LClip {
   void ReadParams(const LParamMap& map) override;
   // The full record with the path relative to folder where it can be; a
   // line feed ends it.
-  virtual void WriteRecordRelative(LStringA* text, const char16_t* folder) const;
+  void WriteRecordRelative(LStringA* text, const char16_t* folder) const;
 
   // "Dimensions" (one eye's picture for side-by-side and over-under
   // layouts) and "Aspect ratio".
@@ -46,6 +46,9 @@ class LFileClip : public LClip {
 
  protected:
   LFileClip(const LFileClip& other) = default;
+  // The keys of the kind that follow the file keys in full mode (and in
+  // the relative record); none here.
+  virtual void AppendOwnKeys(LStringA* text) const {}
   // The keys every file kind writes after the base keys in full mode.
   void WriteFileKeys(LStringA* text, const char16_t* pathText) const;
   // "&filename=" (lower-cased), "&filesize=" and "&filemodifiedtime=" of

@@ -86,19 +86,7 @@ LFrameSourcePtr LImageClip::CreateSourceNode(LProject*, const LRenderOutput&, co
                                                            stereoStretch, GetPlayedDuration());
 }
 
-void LImageClip::WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
-                             const LClip* otherClip) const {
-  LFileClip::WriteParams(text, full, rawTimes, project, otherClip);
-  if (full) AppendStereoKeys(*this, text);
-}
-
-void LImageClip::WriteRecordRelative(LStringA* text, const char16_t* folder) const {
-  LFileClip::WriteRecordRelative(text, folder);
-  --text->length;  // the stereo keys go before the line end
-  AppendStereoKeys(*this, text);
-  text->AppendChar('\n');
-  text->Terminate();
-}
+void LImageClip::AppendOwnKeys(LStringA* text) const { AppendStereoKeys(*this, text); }
 
 void LImageClip::ReadParams(const LParamMap& map) {
   LFileClip::ReadParams(map);

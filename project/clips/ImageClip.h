@@ -15,10 +15,8 @@ class LImageClip : public LFileClip {
   bool NeedsDecodeCache(const LProject* project) const override;
   LFrameSourcePtr CreateSourceNode(LProject* project, const LRenderOutput& output,
                                    const LRenderSettings& settings) override;
-  // The file keys, then the stereo keys of a 3D picture.
-  void WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
-                   const LClip* otherClip) const override;
-  void WriteRecordRelative(LStringA* text, const char16_t* folder) const override;
+  // The stereo keys of a 3D picture.
+  void AppendOwnKeys(LStringA* text) const override;
   // Stereo keys; older records' flips, rotation and aspect settings become
   // effects at the head of the chain.
   void ReadParams(const LParamMap& map) override;

@@ -33,21 +33,12 @@ void LSoundClip::WriteParams(LStringA* text, bool full, bool rawTimes, const LPr
                              const LClip* otherClip) const {
   if (full) {
     LFileClip::WriteParams(text, full, rawTimes, project, otherClip);
-    AppendOwnKeys(text);
     return;
   }
   // What a sound clip shows is its file and stream alone.
   text->Clear();
   WriteFileFacts(text);
   AppendIntParam(text, "&soundstreamindex=%d", audioStreamIndex);
-  text->Terminate();
-}
-
-void LSoundClip::WriteRecordRelative(LStringA* text, const char16_t* folder) const {
-  LFileClip::WriteRecordRelative(text, folder);
-  --text->length;  // the keys go before the line end
-  AppendOwnKeys(text);
-  text->AppendChar('\n');
   text->Terminate();
 }
 

@@ -20,12 +20,10 @@ class LSoundClip : public LFileClip {
   // and the stream index.
   void WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
                    const LClip* otherClip) const override;
-  void WriteRecordRelative(LStringA* text, const char16_t* folder) const override;
+  // The linked video, the stream index and the background flag.
+  void AppendOwnKeys(LStringA* text) const override;
   void ReadParams(const LParamMap& map) override;
   // "Audio channels" and "Audio sample rate (Hz)".
   void GetInfoName(int32_t index, LStringW* name) const override;
   void GetInfoValue(int32_t index, LStringW* value) const override;
-
- private:
-  void AppendOwnKeys(LStringA* text) const;
 };

@@ -61,20 +61,6 @@ void LVideoClip::AppendOwnKeys(LStringA* text) const {
   text->Terminate();
 }
 
-void LVideoClip::WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
-                             const LClip* otherClip) const {
-  LFileClip::WriteParams(text, full, rawTimes, project, otherClip);
-  if (full) AppendOwnKeys(text);
-}
-
-void LVideoClip::WriteRecordRelative(LStringA* text, const char16_t* folder) const {
-  LFileClip::WriteRecordRelative(text, folder);
-  --text->length;  // the keys go before the line end
-  AppendOwnKeys(text);
-  text->AppendChar('\n');
-  text->Terminate();
-}
-
 void LVideoClip::ReadParams(const LParamMap& map) {
   const int64_t kept = length;
   LFileClip::ReadParams(map);

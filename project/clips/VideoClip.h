@@ -19,10 +19,8 @@ class LVideoClip : public LFileClip {
                                    const LRenderSettings& settings) override;
   // The linked audio clip's sound; silence when there is none.
   LAudioSourceRef CreateAudioSource(LProject* project) override;
-  // The file keys, then the linked clip and the stereo keys (full mode).
-  void WriteParams(LStringA* text, bool full, bool rawTimes, const LProject* project,
-                   const LClip* otherClip) const override;
-  void WriteRecordRelative(LStringA* text, const char16_t* folder) const override;
+  // The linked clip and the stereo keys.
+  void AppendOwnKeys(LStringA* text) const override;
   // The length stays (it comes from the file); "hlinked", stereo keys,
   // animated PNGs never indexed, older picture keys as effects.
   void ReadParams(const LParamMap& map) override;
@@ -40,7 +38,4 @@ class LVideoClip : public LFileClip {
   bool formatKnown = false;
   double frameRate = 0.0;
   double secondFrameRate = 0.0;
-
- private:
-  void AppendOwnKeys(LStringA* text) const;
 };

@@ -62,29 +62,22 @@ class CountingSink : public LProgressSink {
   bool cancelled = false;
 };
 
-class AutoSplitTest : public OpenProjectTest {
+class AutoSplitTest : public RenderProjectTest {
  protected:
   void SetUp() override {
-    OpenProjectTest::SetUp();
-    SetRenderNodeFactory(&nodes);
-    SetVideoCacheAccess(&cache);
-  }
-  void TearDown() override {
-    SetRenderNodeFactory(nullptr);
-    SetVideoCacheAccess(nullptr);
-    OpenProjectTest::TearDown();
+    RenderProjectTest::SetUp();
+    SetRenderNodeFactory(&passThrough);
   }
   // A clip of the current sequence whose cached frames are the greys.
   LHandle PlaceClip(LProject& p, const std::vector<uint8_t>& greys) {
-    nodes.greys = greys;
+    passThrough.greys = greys;
     const LHandle h = PlaceNewClip(p, *p.GetCurrentSequence(), kTrackVideo, 0, int64_t(greys.size()) * 100);
     LTrackClip* clip = p.GetCurrentSequence()->FindTrackClip(h);
     clip->cacheIdWithEffects = 5;
     cache.flags[5] = kVideoCacheRendered;
     return h;
   }
-  PassThroughFactory nodes;
-  FakeVideoCache cache;
+  PassThroughFactory passThrough;
   CountingSink sink;
 };
 

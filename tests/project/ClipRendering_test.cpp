@@ -27,18 +27,8 @@ class RenderClip : public TestClip {
   int32_t pixelFormat = kPixelBgr24;
 };
 
-class ClipRenderingTest : public OpenProjectTest {
+class ClipRenderingTest : public RenderProjectTest {
  protected:
-  void SetUp() override {
-    OpenProjectTest::SetUp();
-    SetRenderNodeFactory(&nodes);
-    SetVideoCacheAccess(&cache);
-  }
-  void TearDown() override {
-    SetRenderNodeFactory(nullptr);
-    SetVideoCacheAccess(nullptr);
-    OpenProjectTest::TearDown();
-  }
   static RenderClip MakeClip(int32_t width, int32_t height, int64_t length = 10000) {
     RenderClip clip;
     clip.pictureWidth = width;
@@ -46,8 +36,6 @@ class ClipRenderingTest : public OpenProjectTest {
     clip.out = clip.length = length;
     return clip;
   }
-  RecordingNodeFactory nodes;
-  FakeVideoCache cache;
   LRenderOutput output{1280, 720, 25.0, 0.0, false};
   LRenderSettings settings;
 };

@@ -14,18 +14,7 @@
 
 namespace {
 
-class JoinedSourcesTest : public OpenProjectTest {
- protected:
-  void SetUp() override {
-    OpenProjectTest::SetUp();
-    SetRenderNodeFactory(&nodes);
-  }
-  void TearDown() override {
-    SetRenderNodeFactory(nullptr);
-    OpenProjectTest::TearDown();
-  }
-  RecordingNodeFactory nodes;
-};
+using JoinedSourcesTest = RenderProjectTest;
 
 TEST_F(JoinedSourcesTest, FrameTimeLineAndMissingMembers) {
   LProject p;

@@ -11,21 +11,7 @@
 
 namespace {
 
-class ProjectRefreshTest : public OpenProjectTest {
- protected:
-  void SetUp() override {
-    OpenProjectTest::SetUp();
-    SetRenderNodeFactory(&nodes);
-    SetVideoCacheAccess(&cache);
-  }
-  void TearDown() override {
-    SetRenderNodeFactory(nullptr);
-    SetVideoCacheAccess(nullptr);
-    OpenProjectTest::TearDown();
-  }
-  RecordingNodeFactory nodes;
-  FakeVideoCache cache;
-};
+using ProjectRefreshTest = RenderProjectTest;
 
 TEST_F(ProjectRefreshTest, RenewCacheIdsReplacesOnlyStaleIdsOncePerOldId) {
   LProject p;

@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "ProjectDoubles.h"
 #include "project/Effect.h"
 #include "project/RenderNodes.h"
 #include "project/VideoCache.h"
@@ -206,4 +207,21 @@ class RecordingNodeFactory : public LRenderNodeFactory {
     if (s.back() == '.') s.pop_back();
     return s;
   }
+};
+
+// A real project with the recording factory and the fake cache registered.
+class RenderProjectTest : public OpenProjectTest {
+ protected:
+  void SetUp() override {
+    OpenProjectTest::SetUp();
+    SetRenderNodeFactory(&nodes);
+    SetVideoCacheAccess(&cache);
+  }
+  void TearDown() override {
+    SetRenderNodeFactory(nullptr);
+    SetVideoCacheAccess(nullptr);
+    OpenProjectTest::TearDown();
+  }
+  RecordingNodeFactory nodes;
+  FakeVideoCache cache;
 };

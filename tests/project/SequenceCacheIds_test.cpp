@@ -12,21 +12,9 @@
 
 namespace {
 
-class SequenceCacheIdsTest : public OpenProjectTest {
+class SequenceCacheIdsTest : public RenderProjectTest {
  protected:
-  void SetUp() override {
-    OpenProjectTest::SetUp();
-    SetRenderNodeFactory(&nodes);
-    SetVideoCacheAccess(&cache);
-  }
-  void TearDown() override {
-    SetRenderNodeFactory(nullptr);
-    SetVideoCacheAccess(nullptr);
-    OpenProjectTest::TearDown();
-  }
   LTrackClip* Clip(LSequence& s, LHandle h) { return s.FindTrackClip(h); }
-  RecordingNodeFactory nodes;
-  FakeVideoCache cache;
 };
 
 TEST_F(SequenceCacheIdsTest, CopiesMapUnrenderedIdsOnce) {
