@@ -18,7 +18,10 @@ constexpr LSystemComponent kSystemComponents[] = {
     {u"7zip", {u"7z", u"7za", nullptr}},
 };
 
-bool FindSystemComponent(const char16_t* name, char16_t* path) {
+}  // namespace
+
+bool FindProgramComponent(const char16_t* name, char16_t* path) {
+  if (!name || !path) return false;
   path[0] = 0;
   for (const LSystemComponent& component : kSystemComponents) {
     if (StrCompareW(component.name, name) != 0) continue;
@@ -29,18 +32,16 @@ bool FindSystemComponent(const char16_t* name, char16_t* path) {
   return false;
 }
 
-}  // namespace
-
 void SetComponentService(const LComponentService* service) { g_service.store(service); }
 
 bool FindInstalledComponent(const char16_t* name, char16_t* path) {
   if (!name || !path) return false;
   const LComponentService* service = g_service.load();
-  return service && service->find ? service->find(name, path) : FindSystemComponent(name, path);
+  return service && service->find ? service->find(name, path) : FindProgramComponent(name, path);
 }
 
 bool EnsureComponentInstalled(LProgressSink* sink, const char16_t* name, const char16_t* extra, char16_t* path) {
   if (!name || !path) return false;
   const LComponentService* service = g_service.load();
-  return service && service->ensure ? service->ensure(sink, name, extra, path) : FindSystemComponent(name, path);
+  return service && service->ensure ? service->ensure(sink, name, extra, path) : FindProgramComponent(name, path);
 }

@@ -23,4 +23,7 @@ struct LComponentService {
 void SetComponentService(const LComponentService* service);
 
 bool FindInstalledComponent(const char16_t* name, char16_t* path);
+// The installed-program rule alone (what the look-up does without a
+// service), for services that keep it for the names they do not know.
+bool FindProgramComponent(const char16_t* name, char16_t* path);
 bool EnsureComponentInstalled(LProgressSink* sink, const char16_t* name, const char16_t* extra, char16_t* path);

@@ -115,6 +115,19 @@ struct LImageBuffer : public LImageFormat {
   // otherwise.
   bool TrySwizzleRows(const LImageBuffer& source);
 
+  // The scaling front (frame/ImageScaling.h). Create gives the buffer a new
+  // image of that size and format (aspect 1:1, no resolution) and reports
+  // whether it is valid. ScaleTo makes destination a copy of this image
+  // scaled to width x height (fitted into that box with fit, keeping the
+  // ratio) in this image's format, by point sampling (mode 0) or smoothly
+  // (mode 1); an empty size resets the destination.
+  bool Create(int32_t width, int32_t height, int32_t format);
+  void ScaleTo(LImageBuffer& destination, int32_t width, int32_t height, bool fit, int mode) const;
+
+  // Turns and mirrors the image by an EXIF orientation (1-8) in place
+  // (frame/ImageFlip.h); false, changing nothing, on bad input or failure.
+  bool ApplyExifOrientation(int32_t orientation);
+
   // The GPU side (frame/ImageGpu.h): bring a texture back into CPU memory,
   // and become a texture holding a copy of another buffer.
   bool DownloadFromGpu();

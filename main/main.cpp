@@ -15,6 +15,7 @@
 #include "effects/RegisterEffects.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/MediaServices.h"
 #include "project/ProjectHooks.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterMediaServices();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
   RegisterProjectHooks();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 
 bool PlatformCreatePipe(int* readEnd, int* writeEnd, uint32_t size) {
@@ -94,4 +95,16 @@ bool PlatformWritePipe(int writeEnd, const void* data, uint64_t n, uint64_t* don
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (done) *done = put;
   return ok;
+}
+
+bool PlatformWaitPipeWritable(int writeEnd, uint32_t ms) {
+  // A pipe polls writable while a whole page of its buffer is free, and a
+  // write of at most PIPE_BUF (one page here) then goes through at once.
+  static_assert(kPipeAtomicWrite <= PIPE_BUF, "writes after the wait must not block");
+  pollfd fd{writeEnd, POLLOUT, 0};
+  for (;;) {
+    int r = poll(&fd, 1, static_cast<int>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms));
+    if (r > 0) return (fd.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+    if (r == 0 || errno != EINTR) return false;
+  }
 }

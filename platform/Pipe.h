@@ -22,3 +22,9 @@ bool PlatformPipeAtEnd(int readEnd);
 bool PlatformReadPipe(int readEnd, void* buffer, uint64_t n, uint64_t* done);
 // Writes all n bytes unless the reader is gone or an error occurs.
 bool PlatformWritePipe(int writeEnd, const void* data, uint64_t n, uint64_t* done);
+
+// Waits up to ms for room in the pipe: true when a write of up to
+// kPipeAtomicWrite bytes will not block (or will fail at once because the
+// reader is gone); false on the time-out or an error.
+inline constexpr uint32_t kPipeAtomicWrite = 4096;
+bool PlatformWaitPipeWritable(int writeEnd, uint32_t ms);

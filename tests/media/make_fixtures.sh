@@ -4,6 +4,7 @@
 # small frames, so that making and reading them takes moments.
 set -euo pipefail
 out=$1
+amrnb_fixture=${2:-}
 mkdir -p "$out"
 cd "$out"
 ff() { ffmpeg -nostdin -v error -y "$@"; }
@@ -42,4 +43,37 @@ ff -f lavfi -i "$(tone 48000 0.3)" -c:a pcm_s16be -f vob lpcm.vob
 ff -f lavfi -i "$(video 16x16 5 0.6)" -c:v libwebp_anim -loop 0 animated.webp
 ff -f lavfi -i "$(video 16x16 5 0.2)" -frames:v 1 -c:v libwebp still.webp
 ff -f lavfi -i "$(video 16x16 5 0.6)" animated.gif
+# AVI: MPEG-4 part 2 video with PCM audio, for the header probes.
+ff -f lavfi -i "$(video 64x48 25 0.3)" -f lavfi -i "$(tone 8000 0.3)" -c:v mpeg4 -c:a pcm_s16le mpeg4_pcm.avi
+# Audio for the decoder programs, with the PCM libavcodec decodes from each
+# (16-bit stereo, as the programs answer): AAC at 48 kHz in stereo and at
+# 22050 Hz in mono (answered at 44100 Hz), raw AC-3 in stereo, and AMR-NB made
+# by the opencore encoder (answered in mono at 8000 Hz).
+ff -f lavfi -i "sine=f=440:r=48000:d=0.5" -f lavfi -i "sine=f=660:r=48000:d=0.5" \
+  -filter_complex amerge -c:a aac -b:a 96k aac_stereo.mp4
+ff -f lavfi -i "$(tone 22050 0.5)" -c:a aac -b:a 32k aac_mono_22050.mp4
+ff -f lavfi -i "sine=f=440:r=48000:d=0.5" -f lavfi -i "sine=f=660:r=48000:d=0.5" \
+  -filter_complex amerge -c:a ac3 -b:a 128k -f ac3 ac3_stereo.ac3
+ff -i aac_stereo.mp4 -f s16le -ac 2 aac_stereo.s16
+ff -i aac_mono_22050.mp4 -f s16le -ac 2 -ar 44100 aac_mono_22050.s16
+ff -i ac3_stereo.ac3 -f s16le -ac 2 ac3_stereo.s16
+# Float PCM of libavcodec's decode, for the platform role's audio decoder.
+ff -i aac_stereo.mp4 -f f32le aac_stereo.f32
+ff -i mp3.mp4 -f f32le mp3.f32
+if [ -n "$amrnb_fixture" ]; then
+  ff -f lavfi -i "$(tone 8000 0.5)" -f s16le -ac 1 amr_source.s16
+  "$amrnb_fixture" amr_source.s16 speech.amr
+  ff -i speech.amr -f s16le -ac 1 speech_amr.s16
+fi
+# Video for the platform decoder role: MPEG-4 part 2 and 4:2:0 VP9 in MP4,
+# H.264 whose pictures fill the decoder's blocks, and MPEG-2 in a program
+# stream, beside the files above, each with the frame checksums of
+# libavcodec's own decode.
+ff -f lavfi -i "$(video 64x48 25 0.6)" -c:v mpeg4 -bf 1 -g 6 mpeg4.mp4
+ff -f lavfi -i "$(video 128x64 25 0.6)" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 -pix_fmt yuv420p vp9_420.mp4
+ff -f lavfi -i "$(video 128x64 25 0.6)" -c:v libx264 -preset veryfast -g 8 -bf 2 -pix_fmt yuv420p h264_128x64.mp4
+ff -f lavfi -i "$(video 64x48 25 0.6)" -c:v mpeg2video -bf 2 -g 6 -f mpeg mpeg2.mpg
+for f in h264_aac.mp4 h264_128x64.mp4 hevc.mp4 vp9_420.mp4 mpeg4.mp4 mpeg2.mpg; do
+  ff -i "$f" -map 0:v:0 -fps_mode passthrough -f framemd5 "$f.framemd5"
+done
 touch .made

@@ -3,6 +3,9 @@
 // a time limit a loaded machine could miss).
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -25,9 +28,15 @@ bool Eventually(Condition condition) {
 // The state letter of a process from /proc ('Z' for a zombie nobody reaped),
 // 0 when the process id is gone.
 inline char ProcessState(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && stat.empty()) return 0;
+  // read(2), not a stream: a process that ends while its file is read makes
+  // the read fail (ESRCH), which a stream would throw as an exception.
+  int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buffer[1024];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  if (n <= 0) return 0;
+  std::string stat(buffer, static_cast<size_t>(n));
   size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }

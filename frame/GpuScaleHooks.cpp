@@ -1,0 +1,19 @@
+#include "frame/GpuScaleHooks.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<const LGpuImageScalers*> gScalers{nullptr};
+}
+
+void SetGpuImageScalers(const LGpuImageScalers* scalers) { gScalers.store(scalers); }
+
+bool ScaleImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
+  const LGpuImageScalers* s = gScalers.load();
+  return s && s->smooth && s->smooth(destination, source, width, height);
+}
+
+bool ScaleImageGpuFast(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
+  const LGpuImageScalers* s = gScalers.load();
+  return s && s->fast && s->fast(destination, source, width, height);
+}

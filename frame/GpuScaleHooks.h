@@ -1,0 +1,21 @@
+// The GPU scalers the scaling front tries first. The GPU subsystem, beside
+// this folder, registers them; until then (and in tests) they decline and
+// the CPU engines run.
+#pragma once
+
+#include <cstdint>
+
+struct LImageBuffer;
+
+struct LGpuImageScalers {
+  // Smooth (high-quality) and fast scaling into width x height; false when
+  // the GPU cannot do it, leaving the destination for the next engine.
+  bool (*smooth)(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) = nullptr;
+  bool (*fast)(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) = nullptr;
+};
+
+// Registers the scalers (null removes them); the table must stay valid.
+void SetGpuImageScalers(const LGpuImageScalers* scalers);
+
+bool ScaleImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
+bool ScaleImageGpuFast(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);

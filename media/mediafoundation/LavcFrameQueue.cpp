@@ -1,0 +1,90 @@
+#include "media/mediafoundation/LavcFrameQueue.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "media/mediafoundation/MfRole.h"
+
+namespace {
+constexpr size_t kMostPending = 64;
+}  // namespace
+
+LLavcFrameQueue::~LLavcFrameQueue() {
+  for (AVFrame* f : pending_) av_frame_free(&f);
+  av_packet_free(&packet_);
+}
+
+bool LLavcFrameQueue::Init() {
+  if (!packet_) packet_ = av_packet_alloc();
+  return packet_ != nullptr;
+}
+
+int32_t LLavcFrameQueue::Send(AVCodecContext* context, LMfSample* sample) {
+  if (!context || !packet_) return kMfTypeNotSet;
+  if (draining_) return kMfNotAccepting;
+  LMfMediaBuffer* buffer = sample ? sample->GetContiguousBuffer() : nullptr;
+  if (!buffer) return kMfInvalidArgument;
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  buffer->Lock(&data, nullptr, &length);
+  int made = av_new_packet(packet_, static_cast<int>(length));
+  if (made == 0 && length) std::memcpy(packet_->data, data, length);
+  buffer->Unlock();
+  buffer->Release();
+  if (made < 0) return kMfFail;
+  packet_->pts = sample->hasTime ? sample->time : AV_NOPTS_VALUE;
+  packet_->duration = sample->duration;
+  if (sample->keyFrame) packet_->flags |= AV_PKT_FLAG_KEY;
+  int sent = avcodec_send_packet(context, packet_);
+  while (sent == AVERROR(EAGAIN) && pending_.size() < kMostPending) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) break;
+    if (avcodec_receive_frame(context, frame) < 0) {
+      av_frame_free(&frame);
+      break;
+    }
+    pending_.push_back(frame);
+    sent = avcodec_send_packet(context, packet_);
+  }
+  av_packet_unref(packet_);
+  if (sent == AVERROR(EAGAIN)) return kMfNotAccepting;
+  return sent == 0 || sent == AVERROR_INVALIDDATA ? kMfOk : kMfFail;
+}
+
+int32_t LLavcFrameQueue::Take(AVCodecContext* context, AVFrame** frame) {
+  *frame = nullptr;
+  if (!pending_.empty()) {
+    *frame = pending_.front();
+    pending_.pop_front();
+    return kMfOk;
+  }
+  AVFrame* next = av_frame_alloc();
+  if (!next) return kMfFail;
+  int got = avcodec_receive_frame(context, next);
+  if (got < 0) {
+    av_frame_free(&next);
+    if (got == AVERROR_EOF) {
+      avcodec_flush_buffers(context);
+      draining_ = false;
+    }
+    return kMfNeedMoreInput;  // more input, or a picture that could not be decoded
+  }
+  *frame = next;
+  return kMfOk;
+}
+
+void LLavcFrameQueue::Flush(AVCodecContext* context) {
+  for (AVFrame* f : pending_) av_frame_free(&f);
+  pending_.clear();
+  avcodec_flush_buffers(context);
+  draining_ = false;
+}
+
+void LLavcFrameQueue::Drain(AVCodecContext* context) {
+  if (draining_) return;
+  avcodec_send_packet(context, nullptr);
+  draining_ = true;
+}

@@ -1,0 +1,39 @@
+// The send/receive plumbing both libavcodec transforms of the role share: a
+// sample goes in as a packet (pictures the decoder holds back are queued
+// first), decoded frames come out of the queue or the decoder, and the
+// flush and drain messages.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+class LMfSample;
+
+class LLavcFrameQueue {
+ public:
+  LLavcFrameQueue() = default;
+  ~LLavcFrameQueue();
+  LLavcFrameQueue(const LLavcFrameQueue&) = delete;
+  LLavcFrameQueue& operator=(const LLavcFrameQueue&) = delete;
+
+  // False when the packet record cannot be allocated.
+  bool Init();
+  // ProcessInput: kMfOk (a damaged packet is taken and yields nothing, as a
+  // platform decoder does), kMfNotAccepting while draining or full, or a failure.
+  int32_t Send(AVCodecContext* context, LMfSample* sample);
+  // The next frame (the caller owns it), or kMfNeedMoreInput when none is
+  // ready; the end of a drain makes the decoder ready for new input.
+  int32_t Take(AVCodecContext* context, AVFrame** frame);
+  // A frame taken but not handed out goes first again.
+  void PutBack(AVFrame* frame) { pending_.push_front(frame); }
+  void Flush(AVCodecContext* context);
+  void Drain(AVCodecContext* context);
+
+ private:
+  std::deque<AVFrame*> pending_;
+  AVPacket* packet_ = nullptr;
+  bool draining_ = false;
+};
