@@ -207,7 +207,9 @@ void LSequenceFrameSource::PlanSegments(bool readAhead, const LFrameSourcePtr& b
           s->viewB = views[i];
           s->transition = CopyTransition(*p->transition);
         }
-        add(kSegmentPlain, p->position + d(p) / 2, q ? q->position - d(q) / 2 : total)->viewA = views[i];
+        // A point's transition is used only when there is a view to leave.
+        const int64_t half = previous ? d(p) / 2 : 0;
+        add(kSegmentPlain, p->position + half, q ? q->position - d(q) / 2 : total)->viewA = views[i];
         previous = &views[i];
       }
     }

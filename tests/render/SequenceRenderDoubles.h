@@ -111,7 +111,8 @@ class SequenceRenderTest : public OpenProjectTest {
     f.frameRate = 25.0;
     return f;
   }
-  // Reads every frame: (time, first byte, width, height).
+  // Reads every frame (waiting for read-ahead threads): its time, first
+  // byte, size, pixel format and whether it is an unallocated gap frame.
   struct Got {
     int64_t time;
     int first;
@@ -123,7 +124,7 @@ class SequenceRenderTest : public OpenProjectTest {
     std::vector<Got> out;
     LSilentProgressSink sink;
     LVideoFrame f;
-    while (limit-- > 0 && source.ReadFrame(sink, f, 0)) {
+    while (limit-- > 0 && source.ReadFrame(sink, f, 5000)) {
       const bool lazy = f.buffer.IsLazy();
       const int first = lazy ? 0 : f.buffer.GetBits()[0];
       out.push_back({f.time, first, f.buffer.width, f.buffer.height, f.buffer.format, lazy});
