@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../project/ProjectDoubles.h"
+#include "app/Settings.h"
 #include "base/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "project/Project.h"
@@ -92,6 +93,7 @@ class SequenceRenderTest : public OpenProjectTest {
     SetClipRenderHook(nullptr);
     project.reset();
     OpenProjectTest::TearDown();
+    RegisterSettingsStore();  // the other render tests use the real store
   }
   // A clip of a w x h video placed on the index-th video track; its mark
   // is the given byte.
