@@ -4,6 +4,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "render/HardCutSource.h"
+#include "render/SubtitleOverlaySource.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ std::atomic<LClipRenderHook*> g_clip{nullptr};
 std::atomic<LTransitionRenderHook*> g_transition{nullptr};
 std::atomic<LEffectChainRenderHook*> g_chain{nullptr};
 std::atomic<LMediaSourceFactory*> g_media{nullptr};
+std::atomic<LSubtitleCueHook*> g_cues{nullptr};
 
 }  // namespace
 
@@ -20,6 +22,7 @@ void SetClipRenderHook(LClipRenderHook* hook) { g_clip.store(hook); }
 void SetTransitionRenderHook(LTransitionRenderHook* hook) { g_transition.store(hook); }
 void SetEffectChainRenderHook(LEffectChainRenderHook* hook) { g_chain.store(hook); }
 void SetMediaSourceFactory(LMediaSourceFactory* factory) { g_media.store(factory); }
+void SetSubtitleCueHook(LSubtitleCueHook* hook) { g_cues.store(hook); }
 
 LFrameSourcePtr RenderClipNode(LClip& clip, LProject* project, const LVideoFormat& format,
                                const LClipRenderOptions& options, bool preview) {
@@ -47,4 +50,9 @@ LAudioSourceRef OpenMediaAudio(const char16_t* path) {
   LMediaSourceFactory* media = g_media.load();
   if (media && path) return media->OpenAudio(path);
   return LAudioSourceRef(GetSilentAudioSource());
+}
+
+std::vector<LOverlayCue> CurrentSubtitleCues(const LSequence& sequence, LProject* project) {
+  LSubtitleCueHook* hook = g_cues.load();
+  return hook ? hook->CurrentCues(sequence, project) : std::vector<LOverlayCue>();
 }

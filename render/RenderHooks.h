@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/AudioSource.h"
 #include "frame/FrameSource.h"
@@ -80,7 +81,19 @@ class LMediaSourceFactory {
   virtual LAudioSourceRef OpenAudio(const char16_t* path) = 0;
 };
 
+// The cues of a sequence's current subtitle track, each with how its
+// picture is made (the subtitle subsystem registers it; the project model
+// holds the tracks).
+struct LOverlayCue;
+class LSequence;
+class LSubtitleCueHook {
+ public:
+  virtual ~LSubtitleCueHook() = default;
+  virtual std::vector<LOverlayCue> CurrentCues(const LSequence& sequence, LProject* project) = 0;
+};
+
 // Registration (null removes; the caller keeps ownership).
+void SetSubtitleCueHook(LSubtitleCueHook* hook);
 void SetClipRenderHook(LClipRenderHook* hook);
 void SetTransitionRenderHook(LTransitionRenderHook* hook);
 void SetEffectChainRenderHook(LEffectChainRenderHook* hook);
@@ -94,3 +107,5 @@ LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, const LEf
                                         const LVideoFormat& format);
 LFrameSourcePtr OpenMediaVideo(const char16_t* path, const LVideoFormat& format);
 LAudioSourceRef OpenMediaAudio(const char16_t* path);
+// No cues without a registered hook.
+std::vector<LOverlayCue> CurrentSubtitleCues(const LSequence& sequence, LProject* project);

@@ -14,6 +14,8 @@
 #include "project/sequence/Track.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
+#include "render/SubtitleOverlaySource.h"
+#include "render/TimeWindowSource.h"
 
 namespace {
 
@@ -107,8 +109,18 @@ LSequenceFrameSource::LSequenceFrameSource(const LSequence& sequence, const LPro
     output_.image.yPelsPerMeter = old.yPelsPerMeter;
   }
 
-  // The subtitle layer joins here once sequences carry subtitle tracks.
+  // The subtitle layer, drawn above every track.
   LFrameSourcePtr baseLayer;
+  if (sequence_->subtitlesEnabled && options_.subtitles == 1) {
+    std::vector<LOverlayCue> cues = CurrentSubtitleCues(*sequence_, project_.get());
+    if (!cues.empty()) {
+      LVideoFormat overlay = output_;
+      overlay.image.Set(kPixelBgra32, output_.image.width, output_.image.height);
+      baseLayer = LFrameSourcePtr(CheckedNew<LSubtitleOverlaySource>(std::move(cues), overlay));
+      if (!baseLayer->IsNull() && baseLayer->length != sequence_->GetLength())
+        baseLayer = LFrameSourcePtr(CheckedNew<LTimeWindowSource>(baseLayer, 0, sequence_->GetLength()));
+    }
+  }
   const int budget = CheckMemoryBudget(output_);
   format = output_;
   length = sequence_->GetLength();

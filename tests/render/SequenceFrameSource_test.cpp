@@ -9,6 +9,7 @@
 #include "project/sequence/Transition.h"
 #include "render/LayerCompositor.h"
 #include "render/SequenceFrameSource.h"
+#include "render/SubtitleOverlaySource.h"
 
 namespace {
 
@@ -141,6 +142,41 @@ TEST_F(SequenceFrameSourceTest, KeepAlphaPromotesAnOpaqueOutputWhenAClipHasAlpha
   EXPECT_EQ(Render(Format(160, 90, kPixelBgrx32), o)->format.image.format, kPixelBgra32);
   o.keepAlpha = false;
   EXPECT_EQ(Render(Format(160, 90, kPixelBgrx32), o)->format.image.format, kPixelBgrx32);
+}
+
+class OneCue : public LSubtitleCueHook {
+ public:
+  std::vector<LOverlayCue> CurrentCues(const LSequence&, LProject*) override {
+    ++asked;
+    LOverlayCue cue;
+    cue.start = 500;
+    cue.end = 1500;
+    cue.render = [](const LVideoFormat& f) { return CreateSubtitleBoxSource(f, 1000); };
+    return {cue};
+  }
+  int asked = 0;
+};
+
+TEST_F(SequenceFrameSourceTest, SubtitlesLieOverTheTracksOnlyWhenAskedAndShown) {
+  Clip(0, 2000, 30);
+  OneCue cues;
+  SetSubtitleCueHook(&cues);
+  LSequenceSourceOptions o;
+  o.subtitles = 1;
+  auto shown = Render(Format(160, 90), o);
+  EXPECT_FALSE(shown->CurrentSegment()->baseLayer->IsNull());
+  EXPECT_NE(dynamic_cast<LLayerCompositor*>(shown->CurrentSegment()->source.get()), nullptr);
+  const auto frames = ReadAll(*shown);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().time, 1960);
+
+  s->subtitlesEnabled = false;
+  EXPECT_TRUE(Render(Format(160, 90), o)->CurrentSegment()->baseLayer->IsNull());
+  s->subtitlesEnabled = true;
+  o.subtitles = 0;
+  EXPECT_TRUE(Render(Format(160, 90), o)->CurrentSegment()->baseLayer->IsNull());
+  EXPECT_EQ(cues.asked, 1);
+  SetSubtitleCueHook(nullptr);
 }
 
 bool LittleMemory(LMemoryStatus* status) {
