@@ -5,28 +5,15 @@
 
 #include "base/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
+#include "frame/PixelCursor.h"
 #include "frame/PixelFormat.h"
 
 namespace {
 
+// Bytes per pixel of the packed RGB formats (0 to 9), 0 for the others.
 int32_t BytesPerPixelOf(int32_t format) {
-  switch (format) {
-    case kPixelBgra32:
-    case kPixelRgba32:
-    case kPixelOpaque32:
-    case kPixelBgrx32:
-    case kPixelRgbx32:
-      return 4;
-    case kPixelBgr24:
-    case kPixelRgb24:
-      return 3;
-    case kPixelRgb565:
-    case kPixelArgb1555:
-    case kPixelRgb555:
-      return 2;
-    default:
-      return 0;
-  }
+  if (format < kPixelBgra32 || format > kPixelRgbx32) return 0;
+  return format == kPixelOpaque32 ? 4 : GetCursorPixelBytes(format);
 }
 
 // Copies the overlapping rows of one plane: the source offset by (sx, sy)
