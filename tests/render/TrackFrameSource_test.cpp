@@ -112,6 +112,23 @@ TEST_F(TrackFrameSourceTest, ResizeModesFitAFourThreeClipToASixteenNineTrack) {
   }
 }
 
+TEST_F(TrackFrameSourceTest, BlurPaddingFillsTheSidesAndCropKeepsTheCentre) {
+  Clip(0, 1000, 255, 120, 90);  // opaque white
+  for (int32_t mode : {kResizeBlurPadding, kResizeCropZoom}) {
+    LTrackSourceOptions o;
+    o.resizeMode = mode;
+    LFrameSourcePtr track = Track(o);
+    LSilentProgressSink sink;
+    LVideoFrame f;
+    ASSERT_TRUE(track->ReadFrame(sink, f, 0));
+    ASSERT_EQ(f.buffer.width, 160);
+    const uint8_t* row = f.buffer.GetBits() + 45 * f.buffer.stride0;
+    EXPECT_EQ(row[3], 255) << "left edge covered, mode " << mode;
+    EXPECT_EQ(row[80 * 4 + 3], 255) << mode;
+    EXPECT_GE(row[0], 200) << mode;
+  }
+}
+
 TEST_F(TrackFrameSourceTest, LargeClipsAreRequestedAtTheTrackSize) {
   Clip(0, 1000, 10, 7680, 4320);
   LFrameSourcePtr track = Track({}, Format(1920, 1080));
