@@ -75,8 +75,7 @@ bool LD3DRenderer::Begin(const LImageBuffer& image, int32_t quality) {
 }
 
 bool LD3DRenderer::End(LImageBuffer& image) {
-  if (!inScene_) return false;
-  inScene_ = false;
+  if (!EndScene()) return false;
   if (!image.IsValid() || image.IsOnGpu() || image.format != kPixelBgra32 || image.width != width_ ||
       image.height != height_ || !image.GetBits()) {
     LImageFormat f;
@@ -105,3 +104,27 @@ bool LD3DRenderer::DrawTexture(const LD3DTexture& texture, float left, float top
   if (!inScene_ || !texture.IsValid()) return false;
   return scene_.DrawRect(left, top, right, bottom, z, texture.View());
 }
+
+bool LD3DRenderer::EndScene() {
+  if (!inScene_) return false;
+  inScene_ = false;
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  scene_.SetTransform(identity);
+  return true;
+}
+
+bool LD3DRenderer::LoadPixelShader(LD3DPixelShaderRef& record, int32_t resourceId) {
+  (void)record;
+  (void)resourceId;
+  return false;  // no kernels: see SupportsShaderModel
+}
+
+void LD3DRenderer::UsePixelShader(const LD3DPixelShaderRef* record) {
+  if (!record || !record->shader || !SupportsShaderModel(record->model3 ? 3 : 2)) {
+    ClearShaders();
+    return;
+  }
+  shader_ = record;
+}
+
+void LD3DRenderer::ClearShaders() { shader_ = nullptr; }

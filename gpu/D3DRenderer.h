@@ -30,6 +30,13 @@ class LD3DTexture {
 
 bool IsD3D9Available();
 
+// A pixel shader a user of the renderer loads for its scenes: the kernel
+// (0: none) and whether it is of model 3.
+struct LD3DPixelShaderRef {
+  uint32_t shader = 0;
+  bool model3 = false;
+};
+
 class LD3DRenderer {
  public:
   LD3DRenderer();
@@ -43,6 +50,21 @@ class LD3DRenderer {
   bool Begin(const LImageBuffer& image, int32_t quality);
   // Ends the scene and reads the target into the image as BGRA32.
   bool End(LImageBuffer& image);
+  // Ends the scene without reading it back.
+  bool EndScene();
+
+  // Our renderer draws with its fixed stages only: it has no programmable
+  // shader model, so no pixel shader loads and users keep their
+  // fixed-function or CPU drawing.
+  bool SupportsShaderModel(int32_t model) const { return model <= 0; }
+  // The record takes the shader of the resource; false, the record as it
+  // was, when there is none.
+  bool LoadPixelShader(LD3DPixelShaderRef& record, int32_t resourceId);
+  // Draws with the record's shader from now on; a record without one, or
+  // of a model the renderer lacks, goes back to the fixed stages.
+  void UsePixelShader(const LD3DPixelShaderRef* record);
+  void ClearShaders();
+  const LD3DPixelShaderRef* CurrentPixelShader() const { return shader_; }
 
   // Row-vector 4 x 4 into clip space; non-finite matrices are refused.
   bool SetTransform(const float matrix[16]);
@@ -70,4 +92,5 @@ class LD3DRenderer {
   bool multisample_ = false;
   bool inScene_ = false;
   uint32_t owner_ = 0;
+  const LD3DPixelShaderRef* shader_ = nullptr;
 };

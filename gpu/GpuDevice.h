@@ -3,9 +3,11 @@
 // out one of the two shared devices by the calling thread's priority.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
+#include "gpu/GpuConstants.h"
 #include "platform/GpuBackend.h"
 
 class LGpuTexture;
@@ -40,6 +42,13 @@ class LGpuDevice {
   void PurgeTexturePool();
   int32_t PoolCount();
 
+  // The shader caches (GpuShaders.cpp): the kernel of the level's id when the
+  // device has one, else 0; slots in range keep it, others are not cached.
+  uint32_t LoadPixelShader(int32_t slot, int32_t primaryId, uint16_t level9Id);
+  uint32_t LoadComputeShader(int32_t slot, int32_t id);
+  uint32_t CachedPixelShader(int32_t slot) const;
+  uint32_t CachedComputeShader(int32_t slot) const;
+
  private:
   friend void ResetGpuForTesting();
   int32_t number_;
@@ -51,6 +60,8 @@ class LGpuDevice {
   std::mutex poolLock_;
   LGpuTexture* poolHead_ = nullptr;
   int32_t poolCount_ = 0;
+  std::atomic<uint32_t> pixelShaders_[kPixelShaderSlots] = {};
+  std::atomic<uint32_t> computeShaders_[kComputeShaderSlots] = {};
 };
 
 // The device of a slot; an empty slot is filled with shared device 1 for

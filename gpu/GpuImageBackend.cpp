@@ -17,46 +17,11 @@
 #include "gpu/GpuDevice.h"
 #include "gpu/GpuHooks.h"
 #include "gpu/GpuTexture.h"
+#include "gpu/GpuTextureUpload.h"
 
 namespace {
 
 int32_t Even(int32_t v) { return (v + 1) & ~1; }
-
-// A normalised value as an 8-bit unsigned-normalised target stores it.
-uint8_t Unorm(float v) {
-  float scaled = v * 255.0f + 0.5f;
-  return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
-}
-
-// The texture's packed bytes from a CPU buffer of format 0, 8 or 13; short
-// NV12 rows and columns repeat the last ones up to even sides.
-bool Pack(const LImageBuffer& image, std::vector<uint8_t>* bytes, uint32_t* pitch) {
-  const uint8_t* p0 = ImagePlane(image, 0);
-  if (!p0) return false;
-  if (image.format != kPixelNv12) {
-    *pitch = static_cast<uint32_t>(image.width) * 4;
-    bytes->resize(static_cast<size_t>(*pitch) * image.height);
-    for (int32_t y = 0; y < image.height; ++y)
-      std::memcpy(bytes->data() + static_cast<size_t>(y) * *pitch, p0 + y * image.stride0, *pitch);
-    return true;
-  }
-  const uint8_t* p1 = ImagePlane(image, 1);
-  if (!p1) return false;
-  int32_t w = Even(image.width), h = Even(image.height);
-  *pitch = static_cast<uint32_t>(w);
-  bytes->resize(static_cast<size_t>(w) * (h + h / 2));
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = bytes->data() + static_cast<size_t>(y) * w;
-    const uint8_t* from = p0 + (y < image.height ? y : image.height - 1) * image.stride0;
-    std::memcpy(row, from, image.width);
-    if (w != image.width) row[w - 1] = row[w - 2];
-  }
-  int32_t chromaRows = (image.height + 1) / 2;
-  for (int32_t y = 0; y < h / 2; ++y)
-    std::memcpy(bytes->data() + static_cast<size_t>(h + y) * w, p1 + (y < chromaRows ? y : chromaRows - 1) * image.stride1,
-                w);
-  return true;
-}
 
 class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverter {
  public:
@@ -69,12 +34,7 @@ class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverte
     if (source.format != kPixelBgra32 && source.format != kPixelBgrx32 && source.format != kPixelNv12)
       return nullptr;
     LGpuDevice* device = GetGpuDevice(&slot);
-    if (!device) return nullptr;
-    std::vector<uint8_t> bytes;
-    uint32_t pitch = 0;
-    bool filled = source.store && Pack(source, &bytes, &pitch);
-    return device->CreateTexture(GpuTextureFormatOf(source.format), source.width, source.height,
-                                 filled ? bytes.data() : nullptr, pitch);
+    return device ? CreateGpuTextureFromImage(device, source) : nullptr;
   }
 
   bool ClearGpu(LImageBuffer& buffer, const uint8_t colour[4]) override {
@@ -86,19 +46,13 @@ class LGpuImageBackend final : public LImageGpuBackend, public LImageGpuConverte
       LGpuUse use(t->owner);
       return t->owner->Backend()->Clear(handle, colour);
     }
-    // The luma plane to Y and the chroma plane to U, V (limited range; alpha
-    // unused), as the two plane views of a device would be cleared.
+    // The luma view to Y and the chroma view to U, V (limited range; alpha
+    // unused): no conversion pass.
     float y, u, v;
     ColorToNormalizedYuv(colour[2], colour[1], colour[0], &y, &u, &v);
-    int32_t w = Even(t->textureWidth), h = Even(t->textureHeight);
-    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h, Unorm(y));
-    bytes.resize(static_cast<size_t>(w) * (h + h / 2));
-    for (size_t i = static_cast<size_t>(w) * h; i < bytes.size(); i += 2) {
-      bytes[i] = Unorm(u);
-      bytes[i + 1] = Unorm(v);
-    }
+    const float luma[4] = {y, 0, 0, 0}, chroma[4] = {u, v, 0, 0};
     LGpuUse use(t->owner);
-    return t->owner->Backend()->Upload(handle, bytes.data(), static_cast<uint32_t>(w));
+    return t->owner->Backend()->ClearView({handle, 61}, luma) && t->owner->Backend()->ClearView({handle, 49}, chroma);
   }
 
   // The destination gets its own CPU memory (the texture's packed layout

@@ -4,32 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-// Sutherland-Hodgman against one plane: keeps points with distance >= 0.
-template <typename P, typename D>
-int ClipPolygon(const P* in, int n, P* out, D distance) {
-  int m = 0;
-  for (int i = 0; i < n; ++i) {
-    const P& a = in[i];
-    const P& b = in[(i + 1) % n];
-    float da = distance(a), db = distance(b);
-    if (da >= 0) out[m++] = a;
-    if ((da >= 0) != (db >= 0)) {
-      float t = da / (da - db);
-      out[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                  a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
-    }
-  }
-  return m;
-}
-
-uint8_t ToByte(float v) {
-  v = v * 255.0f + 0.5f;
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-}  // namespace
+#include "gpu/SceneSampling.h"
+#include "platform/ConvexClip.h"
 
 bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
   if (width < 1 || height < 1 || width > 16384 || height > 16384) return false;
@@ -62,7 +38,10 @@ bool LSceneRasterizer::SetTransform(const float matrix[16]) {
   return true;
 }
 
-void LSceneRasterizer::SetTextureFactor(const uint8_t bgra[4]) { std::memcpy(factor_, bgra, 4); }
+void LSceneRasterizer::SetTextureFactor(const uint8_t bgra[4]) {
+  std::memcpy(factor_, bgra, 4);
+  plainFactor_ = bgra[0] == 255 && bgra[1] == 255 && bgra[2] == 255 && bgra[3] == 255;
+}
 
 bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count, const LSceneTexture& texture) {
   if (!vertices || count < 0 || !texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty())
@@ -74,6 +53,12 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       return false;
   }
   const float* m = transform_;
+  // Many triangles are drawn band by band of rows, in their order within
+  // each band, so that the band's colour and depth stay in the cache.
+  bool banded = count >= 32;
+  std::vector<Clip> clipped;
+  std::vector<std::pair<float, float>> rows;
+  int32_t h = height_ * scale_;
   for (int32_t t = 0; t < count; ++t) {
     Clip poly[9], scratch[9];
     for (int k = 0; k < 3; ++k) {
@@ -90,12 +75,31 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) return false;
     }
     // Clip to 0 <= depth <= w; the near side also keeps w positive.
-    int n = ClipPolygon(poly, 3, scratch, [](const Clip& c) { return c.z; });
-    n = ClipPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
+    int n = ClipConvexPolygon(poly, 3, scratch, [](const Clip& c) { return c.z; });
+    n = ClipConvexPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
     for (int k = 0; k < n; ++k)
       if (poly[k].w <= 1e-6f) poly[k].w = 1e-6f;
-    for (int k = 1; k + 1 < n; ++k) RasterTriangle(poly[0], poly[k], poly[k + 1], texture);
+    for (int k = 1; k + 1 < n; ++k) {
+      if (!banded) {
+        RasterTriangle(poly[0], poly[k], poly[k + 1], texture, 0, h);
+        continue;
+      }
+      float top = INFINITY, bottom = -INFINITY;
+      for (const Clip* c : {&poly[0], &poly[k], &poly[k + 1]}) {
+        float y = (0.5f - c->y / c->w * 0.5f) * h;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      clipped.insert(clipped.end(), {poly[0], poly[k], poly[k + 1]});
+      rows.emplace_back(top, bottom);
+    }
   }
+  constexpr int32_t kBand = 32;
+  for (int32_t band = 0; banded && band < h; band += kBand)
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].second >= band - 1 && rows[i].first <= band + kBand + 1)
+        RasterTriangle(clipped[i * 3], clipped[i * 3 + 1], clipped[i * 3 + 2], texture, band,
+                       std::min(h, band + kBand));
   return true;
 }
 
@@ -129,48 +133,67 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   int32_t y1 = std::min(h, static_cast<int32_t>(std::ceil(sy1 - 0.5f)));
   if (x0 >= x1 || y0 >= y1) return true;
   float du = (u1 - u0) / (sx1 - sx0), dv = (v1 - v0) / (sy1 - sy0);
-  // Bilinear weights in 8-bit fixed point, the columns' worked out once.
-  struct Tap {
-    int32_t i, j, a;
-  };
-  auto tap = [](float coordinate, int32_t size) {
-    float f = std::clamp(coordinate * size - 0.5f, 0.0f, float(size - 1));
-    int32_t i = static_cast<int32_t>(f);
-    return Tap{i * 4, std::min(i + 1, size - 1) * 4, static_cast<int32_t>((f - i) * 256 + 0.5f)};
-  };
-  std::vector<Tap> columns(static_cast<size_t>(x1 - x0));
-  for (int32_t x = x0; x < x1; ++x) columns[x - x0] = tap(u0 + (x + 0.5f - sx0) * du, texture.width);
-  bool plain = factor_[0] == 255 && factor_[1] == 255 && factor_[2] == 255 && factor_[3] == 255;
+  // Bilinear weights in 8-bit fixed point, the columns' worked out once; each
+  // row blends its two source rows over the columns' span, then samples.
+  int32_t span = x1 - x0;
+  std::vector<int32_t> starts(static_cast<size_t>(span));
+  std::vector<int16_t> weights(static_cast<size_t>(span) * 4);
+  for (int32_t x = x0; x < x1; ++x) {
+    LSceneTap tap = MakeSceneTap(u0 + (x + 0.5f - sx0) * du, texture.width);
+    starts[x - x0] = tap.i;
+    std::fill_n(&weights[static_cast<size_t>(x - x0) * 4], 4, static_cast<int16_t>(tap.a * 128));
+  }
+  int32_t first = std::min(starts.front(), starts.back());
+  int32_t last = std::min(std::max(starts.front(), starts.back()) + 8, texture.width * 4);
+  // Eight entries past the last start stay readable (weight 0 there).
+  std::vector<uint16_t> mixed(static_cast<size_t>(texture.width) * 4 + 8);
+  std::vector<uint8_t> texels;
+  bool direct = plainFactor_ && !blend_ && !depthTest_;
+  if (!direct) texels.resize(static_cast<size_t>(span) * 4);
+  LSceneTap previous{-1, -1, -1};
   for (int32_t y = y0; y < y1; ++y) {
-    Tap row = tap(v0 + (y + 0.5f - sy0) * dv, texture.height);
-    const uint8_t* r0 = texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride;
-    const uint8_t* r1 = texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride;
+    LSceneTap row = MakeSceneTap(v0 + (y + 0.5f - sy0) * dv, texture.height);
+    if (row.i != previous.i || row.j != previous.j || row.a != previous.a) {
+      MixSceneRows(texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride,
+                   texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride, row.a, first, last - first,
+                   mixed.data());
+      previous = row;
+    }
     size_t base = static_cast<size_t>(y) * w;
+    uint8_t* target = &colour_[(base + x0) * 4];
+    SampleSceneRow(mixed.data(), starts.data(), weights.data(), span, direct ? target : texels.data());
+    if (direct) continue;
     for (int32_t x = x0; x < x1; ++x) {
       size_t at = base + x;
-      if (depthTest_ && !(depth >= depth_[at])) continue;
-      const Tap& c = columns[x - x0];
-      uint8_t texel[4];
-      for (int k = 0; k < 4; ++k) {
-        int32_t top = r0[c.i + k] * (256 - c.a) + r0[c.j + k] * c.a;
-        int32_t bottom = r1[c.i + k] * (256 - c.a) + r1[c.j + k] * c.a;
-        int32_t value = (top * (256 - row.a) + bottom * row.a + 32768) >> 16;
-        texel[k] = static_cast<uint8_t>(plain ? value : (value * factor_[k] + 127) / 255);
-      }
-      uint8_t* d = &colour_[at * 4];
-      if (blend_) {
-        int32_t a = texel[3];
-        for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>((texel[k] * a + d[k] * (255 - a) + 127) / 255);
-      } else {
-        std::memcpy(d, texel, 4);
-      }
-      if (depthTest_) depth_[at] = depth;
+      if (!depthTest_ || depth >= depth_[at]) Put(at, depth, &texels[static_cast<size_t>(x - x0) * 4]);
     }
   }
   return true;
 }
 
-void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture) {
+inline void LSceneRasterizer::Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty,
+                                    const LSceneTexture& t) {
+  uint8_t texel[4];
+  SampleSceneTexel(t.pixels + static_cast<int64_t>(ty.i / 4) * t.stride,
+                   t.pixels + static_cast<int64_t>(ty.j / 4) * t.stride, tx, ty.a, texel);
+  Put(at, depth, texel);
+}
+
+inline void LSceneRasterizer::Put(size_t at, float depth, uint8_t texel[4]) {
+  if (!plainFactor_)
+    for (int c = 0; c < 4; ++c) texel[c] = static_cast<uint8_t>((texel[c] * factor_[c] + 127) / 255);
+  uint8_t* d = &colour_[at * 4];
+  if (blend_) {
+    int32_t a = texel[3];
+    for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((texel[c] * a + d[c] * (255 - a) + 127) / 255);
+  } else {
+    std::memcpy(d, texel, 4);
+  }
+  if (depthTest_) depth_[at] = depth;
+}
+
+void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture,
+                                      int32_t rowBegin, int32_t rowEnd) {
   int32_t w = width_ * scale_, h = height_ * scale_;
   struct Screen {
     float x, y, z, iw, uw, vw;
@@ -193,62 +216,94 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
   }
   int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].x, s[1].x, s[2].x}))));
   int32_t x1 = std::min(w - 1, static_cast<int32_t>(std::ceil(std::max({s[0].x, s[1].x, s[2].x}))));
-  int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
-  int32_t y1 = std::min(h - 1, static_cast<int32_t>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
+  int32_t y0 = std::max(rowBegin, static_cast<int32_t>(std::floor(std::min({s[0].y, s[1].y, s[2].y}))));
+  int32_t y1 = std::min(rowEnd - 1, static_cast<int32_t>(std::ceil(std::max({s[0].y, s[1].y, s[2].y}))));
+  if (x0 > x1 || y0 > y1) return;
   float inv = 1.0f / area;
-  // Edge functions with a top-left rule so shared edges draw once.
-  auto edge = [](const Screen& p, const Screen& q, float x, float y) {
-    return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+  // Edge k runs opposite corner k; its function is positive inside and
+  // changes by stepX[k] a pixel to the right. A top-left rule draws shared
+  // edges once.
+  const Screen* from[3] = {&s[1], &s[2], &s[0]};
+  const Screen* to[3] = {&s[2], &s[0], &s[1]};
+  float stepX[3];
+  bool tl[3];
+  for (int k = 0; k < 3; ++k) {
+    stepX[k] = -(to[k]->y - from[k]->y);
+    tl[k] = (from[k]->y == to[k]->y && to[k]->x < from[k]->x) || to[k]->y < from[k]->y;
+  }
+  auto edge = [&](int k, float x, float y) {
+    return (to[k]->x - from[k]->x) * (y - from[k]->y) - (to[k]->y - from[k]->y) * (x - from[k]->x);
   };
-  auto topLeft = [](const Screen& p, const Screen& q) {
-    return (p.y == q.y && q.x < p.x) || q.y < p.y;
-  };
-  bool tl[3] = {topLeft(s[1], s[2]), topLeft(s[2], s[0]), topLeft(s[0], s[1])};
+  // Attributes change linearly along a row; with one w for all corners
+  // (a plane facing the viewer) the texture coordinates need no division.
+  float dz = (stepX[0] * s[0].z + stepX[1] * s[1].z + stepX[2] * s[2].z) * inv;
+  float diw = (stepX[0] * s[0].iw + stepX[1] * s[1].iw + stepX[2] * s[2].iw) * inv;
+  float duw = (stepX[0] * s[0].uw + stepX[1] * s[1].uw + stepX[2] * s[2].uw) * inv;
+  float dvw = (stepX[0] * s[0].vw + stepX[1] * s[1].vw + stepX[2] * s[2].vw) * inv;
+  bool affine = s[0].iw == s[1].iw && s[1].iw == s[2].iw;
+  float constantW = 1.0f / s[0].iw;
   for (int32_t y = y0; y <= y1; ++y) {
     float py = y + 0.5f;
-    for (int32_t x = x0; x <= x1; ++x) {
-      float px = x + 0.5f;
-      float e0 = edge(s[1], s[2], px, py), e1 = edge(s[2], s[0], px, py), e2 = edge(s[0], s[1], px, py);
-      // After the swap every edge function is positive inside.
-      if (e0 < 0 || e1 < 0 || e2 < 0) continue;
-      if ((e0 == 0 && !tl[0]) || (e1 == 0 && !tl[1]) || (e2 == 0 && !tl[2])) continue;
-      float l0 = e0 * inv, l1 = e1 * inv, l2 = e2 * inv;
-      float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
-      float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
-      float u = (l0 * s[0].uw + l1 * s[1].uw + l2 * s[2].uw) / iw;
-      float v = (l0 * s[0].vw + l1 * s[1].vw + l2 * s[2].vw) / iw;
-      Shade(x, y, z, u, v, texture);
+    // The span of the row where every edge can be inside, one pixel wider
+    // than exact; the test below decides.
+    float left = float(x0), right = float(x1);
+    bool empty = false;
+    for (int k = 0; k < 3 && !empty; ++k) {
+      float atZero = edge(k, 0.0f, py);
+      if (stepX[k] > 0) left = std::max(left, std::floor(-atZero / stepX[k] - 0.5f) - 1);
+      else if (stepX[k] < 0) right = std::min(right, std::ceil(-atZero / stepX[k] - 0.5f) + 1);
+      else empty = atZero < 0 || (atZero == 0 && !tl[k]);
+    }
+    if (empty || left > right) continue;
+    int32_t xs = static_cast<int32_t>(left), xe = static_cast<int32_t>(right);
+    // Trim the span to the first and last pixels inside; the triangle is
+    // convex, so every pixel between them is inside too.
+    float px = xs + 0.5f;
+    float e[3] = {edge(0, px, py), edge(1, px, py), edge(2, px, py)};
+    auto inside = [&](const float* f) {
+      return (f[0] > 0 || (f[0] == 0 && tl[0])) && (f[1] > 0 || (f[1] == 0 && tl[1])) &&
+             (f[2] > 0 || (f[2] == 0 && tl[2]));
+    };
+    for (; xs <= xe && !inside(e); ++xs)
+      for (int k = 0; k < 3; ++k) e[k] += stepX[k];
+    if (xs > xe) continue;
+    float f[3];
+    for (int k = 0; k < 3; ++k) f[k] = e[k] + stepX[k] * float(xe - xs);
+    for (; xe > xs && !inside(f); --xe)
+      for (int k = 0; k < 3; ++k) f[k] -= stepX[k];
+    size_t rowStart = static_cast<size_t>(y) * w;
+    float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;
+    float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
+    float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
+    float uw = l0 * s[0].uw + l1 * s[1].uw + l2 * s[2].uw;
+    float vw = l0 * s[0].vw + l1 * s[1].vw + l2 * s[2].vw;
+    // Facing the viewer, texel positions step in 32.32 fixed point along the
+    // row (while they stay small enough for it); otherwise each pixel
+    // divides by its w.
+    double tw = texture.width, th = texture.height, span = xe - xs + 1.0;
+    double fx = uw * constantW * tw - 0.5, fy = vw * constantW * th - 0.5;
+    double dfx = duw * constantW * tw, dfy = dvw * constantW * th;
+    bool fixed = affine && std::fabs(fx) + std::fabs(dfx) * span < 1e6 && std::fabs(fy) + std::fabs(dfy) * span < 1e6;
+    if (fixed) {
+      auto toFixed = [](double v) { return static_cast<int64_t>(std::floor(v * 4294967296.0 + 0.5)); };
+      int64_t qx = toFixed(fx), qy = toFixed(fy), dqx = toFixed(dfx), dqy = toFixed(dfy);
+      for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
+        // Hidden pixels are left before any sampling.
+        if (!depthTest_ || z >= depth_[at])
+          Shade(at, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
+      continue;
+    }
+    for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at) {
+      if (!depthTest_ || z >= depth_[at]) {
+        float toW = affine ? constantW : 1.0f / iw;
+        Shade(at, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
+      }
+      z += dz;
+      iw += diw;
+      uw += duw;
+      vw += dvw;
     }
   }
-}
-
-void LSceneRasterizer::Shade(int32_t x, int32_t y, float depth, float u, float v, const LSceneTexture& t) {
-  size_t at = static_cast<size_t>(y) * width_ * scale_ + x;
-  if (depthTest_) {
-    if (!(depth >= depth_[at])) return;
-  }
-  // Bilinear with clamped addressing; texel centres at half steps.
-  float fx = std::clamp(u * t.width - 0.5f, 0.0f, float(t.width - 1));
-  float fy = std::clamp(v * t.height - 0.5f, 0.0f, float(t.height - 1));
-  int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-  int32_t jx = std::min(ix + 1, t.width - 1), jy = std::min(iy + 1, t.height - 1);
-  float ax = fx - ix, ay = fy - iy;
-  const uint8_t* r0 = t.pixels + static_cast<int64_t>(iy) * t.stride;
-  const uint8_t* r1 = t.pixels + static_cast<int64_t>(jy) * t.stride;
-  float texel[4];
-  for (int c = 0; c < 4; ++c) {
-    float top = r0[ix * 4 + c] + (r0[jx * 4 + c] - r0[ix * 4 + c]) * ax;
-    float bottom = r1[ix * 4 + c] + (r1[jx * 4 + c] - r1[ix * 4 + c]) * ax;
-    texel[c] = (top + (bottom - top) * ay) / 255.0f * (factor_[c] / 255.0f);
-  }
-  uint8_t* d = &colour_[at * 4];
-  if (blend_) {
-    float a = texel[3];
-    for (int c = 0; c < 4; ++c) d[c] = ToByte(texel[c] * a + d[c] / 255.0f * (1.0f - a));
-  } else {
-    for (int c = 0; c < 4; ++c) d[c] = ToByte(texel[c]);
-  }
-  if (depthTest_) depth_[at] = depth;
 }
 
 bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/SceneSampling.h"
+
 // A corner of the renderer's geometry: position and texture coordinate.
 struct LSceneVertex {
   float x, y, z;
@@ -57,8 +59,14 @@ class LSceneRasterizer {
   struct Clip {
     float x, y, z, w, u, v;
   };
-  void RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture);
-  void Shade(int32_t x, int32_t y, float depth, float u, float v, const LSceneTexture& texture);
+  // Draws the rows rowBegin to rowEnd - 1 of the triangle's.
+  void RasterTriangle(const Clip& a, const Clip& b, const Clip& c, const LSceneTexture& texture, int32_t rowBegin,
+                      int32_t rowEnd);
+  // Samples and writes pixel at (index into the target) that passed the
+  // depth test.
+  inline void Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty, const LSceneTexture& texture);
+  // Modulates, blends and writes a texel (and its depth) at the index.
+  inline void Put(size_t at, float depth, uint8_t texel[4]);
 
   int32_t width_ = 0, height_ = 0, scale_ = 1;
   std::vector<uint8_t> colour_;
@@ -66,4 +74,5 @@ class LSceneRasterizer {
   float transform_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool depthTest_ = false, blend_ = false;
   uint8_t factor_[4] = {255, 255, 255, 255};
+  bool plainFactor_ = true;
 };

@@ -13,8 +13,10 @@
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
 #include "effects/RegisterEffects.h"
+#include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/MediaServices.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterMediaServices();
+  InstallExportBundleBackend();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
 

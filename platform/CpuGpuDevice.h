@@ -1,7 +1,8 @@
 // A GPU device whose textures live in CPU memory, and the production adapter
 // list holding it under the basic render driver's ids, which adapter choice
 // always skips: production runs with no usable GPU; tests wrap it in
-// adapters of their own.
+// adapters of their own. Its passes run kernels of the fixed shaders only
+// (CpuGpuPass.cpp, CpuGpuCompute.cpp).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ class LCpuGpuDevice final : public LGpuBackendDevice {
                     uint32_t pitch) override;
   bool CopyRegion(uint64_t target, int32_t x, int32_t y, uint64_t source, int32_t sx, int32_t sy, int32_t w,
                   int32_t h) override;
+  bool HasShader(uint32_t id) override;
+  bool RunPass(const LGpuPass& pass) override;
+  bool ClearView(const LGpuPassView& view, const float colour[4]) override;
+  bool Dispatch(const LGpuDispatch& dispatch) override;
   int32_t LiveTextures();
 
  private:
@@ -36,6 +41,9 @@ class LCpuGpuDevice final : public LGpuBackendDevice {
     std::vector<uint8_t> bytes;
   };
   Texture* Find(uint64_t texture);
+  // The plane a view names (the whole texture or one plane of NV12); false
+  // when the texture is missing or cannot be seen in that format.
+  bool ViewPlane(const LGpuPassView& view, uint8_t** bytes, int32_t* width, int32_t* height, uint32_t* rowBytes);
   std::mutex lock_;
   uint64_t next_ = 1;
   std::unordered_map<uint64_t, Texture> textures_;

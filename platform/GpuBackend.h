@@ -1,6 +1,7 @@
 // The narrow interface the GPU subsystem drives devices through: adapters
 // with their facts, and per device plain textures (create, upload, download,
-// copy, clear). Production lists only our CPU device; tests inject a list.
+// copy, clear), pixel passes and compute dispatches. Production lists only
+// our CPU device; tests inject a list.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,49 @@ struct LGpuAdapterDesc {
   char16_t description[128] = {};
   int32_t featureLevel = 0;    // 0x9100, 0xA000, 0xB000, 0xB100 ...
   uint64_t driverVersion = 0;  // four 16-bit parts, highest first; 0: none
+};
+
+// A texture a pass reads, and the format it is read as: 87/88 colour, 41
+// float, 61 a whole R8 texture or the luma plane of an NV12 one, 49 the
+// interleaved chroma plane of an NV12 texture.
+struct LGpuPassView {
+  uint64_t texture = 0;  // 0: an empty register (reads as zero)
+  uint32_t format = 0;
+};
+
+// A corner of a pass's geometry: clip-space position, texture coordinate and
+// a colour (red, green, blue, alpha, 0 to 1) the kernel may read.
+struct LGpuPassVertex {
+  float x, y, z, w;
+  float u, v;
+  float colour[4];
+};
+
+// One draw of a pixel kernel over a triangle strip into one target.
+struct LGpuPass {
+  uint32_t shader = 0;  // the kernel's resource id
+  const LGpuPassView* views = nullptr;  // registers t0 upward, at most 8
+  int32_t viewCount = 0;
+  const uint8_t* constants = nullptr;  // register b0, at most 512 bytes
+  uint32_t constantBytes = 0;
+  LGpuPassView target;  // the target and the plane drawn (as views name them)
+  int32_t viewportWidth = 0, viewportHeight = 0;
+  const LGpuPassVertex* vertices = nullptr;  // strip order
+  int32_t vertexCount = 0;
+  bool pointSampling = false;  // else bilinear; both clamp
+  bool blend = false;  // colour SRCALPHA / INVSRCALPHA, alpha ONE / INVSRCALPHA
+};
+
+// One compute kernel run over thread groups.
+struct LGpuDispatch {
+  uint32_t shader = 0;
+  const uint64_t* views = nullptr;  // float textures read from t0 upward
+  int32_t viewCount = 0;
+  const uint64_t* unordered = nullptr;  // float textures written from u0 upward
+  int32_t unorderedCount = 0;
+  uint32_t groups[3] = {0, 0, 0};
+  const uint8_t* constants = nullptr;
+  uint32_t constantBytes = 0;
 };
 
 // One device of an adapter. Textures are numbered handles (0: none).
@@ -46,6 +90,14 @@ class LGpuBackendDevice {
                           int32_t h) = 0;
   // Fills every pixel with the bytes of one pixel (as many as its size).
   virtual bool Clear(uint64_t texture, const uint8_t* pixel) = 0;
+  // True when the device has a kernel of that resource id (pixel or
+  // compute); other ids give no shader and their callers take the CPU path.
+  virtual bool HasShader(uint32_t id) { return false; }
+  virtual bool RunPass(const LGpuPass& pass) { return false; }
+  // Sets every texel of the view's plane to the colour (red, green, blue,
+  // alpha, as the plane's channels store them).
+  virtual bool ClearView(const LGpuPassView& view, const float colour[4]) { return false; }
+  virtual bool Dispatch(const LGpuDispatch& dispatch) { return false; }
 };
 
 // The installed adapters, by enumeration index.

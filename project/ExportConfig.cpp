@@ -4,7 +4,9 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/Format.h"
+#include "base/ParamMap.h"
 #include "base/Strings.h"
+#include "project/RecordValues.h"
 
 namespace {
 
@@ -26,6 +28,12 @@ class LPlainExportConfig final : public LExportConfig {
 void LExportConfig::WriteLines(LStringA* text) const {
   AppendFormatStringA(text, "exportdialog=1\nvideooutput=1&resizetype=%i\r\n", FormatArgs(GetResizeType()).data());
   text->Terminate();
+}
+
+void LExportConfig::ReadLines(const char*, const char* outputLine) {
+  LParamMap map;
+  map.Parse(outputLine ? outputLine : "");
+  SetResizeType(RecordInt32(map, "resizetype", GetResizeType()));
 }
 
 void SetExportConfigFactory(LExportConfigFactory factory) { registered.store(factory); }

@@ -23,6 +23,9 @@ class LExportConfig {
   // then its "VideoOutput" settings block ending in "\r\n". This plain form
   // writes only the resize type; the export dialogs write their full records.
   virtual void WriteLines(LStringA* text) const;
+  // Reads the two lines WriteLines wrote (without their line ends); this
+  // plain form reads only the resize type.
+  virtual void ReadLines(const char* dialogLine, const char* outputLine);
 };
 
 using LExportConfigFactory = LExportConfig* (*)();

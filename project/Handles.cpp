@@ -31,6 +31,11 @@ void StoreLoadedHandleIndex(LHandle index) {
   counter = index;
 }
 
+void RaiseHandleCounter(LHandle value) {
+  std::lock_guard<std::mutex> hold(CounterLock());
+  if (counter < value) counter = value;
+}
+
 void ResetHandleCounterForTesting() {
   std::lock_guard<std::mutex> hold(CounterLock());
   counter = 0;

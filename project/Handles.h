@@ -18,5 +18,9 @@ LHandle ReadHandleCounter();
 // leaves the counter as it is.
 void StoreLoadedHandleIndex(LHandle index);
 
+// Raises the counter to the value when it stands below it, so that no new
+// handle meets one a loaded project already uses.
+void RaiseHandleCounter(LHandle value);
+
 // Test seam: puts the counter back to its state at program start.
 void ResetHandleCounterForTesting();

@@ -102,6 +102,10 @@ void LProject::SetFileProperties(const LStringMap& properties) {
   if (!*picture) return;
   char16_t extension[kMaxPath], folder[kMaxPath], copy[kMaxPath];
   GetFileExtension(extension, picture);
+  // Only a regular file is copied: a FIFO or a device named by a project
+  // file would block the copy.
+  LFileInfo info;
+  if (!PlatformGetFileInfoFollow(picture, &info) || info.kind != kFileKindFile) return;
   if (!GetTempFolder(folder) || !MakeUniqueFileName(folder, copy, extension)) return;
   state->coverCopyPath.Assign(copy);
   PlatformCopyFile(picture, copy, false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/Array.h"
+#include "base/LinkedList.h"
 #include "base/RBTree.h"
 #include "base/Strings.h"
 #include "project/Handles.h"
@@ -44,12 +45,3 @@ void RemoveAtSwap(LArray<LHandle>& array, uint64_t index);
 bool RemoveHandleSwap(LArray<LHandle>& array, LHandle value);
 // Drops repeated values, moving each repeat to the end; order is not kept.
 void RemoveDuplicateShorts(LArray<uint16_t>& array);
-
-template <typename Node>
-void FreeList(Node*& head) {
-  while (head) {
-    Node* next = head->next;
-    delete head;
-    head = next;
-  }
-}

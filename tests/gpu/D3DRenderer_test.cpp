@@ -75,3 +75,25 @@ TEST(D3DRenderer, AnotherThreadMakesTheDeviceAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D3DRenderer, ShaderlessRendererKeepsTheFixedStages) {
+  CountingRenderer renderer;
+  EXPECT_TRUE(renderer.SupportsShaderModel(0));
+  EXPECT_FALSE(renderer.SupportsShaderModel(2));
+  LD3DPixelShaderRef record;
+  EXPECT_FALSE(renderer.LoadPixelShader(record, 2001));
+  EXPECT_EQ(record.shader, 0u);
+  LD3DPixelShaderRef model3{5, true};
+  renderer.UsePixelShader(&model3);  // a model the renderer lacks: fixed stages
+  EXPECT_EQ(renderer.CurrentPixelShader(), nullptr);
+  LImageBuffer target;
+  target.Set(kPixelBgra32, 4, 4);
+  EXPECT_FALSE(renderer.EndScene());
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  EXPECT_TRUE(renderer.EndScene());
+  EXPECT_FALSE(renderer.End(target));  // the scene is already over
+}
+
+}  // namespace

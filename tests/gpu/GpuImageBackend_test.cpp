@@ -25,15 +25,6 @@ LImageFormat MakeFormat(int32_t format, int32_t width, int32_t height) {
 
 using ImageBackendTest = GpuImageTest;
 
-void FillPattern(LImageBuffer& image) {
-  uint8_t* p[3] = {image.GetBits(), image.GetPlane1Bits(), image.GetPlane2Bits()};
-  uint64_t strides[3] = {image.stride0, image.stride1, image.stride2};
-  int32_t rows[3] = {image.height, (image.height + 1) / 2, (image.height + 1) / 2};
-  for (int plane = 0; plane < 3; ++plane)
-    for (int32_t y = 0; p[plane] && y < rows[plane]; ++y)
-      for (uint64_t x = 0; x < strides[plane]; ++x) p[plane][y * strides[plane] + x] = uint8_t(x * 7 + y * 13 + plane * 50);
-}
-
 bool SamePlanes(LImageBuffer& a, LImageBuffer& b) {
   for (int32_t y = 0; y < a.height; ++y)
     if (std::memcmp(a.GetBits() + y * a.stride0, b.GetBits() + y * b.stride0, a.width) != 0) return false;

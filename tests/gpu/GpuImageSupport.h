@@ -37,3 +37,13 @@ inline void MakeBgra(LImageBuffer& image, int32_t w, int32_t h,
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) pixel(x, y, image.GetBits() + y * image.stride0 + x * 4);
 }
+
+// Every plane of a CPU image filled with a pattern of its own.
+inline void FillPattern(LImageBuffer& image) {
+  uint8_t* p[3] = {image.GetBits(), image.GetPlane1Bits(), image.GetPlane2Bits()};
+  uint64_t strides[3] = {image.stride0, image.stride1, image.stride2};
+  int32_t rows[3] = {image.height, (image.height + 1) / 2, (image.height + 1) / 2};
+  for (int plane = 0; plane < 3; ++plane)
+    for (int32_t y = 0; p[plane] && y < rows[plane]; ++y)
+      for (uint64_t x = 0; x < strides[plane]; ++x) p[plane][y * strides[plane] + x] = uint8_t(x * 7 + y * 13 + plane * 50);
+}

@@ -107,3 +107,34 @@ TEST(SceneRasterizer, FastRectanglePathMatchesTheTriangles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many triangles in one call go band by band; the picture must be the one
+// the triangles give drawn one call each, seams between bands included.
+TEST(SceneRasterizer, ManyTrianglesInOneCallDrawAsOneByOne) {
+  SolidTexture texture = GradientTexture(29, 31);
+  std::vector<LSceneVertex> triangles;
+  uint32_t seed = 99;
+  auto next = [&seed] { return ((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+  for (int t = 0; t < 60; ++t)
+    for (int k = 0; k < 3; ++k) triangles.push_back({next() * 2.4f - 1.2f, next() * 2.4f - 1.2f, next() * 2 - 1, next(), next()});
+  float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0.3f, 0, 0, 0, 1};
+  std::vector<uint8_t> pictures[2];
+  for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+    LSceneRasterizer scene;
+    ASSERT_TRUE(scene.SetTarget(57, 100, false));
+    scene.EnableDepthTest(true);
+    scene.EnableAlphaBlend(true);
+    ASSERT_TRUE(scene.SetTransform(perspective));
+    if (oneByOne)
+      for (int t = 0; t < 60; ++t) ASSERT_TRUE(scene.DrawTriangles(&triangles[t * 3], 1, texture.View()));
+    else
+      ASSERT_TRUE(scene.DrawTriangles(triangles.data(), 60, texture.View()));
+    pictures[oneByOne].resize(57 * 100 * 4);
+    ASSERT_TRUE(scene.ReadBack(pictures[oneByOne].data(), 57 * 4));
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+}  // namespace

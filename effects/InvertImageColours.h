@@ -1,0 +1,10 @@
+// The colour inversion of an image in place, one member per pixel layout
+// (used by the Custom transition's masks and by effect render nodes): every
+// colour field is inverted, alpha and padding bits are kept.
+#pragma once
+
+struct LImageBuffer;
+
+// *result 0 when done, 2 for an invalid image (no store, format none, an
+// empty size) or a format without a member (7 and the YUV formats).
+void InvertImageColours(int* result, LImageBuffer& image);

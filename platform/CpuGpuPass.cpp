@@ -1,0 +1,346 @@
+// Pixel passes of the CPU device: the strip is clipped to the depth range,
+// rasterised at pixel centres with perspective-correct texture coordinates
+// and colours, and each covered pixel runs the kernel of the pass's shader.
+// Kernels exist only for the fixed shaders; any other id draws nothing.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/ConvexClip.h"
+#include "platform/CpuGpuDevice.h"
+
+namespace {
+
+// A plane a pass reads or writes.
+struct Plane {
+  uint8_t* bytes = nullptr;  // null: an empty register
+  int32_t width = 0, height = 0;
+  uint32_t rowBytes = 0;
+  uint32_t format = 0;  // 87, 88, 61, 49 or 41
+};
+
+struct Inputs {
+  Plane views[8];
+  const uint8_t* constants;
+  uint32_t constantBytes;
+  bool point;
+};
+
+// Texel (x, y) as red, green, blue, alpha; empty registers read as zero.
+void Fetch(const Plane& p, int32_t x, int32_t y, float out[4]) {
+  if (!p.bytes) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    return;
+  }
+  const uint8_t* t = p.bytes + static_cast<size_t>(y) * p.rowBytes;
+  out[1] = out[2] = 0;
+  out[3] = 1;
+  switch (p.format) {
+    case 87: case 88:
+      t += static_cast<size_t>(x) * 4;
+      out[0] = t[2] / 255.0f;
+      out[1] = t[1] / 255.0f;
+      out[2] = t[0] / 255.0f;
+      out[3] = p.format == 87 ? t[3] / 255.0f : 1.0f;
+      break;
+    case 61: out[0] = t[x] / 255.0f; break;
+    case 49:
+      out[0] = t[x * 2] / 255.0f;
+      out[1] = t[x * 2 + 1] / 255.0f;
+      break;
+    default: std::memcpy(&out[0], t + static_cast<size_t>(x) * 4, 4); break;
+  }
+}
+
+// Clamped sampling at a texture coordinate, point or bilinear.
+void Sample(const Plane& p, float u, float v, bool point, float out[4]) {
+  if (!p.bytes) return Fetch(p, 0, 0, out);
+  auto clampTo = [](int32_t i, int32_t n) { return i < 0 ? 0 : i >= n ? n - 1 : i; };
+  if (point) return Fetch(p, clampTo(static_cast<int32_t>(std::floor(u * p.width)), p.width),
+                          clampTo(static_cast<int32_t>(std::floor(v * p.height)), p.height), out);
+  float fx = u * p.width - 0.5f, fy = v * p.height - 0.5f;
+  float x0 = std::floor(fx), y0 = std::floor(fy);
+  float ax = fx - x0, ay = fy - y0;
+  int32_t ix = static_cast<int32_t>(x0), iy = static_cast<int32_t>(y0);
+  float a[4], b[4], c[4], d[4];
+  Fetch(p, clampTo(ix, p.width), clampTo(iy, p.height), a);
+  Fetch(p, clampTo(ix + 1, p.width), clampTo(iy, p.height), b);
+  Fetch(p, clampTo(ix, p.width), clampTo(iy + 1, p.height), c);
+  Fetch(p, clampTo(ix + 1, p.width), clampTo(iy + 1, p.height), d);
+  for (int k = 0; k < 4; ++k) {
+    float top = a[k] + (b[k] - a[k]) * ax, bottom = c[k] + (d[k] - c[k]) * ax;
+    out[k] = top + (bottom - top) * ay;
+  }
+}
+
+float ConstantFloat(const Inputs& in, uint32_t index) {
+  float f = 0;
+  if ((index + 1) * 4 <= in.constantBytes) std::memcpy(&f, in.constants + index * 4, 4);
+  return f;
+}
+
+int32_t ConstantInt(const Inputs& in, uint32_t index) {
+  int32_t i = 0;
+  if ((index + 1) * 4 <= in.constantBytes) std::memcpy(&i, in.constants + index * 4, 4);
+  return i;
+}
+
+// The element of a float plane at index i (row-major), zero past its end.
+float Element(const Plane& p, int64_t i) {
+  if (!p.bytes || p.width <= 0 || i < 0 || i >= int64_t(p.width) * p.height) return 0;
+  float out[4];
+  Fetch(p, static_cast<int32_t>(i % p.width), static_cast<int32_t>(i / p.width), out);
+  return out[0];
+}
+
+// One output pixel of the shader at texture coordinate (u, v) and target
+// pixel (x, y) with the vertex colour; false for a shader without kernel.
+bool Shade(uint32_t id, const Inputs& in, float u, float v, int32_t x, int32_t y, const float colour[4], float out[4]) {
+  float s[4], t[4];
+  switch (id) {
+    case 720: case 719:  // the first source as it is
+      Sample(in.views[0], u, v, in.point, out);
+      return true;
+    case 722: case 721:  // the chroma pair of an NV12 source
+      Sample(in.views[1], u, v, in.point, out);
+      return true;
+    case 820: case 819:  // Y of an I420 source into a luma target
+      Sample(in.views[0], u, v, in.point, s);
+      out[0] = s[0];
+      out[1] = out[2] = out[3] = 0;
+      return true;
+    case 818: case 817:  // U and V of an I420 source into a chroma target
+      Sample(in.views[1], u, v, in.point, s);
+      Sample(in.views[2], u, v, in.point, t);
+      out[0] = s[0];
+      out[1] = t[0];
+      out[2] = out[3] = 0;
+      return true;
+    case 770: case 769:  // faded by the opacity constant
+      Sample(in.views[0], u, v, in.point, out);
+      out[3] *= ConstantFloat(in, 0);
+      return true;
+    case 746: case 745: {  // straight-alpha colour over the unchanged background
+      Sample(in.views[0], u, v, in.point, s);
+      float a = colour[3] + s[3] * (1 - colour[3]);
+      for (int k = 0; k < 3; ++k)
+        out[k] = a > 0 ? (colour[k] * colour[3] + s[k] * s[3] * (1 - colour[3])) / a : 0;
+      out[3] = a;
+      return true;
+    }
+    case 2029:  // product of two tensors
+      Sample(in.views[0], u, v, true, s);
+      Sample(in.views[1], u, v, true, t);
+      out[0] = s[0] * t[0];
+      out[1] = out[2] = 0;
+      out[3] = 1;
+      return true;
+    case 2167: case 2168: {  // normalised by the mean and variance at element 0
+      float mean = Element(in.views[1], 0), variance = Element(in.views[2], 0);
+      float r = variance != 0 ? 1 / std::sqrt(variance) : 1;
+      float w[4], b[4];
+      Sample(in.views[0], u, v, true, s);
+      Sample(in.views[3], u, v, true, w);
+      Sample(in.views[4], u, v, true, b);
+      out[0] = (s[0] - mean) * r * w[0] + b[0];
+      out[1] = out[2] = 0;
+      out[3] = 1;
+      return true;
+    }
+    case 2111: case 2112: {  // per-channel normalisation; shapes at b0
+      int32_t outWidth = ConstantInt(in, 0), outCount = ConstantInt(in, 2), channels = ConstantInt(in, 10);
+      int64_t e = int64_t(y) * outWidth + x;
+      int64_t perChannel = channels > 0 && outCount >= channels ? outCount / channels : 0;
+      int64_t channel = perChannel ? std::min<int64_t>(e / perChannel, channels - 1) : 0;
+      float mean = Element(in.views[1], channel), variance = Element(in.views[2], channel);
+      float r = variance > 0 ? 1 / std::sqrt(variance) : 1;
+      Sample(in.views[0], u, v, true, s);
+      out[0] = (s[0] - mean) * r * Element(in.views[3], channel) + Element(in.views[4], channel);
+      out[1] = out[2] = 0;
+      out[3] = 1;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+uint8_t Unorm(float v) {
+  v = v * 255.0f + 0.5f;
+  return static_cast<uint8_t>(v > 0 ? (v < 255 ? v : 255) : 0);
+}
+
+void Write(const Plane& p, int32_t x, int32_t y, float c[4], bool blend) {
+  uint8_t* t = p.bytes + static_cast<size_t>(y) * p.rowBytes;
+  switch (p.format) {
+    case 87: case 88: {
+      t += static_cast<size_t>(x) * 4;
+      if (blend) {
+        float d[4];
+        Fetch(p, x, y, d);
+        float a = c[3];
+        for (int k = 0; k < 3; ++k) c[k] = c[k] * a + d[k] * (1 - a);
+        c[3] = a + d[3] * (1 - a);
+      }
+      t[0] = Unorm(c[2]);
+      t[1] = Unorm(c[1]);
+      t[2] = Unorm(c[0]);
+      t[3] = p.format == 87 ? Unorm(c[3]) : 255;
+      break;
+    }
+    case 61: t[x] = Unorm(c[0]); break;
+    case 49:
+      t[x * 2] = Unorm(c[0]);
+      t[x * 2 + 1] = Unorm(c[1]);
+      break;
+    default: std::memcpy(t + static_cast<size_t>(x) * 4, &c[0], 4); break;
+  }
+}
+
+// Clip-space corner with its ten attributes (u, v, colour) in one array.
+struct Corner {
+  float p[4];
+  float a[6];
+};
+
+
+struct Raster {
+  uint32_t shader;
+  const Inputs* in;
+  Plane target;
+  int32_t vw, vh;
+  bool blend;
+  bool drew = true;
+
+  void Triangle(const Corner* c) {
+    struct S {
+      float x, y, iw, a[6];
+    } s[3];
+    for (int k = 0; k < 3; ++k) {
+      float iw = 1.0f / c[k].p[3];
+      s[k].x = (c[k].p[0] * iw * 0.5f + 0.5f) * vw;
+      s[k].y = (0.5f - c[k].p[1] * iw * 0.5f) * vh;
+      s[k].iw = iw;
+      for (int j = 0; j < 6; ++j) s[k].a[j] = c[k].a[j] * iw;
+    }
+    float area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+    if (!(std::fabs(area) > 1e-12f)) return;
+    if (area < 0) {
+      std::swap(s[1], s[2]);
+      area = -area;
+    }
+    int32_t w = std::min(vw, target.width), h = std::min(vh, target.height);
+    float minX = std::min({s[0].x, s[1].x, s[2].x}), maxX = std::max({s[0].x, s[1].x, s[2].x});
+    float minY = std::min({s[0].y, s[1].y, s[2].y}), maxY = std::max({s[0].y, s[1].y, s[2].y});
+    int32_t x0 = static_cast<int32_t>(std::max(0.0f, std::floor(minX)));
+    int32_t x1 = static_cast<int32_t>(std::min(float(w - 1), std::ceil(maxX)));
+    int32_t y0 = static_cast<int32_t>(std::max(0.0f, std::floor(minY)));
+    int32_t y1 = static_cast<int32_t>(std::min(float(h - 1), std::ceil(maxY)));
+    auto edge = [](const S& p, const S& q, float x, float y) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
+    auto topLeft = [](const S& p, const S& q) { return (p.y == q.y && q.x < p.x) || q.y < p.y; };
+    bool tl[3] = {topLeft(s[1], s[2]), topLeft(s[2], s[0]), topLeft(s[0], s[1])};
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) {
+        float px = x + 0.5f, py = y + 0.5f;
+        float e[3] = {edge(s[1], s[2], px, py), edge(s[2], s[0], px, py), edge(s[0], s[1], px, py)};
+        bool inside = true;
+        for (int k = 0; k < 3; ++k) inside = inside && (e[k] > 0 || (e[k] == 0 && tl[k]));
+        if (!inside) continue;
+        float l[3] = {e[0] / area, e[1] / area, e[2] / area};
+        float iw = l[0] * s[0].iw + l[1] * s[1].iw + l[2] * s[2].iw;
+        float at[6];
+        for (int j = 0; j < 6; ++j) at[j] = (l[0] * s[0].a[j] + l[1] * s[1].a[j] + l[2] * s[2].a[j]) / iw;
+        float out[4];
+        if (!Shade(shader, *in, at[0], at[1], x, y, at + 2, out)) {
+          drew = false;
+          return;
+        }
+        Write(target, x, y, out, blend);
+      }
+  }
+};
+
+bool Finite(const LGpuPassVertex& v) {
+  bool ok = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w) &&
+            std::isfinite(v.u) && std::isfinite(v.v);
+  for (float c : v.colour) ok = ok && std::isfinite(c);
+  return ok;
+}
+
+}  // namespace
+
+bool LCpuGpuDevice::HasShader(uint32_t id) {
+  static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
+                                      745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610};
+  return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);
+}
+
+bool LCpuGpuDevice::ViewPlane(const LGpuPassView& view, uint8_t** bytes, int32_t* width, int32_t* height,
+                              uint32_t* rowBytes) {
+  Texture* t = Find(view.texture);
+  if (!t) return false;
+  *bytes = t->bytes.data();
+  *width = t->width;
+  *height = t->height;
+  *rowBytes = t->rowBytes;
+  if (t->format == 103 && view.format == 49) {
+    *bytes += static_cast<size_t>(t->rowBytes) * t->height;
+    *width /= 2;
+    *height /= 2;
+    return true;
+  }
+  return t->format == view.format || (t->format == 103 && view.format == 61) ||
+         ((t->format == 87 || t->format == 88) && (view.format == 87 || view.format == 88));
+}
+
+bool LCpuGpuDevice::ClearView(const LGpuPassView& view, const float colour[4]) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Plane p;
+  p.format = view.format;
+  if (!colour || !ViewPlane(view, &p.bytes, &p.width, &p.height, &p.rowBytes)) return false;
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x = 0; x < p.width; ++x) {
+      float c[4] = {colour[0], colour[1], colour[2], colour[3]};
+      Write(p, x, y, c, false);
+    }
+  return true;
+}
+
+bool LCpuGpuDevice::RunPass(const LGpuPass& pass) {
+  if (pass.viewCount < 0 || pass.viewCount > 8 || (pass.viewCount && !pass.views) || pass.constantBytes > 512 ||
+      (pass.constantBytes && !pass.constants) || pass.vertexCount < 0 || (pass.vertexCount && !pass.vertices) ||
+      pass.viewportWidth <= 0 || pass.viewportHeight <= 0 || !HasShader(pass.shader))
+    return false;
+  for (int32_t i = 0; i < pass.vertexCount; ++i)
+    if (!Finite(pass.vertices[i])) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  auto planeOf = [this](const LGpuPassView& view, Plane* plane) {
+    if (!view.texture) return true;
+    plane->format = view.format;
+    return ViewPlane(view, &plane->bytes, &plane->width, &plane->height, &plane->rowBytes);
+  };
+  Inputs in{{}, pass.constants, pass.constantBytes, pass.pointSampling};
+  Plane target;
+  if (!pass.target.texture || !planeOf(pass.target, &target)) return false;
+  for (int32_t i = 0; i < pass.viewCount; ++i) {
+    // Reading the texture being drawn is refused, as a device unbinds it.
+    if (pass.views[i].texture && pass.views[i].texture == pass.target.texture) return false;
+    if (!planeOf(pass.views[i], &in.views[i])) return false;
+  }
+  Raster raster{pass.shader, &in, target, pass.viewportWidth, pass.viewportHeight, pass.blend};
+  for (int32_t i = 0; i + 2 < pass.vertexCount && raster.drew; ++i) {
+    Corner poly[9], scratch[9];
+    for (int k = 0; k < 3; ++k) {
+      // Strip order: odd triangles swap two corners to keep their winding.
+      const LGpuPassVertex& v = pass.vertices[i + ((i & 1) && k ? 3 - k : k)];
+      poly[k] = {{v.x, v.y, v.z, v.w}, {v.u, v.v, v.colour[0], v.colour[1], v.colour[2], v.colour[3]}};
+    }
+    int n = ClipConvexPolygon(poly, 3, scratch, [](const Corner& c) { return c.p[2]; });
+    n = ClipConvexPolygon(scratch, n, poly, [](const Corner& c) { return c.p[3] - c.p[2]; });
+    n = ClipConvexPolygon(poly, n, scratch, [](const Corner& c) { return c.p[3] - 1e-6f; });
+    for (int k = 1; k + 1 < n; ++k) {
+      Corner tri[3] = {scratch[0], scratch[k], scratch[k + 1]};
+      raster.Triangle(tri);
+    }
+  }
+  return raster.drew;
+}

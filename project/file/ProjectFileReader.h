@@ -1,0 +1,34 @@
+// The reader of ".kqj" project texts of versions 7 to 13: it empties a
+// project and rebuilds from the text its folders, clips (importing their
+// media), tracks, track clips, subtitles, transitions, effect chains,
+// groups, bookmarks, export settings, tags, wizard flag and cache id,
+// repairing what older versions wrote differently.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Array.h"
+#include "project/file/RecordLists.h"
+
+class LProgressSink;
+class LProject;
+
+// What the open command hands to the reader, and the flags it gets back.
+struct LProjectLoadContext {
+  LProject* project = nullptr;
+  void* applicationContext = nullptr;   // owns the job queue; passed to the import
+  const LPathReplacement* replacements = nullptr;  // an empty new path leaves the clip out
+  const char* text = nullptr;           // the whole file (need not end in NUL)
+  uint64_t length = 0;
+  int32_t version = 13;
+  bool unsupportedTransitions = false;  // set when a transition type could not be loaded
+  bool unsupportedEffects = false;      // set when an effect of a chain was dropped
+  void* ownerWindow = nullptr;          // for the import's questions
+};
+
+// 0 done, 1 cancelled (the sink said so, or an import was cancelled), 2
+// failed (fewer than two tracks, or no export settings record). On 1 and 2
+// the project holds what was built so far and the caller discards it. The
+// render-cache ids that the load made stale are appended to staleIds.
+int32_t ReadProjectFile(LProject& project, LProgressSink& progress, LProjectLoadContext& context,
+                        LArray<uint16_t>& staleIds);
