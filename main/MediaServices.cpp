@@ -1,6 +1,9 @@
 #include "main/MediaServices.h"
 
 #include "audio/SampleFormats.h"
+#include "audio/files/AudioOpenerServices.h"
+#include "media/fallback/FfmpegAudioSource.h"
+#include "media/mediafoundation/MfAudioSource.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
 
@@ -30,4 +33,9 @@ LPcmSampleConverter AudioLibraryConverter(LPcmSampleKind kind) {
 void RegisterMediaServices() {
   InstallComponentStore();
   SetPcmConverterProvider(AudioLibraryConverter);
+  // The audio file opener's fallbacks that live in the media readers.
+  LAudioOpenerServices opener;
+  opener.openMfAudio = OpenMfAudioSource;
+  opener.openFfmpegAudio = OpenFfmpegAudioForOpener;
+  SetAudioOpenerServices(&opener);
 }
