@@ -16,17 +16,9 @@
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
 #include "audio/files/GsmFileSource.h"
-#include "base/ProgressSink.h"
+#include "base/SilentProgressSink.h"
 
 namespace {
-
-class LQuietSink final : public LProgressSink {
- public:
-  bool IsCancelled() override { return false; }
-  LWaitResult WaitMs(uint32_t) override { return 0; }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 0; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 0; }
-};
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -78,7 +70,7 @@ BENCHMARK(BM_Untoast)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_TransferToWav(benchmark::State& state) {
   const std::u16string path = BenchWide(TenMinuteWav());
   const std::string out = TenMinuteWav() + ".f32.wav";
-  LQuietSink progress;
+  LSilentProgressSink progress;
   for (auto _ : state) {
     LAudioTransferJob job;
     job.title = u"Transfer";

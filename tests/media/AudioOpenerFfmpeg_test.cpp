@@ -18,20 +18,12 @@
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/TempWavPath.h"
-#include "base/ProgressSink.h"
+#include "base/SilentProgressSink.h"
 #include "media/components/ComponentStore.h"
 #include "media/fallback/FfmpegAudioSource.h"
 #include "media/mediafoundation/MfAudioSource.h"
 
 namespace {
-
-class LQuietSink final : public LProgressSink {
- public:
-  bool IsCancelled() override { return false; }
-  LWaitResult WaitMs(uint32_t) override { return 0; }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 0; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 0; }
-};
 
 std::string MakeAudioFixture(const std::string& name, const std::string& codec) {
   std::string path = MediaFixture(name);
@@ -69,7 +61,7 @@ TEST(AudioOpenerFfmpeg, ContainersOpenWithFfprobesSampleCount) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string file = MakeAudioFixture(c.name, c.codec);
-    LQuietSink sink;
+    LSilentProgressSink sink;
     LAudioOpenContext context;
     context.progress = &sink;
     LAudioSourceRef stream;
