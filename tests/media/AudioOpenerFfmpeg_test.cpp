@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,28 @@ TEST(AudioOpenerFfmpeg, ContainersOpenWithFfprobesSampleCount) {
   }
   SetAudioOpenerServices(nullptr);
   LTempWavPath::SetFolderForTesting(nullptr);
+}
+
+// ".mp2" goes to the role's own decoder first, whose stream grows as it is
+// read: read to its end, it holds ffprobe's sample count.
+TEST(AudioOpenerFfmpeg, LayerTwoThroughTheRoleGrowsToFfprobesCount) {
+  LAudioOpenerServices services;
+  services.openMfAudio = OpenMfAudioSource;
+  SetAudioOpenerServices(&services);
+  std::string file = MakeAudioFixture("opener.mp2", "mp2");
+  LSilentProgressSink sink;
+  LAudioOpenContext context;
+  context.progress = &sink;
+  LAudioSourceRef stream;
+  ASSERT_EQ(OpenAudioFileSource(&stream, U16(file).c_str(), &context), 0);
+  std::vector<float> block(2 * 4096);
+  while (stream->GetPosition() < stream->GetLength()) {
+    stream->Read(block.data(), std::min<int64_t>(4096, stream->GetLength() - stream->GetPosition()));
+  }
+  EXPECT_EQ(stream->GetPosition(), ProbedSamples(file));
+  stream->Seek(1000);  // back: decoded again from the start
+  EXPECT_EQ(stream->GetPosition(), 1000);
+  SetAudioOpenerServices(nullptr);
 }
 
 }  // namespace
