@@ -159,3 +159,67 @@ TEST(ExportFrameLoop, PositionTextAndFraction) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t g_now = 0;
+uint64_t StoppedClock() { return 0; }
+uint64_t SteppingClock() { return g_now += 50; }
+
+// Restores the monotonic clock however the test ends.
+struct LClockGuard {
+  explicit LClockGuard(LExportClock clock) { SetExportClockForTesting(clock); }
+  ~LClockGuard() { SetExportClockForTesting(nullptr); }
+};
+
+TEST(ExportFrameLoop, ProgressIsReportedAtMostEvery100ms) {
+  {
+    LClockGuard clock(StoppedClock);
+    LLoopFixture f(50, 25.0, 2000, 0, 0);
+    LTestProgress progress;
+    ASSERT_EQ(RunVideoConversion(progress, f.target, nullptr), 0);
+    // The opening position, one report at the first frame, the final 1.0.
+    EXPECT_EQ(progress.progress.size(), 3u);
+  }
+  {
+    LClockGuard clock(SteppingClock);
+    LLoopFixture f(50, 25.0, 2000, 0, 0);
+    LTestProgress progress;
+    ASSERT_EQ(RunVideoConversion(progress, f.target, nullptr), 0);
+    EXPECT_EQ(progress.progress.size(), 2u + 25u);  // every second frame
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Fills its first read, then leaves every later buffer untouched.
+class LShortReadSource : public LTestAudioSource {
+ public:
+  using LTestAudioSource::LTestAudioSource;
+  void Read(float* buffer, int64_t frames) override {
+    if (reads_++ == 0) LTestAudioSource::Read(buffer, frames);
+    else position_ += frames;
+  }
+  int64_t GetPosition() override { return LTestAudioSource::GetPosition() + position_; }
+
+ private:
+  int32_t reads_ = 0;
+  int64_t position_ = 0;
+};
+
+TEST(ExportFrameLoop, AudioAShortReadLeftUnfilledIsSilenceNotThePreviousPiece) {
+  LLoopFixture f(25, 25.0, 1000, 0, 0);
+  auto* source = new LShortReadSource(48000, 2, 48000, 0.9f);
+  f.target.audioSource = LAudioSourceRef(source);
+  auto* sink = new LLogAudioSink(nullptr, 48000, 2);
+  f.target.audioSink = LAudioSinkRef(sink);
+  LAudioSinkRef keep(f.target.audioSink);
+  LTestProgress progress;
+  ASSERT_EQ(RunVideoConversion(progress, f.target, nullptr), 0);
+  EXPECT_EQ(sink->framesWritten, 48000);
+  EXPECT_EQ(sink->last, 0.0f);
+}
+
+}  // namespace
