@@ -170,6 +170,13 @@ class TestLoadSink : public LProgressSink {
   std::vector<double> fractions;
 };
 
+// The same, keeping the error texts too.
+class TestErrorSink : public TestLoadSink {
+ public:
+  void ShowError(const char16_t* text) override { errors.push_back(text); }
+  std::vector<std::u16string> errors;
+};
+
 // Registers the load services double beside the model doubles.
 class ProjectLoadTest : public OpenProjectTest {
  protected:
