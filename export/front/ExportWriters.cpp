@@ -4,6 +4,7 @@
 #include "audio/LimiterSource.h"
 #include "audio/ResampleSource.h"
 #include "export/front/VideoFitting.h"
+#include "frame/FrameRateNodes.h"
 #include "frame/WriterErrorText.h"
 #include "render/FixedRateSource.h"
 
@@ -80,6 +81,34 @@ bool OpenWriterForSource(LProgressSink& progress, LFrameSourcePtr* source, int32
   // Encoders take one frame per period of their rate.
   *source = CreateFixedRateFrameSource(*source, wanted.frameRate, 0);
   return !(*source)->IsNull();
+}
+
+bool OpenWriterForSink(LProgressSink& progress, const LVideoFormat& frameFormat, int32_t sampleRate,
+                       int32_t channels, const char16_t* path, LFrameSinkRef* writer, LAudioSinkRef* audioSink,
+                       const LExportSettings& settings, LWriterOutcomeRef* outcome) {
+  LVideoFormat format = frameFormat;
+  if (settings.changeFrameRate) format.frameRate = settings.frameRate;
+  bool resized = settings.resize && (format.image.width != settings.width || format.image.height != settings.height);
+  if (resized) {
+    format.image.Set(format.image.format, settings.width, settings.height);
+    format.image.aspectNum = format.image.aspectDen = 1;
+  }
+  if (!CreateExportWriter(progress, format, sampleRate, channels, path, writer, audioSink, settings, outcome))
+    return false;
+  if (settings.outputType == kOutputDvd) {
+    writer->ResetToNull();
+    audioSink->ResetToNull();
+    return false;
+  }
+  if (!resized) *writer = ApplyResizeSettingsToSink(*writer, settings);
+  *writer = FitFrameSinkToFormat(frameFormat, *writer);
+  if (writer->get()->IsNull()) return false;
+  if (!settings.changeFrameRate && settings.UsesH264Video()) {
+    LFrameSinkRef rated;
+    CreateMaxFrameRateSink(&rated, SinkFrameRate(writer->get()->format.frameRate), *writer);
+    *writer = rated;
+  }
+  return !writer->get()->IsNull();
 }
 
 bool OpenExportWriters(LProgressSink& progress, LFrameSourcePtr* source, LAudioSourceRef* audio,

@@ -32,6 +32,13 @@ bool OpenWriterForSource(LProgressSink& progress, LFrameSourcePtr* source, int32
                          const char16_t* path, LFrameSinkRef* writer, LAudioSinkRef* audioSink,
                          const LExportSettings& settings, LWriterOutcomeRef* outcome);
 
+// The push twin for callers that hand frames of frameFormat to the writer:
+// the writer is adapted (resize settings, size, pixel format, rate) instead
+// of the source. Output type 7 is not served this way.
+bool OpenWriterForSink(LProgressSink& progress, const LVideoFormat& frameFormat, int32_t sampleRate,
+                       int32_t channels, const char16_t* path, LFrameSinkRef* writer, LAudioSinkRef* audioSink,
+                       const LExportSettings& settings, LWriterOutcomeRef* outcome);
+
 // Both halves: an empty or missing audio stream opens a video-only writer;
 // writers without sound (the no-audio flag) leave the audio as it is.
 bool OpenExportWriters(LProgressSink& progress, LFrameSourcePtr* source, LAudioSourceRef* audio,

@@ -179,6 +179,28 @@ TEST_F(FileExport, PathChecksFailWithTheirTextsBeforeTouchingTheDisk) {
                                                    folder_.Path("missing"));
 }
 
+TEST_F(FileExport, FramesPushedIntoTheWriterTwinAreConvertedAndWritten) {
+  std::string file = folder_.Native("pushed.mp4");
+  LVideoFormat frames;
+  frames.image.Set(kPixelBgra32, 320, 240);
+  frames.frameRate = 25.0;
+  LFrameSinkRef writer;
+  LAudioSinkRef audio;
+  LWriterOutcomeRef outcome;
+  ASSERT_TRUE(OpenWriterForSink(progress_, frames, 0, 0, U16(file).c_str(), &writer, &audio, Mp4Settings(), &outcome));
+  LTestFrameSource source(320, 240, 25.0, 20, 800);
+  LVideoFrame frame;
+  while (source.ReadFrame(progress_, frame, 0)) ASSERT_TRUE(writer->PutFrame(frame));
+  writer.ResetToNull();
+  audio.ResetToNull();
+  EXPECT_EQ(outcome->result.load(), 0);
+  std::string video = RunFfprobe(
+      "-select_streams v:0 -count_packets -show_entries stream=codec_name,width,height,nb_read_packets "
+      "-of default=nw=1",
+      file);
+  EXPECT_EQ(video, "codec_name=h264\nwidth=320\nheight=240\nnb_read_packets=20\n");
+}
+
 TEST(FileExportPaths, TheFolderOfAPath) {
   char16_t folder[260];
   GetOutputFolder(u"C:\\out.mp4", folder);
