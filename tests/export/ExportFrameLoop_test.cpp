@@ -1,10 +1,11 @@
 // The export frame loop: audio in half-second steps interleaved with the
 // frames up to each step's time, progress modes, limits, dropped stamps,
-// stalls, cancel and the release of the target.
+// stalls, cancel and the release of the target; the fade at the audio's end.
 #include <gtest/gtest.h>
 
 #include "FrontDoubles.h"
 #include "export/front/ExportFrameLoop.h"
+#include "export/front/FadeOutAudioSource.h"
 
 namespace {
 
@@ -220,6 +221,24 @@ TEST(ExportFrameLoop, AudioAShortReadLeftUnfilledIsSilenceNotThePreviousPiece) {
   ASSERT_EQ(RunVideoConversion(progress, f.target, nullptr), 0);
   EXPECT_EQ(sink->framesWritten, 48000);
   EXPECT_EQ(sink->last, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FadeOutAudio, TheLastHalfSecondRampsToSilenceAtTheVideosEnd) {
+  LAudioSourceRef tone(new LTestAudioSource(8000, 1, 20000, 1.0f));
+  LFadeOutAudioSource fade(tone, 16000, 4000);
+  EXPECT_EQ(fade.GetLength(), 16000);
+  std::vector<float> samples(16000);
+  fade.Read(samples.data(), 16000);
+  EXPECT_FLOAT_EQ(samples[11999], 1.0f);
+  EXPECT_FLOAT_EQ(samples[12000], 1.0f);
+  EXPECT_FLOAT_EQ(samples[14000], 0.5f);
+  EXPECT_NEAR(samples[15999], 0.0f, 0.001f);
+  LFadeOutAudioSource shorter(LAudioSourceRef(new LTestAudioSource(8000, 1, 100)), 16000, 4000);
+  EXPECT_EQ(shorter.GetLength(), 100);
 }
 
 }  // namespace
