@@ -155,8 +155,10 @@ int32_t VideoStep(LLoopState& s, bool audioFlowing, uint32_t waitMs) {
     LFrameReadSink readSink(&s.sink, s.shown);
     if (!source->ReadFrame(readSink, frame, waitMs)) {
       if (s.target.waitWithoutLimit) {
-        if (s.target.frameSource->GetNullKind() == kFrameNullNoSource) return 2;
         if (s.sink.IsCancelled()) return 1;
+        // A chain that broke down (a frame it could not convert, a reader
+        // error) is a failure, not the end of the stream.
+        if (source->IsNull()) return 2;
         return 3;
       }
       if (s.sink.IsCancelled()) return 1;

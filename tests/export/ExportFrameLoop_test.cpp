@@ -136,6 +136,25 @@ TEST(ExportFrameLoop, CancelRefusalAndMissingSourceGiveTheirResults) {
     LTestProgress progress;
     EXPECT_EQ(RunVideoConversion(progress, target, nullptr), 2);
   }
+  {
+    // A source that breaks down half-way fails the export rather than
+    // ending it early as if complete.
+    struct LBreaking : LTestFrameSource {
+      using LTestFrameSource::LTestFrameSource;
+      bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
+        if (reads == 3) {
+          BecomeNull(kFrameNullConversion);
+          return false;
+        }
+        return LTestFrameSource::ReadFrame(sink, frame, waitMs);
+      }
+    };
+    LLoopFixture f(0, 25.0, 400, 0, 0);
+    f.target.frameSource.Attach(new LBreaking(32, 16, 25.0, 10, 400));
+    LTestProgress progress;
+    EXPECT_EQ(RunVideoConversion(progress, f.target, nullptr), 2);
+    EXPECT_EQ(f.writer->times.size(), 3u);
+  }
 }
 
 TEST(ExportFrameLoop, FramesAreConvertedToTheWritersPixelFormat) {
