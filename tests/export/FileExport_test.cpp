@@ -137,6 +137,18 @@ TEST_F(FileExport, EmptyAudioGivesAVideoOnlyMp4) {
   EXPECT_EQ(RunFfprobe("-show_entries stream=codec_type -of csv=p=0", file), "video\n");
 }
 
+TEST_F(FileExport, AnOddSizedBgraSourceIsFittedToTheEncodersEvenSize) {
+  LExportContext context;
+  std::string file = folder_.Native("odd.mp4");
+  SetPath(context.outputPath, U16(file));
+  context.videoSource.Attach(new LTestFrameSource(321, 241, 30.0, 15, 500));
+  context.settings = Mp4Settings();
+  ASSERT_EQ(ExportToFile(progress_, context), 0);
+  std::string video = RunFfprobe(
+      "-select_streams v:0 -count_packets -show_entries stream=width,height,nb_read_packets -of default=nw=1", file);
+  EXPECT_EQ(video, "width=320\nheight=240\nnb_read_packets=15\n");
+}
+
 TEST_F(FileExport, ACancelledExportLeavesTheOldFileAndNoNewOne) {
   std::string file = folder_.Native("keep.mp4");
   WriteBytes(file, "the user's file");

@@ -22,7 +22,8 @@ TEST(VideoFitting, FittedSizesKeepTheShapeAndSnapOnePixelSlips) {
   } cases[] = {
       {1920, 1080, 720, 576, 720, 405},  // letterbox
       {720, 576, 1920, 1080, 1350, 1080},  // pillarbox
-      {1000, 799, 1000, 800, 1000, 800},  // 799 is one off: snaps
+      {1024, 575, 1024, 576, 1024, 576},  // 575 is one off: snaps to 576
+      {1000, 799, 1000, 800, 1000, 800},
       {500, 401, 1000, 800, 998, 800},
       {1920, 1080, 0, 576, 0, 0},
   };
