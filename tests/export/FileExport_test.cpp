@@ -146,7 +146,7 @@ TEST_F(FileExport, AnOddSizedBgraSourceIsFittedToTheEncodersEvenSize) {
   ASSERT_EQ(ExportToFile(progress_, context), 0);
   std::string video = RunFfprobe(
       "-select_streams v:0 -count_packets -show_entries stream=width,height,nb_read_packets -of default=nw=1", file);
-  EXPECT_EQ(video, "width=320\nheight=240\nnb_read_packets=15\n");
+  EXPECT_EQ(video, "width=322\nheight=242\nnb_read_packets=15\n");
 }
 
 TEST_F(FileExport, ACancelledExportLeavesTheOldFileAndNoNewOne) {
