@@ -46,6 +46,10 @@ class LGeneralVideoSink final : public LFrameSink {
   ~LGeneralVideoSink() override { core_->ReleaseSink(); }
   bool PutFrame(const LVideoFrame& frame) override {
     if (IsNull()) return false;
+    // The encoder reads exactly the opened picture; anything else is refused.
+    const LImageBuffer& b = frame.buffer;
+    if (b.format != format.image.format || b.width != format.image.width || b.height != format.image.height)
+      return false;
     if (!core_->writer.WriteFrame(const_cast<LVideoFrame&>(frame))) return false;
     writtenTime = frame.time;
     return true;
