@@ -16,6 +16,8 @@
 #include "export/settings/OutputType.h"
 #include "media/components/ComponentStore.h"
 
+#include "MovingPicture.h"
+
 namespace {
 
 constexpr int32_t kWidth = 1280, kHeight = 720, kFrames = 125;
@@ -23,16 +25,7 @@ constexpr double kRate = 25.0;
 constexpr int32_t kSampleRate = 48000;
 
 void Fill(LVideoFrame* frame, int32_t index) {
-  frame->Prepare(LImageFormat(kPixelI420, kWidth, kHeight), static_cast<int64_t>(index * 1000 / kRate), true);
-  LImageBuffer& b = frame->buffer;
-  for (int32_t r = 0; r < kHeight; ++r)
-    for (int32_t c = 0; c < kWidth; ++c)
-      b.GetBits()[r * b.stride0 + c] = static_cast<uint8_t>(16 + ((r * 3 + c + 5 * index) & 127));
-  for (int32_t r = 0; r < kHeight / 2; ++r)
-    for (int32_t c = 0; c < kWidth / 2; ++c) {
-      b.GetPlane1Bits()[r * b.stride1 + c] = static_cast<uint8_t>(96 + ((c + index) & 63));
-      b.GetPlane2Bits()[r * b.stride2 + c] = static_cast<uint8_t>(160 - (r & 63));
-    }
+  FillMovingPicture(frame, kWidth, kHeight, index, static_cast<int64_t>(index * 1000 / kRate));
 }
 
 const std::vector<LVideoFrame>& Frames() {
