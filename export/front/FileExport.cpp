@@ -69,7 +69,7 @@ int32_t CheckImageFolder(LExportContext& context) {
     while (parent[0] && !FolderExists(parent)) {
       char16_t up[260];
       GetOutputFolder(parent, up);
-      if (std::char_traits<char16_t>::compare(up, parent, 260) == 0) break;
+      if (std::char_traits<char16_t>::length(up) == std::char_traits<char16_t>::length(parent)) break;
       std::memcpy(parent, up, sizeof parent);
     }
     ok = ProbeFolder(parent);
