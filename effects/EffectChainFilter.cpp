@@ -1,7 +1,6 @@
 #include "effects/EffectChainFilter.h"
 
 #include "base/CheckedAlloc.h"
-#include "effects/EffectNodes.h"
 #include "effects/FormatConvertFilter.h"
 #include "effects/MaskFilter.h"
 
@@ -66,7 +65,7 @@ bool LEffectChainFilter::BuildNodes(const LImageFormat& outputFormat) {
       continue;
     }
     LFrameSourcePtr result;
-    BuildEffectRenderNode(result, upstream, *effect, nodeFormat);
+    effect->CreateRenderNode(result, upstream, nodeFormat);
     upstream = result;
   }
   closeMask();
