@@ -189,7 +189,9 @@ bool LRotationFilter::Setup(const LVideoFrame& frame, double p, LQuadSetup& setu
   setup.x0 = -a, setup.x1 = a, setup.y0 = -1, setup.y1 = 1;
   setup.width = frame.buffer.width;
   setup.height = frame.buffer.height;
-  setup.multisample = true;
+  // Our multisampling supersamples, which would soften an unturned
+  // picture: only a turn gets it.
+  setup.multisample = Turns(angles[0]) || Turns(angles[1]) || Turns(angles[2]);
   return true;
 }
 
