@@ -78,7 +78,7 @@ bool LEffectChainFilter::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint
   return !sink.IsCancelled();
 }
 
-LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, const LEffectChain& chain,
+LFrameSourcePtr BuildEffectChainFilter(const LFrameSourcePtr& source, const LEffectChain& chain,
                                         const LImageFormat& outputFormat) {
   if (!chain.HasActiveEffect()) return source;
   return LFrameSourcePtr(CheckedNew<LEffectChainFilter>(source, chain, outputFormat));

@@ -29,5 +29,5 @@ class LEffectChainFilter final : public LFrameFilter {
 // A chain filter over source for the chain at the output format, or the
 // source itself when no effect of the chain is active; the shared null
 // source when memory runs out.
-LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, const LEffectChain& chain,
+LFrameSourcePtr BuildEffectChainFilter(const LFrameSourcePtr& source, const LEffectChain& chain,
                                         const LImageFormat& outputFormat);

@@ -191,11 +191,11 @@ TEST_F(ChainFilter, CreateSkipsChainsWithoutActiveEffects) {
   LFrameSourcePtr source = Source();
   LEffectChain idle;
   Fill(idle, Spec({{kSepia, false}}));
-  EXPECT_EQ(CreateEffectChainFilter(source, idle, LImageFormat(kPixelBgra32, 8, 8)).get(), source.get());
+  EXPECT_EQ(BuildEffectChainFilter(source, idle, LImageFormat(kPixelBgra32, 8, 8)).get(), source.get());
   LEffectChain busy;
   Fill(busy, Spec({{kSepia, true}}));
   EXPECT_NE(dynamic_cast<LEffectChainFilter*>(
-                CreateEffectChainFilter(source, busy, LImageFormat(kPixelBgra32, 8, 8)).get()),
+                BuildEffectChainFilter(source, busy, LImageFormat(kPixelBgra32, 8, 8)).get()),
             nullptr);
 }
 
