@@ -15,7 +15,8 @@ constexpr int32_t kCancelEvery = 64;
 
 // Channel sums of the pixels before each position: prefix[4 * i + c].
 void PrefixSums(const uint8_t* line, int32_t count, std::vector<int64_t>& prefix) {
-  prefix.assign(static_cast<size_t>(count + 1) * 4, 0);
+  prefix.resize(static_cast<size_t>(count + 1) * 4);
+  for (int c = 0; c < 4; ++c) prefix[c] = 0;
   for (int32_t i = 0; i < count; ++i)
     for (int c = 0; c < 4; ++c) prefix[4 * (i + 1) + c] = prefix[4 * i + c] + line[4 * i + c];
 }
@@ -23,22 +24,35 @@ void PrefixSums(const uint8_t* line, int32_t count, std::vector<int64_t>& prefix
 // The blurred line: each box's sum times its tap weight; a box cut off by an
 // end of the line counts its missing pixels as the mean of those present.
 void BlurLine(const LGaussianBoxKernel& kernel, const uint8_t* source, uint8_t* out, int32_t count) {
-  std::vector<int64_t> prefix;
+  thread_local std::vector<int64_t> prefix;  // reused from line to line
   PrefixSums(source, count, prefix);
-  int32_t n = kernel.count;
-  int32_t widest = n > 0 ? kernel.radii[n - 1] : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    bool interior = 2 * int64_t(widest) + 1 < count && i >= widest && i < count - widest;
+  const int64_t* p = prefix.data();
+  const int32_t n = kernel.count;
+  const int32_t widest = n > 0 ? kernel.radii[n - 1] : 0;
+  const bool hasInterior = 2 * int64_t(widest) + 1 < count;
+  auto edge = [&](int32_t i) {
     int64_t acc[4] = {0, 0, 0, 0};
     for (int32_t k = 0; k < n; ++k) {
       int32_t r = kernel.radii[k];
       int64_t lo = std::max<int64_t>(0, int64_t(i) - r), hi = std::min<int64_t>(count - 1, int64_t(i) + r);
-      int64_t tap = kernel.tapWeights[k];
-      if (!interior) tap = (2 * int64_t(r) + 1) * tap / (hi - lo + 1);
-      for (int c = 0; c < 4; ++c) acc[c] += tap * (prefix[4 * (hi + 1) + c] - prefix[4 * lo + c]);
+      int64_t tap = (2 * int64_t(r) + 1) * kernel.tapWeights[k] / (hi - lo + 1);
+      for (int c = 0; c < 4; ++c) acc[c] += tap * (p[4 * (hi + 1) + c] - p[4 * lo + c]);
+    }
+    for (int c = 0; c < 4; ++c) out[4 * i + c] = static_cast<uint8_t>(acc[c] >> 16);
+  };
+  int32_t first = hasInterior ? widest : count, last = hasInterior ? count - widest : count;
+  for (int32_t i = 0; i < first; ++i) edge(i);
+  for (int32_t i = first; i < last; ++i) {
+    int64_t acc[4] = {0, 0, 0, 0};
+    for (int32_t k = 0; k < n; ++k) {
+      const int64_t* hi = p + 4 * (i + kernel.radii[k] + 1);
+      const int64_t* lo = p + 4 * (i - kernel.radii[k]);
+      const int64_t tap = kernel.tapWeights[k];
+      for (int c = 0; c < 4; ++c) acc[c] += tap * (hi[c] - lo[c]);
     }
     for (int c = 0; c < 4; ++c) out[4 * i + c] = static_cast<uint8_t>(acc[c] >> 16);
   }
+  for (int32_t i = std::max(first, last); i < count; ++i) edge(i);
 }
 
 // old + ((g x (new - old)) >> 8) per byte; g = 257 takes new.
@@ -60,7 +74,8 @@ void BlurRowBoxGaussian(LGaussianBoxKernel& kernel, const uint8_t* source, uint8
 void SharpenRowBoxGaussian(LGaussianBoxKernel& kernel, const uint8_t* source, uint8_t* destination,
                            int32_t count) {
   if (count <= 0) return;
-  std::vector<uint8_t> blurred(static_cast<size_t>(count) * 4);
+  thread_local std::vector<uint8_t> blurred;
+  blurred.resize(static_cast<size_t>(count) * 4);
   BlurLine(kernel, source, blurred.data(), count);
   for (int32_t i = 0; i < count * 4; ++i)
     destination[i] = static_cast<uint8_t>(std::clamp(2 * source[i] - blurred[i], 0, 255));
