@@ -15,17 +15,15 @@ LMatrix4 MultiplyMatrix(const LMatrix4& a, const LMatrix4& b) {
 
 LMatrix4 TranslationMatrix(float x, float y, float z) {
   LMatrix4 t;
-  t.at(3, 0) = x;
-  t.at(3, 1) = y;
-  t.at(3, 2) = z;
+  const float row[3] = {x, y, z};
+  for (int i = 0; i < 3; ++i) t.at(3, i) = row[i];
   return t;
 }
 
 LMatrix4 ScalingMatrix(float x, float y, float z) {
   LMatrix4 s;
-  s.at(0, 0) = x;
-  s.at(1, 1) = y;
-  s.at(2, 2) = z;
+  const float diagonal[3] = {x, y, z};
+  for (int i = 0; i < 3; ++i) s.at(i, i) = diagonal[i];
   return s;
 }
 

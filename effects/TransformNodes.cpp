@@ -119,6 +119,15 @@ bool LSceneTransformFilter::Render(LImageBuffer& out, const LVideoFrame& frame, 
   return renderer_.End(out);
 }
 
+void LSceneTransformFilter::FitToOutput(const LVideoFrame& frame, const LMatrix4& transform, LQuadSetup& setup) const {
+  setup.transform = transform;
+  float hw, hh;
+  FitQuad(frame.buffer.width, frame.buffer.height, output_.width, output_.height, &hw, &hh);
+  setup.x0 = -hw, setup.x1 = hw, setup.y0 = -hh, setup.y1 = hh;
+  setup.width = output_.width;
+  setup.height = output_.height;
+}
+
 bool LMotionFilter::Setup(const LVideoFrame& frame, double p, LQuadSetup& setup) {
   if (output_.height <= 0 || output_.width <= 0) return false;
   double a = OutputAspect();
@@ -136,12 +145,7 @@ bool LMotionFilter::Setup(const LVideoFrame& frame, double p, LQuadSetup& setup)
   if (rotating) m = MultiplyMatrix(RotationMatrix(2, -r), m);
   m = MultiplyMatrix(TranslationMatrix(qx, qy, 0), m);
   m = MultiplyMatrix(ScalingMatrix(s, s, 1), m);
-  setup.transform = MultiplyMatrix(m, OutputProjection());
-  float hw, hh;
-  FitQuad(frame.buffer.width, frame.buffer.height, output_.width, output_.height, &hw, &hh);
-  setup.x0 = -hw, setup.x1 = hw, setup.y0 = -hh, setup.y1 = hh;
-  setup.width = output_.width;
-  setup.height = output_.height;
+  FitToOutput(frame, MultiplyMatrix(m, OutputProjection()), setup);
   setup.multisample = rotating;
   return true;
 }
@@ -154,12 +158,7 @@ bool LScaleFilter::Setup(const LVideoFrame& frame, double p, LQuadSetup& setup) 
   LMatrix4 m = MultiplyMatrix(TranslationMatrix(dx - ox, dy - oy, 0),
                               ScalingMatrix(float(ValueAt("x", p)), float(ValueAt("y", p)), 1));
   m = MultiplyMatrix(m, TranslationMatrix(ox, oy, 0));
-  setup.transform = MultiplyMatrix(m, OutputProjection());
-  float hw, hh;
-  FitQuad(frame.buffer.width, frame.buffer.height, output_.width, output_.height, &hw, &hh);
-  setup.x0 = -hw, setup.x1 = hw, setup.y0 = -hh, setup.y1 = hh;
-  setup.width = output_.width;
-  setup.height = output_.height;
+  FitToOutput(frame, MultiplyMatrix(m, OutputProjection()), setup);
   return true;
 }
 

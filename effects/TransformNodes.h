@@ -42,6 +42,9 @@ class LSceneTransformFilter : public LEffectFilter {
   // The orthographic projection of the output: one unit is its height.
   LMatrix4 OutputProjection() const;
   double OutputAspect() const;
+  // The transform drawn over the frame's rectangle fitted into the output,
+  // at the output's size.
+  void FitToOutput(const LVideoFrame& frame, const LMatrix4& transform, LQuadSetup& setup) const;
 
   LEffect* effect_ = nullptr;  // the node's own copy
   LImageFormat output_;
