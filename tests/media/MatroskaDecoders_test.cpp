@@ -1,0 +1,193 @@
+// The decoders behind the Matroska reader judged by ffmpeg: frames of H.264,
+// HEVC (libavcodec) and AV1 (dav1d) equal `ffmpeg -f framemd5`, even when
+// every frame is kept until the stream ends; audio of AAC, Vorbis and Opus
+// equals `ffmpeg -f f32le`.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/md5.h>
+#include <libavutil/mem.h>
+}
+
+#include "MediaFixtures.h"
+#include "frame/VideoFrame.h"
+#include "media/decoders/Dav1dDecoder.h"
+#include "media/decoders/FfmpegAudioDecoder.h"
+#include "media/decoders/FfmpegVideoDecoder.h"
+#include "media/matroska/MatroskaReader.h"
+
+namespace {
+
+// The checksums of a framemd5 file, in order.
+std::vector<std::string> FrameSums(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> sums;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    sums.push_back(line.substr(line.rfind(',') + 2));
+  }
+  return sums;
+}
+
+// The MD5 of an I420 frame's rows without their padding, as framemd5 hashes.
+std::string FrameSum(LVideoFrame& frame) {
+  uint8_t digest[16];
+  AVMD5* md5 = av_md5_alloc();
+  av_md5_init(md5);
+  for (int plane = 0; plane < 3; ++plane) {
+    const uint8_t* bits = ImagePlane(frame.buffer, plane);
+    uint64_t stride = plane == 0 ? frame.buffer.stride0 : plane == 1 ? frame.buffer.stride1 : frame.buffer.stride2;
+    int w = plane == 0 ? frame.buffer.width : (frame.buffer.width + 1) / 2;
+    int h = plane == 0 ? frame.buffer.height : (frame.buffer.height + 1) / 2;
+    for (int y = 0; y < h; ++y) av_md5_update(md5, bits + y * stride, w);
+  }
+  av_md5_final(md5, digest);
+  av_free(md5);
+  char text[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+  return text;
+}
+
+// Every frame of the reader's stream, each kept until the end.
+std::vector<std::unique_ptr<LVideoFrame>> DecodeAll(LMatroskaReader& reader, LVideoDecoder& decoder) {
+  std::vector<std::unique_ptr<LVideoFrame>> frames;
+  LMediaPacket packet;
+  bool more = true;
+  while (more) {
+    more = reader.ReadPacket(packet);
+    if (more) {
+      EXPECT_TRUE(decoder.SendPacket(&packet));
+    } else {
+      decoder.Drain();
+    }
+    for (;;) {
+      auto frame = std::make_unique<LVideoFrame>();
+      if (!decoder.ReceiveFrame(nullptr, frame.get())) break;
+      frames.push_back(std::move(frame));
+    }
+  }
+  return frames;
+}
+
+TEST(MatroskaDecoders, VideoFramesEqualFramemd5) {
+  for (const char* file : {"h264_aac.mkv", "hevc.mkv", "av1.mkv", "vp9_opus.webm"}) {
+    std::string path = MediaFixture(file);
+    LMatroskaReader reader(U16(path).c_str(), true);
+    ASSERT_FALSE(reader.IsFailed()) << file;
+    int32_t w = 0, h = 0, n = 0, d = 0;
+    reader.GetPictureSize(&w, &h, &n, &d);
+    std::unique_ptr<LVideoDecoder> decoder;
+    if (reader.GetVideoCodec() == kVideoCodecAv1) {
+      decoder = std::make_unique<LDav1dDecoder>(reader.GetCodecPrivateData(), reader.GetCodecPrivateDataSize());
+    } else {
+      auto ffmpeg = std::make_unique<LFfmpegVideoDecoder>(MapVideoCodecToFfmpeg(reader.GetVideoCodec()), w, h,
+                                                          reader.GetCodecPrivateData(),
+                                                          reader.GetCodecPrivateDataSize(), -1);
+      ASSERT_FALSE(ffmpeg->IsFailed()) << file;
+      EXPECT_EQ(ffmpeg->OutputPixelFormat(), 11) << file;
+      decoder = std::move(ffmpeg);
+    }
+    std::vector<std::unique_ptr<LVideoFrame>> frames = DecodeAll(reader, *decoder);
+    std::vector<std::string> sums = FrameSums(path + ".framemd5");
+    ASSERT_EQ(frames.size(), sums.size()) << file << " " << reader.GetCodecPrivateDataSize();
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i]->buffer.width, w) << file;
+      EXPECT_EQ(FrameSum(*frames[i]), sums[i]) << file << " frame " << i;
+      if (i > 0) {
+        EXPECT_GT(frames[i]->time, frames[i - 1]->time) << file << " frame " << i;
+      }
+    }
+    decoder.reset();  // frames outlive their decoder
+    if (!frames.empty()) EXPECT_EQ(FrameSum(*frames.back()), sums.back()) << file;
+  }
+}
+
+std::vector<float> ReadFloats(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> values(bytes.size() / 4);
+  std::memcpy(values.data(), bytes.data(), values.size() * 4);
+  return values;
+}
+
+// Our samples hold ffmpeg's from some offset on: ffmpeg leaves out the
+// encoder's priming samples, which the container marks and a decoder gives.
+TEST(MatroskaDecoders, AudioEqualsF32le) {
+  for (const char* file : {"h264_aac.mkv", "vorbis.weba", "vp9_opus.webm"}) {
+    std::string path = MediaFixture(file);
+    LMatroskaReader reader(U16(path).c_str(), false);
+    ASSERT_FALSE(reader.IsFailed()) << file;
+    LFfmpegAudioDecoder decoder(MapAudioCodecToFfmpeg(reader.GetAudioCodec()), reader.GetSampleRate(),
+                                reader.GetChannels(), reader.GetAudioCodecData(), reader.GetAudioCodecDataSize());
+    ASSERT_FALSE(decoder.IsFailed()) << file;
+    std::vector<float> ours;
+    LMediaPacket packet;
+    float block[1000];
+    bool more = true;
+    while (more) {
+      while (decoder.NeedsInput() && more) {
+        more = reader.ReadPacket(packet);
+        if (more) {
+          EXPECT_TRUE(decoder.SendPacket(&packet)) << file;
+        } else {
+          decoder.Drain();
+        }
+      }
+      for (int64_t n; (n = decoder.ReadSamples(block, 1000)) > 0;) ours.insert(ours.end(), block, block + n);
+    }
+    std::vector<float> theirs = ReadFloats(path + ".f32");
+    ASSERT_GT(theirs.size(), 1000u) << file;
+    EXPECT_EQ(decoder.GetChannels(), reader.GetChannels()) << file;
+    size_t offset = 0;
+    bool found = false;
+    for (; offset + 1000 <= ours.size() && offset <= 4096 * 2; ++offset) {
+      bool same = true;
+      for (size_t i = 0; i < 1000 && same; ++i) same = ours[offset + i] == theirs[i];
+      if (same) {
+        found = true;
+        break;
+      }
+    }
+    ASSERT_TRUE(found) << file;
+    size_t n = std::min(ours.size() - offset, theirs.size());
+    EXPECT_GE(n + 2048, theirs.size()) << file;
+    size_t differing = 0;
+    for (size_t i = 0; i < n; ++i) differing += ours[offset + i] != theirs[i];
+    EXPECT_EQ(differing, 0u) << file;
+  }
+}
+
+TEST(MatroskaDecoders, RefusalsAndCodecChoice) {
+  LFfmpegVideoDecoder video(MapVideoCodecToFfmpeg(kVideoCodecH264), 64, 48, nullptr, 0, -1);
+  ASSERT_FALSE(video.IsFailed());
+  LMediaPacket packet;
+  uint8_t bytes[4] = {0, 0, 1, 9};
+  packet.data = bytes;
+  packet.size = 4;
+  packet.timeBaseNum = 1;
+  packet.timeBaseDen = 0;
+  EXPECT_FALSE(video.SendPacket(&packet));
+  LDav1dDecoder av1;
+  EXPECT_FALSE(av1.SendPacket(&packet));
+  LFfmpegAudioDecoder audio(MapAudioCodecToFfmpeg(kAudioCodecVorbis), 44100, 2, nullptr, 0);
+  EXPECT_FALSE(audio.SendPacket(&packet));
+  // High 10 avcC: no system pixel format, refused.
+  uint8_t avcc[12] = {1, 110, 0, 30, 0xFF, 0xE1, 0, 4, 0x67, 110, 0, 30};
+  EXPECT_TRUE(LFfmpegVideoDecoder(MapVideoCodecToFfmpeg(kVideoCodecH264), 64, 48, avcc, 12, -1).IsFailed());
+  EXPECT_EQ(MapVideoCodecToFfmpeg(kVideoCodecVp8), 0);
+  EXPECT_EQ(MapVideoCodecToFfmpeg(12345), 0);
+  EXPECT_EQ(MapAudioCodecToFfmpeg(kAudioCodecUnknown), 0);
+  EXPECT_EQ(LFfmpegAudioDecoder(0, 0, 0, nullptr, 0).GetSampleRate(), 44100);
+}
+
+}  // namespace
