@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "base/CheckedAlloc.h"
+#include "media/decoders/FfmpegPackets.h"
 #include "base/MemoryCheck.h"
 #include "media/containers/CodecKinds.h"
 
@@ -79,16 +80,7 @@ LFfmpegAudioDecoder::LFfmpegAudioDecoder(int32_t codecId, int32_t sampleRate, in
   if (!context_) return;
   context_->sample_rate = sampleRate;
   if (channels > 0) av_channel_layout_default(&context_->ch_layout, channels);
-  if (privateData && privateSize > 0) {
-    if (privateSize > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return;
-    context_->extradata = static_cast<uint8_t*>(av_mallocz(privateSize + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!context_->extradata) {
-      ReportAllocationFailure();
-      return;
-    }
-    std::memcpy(context_->extradata, privateData, privateSize);
-    context_->extradata_size = static_cast<int>(privateSize);
-  }
+  if (!SetFfmpegExtradata(context_, privateData, privateSize)) return;
   if (avcodec_open2(context_, codec, nullptr) < 0) return;
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
@@ -100,34 +92,16 @@ LFfmpegAudioDecoder::~LFfmpegAudioDecoder() {
   av_packet_free(&packet_);
   av_packet_free(&waiting_);
   avcodec_free_context(&context_);
-  CheckedFree(paddedData_);
   CheckedFree(samples_);
 }
 
 bool LFfmpegAudioDecoder::SendPacket(LMediaPacket* packet) {
   if (failed_ || !packet || packet->timeBaseDen == 0) return false;
-  if (packet->size < 0 || packet->size > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
   if (timeBaseNum_ == 0) {
     timeBaseNum_ = packet->timeBaseNum;
     timeBaseDen_ = packet->timeBaseDen;
   }
-  av_packet_unref(packet_);
-  if (packet->data && packet->size > 0) {
-    uint64_t need = static_cast<uint64_t>(packet->size) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (paddedCapacity_ < need) {
-      CheckedFree(paddedData_);
-      paddedData_ = static_cast<uint8_t*>(CheckedMalloc(need));
-      paddedCapacity_ = paddedData_ ? need : 0;
-      if (!paddedData_) return false;
-    }
-    std::memcpy(paddedData_, packet->data, packet->size);
-    std::memset(paddedData_ + packet->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    packet_->data = paddedData_;
-    packet_->size = static_cast<int>(packet->size);
-  }
-  packet_->pts = packet->pts == kNoTimestamp ? AV_NOPTS_VALUE : packet->pts;
-  packet_->dts = packet->dts == kNoTimestamp ? AV_NOPTS_VALUE : packet->dts;
-  packet_->time_base = AVRational{packet->timeBaseNum, packet->timeBaseDen};
+  if (!FillFfmpegPacket(packet_, *packet, &padded_)) return false;
   int result = avcodec_send_packet(context_, packet_);
   if (result == AVERROR(EAGAIN) && !waiting_) {
     // The decoder still holds frames: the packet goes in once they are read.

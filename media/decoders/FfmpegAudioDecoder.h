@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "media/decoders/FfmpegPackets.h"
 #include "media/decoders/AudioDecoder.h"
 
 struct AVCodecContext;
@@ -45,8 +46,7 @@ class LFfmpegAudioDecoder final : public LAudioDecoder {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVPacket* waiting_ = nullptr;  // a packet the decoder could not take yet
-  uint8_t* paddedData_ = nullptr;
-  uint64_t paddedCapacity_ = 0;
+  LPaddedCopy padded_;
   float* samples_ = nullptr;
   uint64_t sampleCapacity_ = 0;  // floats
   uint64_t count_ = 0;

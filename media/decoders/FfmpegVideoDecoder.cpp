@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "base/CheckedAlloc.h"
+#include "media/decoders/FfmpegPackets.h"
 #include "frame/ImageStore.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"
@@ -107,16 +108,7 @@ LFfmpegVideoDecoder::LFfmpegVideoDecoder(int32_t codecId, int32_t width, int32_t
   if (!codec) return;
   context_ = avcodec_alloc_context3(codec);
   if (!context_) return;
-  if (privateData && privateSize > 0) {
-    if (privateSize > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return;
-    context_->extradata = static_cast<uint8_t*>(av_mallocz(privateSize + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!context_->extradata) {
-      ReportAllocationFailure();
-      return;
-    }
-    std::memcpy(context_->extradata, privateData, privateSize);
-    context_->extradata_size = static_cast<int>(privateSize);
-  }
+  if (!SetFfmpegExtradata(context_, privateData, privateSize)) return;
   int32_t preset = PresetPixelFormat(id, privateData, privateSize);
   if (preset >= 0) context_->pix_fmt = static_cast<AVPixelFormat>(preset);
   context_->width = width;
@@ -141,7 +133,6 @@ LFfmpegVideoDecoder::~LFfmpegVideoDecoder() {
   av_frame_free(&picture_);
   av_packet_free(&packet_);
   avcodec_free_context(&context_);  // frees the extradata too
-  CheckedFree(paddedData_);
 }
 
 int64_t LFfmpegVideoDecoder::ToMs(int64_t stamp) const {
@@ -156,24 +147,7 @@ bool LFfmpegVideoDecoder::SendPacket(LMediaPacket* packet) {
     timeBaseNum_ = packet->timeBaseNum;
     timeBaseDen_ = packet->timeBaseDen;
   }
-  if (packet->size < 0 || packet->size > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
-  av_packet_unref(packet_);
-  if (packet->data && packet->size > 0) {
-    uint64_t need = static_cast<uint64_t>(packet->size) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (paddedCapacity_ < need) {
-      CheckedFree(paddedData_);
-      paddedData_ = static_cast<uint8_t*>(CheckedMalloc(need));
-      paddedCapacity_ = paddedData_ ? need : 0;
-      if (!paddedData_) return false;
-    }
-    std::memcpy(paddedData_, packet->data, packet->size);
-    std::memset(paddedData_ + packet->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    packet_->data = paddedData_;
-    packet_->size = static_cast<int>(packet->size);
-  }
-  packet_->pts = packet->pts == kNoTimestamp ? AV_NOPTS_VALUE : packet->pts;
-  packet_->dts = packet->dts == kNoTimestamp ? AV_NOPTS_VALUE : packet->dts;
-  if (packet->keyFrame) packet_->flags |= AV_PKT_FLAG_KEY;
+  if (!FillFfmpegPacket(packet_, *packet, &padded_)) return false;
   int result = avcodec_send_packet(context_, packet_);
   if (result == AVERROR(EAGAIN) && !held_) {
     // A picture is waiting to be taken: keep it, then the packet goes in.

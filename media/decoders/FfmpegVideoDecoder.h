@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "media/decoders/FfmpegPackets.h"
 #include "media/decoders/VideoDecoder.h"
 
 struct AVCodecContext;
@@ -47,8 +48,7 @@ class LFfmpegVideoDecoder final : public LVideoDecoder {
   AVFrame* picture_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* held_ = nullptr;  // a picture taken out while a packet waited
-  uint8_t* paddedData_ = nullptr;
-  uint64_t paddedCapacity_ = 0;
+  LPaddedCopy padded_;
   int32_t timeBaseNum_ = 0;
   int32_t timeBaseDen_ = 0;
   int32_t outputFormat_ = -1;

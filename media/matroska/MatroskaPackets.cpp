@@ -56,7 +56,7 @@ bool LMatroskaReader::ReadPacket(LMediaPacket& packet) {
     LBlockResult result;
     switch (h.id) {
       case kMkvCluster: {
-        int answer = ReadClusterBody(h.size, packet);
+        int answer = WalkCluster(h.size, packet, true, 0);
         if (answer == kDone) return true;
         if (answer == kFailed) return false;
         continue;
@@ -88,9 +88,12 @@ bool LMatroskaReader::ReadPacket(LMediaPacket& packet) {
   }
 }
 
-// kDone with a delivered packet, kStopped to go on with the next element,
-// kFailed at a read failure.
-int LMatroskaReader::ReadClusterBody(uint64_t size, LMediaPacket& packet) {
+// The children of a cluster. Reading (readData) ends at the selected
+// track's first block with kDone; scanning counts the children, notes every
+// block of the track and goes on. A top-level id ends the cluster (live
+// files give clusters no size): the file goes back to it and the answer is
+// kStopped, as for a cluster read to its end; kFailed at a read failure.
+int LMatroskaReader::WalkCluster(uint64_t size, LMediaPacket& packet, bool readData, uint64_t clusterPosition) {
   uint64_t consumed = 0;
   while (consumed < size) {
     uint64_t childStart = file_.Tell();
@@ -103,17 +106,21 @@ int LMatroskaReader::ReadClusterBody(uint64_t size, LMediaPacket& packet) {
     consumed += h.length;
     if (h.size == 0) continue;
     if (consumed > size || h.size > size - consumed) return kFailed;
+    if (!readData) ++elementCount_;
     uint64_t end = file_.Tell() + h.size;
     LBlockResult result = LBlockResult::kOtherTrack;
     if (h.id == kMkvTimecode) {
       clusterTime_ = static_cast<int64_t>(ReadUnsigned(file_, h.size) & INT64_MAX);
     } else if (h.id == kMkvSimpleBlock) {
-      result = ReadBlock(h.size, packet, true, false);
+      result = ReadBlock(h.size, packet, readData, false);
     } else if (h.id == kMkvBlockGroup) {
-      result = ReadBlockGroup(h.size, packet, true);
+      result = ReadBlockGroup(h.size, packet, readData);
     }
-    if (result == LBlockResult::kDelivered) return kDone;
-    if (result == LBlockResult::kFailed) return kFailed;
+    if (result == LBlockResult::kFailed && readData) return kFailed;
+    if (result == LBlockResult::kDelivered) {
+      if (readData) return kDone;
+      NoteBlockTime(packet.pts, packet.keyFrame, clusterPosition);
+    }
     SkipTo(end);
     consumed += h.size;
   }
@@ -205,6 +212,8 @@ void LMatroskaReader::SeekToTicks(uint64_t ticks) {
   currentEntry_ = FindIndexEntry(ticks);
   if (index_.used > 0 && index_[currentEntry_].position >= 0) {
     file_.Seek(static_cast<uint64_t>(index_[currentEntry_].position));
+  } else if (index_.used == 0 && firstCluster_ > 0) {
+    file_.Seek(firstCluster_);  // no index: back to the start of the stream
   }
 }
 

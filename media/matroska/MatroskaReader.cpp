@@ -153,6 +153,7 @@ void LMatroskaReader::ScanTopLevel(uint64_t scanLimit, bool small) {
       case kMkvAttachments:
         break;
       case kMkvCluster:
+        if (firstCluster_ == 0) firstCluster_ = start;
         if (h.unknownSize) {
           fullScan_ = true;
           cuesDone_ = true;
@@ -371,37 +372,10 @@ bool LMatroskaReader::ParseCuePoint(uint64_t size) {
 }
 
 // Indexes the selected track's key blocks of one cluster and counts its
-// payload bytes. A top-level id ends the cluster (live files give clusters
-// no size): the file goes back to it.
+// payload bytes.
 int LMatroskaReader::ScanCluster(uint64_t size, uint64_t clusterPosition) {
   LMediaPacket scratch;
-  uint64_t consumed = 0;
-  while (consumed < size) {
-    uint64_t childStart = file_.Tell();
-    LEbmlHeader h;
-    if (!ReadElementHeader(file_, fileSize_, &h)) return kFailed;
-    if (IsTopLevelId(h.id)) {
-      file_.Seek(childStart);
-      return kStopped;
-    }
-    consumed += h.length;
-    if (h.size == 0) continue;
-    if (consumed > size || h.size > size - consumed) return kFailed;
-    ++elementCount_;
-    uint64_t end = file_.Tell() + h.size;
-    LBlockResult result = LBlockResult::kOtherTrack;
-    if (h.id == kMkvTimecode) {
-      clusterTime_ = static_cast<int64_t>(ReadUnsigned(file_, h.size) & INT64_MAX);
-    } else if (h.id == kMkvSimpleBlock) {
-      result = ReadBlock(h.size, scratch, false, false);
-    } else if (h.id == kMkvBlockGroup) {
-      result = ReadBlockGroup(h.size, scratch, false);
-    }
-    if (result == LBlockResult::kDelivered) NoteBlockTime(scratch.pts, scratch.keyFrame, clusterPosition);
-    SkipTo(end);
-    consumed += h.size;
-  }
-  return kDone;
+  return WalkCluster(size, scratch, false, clusterPosition);
 }
 
 void LMatroskaReader::NoteBlockTime(int64_t time, int32_t keyValue, uint64_t clusterPosition) {
@@ -440,7 +414,9 @@ void LMatroskaReader::Finish() {
     SetCodecPrivateData(videoTrack_.codecPrivate, videoTrack_.codecPrivateSize);
   }
   currentEntry_ = 0;
-  file_.Seek(index_.used > 0 && index_[0].position >= 0 ? static_cast<uint64_t>(index_[0].position) : 0);
+  // Without an index (a large file without Cues) reading starts at the
+  // first cluster, so the packets still come.
+  file_.Seek(index_.used > 0 && index_[0].position >= 0 ? static_cast<uint64_t>(index_[0].position) : firstCluster_);
 }
 
 bool ProbeMatroskaStreams(const char16_t* path, LVideoStreamInfo** videos, LAudioStreamInfo** audios) {

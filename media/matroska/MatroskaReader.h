@@ -115,7 +115,7 @@ class LMatroskaReader : public LContainerReader {
   void SkipTo(uint64_t position);
 
   // Packets (MatroskaPackets.cpp)
-  int ReadClusterBody(uint64_t size, LMediaPacket& packet);
+  int WalkCluster(uint64_t size, LMediaPacket& packet, bool readData, uint64_t clusterPosition);
   // Reads a Block or SimpleBlock body of size bytes; with readData the
   // payload goes into the packet, otherwise it is counted and skipped.
   LBlockResult ReadBlock(uint64_t size, LMediaPacket& packet, bool readData, bool inGroup);
@@ -137,6 +137,7 @@ class LMatroskaReader : public LContainerReader {
   LArray<uint64_t> visitedSeekHeads_;  // a SeekHead is read once
   LArray<LMatroskaIndexEntry> index_;
   uint64_t segmentStart_ = 0;
+  uint64_t firstCluster_ = 0;  // where reading starts without an index
   int64_t clusterTime_ = 0;
   uint64_t currentEntry_ = 0;
   bool timeSeen_ = false;

@@ -73,7 +73,8 @@ TEST(MatroskaDecoders, VideoFramesEqualFramemd5) {
       }
     }
     decoder.reset();  // frames outlive their decoder
-    if (!frames.empty()) EXPECT_EQ(FrameSum(*frames.back()), sums.back()) << file;
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(FrameSum(*frames.back()), sums.back()) << file;
   }
 }
 

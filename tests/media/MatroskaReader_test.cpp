@@ -5,6 +5,7 @@
 #include "media/matroska/MatroskaReader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -294,6 +295,27 @@ TEST_F(MatroskaFiles, NestedSeekHeadsAndCues) {
     ASSERT_TRUE(reader.ReadPacket(p)) << video;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data), p.size), video ? "v" : "a");
   }
+}
+
+// A file of 50 MiB or more is not scanned; without Cues it has no index,
+// and reading still starts at its first cluster (and seeks go back there).
+TEST_F(MatroskaFiles, LargeFileWithoutCuesReadsFromItsFirstCluster) {
+  std::string clusters = El(0x1F43B675, Uint(0xE7, 0) + SimpleBlock(1, 0, true, "one")) +
+                         El(0x1F43B675, Uint(0xE7, 40) + SimpleBlock(1, 0, false, "two"));
+  std::string head = El(0x1549A966, Uint(0x2AD7B1, 1000000)) + VideoAndAudioTracks() + clusters;
+  uint64_t voidSize = LMatroskaReader::kScanLimit;
+  std::string voidHeader = Id(0xEC) + Size(voidSize);
+  uint64_t segmentSize = head.size() + voidHeader.size() + voidSize;
+  std::string prefix = EbmlHeader() + Id(0x18538067) + Size(segmentSize) + head + voidHeader;
+  std::u16string path = Write(prefix);
+  std::string native(path.begin(), path.end());
+  ASSERT_EQ(truncate(native.c_str(), static_cast<off_t>(prefix.size() + voidSize)), 0);
+  LMatroskaReader reader(path.c_str(), true);
+  ASSERT_FALSE(reader.IsFailed());
+  EXPECT_EQ(reader.Index().used, 0u);
+  EXPECT_EQ(All(reader).size(), 2u);
+  reader.Seek(0);
+  EXPECT_EQ(All(reader).size(), 2u);
 }
 
 TEST_F(MatroskaFiles, DamagedInputIsRefusedOrCut) {
