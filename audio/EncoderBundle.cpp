@@ -169,7 +169,8 @@ LEncoderBundle::~LEncoderBundle() {
     delete audioEncoder;
     CountEncoder(-1);
   }
-  bool wrote = writer != nullptr;
+  // A file with a failed write is never put in place as a finished export.
+  bool wrote = writer != nullptr && writer->Complete();
   delete writer;
   if (outputStream) {
     // The handle belongs to the output file, which closes it.

@@ -117,6 +117,9 @@ class LBundleWriter {
   // Own MP4 writers store it; the FFmpeg multiplexer writes a positive value
   // as the stream's "rotate" metadata.
   virtual void SetRotation(int32_t degrees) {}
+  // Completes the file before the bundle renames it into place; false when
+  // anything could not be written, and the file is then abandoned.
+  virtual bool Complete() { return true; }
 };
 
 class LBundleVideoEncoder {

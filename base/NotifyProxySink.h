@@ -43,6 +43,9 @@ class LNotifyProxySink final : public LForwardingProgressSink {
   PlatformTarget window;
 };
 
+// The name the worker-thread wrappers use for the relay.
+using LPostingProgressSink = LNotifyProxySink;
+
 // Puts one posted report on the sink; false for an unknown code or data that
 // does not have the code's shape.
 bool ReplayProgressReport(LProgressSink* sink, uint32_t code, const void* data, uint64_t size);

@@ -37,12 +37,11 @@ class LRowBuffer {
   uint8_t* raw_;
 };
 
-using LRowResampler = void (*)(uint8_t*, const uint8_t*, int64_t, uint32_t, uint32_t);
-
 // One destination row from a source row already blended vertically: copied
 // when the widths agree, a one-pixel source repeated, else resampled.
+template <typename Resample>
 void HorizontalPass(uint8_t* out, const uint8_t* in, int64_t sourceWidth, int64_t width, int bpp, uint32_t start,
-                    uint32_t step, LRowResampler resample) {
+                    uint32_t step, const Resample& resample) {
   if (sourceWidth == width) {
     std::memcpy(out, in, static_cast<size_t>(width * bpp));
   } else if (sourceWidth == 1) {
@@ -68,8 +67,9 @@ const uint8_t* VerticalRow(uint8_t* buffer, const uint8_t* plane, uint64_t strid
 }
 
 // One plane of bpp-byte pixels.
+template <typename Resample>
 bool ScalePlane(const uint8_t* src, uint64_t srcStride, int64_t sw, int64_t sh, uint8_t* dst, uint64_t dstStride,
-                int64_t dw, int64_t dh, int bpp, LRowResampler resample) {
+                int64_t dw, int64_t dh, int bpp, const Resample& resample) {
   LRowBuffer buffer(static_cast<uint64_t>(sw * bpp));
   if (!buffer.Data()) return false;
   uint32_t hStep, hStart, vStep, vStart;
@@ -110,7 +110,9 @@ bool AllocateScaled(LImageBuffer& destination, const LImageFormat& source, int32
 // (empty target) or refused, with the result in *result.
 bool Preflight(const LImageBuffer& source, LImageBuffer& destination, int32_t& width, int32_t& height,
                bool* result) {
-  if (!Magnitudes(width, height) || !source.IsValid() || !SidesFit(source.width, source.height)) {
+  // Scaling into the source itself would free the pixels being read.
+  if (&source == &destination || !Magnitudes(width, height) || !source.IsValid() ||
+      !SidesFit(source.width, source.height)) {
     *result = false;
     return true;
   }
@@ -123,8 +125,9 @@ bool Preflight(const LImageBuffer& source, LImageBuffer& destination, int32_t& w
   return false;
 }
 
+template <typename Resample>
 bool ScalePacked(const LImageBuffer& source, LImageBuffer& destination, int32_t width, int32_t height, int bpp,
-                 LRowResampler resample) {
+                 const Resample& resample) {
   bool result;
   if (Preflight(source, destination, width, height, &result)) return result;
   LImagePlanes s;
@@ -136,6 +139,77 @@ bool ScalePacked(const LImageBuffer& source, LImageBuffer& destination, int32_t 
   return ScalePlane(s.plane[0], s.stride[0], s.width, s.height, d.plane[0], d.stride[0], d.width, d.height, bpp,
                     resample);
 }
+
+// The 32-bit horizontal pass with its column positions worked out once per
+// picture. With SSSE3 two pixels go through one multiply-add of bytes:
+// pixels biased by -128 so they fit signed bytes, weights (128 - f7, f7)
+// unsigned, and the bias added back, which gives the exact rounded sums.
+class LColumnPlan32 {
+ public:
+  LColumnPlan32(int64_t count, uint32_t start, uint32_t step) : count_(count), start_(start), step_(step) {
+#ifdef RODUVIDO_X86_SIMD
+    if (!GetCpuFeatures().ssse3 || count < 2) return;
+    offsets_ = static_cast<uint32_t*>(CheckedMalloc(sizeof(uint32_t) * count));
+    weights_ = static_cast<uint8_t*>(CheckedMalloc(8 * static_cast<uint64_t>(count)));
+    if (!offsets_ || !weights_) return;
+    for (int64_t i = 0; i < count; ++i) {
+      uint32_t x = start + static_cast<uint32_t>(i) * step;
+      uint32_t f7 = (x >> 9) & 127;
+      offsets_[i] = 4 * (x >> 16);
+      for (int c = 0; c < 4; ++c) {
+        weights_[8 * i + 2 * c] = static_cast<uint8_t>(128 - f7);
+        weights_[8 * i + 2 * c + 1] = static_cast<uint8_t>(f7);
+      }
+    }
+    ready_ = true;
+#endif
+  }
+  ~LColumnPlan32() {
+    CheckedFree(offsets_);
+    CheckedFree(weights_);
+  }
+  LColumnPlan32(const LColumnPlan32&) = delete;
+  LColumnPlan32& operator=(const LColumnPlan32&) = delete;
+
+  void operator()(uint8_t* out, const uint8_t* in, int64_t count, uint32_t start, uint32_t step) const {
+    int64_t i = 0;
+#ifdef RODUVIDO_X86_SIMD
+    if (ready_ && count == count_ && start == start_ && step == step_) i = RunSsse3(out, in, count);
+#endif
+    if (i < count) {
+      uint32_t at = static_cast<uint32_t>(i);
+      ResampleRowBilinear32(out + 4 * i, in, count - i, start + at * step, step);
+    }
+  }
+
+ private:
+#ifdef RODUVIDO_X86_SIMD
+  __attribute__((target("ssse3"))) int64_t RunSsse3(uint8_t* out, const uint8_t* in, int64_t count) const {
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(Pair(in, i), Pair(in, i + 2)));
+    return i;
+  }
+
+  // Output pixels i and i + 1 as eight 16-bit values.
+  __attribute__((target("ssse3"))) __m128i Pair(const uint8_t* in, int64_t i) const {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i interleave = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m128i unbias = _mm_set1_epi16(128 * 128 + 64);
+    __m128i p = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + offsets_[i])),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + offsets_[i + 1])));
+    p = _mm_shuffle_epi8(_mm_xor_si128(p, bias), interleave);
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_ + 8 * i));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_maddubs_epi16(w, p), unbias), 7);
+  }
+#endif
+
+  int64_t count_;
+  uint32_t start_, step_;
+  uint32_t* offsets_ = nullptr;
+  uint8_t* weights_ = nullptr;
+  bool ready_ = false;
+};
 
 bool Is32Bit(int32_t f) { return f == kPixelBgra32 || f == kPixelRgba32 || f == kPixelOpaque32 || f == kPixelBgrx32 || f == kPixelRgbx32; }
 bool Is24Bit(int32_t f) { return f == kPixelBgr24 || f == kPixelRgb24; }
@@ -207,15 +281,16 @@ void ResampleRowBilinear32(uint8_t* out, const uint8_t* in, int64_t count, uint3
   if (UseSse2()) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi16(64);
-    auto weighted = [&](int64_t n) {
-      uint32_t x = start + static_cast<uint32_t>(n) * step;
+    // Weights (128 - f7) for the left pixel's four bytes and f7 for the right's.
+    auto weighted = [&](uint32_t x) {
       uint32_t f7 = (x >> 9) & 127;
       __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * (x >> 16))), zero);
-      __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(128 - f7)), _mm_set1_epi16(static_cast<int16_t>(f7)));
-      return _mm_mullo_epi16(v, w);
+      __m128i w = _mm_shufflelo_epi16(_mm_cvtsi32_si128(static_cast<int>((128 - f7) | f7 << 16)), 0x50);
+      return _mm_mullo_epi16(v, _mm_unpacklo_epi32(w, w));
     };
-    for (; i + 4 <= count; i += 4) {
-      __m128i p0 = weighted(i), p1 = weighted(i + 1), p2 = weighted(i + 2), p3 = weighted(i + 3);
+    uint32_t x = start;
+    for (; i + 4 <= count; i += 4, x += 4 * step) {
+      __m128i p0 = weighted(x), p1 = weighted(x + step), p2 = weighted(x + 2 * step), p3 = weighted(x + 3 * step);
       __m128i t01 = _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1));
       __m128i t23 = _mm_add_epi16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3));
       t01 = _mm_srli_epi16(_mm_add_epi16(t01, round), 7);
@@ -251,7 +326,11 @@ void ResampleRowBilinear8(uint8_t* out, const uint8_t* in, int64_t count, uint32
 
 bool ScaleImageBilinear32(const LImageBuffer& source, LImageBuffer& destination, int32_t width, int32_t height) {
   if (source.IsValid() && !Is32Bit(source.format)) return false;
-  return ScalePacked(source, destination, width, height, 4, ResampleRowBilinear32);
+  uint32_t step, start;
+  int32_t w = width < 0 && width >= -kBilinearMaxSide ? -width : width;
+  BilinearStep(static_cast<uint32_t>(source.width), static_cast<uint32_t>(w), &step, &start);
+  LColumnPlan32 plan(w, start, step);
+  return ScalePacked(source, destination, width, height, 4, plan);
 }
 
 bool ScaleImageBilinear24(const LImageBuffer& source, LImageBuffer& destination, int32_t width, int32_t height) {
@@ -336,7 +415,7 @@ bool ScaleImageBilinearViaBgra(const LImageBuffer& source, LImageBuffer& destina
 }
 
 bool ScaleImageBilinear(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
-  if (!source.IsValid()) return false;
+  if (!source.IsValid() || &source == &destination) return false;
   if (source.IsOnGpu() && ScaleImageGpuFast(destination, source, width, height)) return true;
   if (!Magnitudes(width, height) || !SidesFit(source.width, source.height)) return false;
   if (Is32Bit(source.format)) return ScaleImageBilinear32(source, destination, width, height);

@@ -2,29 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "frame/ImageBuffer.h"
+#include "frame/ImageGpu.h"
 #include "frame/ImagePlanes.h"
 #include "frame/ImageRotation.h"
+#include "base/Array.h"
+#include "base/PixelSizes.h"
 #include "base/SilentProgressSink.h"
 
 namespace {
 
+// Whole-byte packed pixels: the 4-, 3-, 2- and 1-byte kernels.
 int PackedBytes(int32_t f) {
-  switch (f) {
-    case kPixelBgra32:
-    case kPixelRgba32:
-      return 4;
-    case kPixelBgr24:
-      return 3;
-    case kPixelRgb565:
-    case kPixelArgb1555:
-    case kPixelRgb555:
-      return 2;
-    default:
-      return 0;
-  }
+  if (f == kPixelYuy2 || f == kPixelIndexed4 || IsPlanarPixelFormat(f)) return 0;
+  int32_t bits = BitsPerPixel(f);
+  return bits % 8 == 0 && bits >= 8 && bits <= 32 ? bits / 8 : 0;
 }
 
 // Row reversed into out (out may not overlap in).
@@ -69,10 +62,10 @@ void MirrorYuy2InPlace(uint8_t* row, int64_t groups) {
   if (groups % 2) std::swap(row[4 * (groups / 2)], row[4 * (groups / 2) + 2]);
 }
 
-void SwapRows(uint8_t* a, uint8_t* b, uint64_t n, std::vector<uint8_t>& temp) {
-  std::memcpy(temp.data(), a, n);
+void SwapRows(uint8_t* a, uint8_t* b, uint64_t n, uint8_t* temp) {
+  std::memcpy(temp, a, n);
   std::memcpy(a, b, n);
-  std::memcpy(b, temp.data(), n);
+  std::memcpy(b, temp, n);
 }
 
 // Per plane: pixels per row, bytes per pixel, rows. For YUY2 the "pixels"
@@ -99,25 +92,56 @@ int PlaneShapes(const LImagePlanes& p, LPlaneShape shapes[3]) {
 
 bool Served(int32_t f) { return PackedBytes(f) || f == kPixelYuy2 || IsI420PixelFormat(f); }
 
+// The flip as one textured quad on the GPU, for BGRA32 and NV12 textures,
+// so that frames already there stay there: destination becomes a texture of
+// the source's shape drawn with the texture coordinates of the mode. False
+// when the GPU cannot do it; the CPU kernels then run.
+bool FlipOnGpu(uint32_t mode, LImageBuffer& destination, const LImageBuffer& source) {
+  if (!source.IsOnGpu() || (source.format != kPixelBgra32 && source.format != kPixelNv12) || !IsGpuUsable())
+    return false;
+  static const float kCoords[4][4][2] = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+                                         {{1, 0}, {1, 1}, {0, 0}, {0, 1}},
+                                         {{0, 1}, {0, 0}, {1, 1}, {1, 0}},
+                                         {{1, 1}, {1, 0}, {0, 1}, {0, 0}}};
+  const float corners[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};
+  LGpuQuadVertex quad[4];
+  for (int k = 0; k < 4; ++k) quad[k] = {corners[k][0], corners[k][1], 0, 1, kCoords[mode][k][0], kCoords[mode][k][1]};
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  LImageBuffer target;
+  if (!CopyImageToGpu(target, source)) return false;
+  LGpuShader shader = source.format == kPixelNv12 ? kShaderRotateCropNv12 : kShaderRotateCropBgra;
+  if (!RunGpuShaderConst(shader, target, source, quad, identity)) return false;
+  destination.MoveFrom(target);
+  return true;
+}
+
 }  // namespace
 
 int LImageFlip::ApplyInPlace(LImageBuffer& image) const {
   if (mode > kFlipBoth) return 2;
-  if (!image.IsValid() || !Served(image.format)) return 2;
+  if (!image.IsValid()) return 2;
+  if (mode != kFlipNone && FlipOnGpu(mode, image, image)) return 0;
+  if (!Served(image.format)) return 2;
   if (mode == kFlipNone) return 0;
   LImagePlanes p;
   if (!GetImagePlanes(p, image)) return 2;
   LPlaneShape shapes[3];
   int planes = PlaneShapes(p, shapes);
   bool yuy2 = image.format == kPixelYuy2;
+  // One spare row, as long as the longest (the first plane's), before anything moves.
+  LArray<uint8_t> temp;
+  uint64_t longest = static_cast<uint64_t>(shapes[0].pixels * shapes[0].bpp);
+  if (mode & kFlipVertical) {
+    temp.SetSizeDiscard(longest);
+    if (temp.used != longest) return 2;
+  }
   for (int k = 0; k < planes; ++k) {
     const LPlaneShape& s = shapes[k];
     uint64_t rowBytes = static_cast<uint64_t>(s.pixels * s.bpp);
     if (yuy2) rowBytes = std::min<uint64_t>(rowBytes, p.stride[0]);
-    std::vector<uint8_t> temp(rowBytes);
-    if (mode & kFlipVertical) {
+    if ((mode & kFlipVertical) && s.rows > 1) {
       // A single row has nothing to flip.
-      for (int64_t i = 0; i < s.rows / 2; ++i) SwapRows(p.Row(k, i), p.Row(k, s.rows - 1 - i), rowBytes, temp);
+      for (int64_t i = 0; i < s.rows / 2; ++i) SwapRows(p.Row(k, i), p.Row(k, s.rows - 1 - i), rowBytes, temp.items);
     }
     if (mode & kFlipMirror) {
       for (int64_t i = 0; i < s.rows; ++i) {
@@ -134,7 +158,9 @@ int LImageFlip::ApplyInPlace(LImageBuffer& image) const {
 
 int LImageFlip::Apply(LImageBuffer& destination, const LImageBuffer& source) const {
   if (&destination == &source) return ApplyInPlace(destination);
-  if (mode > kFlipBoth || !source.IsValid() || !Served(source.format)) return 2;
+  if (mode > kFlipBoth || !source.IsValid()) return 2;
+  if (mode != kFlipNone && FlipOnGpu(mode, destination, source)) return 0;
+  if (!Served(source.format)) return 2;
   if (destination.format != source.format || destination.width != source.width ||
       destination.height != source.height || !destination.IsValid()) {
     destination.Allocate(source.Format());

@@ -19,9 +19,9 @@ struct LImageFlip {
   uint32_t mode = kFlipNone;
 
   // Results: 0 done, 2 refused (mode above 3, invalid buffers, a format
-  // without a kernel). Formats: 4-byte 0 and 5, 3-byte 1, 16-bit 2 to 4,
-  // YUY2 and I420; the destination takes the source's format and size.
-  // When destination is source the in-place form runs.
+  // without a kernel). Formats: packed pixels of 1 to 4 whole bytes, YUY2
+  // and I420; the destination takes the source's format and size. When
+  // destination is source the in-place form runs.
   int Apply(LImageBuffer& destination, const LImageBuffer& source) const;
   int ApplyInPlace(LImageBuffer& image) const;
 };

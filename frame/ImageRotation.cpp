@@ -5,6 +5,7 @@
 
 #include "base/PixelSizes.h"
 #include "frame/ImageBuffer.h"
+#include "frame/ImageGpu.h"
 #include "frame/ImageGraphics.h"
 #include "frame/QuarterTurn.h"
 
@@ -39,11 +40,35 @@ int QuarterTurn(LProgressSink& progress, const LImageBuffer& source, LImageBuffe
   return RotateCropImage(destination, source, degrees, bpp, turn);
 }
 
+// The corner turn as one quad pass on the GPU: a copy of the background
+// with the foreground drawn over it, turned about the pivot in clip space
+// with x stretched by the frame's aspect so that the turn is not skewed.
+bool CornerRotationOnGpu(const LCornerRotation& turn, LImageBuffer& destination, const LImageBuffer& foreground,
+                         const LImageBuffer& background) {
+  if (background.format != kPixelBgra32 || !IsGpuUsable()) return false;
+  LImageBuffer target;
+  if (!CopyImageToGpu(target, background)) return false;
+  double a = static_cast<double>(background.width) / std::max(background.height, 1);
+  double theta = (turn.clockwise ? turn.angle : -turn.angle) * 0.017453292519943295;
+  double c = std::cos(theta), s = std::sin(theta);
+  double px = (turn.pivot == kPivotTopRight || turn.pivot == kPivotBottomRight) ? 1 : -1;
+  double py = turn.pivot >= kPivotBottomLeft ? -1 : 1;
+  // Row vectors: x' = c x + (s / a) y + tx, y' = -a s x + c y + ty.
+  float m[16] = {static_cast<float>(c), static_cast<float>(-a * s), 0, 0,
+                 static_cast<float>(s / a), static_cast<float>(c), 0, 0,
+                 0, 0, 1, 0,
+                 static_cast<float>(px - (c * px + s / a * py)), static_cast<float>(py - (-a * s * px + c * py)), 0, 1};
+  const LGpuQuadVertex quad[4] = {{-1, 1, 0, 1, 0, 0}, {-1, -1, 0, 1, 0, 1}, {1, 1, 0, 1, 1, 0}, {1, -1, 0, 1, 1, 1}};
+  if (!RunGpuShaderConst(kShaderRotateCropBgra, target, foreground, quad, m)) return false;
+  destination.MoveFrom(target);
+  return true;
+}
+
 }  // namespace
 
 int RotateImageByAngle(LProgressSink& progress, const LImageBuffer& source, LImageBuffer& destination,
                        double angle) {
-  if (!std::isfinite(angle)) return 2;
+  if (!std::isfinite(angle) || &source == &destination) return 2;
   double fraction = angle - std::floor(angle);
   float f = static_cast<float>(fraction);
   if (f == 0.0f || f == 0.25f || f == 0.5f || f == 0.75f) return QuarterTurn(progress, source, destination, static_cast<int32_t>(f * 360));
@@ -85,11 +110,13 @@ int RotateImageByAngle(LProgressSink& progress, const LImageBuffer& source, LIma
 
 bool RenderCornerRotation(const LCornerRotation& turn, LImageBuffer& destination, const LImageBuffer& foreground,
                           const LImageBuffer& background) {
-  if (!foreground.IsValid() || !background.IsValid() || foreground.width != background.width ||
+  if (&destination == &foreground || !foreground.IsValid() || !background.IsValid() ||
+      foreground.width != background.width ||
       foreground.height != background.height || foreground.format != background.format)
     return false;
   if (!IsDrawingFormat(background.format) || !std::isfinite(turn.angle)) return false;
   if (turn.pivot < kPivotTopLeft || turn.pivot > kPivotBottomRight) return false;
+  if (CornerRotationOnGpu(turn, destination, foreground, background)) return true;
   if (destination.format != background.format || destination.width != background.width ||
       destination.height != background.height || !destination.IsValid()) {
     if (!destination.Create(background.width, background.height, background.format)) return false;

@@ -121,6 +121,7 @@ int CropAndScaleImage(LProgressSink& progress, const LImageBuffer& source, LImag
       width = rw / rh;
     }
   }
+  if (&source == &destination) return 2;
   if (width <= 0 || height <= 0) {
     destination.Reset();
     return 0;
@@ -161,6 +162,7 @@ int CropAndScaleImage(LProgressSink& progress, const LImageBuffer& source, LImag
 }
 
 bool DrawImageScaled(LImageBuffer& destination, const LImageBuffer& source, int quality) {
+  if (&source == &destination) return false;
   LImageGraphics graphics(destination);
   graphics.Open();
   LDrawingSurface* surface = graphics.Surface();
@@ -172,6 +174,7 @@ bool DrawImageScaled(LImageBuffer& destination, const LImageBuffer& source, int 
 }
 
 void ScaleImageSmooth(LImageBuffer& destination, const LImageBuffer& source) {
+  if (&source == &destination) return;
   if ((source.IsOnGpu() || destination.IsOnGpu() || destination.format == kPixelNv12) &&
       ScaleImageGpu(destination, source, destination.width, destination.height))
     return;
@@ -189,7 +192,8 @@ void ScaleImageSmooth(LImageBuffer& destination, const LImageBuffer& source) {
 }
 
 bool ScaleImageToSize(LImageBuffer& destination, const LImageBuffer& source) {
-  if (source.format != destination.format || !source.IsValid() || destination.format == kPixelNone ||
+  if (&source == &destination || source.format != destination.format || !source.IsValid() ||
+      destination.format == kPixelNone ||
       destination.width <= 0 || destination.height <= 0)
     return false;
   if ((source.IsOnGpu() || destination.IsOnGpu()) &&

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
+#include "base/Array.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
 
@@ -33,14 +33,15 @@ int PixelBytes(int32_t format) {
 // Source index under the centre of output i of n over the extent from
 // origin; clamped into 0..limit - 1 so that a rectangle starting left of
 // or above the image never reads before it.
-std::vector<int64_t> IndexMap(int64_t n, double extent, double origin, int64_t limit) {
-  std::vector<int64_t> map(static_cast<size_t>(n));
+bool IndexMap(LArray<int64_t>& map, int64_t n, double extent, double origin, int64_t limit) {
+  map.SetSizeDiscard(static_cast<uint64_t>(n));
+  if (map.used != static_cast<uint64_t>(n)) return false;
   for (int64_t i = 0; i < n; ++i) {
     double v = (static_cast<double>(i) + 0.5) * extent / static_cast<double>(n) + origin;
     int64_t k = v < 0 ? 0 : v >= static_cast<double>(limit) ? limit - 1 : static_cast<int64_t>(v);
     map[i] = k;
   }
-  return map;
+  return true;
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ std::vector<int64_t> IndexMap(int64_t n, double extent, double origin, int64_t l
 int ResampleRectNearest(LImageBuffer& destination, const LImageBuffer& source, const LSourceRect& rect,
                         LProgressSink& progress) {
   int bpp = PixelBytes(source.format);
-  if (!bpp) return 2;
+  if (!bpp || &source == &destination) return 2;
   if (progress.IsCancelled()) return 1;
   if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
     return 2;
@@ -58,8 +59,8 @@ int ResampleRectNearest(LImageBuffer& destination, const LImageBuffer& source, c
   double ew = rect.x + rect.w > static_cast<double>(s.width) ? static_cast<double>(s.width) - rect.x : rect.w;
   double eh = rect.y + rect.h > static_cast<double>(s.height) ? static_cast<double>(s.height) - rect.y : rect.h;
   if (!(ew > 0) || !(eh > 0)) return 2;
-  std::vector<int64_t> cols = IndexMap(d.width, ew, rect.x, s.width);
-  std::vector<int64_t> rows = IndexMap(d.height, eh, rect.y, s.height);
+  LArray<int64_t> cols, rows;
+  if (!IndexMap(cols, d.width, ew, rect.x, s.width) || !IndexMap(rows, d.height, eh, rect.y, s.height)) return 2;
   for (int64_t j = 0; j < d.height; ++j) {
     const uint8_t* in = s.Row(0, rows[j]);
     uint8_t* out = d.Row(0, j);

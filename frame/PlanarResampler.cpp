@@ -65,9 +65,10 @@ struct LPlaneJob {
   int64_t outputRows;
 };
 
-void FilterRow(const uint8_t* row, int64_t width, int16_t* out, const LResampleTable& h, int64_t count) {
+void FilterRow(const uint8_t* row, int64_t width, int16_t* out, const LResampleTable& h, int64_t count,
+               const LResampleH4Plan& plan) {
   if (h.maxTaps <= 4) {
-    ResampleRowsH4(row, static_cast<uint64_t>(width), out, count, h.entries);
+    ResampleRowsH4Planned(row, static_cast<uint64_t>(width), out, count, h.entries, plan);
   } else {
     ResampleRowsHN(row, static_cast<uint64_t>(width), out, count, {h.entries, h.rowBytes});
   }
@@ -77,6 +78,9 @@ void FilterRow(const uint8_t* row, int64_t width, int16_t* out, const LResampleT
 // vertical sum over the ring rows of its window.
 void ResamplePlane(const LPlaneJob& job, const LResampleTable& h, const LResampleTable& v, LResampleContext& c) {
   int64_t ringK = std::max<int64_t>(v.maxTaps, 1);
+  // Four-tap tables are planned once for the whole plane.
+  LResampleH4Plan plan;
+  if (h.maxTaps <= 4) BuildResampleH4Plan(plan, h.entries, job.outputWidth, static_cast<uint64_t>(job.sourceWidth));
   int64_t previousStart = 0, filtered = 0;
   uint8_t* out = job.destination;
   for (int64_t i = 0; i < job.outputRows; ++i) {
@@ -89,7 +93,7 @@ void ResamplePlane(const LPlaneJob& job, const LResampleTable& h, const LResampl
       if (next + 1 >= c.rowTableSize) return;
       int16_t* ringRow = c.ring[next % ringK];
       FilterRow(job.source + job.sourceStride * static_cast<uint64_t>(next), job.sourceWidth, ringRow, h,
-                job.outputWidth);
+                job.outputWidth, plan);
       c.rowTable[next] = ringRow;
       ++next;
       ++filtered;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/CheckedAlloc.h"
+
 #include "platform/CpuFeatures.h"
 #include "frame/X86Simd.h"
 
@@ -178,4 +180,109 @@ void ResampleColumns(uint8_t* dst, uint64_t dstBytes, const int16_t* const* rows
     for (int64_t k = 0; k < 16; ++k) dst[x + k] = ColumnPlain(rows, x + k, c.taps, n);
   }
   for (; x < count; ++x) dst[x] = ColumnPlain(rows, x, c.taps, n);
+}
+
+LResampleH4Plan::~LResampleH4Plan() {
+  CheckedFree(block);
+  CheckedFree(bases);
+}
+
+bool BuildResampleH4Plan(LResampleH4Plan& plan, const LResampleContribution* groups, int64_t count,
+                         uint64_t sourceBytes) {
+  CheckedFree(plan.block);
+  CheckedFree(plan.bases);
+  plan.block = nullptr;
+  plan.bases = nullptr;
+  plan.groups = 0;
+#ifdef RODUVIDO_X86_SIMD
+  if (!UseSse2() || !GetCpuFeatures().ssse3 || count <= 0) return false;
+  int64_t n = (count + 3) / 4;
+  plan.block = static_cast<uint8_t*>(CheckedMalloc(static_cast<uint64_t>(n) * 48));
+  plan.bases = static_cast<uint32_t*>(CheckedMalloc(static_cast<uint64_t>(n) * sizeof(uint32_t)));
+  if (!plan.block || !plan.bases) {
+    CheckedFree(plan.block);
+    CheckedFree(plan.bases);
+    plan.block = nullptr;
+    plan.bases = nullptr;
+    return false;
+  }
+  for (int64_t g = 0; g < n; ++g) {
+    const LResampleContribution* group = groups + 4 * g;
+    uint64_t off[4];
+    for (int k = 0; k < 4; ++k) off[k] = static_cast<uint32_t>(group[k].sourceOffset);
+    bool gathered = off[0] <= off[1] && off[1] <= off[2] && off[2] <= off[3] && off[3] - off[0] <= 12 &&
+                    off[0] + 16 <= sourceBytes;
+    plan.bases[g] = gathered ? static_cast<uint32_t>(off[0]) : UINT32_MAX;
+    uint8_t* entry = plan.block + 48 * g;
+    std::memset(entry, 0, 48);
+    if (!gathered) continue;
+    auto* taps = reinterpret_cast<ResampleTap*>(entry + 16);
+    for (int k = 0; k < 4; ++k) {
+      for (int t = 0; t < 4; ++t) {
+        entry[4 * k + t] = static_cast<uint8_t>(off[k] - off[0] + t);
+        taps[4 * k + t] = TapsOf(group[0].taps, k, 16)[t];
+      }
+    }
+  }
+  plan.groups = n;
+  return true;
+#else
+  return false;
+#endif
+}
+
+#ifdef RODUVIDO_X86_SIMD
+namespace {
+
+__attribute__((target("ssse3"))) inline __m128i PlannedSums(const uint8_t* src, const uint8_t* entry,
+                                                           uint32_t base) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i pixels = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + base)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry)));
+  __m128i t01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + 16));
+  __m128i t23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + 32));
+  return _mm_hadd_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), t01),
+                        _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), t23));
+}
+
+__attribute__((target("ssse3"))) inline __m128i Rounded(__m128i sums) {
+  return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(8192)), 14);
+}
+
+__attribute__((target("ssse3"))) void RunPlannedSsse3(const uint8_t* src, uint64_t srcBytes, int16_t* out,
+                                                      const LResampleContribution* groups, const LResampleH4Plan& plan) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_set1_epi16(255);
+  int64_t g = 0;
+  // Two planned groups at a time: eight outputs, one pack and one store.
+  for (; g + 1 < plan.groups; g += 2) {
+    uint32_t b0 = plan.bases[g], b1 = plan.bases[g + 1];
+    if (b0 == UINT32_MAX || b1 == UINT32_MAX) break;
+    __m128i v = _mm_packs_epi32(Rounded(PlannedSums(src, plan.block + 48 * g, b0)),
+                                Rounded(PlannedSums(src, plan.block + 48 * (g + 1), b1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * g), _mm_min_epi16(_mm_max_epi16(v, zero), top));
+  }
+  for (; g < plan.groups; ++g) {
+    if (plan.bases[g] == UINT32_MAX) {
+      ResampleGroups<true>(src, srcBytes, out + 4 * g, 4, groups + 4 * g, 16, 4);
+      continue;
+    }
+    __m128i v = Rounded(PlannedSums(src, plan.block + 48 * g, plan.bases[g]));
+    v = _mm_packs_epi32(v, v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * g), _mm_min_epi16(_mm_max_epi16(v, zero), top));
+  }
+}
+
+}  // namespace
+#endif
+
+void ResampleRowsH4Planned(const uint8_t* src, uint64_t srcBytes, int16_t* out, int64_t count,
+                           const LResampleContribution* groups, const LResampleH4Plan& plan) {
+#ifdef RODUVIDO_X86_SIMD
+  if (plan.block && plan.groups == (count + 3) / 4 && UseSse2() && GetCpuFeatures().ssse3) {
+    RunPlannedSsse3(src, srcBytes, out, groups, plan);
+    return;
+  }
+#endif
+  ResampleRowsH4(src, srcBytes, out, count, groups);
 }

@@ -54,3 +54,25 @@ const LResampleContribution* ResampleRowsHN(const uint8_t* source, uint64_t sour
 // single tap, so no row after the last is read.
 void ResampleColumns(uint8_t* destination, uint64_t destinationBytes, const int16_t* const* rows, int64_t count,
                      const LResampleColumnContribution& contribution);
+
+// The four-tap pass prepared once per table for SSSE3: each group of four
+// outputs whose windows lie within 16 bytes of its first offset is gathered
+// by one load and a byte shuffle, with its 16 taps stored together. Other
+// groups keep the general pass. Same sums and rounding as ResampleRowsH4.
+struct LResampleH4Plan {
+  uint8_t* block = nullptr;  // CheckedMalloc'd: per group 16 shuffle bytes + 16 taps
+  int64_t groups = 0;
+  uint32_t* bases = nullptr;  // first offset of each group; UINT32_MAX: general pass
+  LResampleH4Plan() = default;
+  ~LResampleH4Plan();
+  LResampleH4Plan(const LResampleH4Plan&) = delete;
+  LResampleH4Plan& operator=(const LResampleH4Plan&) = delete;
+};
+
+// False (an empty plan) without SSSE3 or memory; callers then use
+// ResampleRowsH4. sourceBytes is the length every row will have.
+bool BuildResampleH4Plan(LResampleH4Plan& plan, const LResampleContribution* groups, int64_t count,
+                         uint64_t sourceBytes);
+// ResampleRowsH4 through the plan (built for these groups, count and row length).
+void ResampleRowsH4Planned(const uint8_t* source, uint64_t sourceBytes, int16_t* intermediate, int64_t count,
+                           const LResampleContribution* groups, const LResampleH4Plan& plan);

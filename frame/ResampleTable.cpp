@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
+#include "base/Array.h"
 #include "base/CheckedAlloc.h"
 
 void LResampleTable::Free() {
@@ -26,56 +26,53 @@ double CubicKernel(double x) {
 
 namespace {
 
-struct LRowTaps {
-  int64_t first = 0;
-  std::vector<int16_t> weights;
-};
-
-// The taps of output i, normalised, trimmed and (with padding) widened.
-void BuildRow(LRowTaps& row, int64_t i, int64_t source, double scale, double f, double radius, int64_t capacity,
-              bool padding) {
+// The taps of output i into weights (room for capacity + 4), normalised,
+// trimmed and (with padding) widened; scratch holds capacity doubles.
+// Returns the tap count and sets *firstIndex.
+int64_t BuildRow(int16_t* weights, double* scratch, int64_t* firstIndex, int64_t i, int64_t source, double scale,
+                 double f, double radius, int64_t capacity, bool padding) {
   double centre = (static_cast<double>(i) + 0.5) * scale;
   int64_t from = static_cast<int64_t>(centre - radius);
   int64_t to = static_cast<int64_t>(centre + radius);
-  std::vector<double> w;
-  int64_t first = -1;
+  int64_t n = 0, first = -1;
+  double sum = 0;
   for (int64_t j = from; j <= to && j - from < capacity; ++j) {
     if (j < 0 || j >= source) continue;
     double v = CubicKernel((centre - static_cast<double>(j) - 0.5) / f);
     if (!(v > 0)) v = 0;  // negative lobes and non-numbers
     if (first < 0) first = j;
-    w.push_back(v);
+    scratch[n++] = v;
+    sum += v;
   }
-  row.weights.clear();
-  row.first = first < 0 ? 0 : first;
-  double sum = 0;
-  for (double v : w) sum += v;
-  if (w.empty() || !(sum > 0)) return;
-  for (double& v : w) v /= sum;
+  *firstIndex = first < 0 ? 0 : first;
+  if (n == 0 || !(sum > 0)) return 0;
+  for (int64_t k = 0; k < n; ++k) scratch[k] /= sum;
 
   // Drop leading and trailing taps whose running sum stays below 0.002.
-  size_t lead = 0;
-  for (double run = 0; lead < w.size(); ++lead) {
-    run += w[lead];
+  int64_t lead = 0;
+  for (double run = 0; lead < n; ++lead) {
+    run += scratch[lead];
     if (run >= 0.002) break;
   }
-  size_t end = w.size();
+  int64_t end = n;
   for (double run = 0; end > lead; --end) {
-    run += w[end - 1];
+    run += scratch[end - 1];
     if (run >= 0.002) break;
   }
-  row.first += static_cast<int64_t>(lead);
-  for (size_t k = lead; k < end; ++k) row.weights.push_back(static_cast<int16_t>(w[k] * 16384.0));
+  *firstIndex += lead;
+  int64_t count = end - lead;
+  for (int64_t k = 0; k < count; ++k) weights[k] = static_cast<int16_t>(scratch[lead + k] * 16384.0);
 
   // The four-tap vector pass reads four samples from the first index.
-  if (padding && source >= 4 && row.first > source - 4) {
-    std::vector<int16_t> wide(4, 0);
-    int64_t shift = row.first - (source - 4);
-    for (size_t k = 0; k < row.weights.size() && shift + static_cast<int64_t>(k) < 4; ++k)
-      wide[shift + k] = row.weights[k];
-    row.first = source - 4;
-    row.weights = wide;
+  if (padding && source >= 4 && *firstIndex > source - 4) {
+    int16_t wide[4] = {0, 0, 0, 0};
+    int64_t shift = *firstIndex - (source - 4);
+    for (int64_t k = 0; k < count && shift + k < 4; ++k) wide[shift + k] = weights[k];
+    std::copy(wide, wide + 4, weights);
+    *firstIndex = source - 4;
+    count = 4;
   }
+  return count;
 }
 
 }  // namespace
@@ -91,11 +88,22 @@ bool BuildResampleTable(LResampleTable& table, int64_t source, int64_t destinati
   int64_t group = alignment / 4;
   int64_t outputs = padding ? (destination + group - 1) / group * group : destination;
 
-  std::vector<LRowTaps> rows(static_cast<size_t>(destination));
+  // Rows are built into one flat block first: capacity (+ 4 for widening)
+  // weights each.
+  int64_t stride = capacity + 4;
+  LArray<int16_t> flat;
+  LArray<int64_t> firsts, counts;
+  LArray<double> scratch;
+  flat.SetSizeDiscard(static_cast<uint64_t>(destination * stride));
+  firsts.SetSizeDiscard(static_cast<uint64_t>(destination));
+  counts.SetSizeDiscard(static_cast<uint64_t>(destination));
+  scratch.SetSizeDiscard(static_cast<uint64_t>(capacity + 1));
+  if (!flat.used || !firsts.used || !counts.used || !scratch.used) return false;
   int64_t widest = 0;
   for (int64_t i = 0; i < destination; ++i) {
-    BuildRow(rows[i], i, source, scale, f, radius, capacity, padding);
-    widest = std::max<int64_t>(widest, static_cast<int64_t>(rows[i].weights.size()));
+    counts[i] = BuildRow(flat.items + i * stride, scratch.items, &firsts[i], i, source, scale, f, radius, capacity,
+                         padding);
+    widest = std::max(widest, counts[i]);
   }
   int64_t perRow = alignment / 2;
   int64_t rowTaps = std::max<int64_t>(1, (widest + perRow - 1) / perRow) * perRow;
@@ -116,9 +124,9 @@ bool BuildResampleTable(LResampleTable& table, int64_t source, int64_t destinati
     auto* w = reinterpret_cast<ResampleTap*>(aligned + i * rowBytes);
     int64_t n = 0, first = 0;
     if (i < destination) {
-      n = static_cast<int64_t>(rows[i].weights.size());
-      first = rows[i].first;
-      std::copy(rows[i].weights.begin(), rows[i].weights.end(), w);
+      n = counts[i];
+      first = firsts[i];
+      std::copy(flat.items + i * stride, flat.items + i * stride + n, w);
     }
     entries[i] = {w, first, n};
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "base/BufferedFile.h"
 #include "image/ExifOrientation.h"
 
 int32_t ReadPngExifOrientation(const uint8_t* data, uint64_t size) {
@@ -27,4 +29,29 @@ int32_t ReadPngExifOrientation(const uint8_t* data, uint64_t size) {
     position = next;
   }
   return 1;
+}
+
+uint16_t GetPngOrientation(LBufferedFile& reader) {
+  uint64_t start = reader.Tell();
+  reader.Seek(0);
+  int32_t orientation = 1;
+  uint8_t head[8];
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (reader.Read(head, 8) == 8 && std::memcmp(head, kSignature, 8) == 0) {
+    while (reader.Read(head, 8) == 8 && std::memcmp(head + 4, "IEND", 4) != 0) {
+      uint64_t length = (uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+      if (std::memcmp(head + 4, "eXIf", 4) != 0) {
+        reader.Skip(static_cast<int64_t>(length) + 4);
+        continue;
+      }
+      // The EXIF block is read whole only up to 1 MiB.
+      std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(length, 1048576)));
+      if (reader.Read(block.data(), block.size()) != block.size()) break;
+      uint64_t skip = block.size() >= 14 && std::memcmp(block.data(), "Exif\0\0", 6) == 0 ? 6 : 0;
+      orientation = ReadExifOrientation(block.data() + skip, block.size() - skip);
+      break;
+    }
+  }
+  reader.Seek(start);
+  return static_cast<uint16_t>(orientation);
 }

@@ -13,9 +13,11 @@
 #include "base/RegistryHelpers.h"
 #include "base/Strings.h"
 #include "effects/RegisterEffects.h"
+#include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
 #include "main/MediaServices.h"
+#include "project/ProjectHooks.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -27,8 +29,10 @@ int main(int argc, char** argv) {
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
   RegisterMediaServices();
+  InstallExportBundleBackend();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
+  RegisterProjectHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

@@ -25,8 +25,9 @@ constexpr LStoredLibrary kFfmpegLibraries[] = {
 constexpr const char16_t* kFfmpegComponent = u"ffmpeg23x64";
 constexpr const char16_t* kFfmpegComponentFile = u"avcodec";
 
-// The decoder programs built with this program.
-constexpr const char16_t* kHelperPrograms[] = {u"aacdec3", u"a52dec3", u"amrdec2"};
+// The decoder and encoder programs built with this program.
+constexpr const char16_t* kHelperPrograms[] = {u"aacdec3", u"a52dec3", u"amrdec2", u"x264enc7x64", u"x265enc3x64",
+                                               u"aacenc3", u"mp3el2", u"amrenc2"};
 
 // Debian's library folders: the multiarch folder of this build first.
 constexpr const char16_t* kLibraryFolders[] = {

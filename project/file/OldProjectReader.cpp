@@ -76,6 +76,22 @@ uint32_t OldSolidColour(const char16_t* text) {
   return static_cast<uint32_t>(values[0] | values[1] << 8 | values[2] << 16);
 }
 
+}  // namespace
+
+int32_t OldFileLineKind(const LParamMap& line, LStringW* described) {
+  const char* typeText = line.Get("type", "");
+  switch (*typeText ? RecordInt32(line, "type", -1) : -1) {
+    case 0: return kClipVideo;
+    case 1: return kClipAudio;
+    case 2: return kClipImage;
+    case 4: return kClipBlank;
+    case -1: return NormalizeLegacySource(described);
+    default: return 0;
+  }
+}
+
+namespace {
+
 class LOldLoad {
  public:
   LOldLoad(LProject& p, LProgressSink& sink, LProjectLoadContext& c)
@@ -149,23 +165,15 @@ int32_t LOldLoad::ReadFiles() {
     const LHandle handle = Handle(map, "h");
     char16_t stored[kMaxPath], path[kMaxPath];
     map.GetTextUtf8AsWide("path", u"", stored);
-    const char* typeText = map.Get("type", "");
-    const int32_t kind = *typeText ? RecordInt32(map, "type", -1) : -1;
-    int32_t type = 0;
     // The kind of an entry without one comes from the stored text: a prefix
     // names a sound file, an image file or a colour, and only the path that
     // remains is resolved (a colour is no path at all).
     LStringW described;
     described.Assign(stored);
-    switch (kind) {
-      case 0: type = kClipVideo; break;
-      case 1: type = kClipAudio; break;
-      case 2: type = kClipImage; break;
-      case 4: type = kClipBlank; break;
-      case -1: type = NormalizeLegacySource(&described); break;
-      default:
-        services.RecordFailedClipFile(stored, u"Unrecognised clip type");
-        continue;
+    const int32_t type = OldFileLineKind(map, &described);
+    if (type == 0) {
+      services.RecordFailedClipFile(stored, u"Unrecognised clip type");
+      continue;
     }
     if (const char16_t* replaced = FindPathReplacement(context.replacements, stored, nullptr))
       CopyMaxPathW(path, replaced);

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "base/ParamMap.h"
+#include "base/Strings.h"
+
 class LClip;
 class LEffect;
 class LProgressSink;
@@ -27,3 +30,8 @@ bool ApplyOldEffect(LClip& clip, int32_t oldNumber, const char* data, int32_t wi
 // The audio effect an old sound process describes ("type" and its integer
 // parameters); null for a type that names none of the eight processes.
 LEffect* MapOldSoundProcess(const char* data);
+
+// The clip kind of a "files" line: from its "type" (0 video, 1 sound, 2
+// image, 4 blank) or, without one, from the stored text, which loses its
+// prefix in *described; 0 for a type of no known kind.
+int32_t OldFileLineKind(const LParamMap& line, LStringW* described);

@@ -42,10 +42,10 @@ inline double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 
 // One 8-bit plane (w x h, tight) resized to dw x dh by Pillow's bicubic.
 inline std::vector<uint8_t> PillowBicubic(const std::vector<uint8_t>& plane, int w, int h, int dw, int dh) {
-  // Named per process: ctest runs the tests of one program side by side.
-  std::string tag = std::to_string(getpid());
-  std::string in = testing::TempDir() + "pillow_in" + tag + ".raw";
-  std::string out = testing::TempDir() + "pillow_out" + tag + ".raw";
+  // Names of this process and call: test processes run side by side.
+  static int calls = 0;
+  std::string stem = testing::TempDir() + "pillow_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
+  std::string in = stem + "_in.raw", out = stem + "_out.raw";
   FILE* f = std::fopen(in.c_str(), "wb");
   if (!f) return {};
   std::fwrite(plane.data(), 1, plane.size(), f);

@@ -4,6 +4,7 @@
 
 #include "GeometryTestSupport.h"
 #include "base/SilentProgressSink.h"
+#include "frame/GpuScaleHooks.h"
 #include "frame/ImageScaling.h"
 
 using namespace conversion_test;
@@ -138,4 +139,31 @@ TEST(ImageScaling, SwscaleWithoutTheBindingFails) {
   Allocate(source, kPixelI420, 8, 8);
   Allocate(destination, kPixelI420, 4, 4);
   EXPECT_FALSE(ScaleYuvWithSwscale(destination, source));
+}
+
+namespace {
+int gFastCalls = 0, gSmoothCalls = 0;
+bool FakeFast(LImageBuffer&, const LImageBuffer&, int32_t, int32_t) { return ++gFastCalls > 0; }
+bool FakeSmooth(LImageBuffer&, const LImageBuffer&, int32_t, int32_t) { return ++gSmoothCalls > 0; }
+}  // namespace
+
+TEST(ImageScaling, GpuScalersComeFirstOnlyForGpuImages) {
+  LGpuImageScalers scalers;
+  scalers.fast = FakeFast;
+  scalers.smooth = FakeSmooth;
+  SetGpuImageScalers(&scalers);
+  gFastCalls = gSmoothCalls = 0;
+  LImageBuffer source, destination;
+  Allocate(source, kPixelBgra32, 8, 8);
+  destination.SetFormat(MakeFormat(kPixelBgra32, 4, 4));
+  EXPECT_TRUE(ScaleImageToSize(destination, source));
+  source.ScaleTo(destination, 4, 4, false, kScaleSmooth);
+  EXPECT_EQ(gFastCalls, 0);
+  EXPECT_EQ(gSmoothCalls, 0);
+  // NV12 destinations ask the GPU first even from CPU memory.
+  LImageBuffer nv12, nv12Out;
+  Allocate(nv12, kPixelNv12, 8, 8);
+  nv12.ScaleTo(nv12Out, 4, 4, false, kScaleSmooth);
+  EXPECT_EQ(gSmoothCalls, 1);
+  SetGpuImageScalers(nullptr);
 }

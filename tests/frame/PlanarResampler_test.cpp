@@ -120,3 +120,34 @@ TEST(PlanarResampler, CloseToPillowBicubic) {
     }
   }
 }
+
+TEST(PlanarResampler, PlannedFourTapPassEqualsTheScalarPass) {
+  // Groups of every kind: close windows (gathered), spread windows, windows
+  // at the row's end, and padding entries without taps.
+  const int64_t width = 40;
+  std::vector<uint8_t> row(width);
+  for (int64_t i = 0; i < width; ++i) row[i] = static_cast<uint8_t>(i * 37 + 11);
+  const int64_t count = 14;  // 16 entries, the last two padding
+  std::vector<ResampleTap> taps(16 * 8, 0);
+  std::vector<LResampleContribution> entries(16);
+  const int64_t offsets[16] = {0, 1, 3, 4, 2, 9, 17, 30, 30, 31, 33, 36, 36, 36, 0, 0};
+  for (int64_t i = 0; i < 16; ++i) {
+    ResampleTap* t = taps.data() + 8 * i;
+    if (i < count) {
+      t[0] = static_cast<ResampleTap>(-1000 + 300 * i);
+      t[1] = 9000;
+      t[2] = static_cast<ResampleTap>(8000 - 200 * i);
+      t[3] = 400;
+    }
+    entries[i] = {t, offsets[i], i < count ? 4 : 0};
+  }
+  std::vector<int16_t> planned(16, -1), scalar(16, -1);
+  LResampleH4Plan plan;
+  ASSERT_EQ(BuildResampleH4Plan(plan, entries.data(), count, width), GetCpuFeatures().ssse3);
+  ResampleRowsH4Planned(row.data(), width, planned.data(), count, entries.data(), plan);
+  {
+    ScopedCpuFeatures off(NoSimd());
+    ResampleRowsH4(row.data(), width, scalar.data(), count, entries.data());
+  }
+  EXPECT_EQ(planned, scalar);
+}

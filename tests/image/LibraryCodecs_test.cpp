@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "ImageTestSupport.h"
+#include "base/BufferedFile.h"
+#include "image/PngExif.h"
 
 namespace {
 
@@ -105,6 +107,25 @@ TEST(LibraryCodecs, PngExifOrientation) {
   EXPECT_EQ(turned.width, 7);
   ASSERT_EQ(DecodeBytes(WithExif(png, 6, true, false), 12, turned), 0);  // after IEND: not read
   EXPECT_EQ(turned.width, 13);
+}
+
+TEST(LibraryCodecs, PngOrientationThroughTheReaderKeepsItsPosition) {
+  Bytes png = ReadFileBytes(Fixture("grad.png", "convert -size 13x7 gradient:red-blue -depth 8 -define png:color-type=2 OUT"));
+  struct Case {
+    Bytes data;
+    uint16_t orientation;
+  } cases[] = {{WithExif(png, 8, false, true), 8}, {png, 1}, {Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g', '!', 0}, 1}};
+  for (const Case& c : cases) {
+    std::string path = TestDir() + "/orientation.png";
+    WriteFileBytes(path, c.data);
+    std::u16string wide(path.begin(), path.end());
+    LBufferedFile reader;
+    ASSERT_TRUE(reader.Open(wide.c_str(), 0));
+    uint8_t first[3];
+    ASSERT_EQ(reader.Read(first, 3), 3u);
+    EXPECT_EQ(GetPngOrientation(reader), c.orientation);
+    EXPECT_EQ(reader.Tell(), 3u);
+  }
 }
 
 TEST(LibraryCodecs, ResolutionAndAspect) {

@@ -10,6 +10,7 @@
 #include "ProjectDoubles.h"
 #include "base/CharsetConversion.h"
 #include "base/ProgressSink.h"
+#include "project/ModelLoadServices.h"
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/file/RecordAppend.h"
@@ -39,7 +40,7 @@ class TestFileClip : public TestClip {
   TestFileClip(const TestFileClip&) = default;
 };
 
-class TestLoadServices : public LProjectLoadServices {
+class TestLoadServices : public LModelLoadServices {
  public:
   struct Media {
     int32_t kind = kClipVideo;
@@ -168,6 +169,13 @@ class TestLoadSink : public LProgressSink {
   int64_t cancelAt = 0;
   std::vector<std::u16string> texts;
   std::vector<double> fractions;
+};
+
+// The same, keeping the error texts too.
+class TestErrorSink : public TestLoadSink {
+ public:
+  void ShowError(const char16_t* text) override { errors.push_back(text); }
+  std::vector<std::u16string> errors;
 };
 
 // Registers the load services double beside the model doubles.

@@ -17,11 +17,7 @@
 
 namespace {
 
-class ErrorSink : public TestLoadSink {
- public:
-  void ShowError(const char16_t* text) override { errors.push_back(text); }
-  std::vector<std::u16string> errors;
-};
+using ErrorSink = TestErrorSink;
 
 class ProjectOpenTest : public ProjectLoadTest {
  protected:

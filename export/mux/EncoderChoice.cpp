@@ -1,0 +1,175 @@
+#include "export/mux/EncoderChoice.h"
+
+#include "base/SettingsAccess.h"
+#include "export/encoders/AudioEncoderProcess.h"
+#include "export/encoders/ProcessAudioEncoder.h"
+#include "export/encoders/ProcessVideoEncoder.h"
+#include "export/mux/EncodedFileWriter.h"
+#include "export/settings/DeviceTable.h"
+#include "export/settings/EncoderParams.h"
+
+namespace {
+
+bool IsMp3OrAac(int32_t codec) { return codec == kCodecMp3 || codec == kCodecAac; }
+
+// Odd sides are rounded up to even, the pixels become I420.
+void PrepareI420(LImageFormat* picture) {
+  picture->width = (picture->width + 1) & ~1;
+  picture->height = (picture->height + 1) & ~1;
+  picture->format = kPixelI420;
+  picture->UpdateLayout();
+}
+
+constexpr const char kSphericalHead[] =
+    "<?xml version=\"1.0\"?><rdf:SphericalVideo\n"
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+    "xmlns:GSpherical=\"http://ns.google.com/videos/1.0/spherical/\">"
+    "<GSpherical:Spherical>true</GSpherical:Spherical>"
+    "<GSpherical:Stitched>true</GSpherical:Stitched>"
+    "<GSpherical:StitchingSoftware>Roduvido by QVX Software</GSpherical:StitchingSoftware>"
+    "<GSpherical:ProjectionType>equirectangular</GSpherical:ProjectionType>"
+    "<GSpherical:SourceCount>1</GSpherical:SourceCount>";
+
+}  // namespace
+
+bool UsesMp4Writer(const LExportSettings& settings) {
+  LEncoderParams p;
+  if (settings.outputType != kOutputMp4 || !settings.GetCodecParams(&p)) return false;
+  return IsMp3OrAac(p.audioCodec) && (p.videoCodec == kCodecH264 || p.videoCodec == kCodecHevc);
+}
+
+bool UsesMovWriter(const LExportSettings& settings) {
+  LEncoderParams p;
+  if (settings.outputType != kOutputMov || !settings.GetCodecParams(&p)) return false;
+  return IsMp3OrAac(p.audioCodec) &&
+         (p.videoCodec == kCodecMpeg4 || p.videoCodec == kCodecH264 || p.videoCodec == kCodecHevc);
+}
+
+bool UsesAviH264Writer(const LExportSettings& settings) {
+  return settings.outputType == kOutputAvi && settings.aviType == 0 && settings.aviFfmpegType == 2;
+}
+
+void BuildSphericalVideoText(uint8_t stereoLayout, LStringA* out) {
+  out->Append(kSphericalHead);
+  if (stereoLayout != 0) out->Append("<GSpherical:StereoMode>top-bottom</GSpherical:StereoMode>");
+  out->Append("</rdf:SphericalVideo>\n");
+}
+
+int32_t OpenAviVideoEncoder(LEncodedFileWriter* writer, LImageFormat* picture) {
+  PrepareI420(picture);
+  LX264Options options;  // no global header, flags off, no profile, level 0
+  options.threads = writer->threads;
+  options.keyInterval = -1;
+  auto* encoder = new LX264Encoder(*picture, writer->settings.aviH264, options, writer->cancel);
+  if (encoder->Failed()) {
+    delete encoder;
+    return -1;
+  }
+  int32_t stream = writer->avi->AddVideoStream(picture->width, picture->height, writer->settings.frameRate);
+  if (stream < 0) {
+    delete encoder;
+    return -1;
+  }
+  writer->mux.video = encoder;
+  return stream;
+}
+
+int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* picture) {
+  WriteSettingString(u"Software", u"RunningEncoder", u"");
+  LEncoderParams params;
+  if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params)) return -1;
+  PrepareI420(picture);
+  LProcessVideoEncoder* encoder = nullptr;
+  if (params.videoCodec == kCodecH264) {
+    LX264Options options;
+    options.threads = writer->threads;
+    options.globalHeader = params.flag1 != 0;
+    options.profileIdc = 77;
+    options.keyInterval = params.video.keyframeInterval > 0 ? params.video.keyframeInterval : -1;
+    LVideoEncoderQuality quality = params.video;
+    if (const LDeviceRow* row = writer->settings.devicePreset) {
+      options.profileIdc = row->profile;
+      options.level = row->level;
+      quality.quality = writer->settings.deviceQuality.quality;
+      int32_t bitrate = GetDeviceBitrate(writer->settings);
+      if (bitrate > 0) {
+        quality.useQualityScale = false;
+        quality.bitrate = bitrate;
+      }
+    }
+    encoder = new LX264Encoder(*picture, quality, options, writer->cancel);
+    if (encoder->Failed()) {
+      delete encoder;
+      return -2;
+    }
+  } else if (params.videoCodec == kCodecHevc) {
+    encoder = new LX265Encoder(*picture, params.video, writer->settings.frameRate, writer->cancel);
+    if (encoder->Failed()) {
+      delete encoder;
+      return -1;
+    }
+  } else {
+    return -1;  // MPEG-4 Part 2 needs a frame encoder this build does not have
+  }
+  int32_t stream = writer->mp4->Mp4AddVideoTrack(picture->width, picture->height, writer->settings.frameRate);
+  if (stream < 0) {
+    delete encoder;
+    return -1;
+  }
+  if (params.flag1) {
+    uint32_t length = 0;
+    const uint8_t* data = encoder->CodecPrivate(&length);
+    writer->mp4->SetVideoCodecPrivate(data, length);
+  }
+  if (writer->settings.sphericalVideo && writer->settings.outputType == kOutputMp4) {
+    LStringA text;
+    BuildSphericalVideoText(writer->settings.stereoLayout, &text);
+    writer->mp4->SetSphericalText(text.c_str());
+  }
+  writer->mux.video = encoder;
+  return stream;
+}
+
+int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int32_t channels, int32_t kbps) {
+  LEncoderParams params;
+  if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params) || rate <= 0 || channels <= 0)
+    return -1;
+  bool mp3 = params.audioCodec == kCodecMp3;
+  auto* process = new LAudioEncoderProcess(mp3 ? LAudioProcessKind::kMp3 : LAudioProcessKind::kAac, rate, channels,
+                                           kbps, params.flag2 != 0, writer->cancel);
+  if (process->Failed()) {
+    delete process;
+    return -1;
+  }
+  auto* encoder = new LProcessAudioEncoder(process, rate, channels);
+  int32_t stream = writer->mp4->Mp4AddAudioTrack(rate, channels);
+  if (stream < 0) {
+    delete encoder;
+    return -1;
+  }
+  if (!mp3 && params.flag2) {
+    uint8_t config[2];
+    uint32_t length = process->GetCodecPrivate(config);
+    writer->mp4->SetAudioCodecPrivate(config, length);
+  }
+  writer->mux.audio = encoder;
+  return stream;
+}
+
+int32_t OpenAviAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int32_t channels, int32_t kbps) {
+  if (writer->kind != kContainerAvi || rate <= 0 || channels <= 0 || kbps <= 0) return -1;
+  auto* process = new LAudioEncoderProcess(LAudioProcessKind::kMp3, rate, channels, kbps, false, writer->cancel);
+  if (process->Failed()) {
+    delete process;
+    return -1;
+  }
+  auto* encoder = new LProcessAudioEncoder(process, rate, channels);
+  // The process encoder's byte rate is known: kbit/s x 125.
+  int32_t stream = writer->avi->AddMp3Stream(rate, channels, kbps, static_cast<uint32_t>(kbps) * 125);
+  if (stream < 0) {
+    delete encoder;
+    return -1;
+  }
+  writer->mux.audio = encoder;
+  return stream;
+}
