@@ -13,7 +13,7 @@
 #include "base/ProgressSink.h"
 #include "frame/VideoFrame.h"
 #include "media/decoders/Dav1dDecoder.h"
-#include "media/decoders/FfmpegVideoDecoder.h"
+#include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"
 #include "media/sources/DecodedVideoSource.h"
 

@@ -11,7 +11,7 @@
 #include "frame/ImageStore.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"
-#include "media/decoders/FfmpegVideoDecoder.h"
+#include "media/ffmpeg/FfmpegVideoDecoder.h"
 
 struct LDav1dState {
   Dav1dData pending = {};  // sz > 0 while a packet waits

@@ -14,9 +14,10 @@
 
 #include "FrameChecksums.h"
 #include "MediaFixtures.h"
+#include "media/components/ComponentStore.h"
 #include "base/ProgressSink.h"
 #include "frame/PixelFormat.h"
-#include "media/decoders/FfmpegVideoDecoder.h"
+#include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"
 #include "media/sources/DecodedAudioSource.h"
 #include "media/sources/DecodedVideoSource.h"

@@ -15,13 +15,22 @@
 
 #include "FrameChecksums.h"
 #include "MediaFixtures.h"
+#include "media/components/ComponentStore.h"
 #include "frame/VideoFrame.h"
 #include "media/decoders/Dav1dDecoder.h"
-#include "media/decoders/FfmpegAudioDecoder.h"
-#include "media/decoders/FfmpegVideoDecoder.h"
+#include "media/ffmpeg/FfmpegAudioDecoder.h"
+#include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"
 
 namespace {
+
+// The FFmpeg decoders load Debian's libraries through the component store.
+class ComponentStoreEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InstallComponentStore(); }
+};
+[[maybe_unused]] ::testing::Environment* const kComponentStore =
+    ::testing::AddGlobalTestEnvironment(new ComponentStoreEnvironment);
 
 // Every frame of the reader's stream, each kept until the end.
 std::vector<std::unique_ptr<LVideoFrame>> DecodeAll(LMatroskaReader& reader, LVideoDecoder& decoder) {

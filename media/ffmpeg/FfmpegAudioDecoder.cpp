@@ -1,16 +1,13 @@
-#include "media/decoders/FfmpegAudioDecoder.h"
+#include "media/ffmpeg/FfmpegAudioDecoder.h"
 
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
-
 #include "base/CheckedAlloc.h"
-#include "media/decoders/FfmpegPackets.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 #include "base/MemoryCheck.h"
 #include "media/containers/CodecKinds.h"
+#include "media/ffmpeg/FfmpegApi.h"
+#include "media/ffmpeg/FfmpegBinding.h"
 
 namespace {
 
@@ -46,9 +43,12 @@ void Interleave(float* out, const uint8_t* const* planes, bool planar, int64_t s
 
 bool ConvertSamplesToFloat(float* out, const uint8_t* const* planes, int32_t format, int64_t samples,
                            int32_t channels) {
-  AVSampleFormat f = static_cast<AVSampleFormat>(format);
-  bool planar = av_sample_fmt_is_planar(f) != 0;
-  switch (av_get_packed_sample_fmt(f)) {
+  // The planar formats follow their packed ones in FFmpeg's numbering.
+  bool planar = format >= AV_SAMPLE_FMT_U8P && format <= AV_SAMPLE_FMT_S64P && format != AV_SAMPLE_FMT_S64;
+  AVSampleFormat packed = static_cast<AVSampleFormat>(format);
+  if (format == AV_SAMPLE_FMT_S64P) packed = AV_SAMPLE_FMT_S64;
+  else if (planar) packed = static_cast<AVSampleFormat>(format - AV_SAMPLE_FMT_U8P);
+  switch (packed) {
     case AV_SAMPLE_FMT_U8: Interleave<uint8_t>(out, planes, planar, samples, channels); return true;
     case AV_SAMPLE_FMT_S16: Interleave<int16_t>(out, planes, planar, samples, channels); return true;
     case AV_SAMPLE_FMT_S32: Interleave<int32_t>(out, planes, planar, samples, channels); return true;
@@ -74,70 +74,79 @@ int32_t MapAudioCodecToFfmpeg(int32_t codec) {
 
 LFfmpegAudioDecoder::LFfmpegAudioDecoder(int32_t codecId, int32_t sampleRate, int32_t channels,
                                          const uint8_t* privateData, uint64_t privateSize) {
-  const AVCodec* codec = codecId > 0 ? avcodec_find_decoder(static_cast<AVCodecID>(codecId)) : nullptr;
+  if (!EnsureFfmpegLoaded()) return;
+  api_ = GetFfmpegApi();
+  if (!api_->sendPacket || !api_->receiveFrame || !api_->flushBuffers || !api_->packetUnref || !api_->frameUnref ||
+      !api_->packetAlloc || !api_->packetFree)
+    return;
+  const AVCodec* codec = codecId > 0 ? api_->findDecoder(static_cast<AVCodecID>(codecId)) : nullptr;
   if (!codec) return;
-  context_ = avcodec_alloc_context3(codec);
+  context_ = api_->allocContext(codec);
   if (!context_) return;
   context_->sample_rate = sampleRate;
-  if (channels > 0) av_channel_layout_default(&context_->ch_layout, channels);
+  if (channels > 0) {
+    context_->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+    context_->ch_layout.nb_channels = channels;
+  }
   if (!SetFfmpegExtradata(context_, privateData, privateSize)) return;
-  if (avcodec_open2(context_, codec, nullptr) < 0) return;
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
+  if (OpenCodecContext(context_, codec) < 0) return;
+  frame_ = api_->frameAlloc();
+  packet_ = api_->packetAlloc();
   failed_ = !frame_ || !packet_;
 }
 
 LFfmpegAudioDecoder::~LFfmpegAudioDecoder() {
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  av_packet_free(&waiting_);
-  avcodec_free_context(&context_);
+  if (api_) {
+    api_->frameFree(&frame_);
+    api_->packetFree(&packet_);
+    FreeCodecContext(&context_);
+  }
   CheckedFree(samples_);
 }
 
 bool LFfmpegAudioDecoder::SendPacket(LMediaPacket* packet) {
   if (failed_ || !packet || packet->timeBaseDen == 0) return false;
+  // A packet still waiting goes first.
+  if (waiting_ && !Refill()) return false;
+  if (waiting_) return false;
   if (timeBaseNum_ == 0) {
     timeBaseNum_ = packet->timeBaseNum;
     timeBaseDen_ = packet->timeBaseDen;
   }
   if (!FillFfmpegPacket(packet_, *packet, &padded_)) return false;
-  int result = avcodec_send_packet(context_, packet_);
-  if (result == AVERROR(EAGAIN) && !waiting_) {
-    // The decoder still holds frames: the packet goes in once they are read.
-    waiting_ = av_packet_alloc();
-    if (!waiting_ || av_packet_ref(waiting_, packet_) < 0) {
-      av_packet_free(&waiting_);
-      av_packet_unref(packet_);
-      return false;
-    }
-    result = 0;
+  int result = api_->sendPacket(context_, packet_);
+  if (result == AVERROR(EAGAIN)) {
+    // The decoder still holds frames: the packet (over our copy, which
+    // stays until the next packet) goes in once they are read.
+    waiting_ = true;
+    return true;
   }
-  av_packet_unref(packet_);
+  api_->packetUnref(packet_);
   return result >= 0;
 }
 
 bool LFfmpegAudioDecoder::Refill() {
   if (failed_) return false;
   while (readPos_ >= count_) {
-    int result = avcodec_receive_frame(context_, frame_);
+    int result = api_->receiveFrame(context_, frame_);
     if (result == AVERROR(EAGAIN)) {
       if (waiting_) {
-        int sent = avcodec_send_packet(context_, waiting_);
-        av_packet_free(&waiting_);
+        int sent = api_->sendPacket(context_, packet_);
+        waiting_ = false;
+        api_->packetUnref(packet_);
         if (sent < 0) return false;
         continue;
       }
       if (draining_ && !drainSent_) {
         drainSent_ = true;
-        avcodec_send_packet(context_, nullptr);
+        api_->sendPacket(context_, nullptr);
         continue;
       }
       return false;
     }
     if (result < 0) return false;
     bool ok = Convert(frame_);
-    av_frame_unref(frame_);
+    api_->frameUnref(frame_);
     if (!ok) return false;
   }
   return true;
@@ -190,8 +199,9 @@ void LFfmpegAudioDecoder::Flush() {
   drainSent_ = false;
   count_ = readPos_ = 0;
   bufferStart_ = -1;
-  av_packet_free(&waiting_);
-  if (context_) avcodec_flush_buffers(context_);
+  if (waiting_) api_->packetUnref(packet_);
+  waiting_ = false;
+  if (context_) api_->flushBuffers(context_);
 }
 
 int32_t LFfmpegAudioDecoder::GetSampleRate() { return context_ ? context_->sample_rate : 44100; }

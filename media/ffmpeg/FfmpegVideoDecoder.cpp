@@ -1,18 +1,15 @@
-#include "media/decoders/FfmpegVideoDecoder.h"
+#include "media/ffmpeg/FfmpegVideoDecoder.h"
 
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
-
 #include "base/CheckedAlloc.h"
-#include "media/decoders/FfmpegPackets.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 #include "frame/ImageStore.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"
 #include "media/containers/CodecKinds.h"
+#include "media/ffmpeg/FfmpegApi.h"
+#include "media/ffmpeg/FfmpegBinding.h"
 
 namespace {
 
@@ -25,21 +22,12 @@ class LPictureStore final : public LImageStore {
     for (int i = 0; i < 3; ++i) planes_[i] = picture->data[i];
     data = reinterpret_cast<uint8_t*>(planes_);
   }
-  ~LPictureStore() override { av_frame_free(&picture_); }
+  ~LPictureStore() override { GetFfmpegApi()->frameFree(&picture_); }
 
  private:
   AVFrame* picture_;
   uint8_t* planes_[3] = {};
 };
-
-// The thread count of a codec: libavcodec's frame threads for the codecs that
-// gain from them, capped at eight for HEVC.
-int ThreadCount(AVCodecID id) {
-  if (id != AV_CODEC_ID_H264 && id != AV_CODEC_ID_HEVC && id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_MPEG2VIDEO &&
-      id != AV_CODEC_ID_MPEG1VIDEO && id != AV_CODEC_ID_VP9)
-    return 1;
-  return id == AV_CODEC_ID_HEVC ? 8 : 0;  // 0: libavcodec chooses by processors
-}
 
 // The pixel format the codec private data promises, so that the output
 // format is known before the first picture; -1 when it does not tell.
@@ -103,20 +91,25 @@ int32_t MapFfmpegPixelFormat(int32_t format) {
 LFfmpegVideoDecoder::LFfmpegVideoDecoder(int32_t codecId, int32_t width, int32_t height, const uint8_t* privateData,
                                          uint64_t privateSize, int32_t outputFormat)
     : outputFormat_(outputFormat) {
+  if (!EnsureFfmpegLoaded()) return;
+  api_ = GetFfmpegApi();
+  if (!api_->sendPacket || !api_->receiveFrame || !api_->flushBuffers || !api_->packetUnref || !api_->frameUnref ||
+      !api_->frameClone || !api_->packetAlloc || !api_->packetFree)
+    return;
   AVCodecID id = static_cast<AVCodecID>(codecId);
-  const AVCodec* codec = codecId > 0 ? avcodec_find_decoder(id) : nullptr;
+  const AVCodec* codec = codecId > 0 ? api_->findDecoder(id) : nullptr;
   if (!codec) return;
-  context_ = avcodec_alloc_context3(codec);
+  context_ = api_->allocContext(codec);
   if (!context_) return;
   if (!SetFfmpegExtradata(context_, privateData, privateSize)) return;
   int32_t preset = PresetPixelFormat(id, privateData, privateSize);
   if (preset >= 0) context_->pix_fmt = static_cast<AVPixelFormat>(preset);
   context_->width = width;
   context_->height = height;
-  context_->thread_count = ThreadCount(id);
-  if (avcodec_open2(context_, codec, nullptr) < 0) return;
-  picture_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
+  context_->thread_count = ChooseCodecThreadCount(codecId);
+  if (OpenCodecContext(context_, codec) < 0) return;
+  picture_ = api_->frameAlloc();
+  packet_ = api_->packetAlloc();
   if (!picture_ || !packet_) return;
   if (outputFormat_ == -1 && context_->pix_fmt != AV_PIX_FMT_NONE) outputFormat_ = MapFfmpegPixelFormat(context_->pix_fmt);
   // libavcodec tells VP9 and AV1 formats only at the first picture; those
@@ -129,10 +122,11 @@ LFfmpegVideoDecoder::LFfmpegVideoDecoder(int32_t codecId, int32_t width, int32_t
 }
 
 LFfmpegVideoDecoder::~LFfmpegVideoDecoder() {
-  av_frame_free(&held_);
-  av_frame_free(&picture_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&context_);  // frees the extradata too
+  if (!api_) return;
+  api_->frameFree(&held_);
+  api_->frameFree(&picture_);
+  api_->packetFree(&packet_);
+  FreeCodecContext(&context_);  // frees the extradata too
 }
 
 int64_t LFfmpegVideoDecoder::ToMs(int64_t stamp) const {
@@ -148,17 +142,17 @@ bool LFfmpegVideoDecoder::SendPacket(LMediaPacket* packet) {
     timeBaseDen_ = packet->timeBaseDen;
   }
   if (!FillFfmpegPacket(packet_, *packet, &padded_)) return false;
-  int result = avcodec_send_packet(context_, packet_);
+  int result = api_->sendPacket(context_, packet_);
   if (result == AVERROR(EAGAIN) && !held_) {
     // A picture is waiting to be taken: keep it, then the packet goes in.
-    held_ = av_frame_alloc();
-    if (!held_ || avcodec_receive_frame(context_, held_) < 0) {
-      av_frame_free(&held_);
+    held_ = api_->frameAlloc();
+    if (!held_ || api_->receiveFrame(context_, held_) < 0) {
+      api_->frameFree(&held_);
       return false;
     }
-    result = avcodec_send_packet(context_, packet_);
+    result = api_->sendPacket(context_, packet_);
   }
-  av_packet_unref(packet_);
+  api_->packetUnref(packet_);
   return result >= 0;
 }
 
@@ -168,24 +162,25 @@ void LFfmpegVideoDecoder::Flush() {
   draining_ = false;
   drainSent_ = false;
   nextFrameTime_ = -1;
-  av_frame_free(&held_);
-  if (context_) avcodec_flush_buffers(context_);
+  if (!api_) return;
+  api_->frameFree(&held_);
+  if (context_) api_->flushBuffers(context_);
 }
 
 bool LFfmpegVideoDecoder::ReceiveFrame(LProgressSink*, LVideoFrame* frame) {
   if (failed_ || !frame) return false;
   if (held_) {
     bool ok = Deliver(held_, frame);
-    av_frame_free(&held_);
+    api_->frameFree(&held_);
     return ok;
   }
   if (draining_ && !drainSent_) {
     drainSent_ = true;
-    avcodec_send_packet(context_, nullptr);
+    api_->sendPacket(context_, nullptr);
   }
-  if (avcodec_receive_frame(context_, picture_) < 0) return false;
+  if (api_->receiveFrame(context_, picture_) < 0) return false;
   bool ok = Deliver(picture_, frame);
-  av_frame_unref(picture_);
+  api_->frameUnref(picture_);
   return ok;
 }
 
@@ -197,7 +192,7 @@ bool LFfmpegVideoDecoder::Deliver(AVFrame* picture, LVideoFrame* frame) {
     nextFrameTime_ = -1;
     return false;
   }
-  AVFrame* reference = av_frame_clone(picture);
+  AVFrame* reference = api_->frameClone(picture);
   if (!reference) {
     ReportAllocationFailure();
     return false;
@@ -210,7 +205,7 @@ bool LFfmpegVideoDecoder::Deliver(AVFrame* picture, LVideoFrame* frame) {
   LPictureStore* store = new (std::nothrow) LPictureStore(reference);
   if (!store) {
     ReportAllocationFailure();
-    av_frame_free(&reference);
+    api_->frameFree(&reference);
     return false;
   }
   if (IsPlanarPixelFormat(format)) {

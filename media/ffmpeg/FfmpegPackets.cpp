@@ -1,31 +1,33 @@
-#include "media/decoders/FfmpegPackets.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "base/CheckedAlloc.h"
+#include "media/ffmpeg/FfmpegApi.h"
 
 LPaddedCopy::~LPaddedCopy() { CheckedFree(data); }
 
 bool SetFfmpegExtradata(AVCodecContext* context, const uint8_t* data, uint64_t size) {
   if (!data || size == 0) return true;
   if (size > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
-  context->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  const LFfmpegApi* api = GetFfmpegApi();
+  if (!api || !api->malloc) return false;
+  context->extradata = static_cast<uint8_t*>(api->malloc(size + AV_INPUT_BUFFER_PADDING_SIZE));
   if (!context->extradata) {
     ReportAllocationFailure();
     return false;
   }
   std::memcpy(context->extradata, data, size);
+  std::memset(context->extradata + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
   context->extradata_size = static_cast<int>(size);
   return true;
 }
 
 bool FillFfmpegPacket(AVPacket* packet, const LMediaPacket& source, LPaddedCopy* copy) {
   if (source.size < 0 || source.size > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
-  av_packet_unref(packet);
+  const LFfmpegApi* api = GetFfmpegApi();
+  if (!api || !api->packetUnref) return false;
+  api->packetUnref(packet);
   if (source.data && source.size > 0) {
     uint64_t need = static_cast<uint64_t>(source.size) + AV_INPUT_BUFFER_PADDING_SIZE;
     if (copy->capacity < need) {

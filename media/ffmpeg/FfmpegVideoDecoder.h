@@ -6,12 +6,13 @@
 
 #include <cstdint>
 
-#include "media/decoders/FfmpegPackets.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 #include "media/decoders/VideoDecoder.h"
 
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct LFfmpegApi;
 
 // The store of a frame wrapped around a decoded picture; it keeps one
 // reference to the picture for its lifetime.
@@ -44,6 +45,7 @@ class LFfmpegVideoDecoder final : public LVideoDecoder {
   bool Deliver(AVFrame* picture, LVideoFrame* frame);
   int64_t ToMs(int64_t stamp) const;
 
+  const LFfmpegApi* api_ = nullptr;  // the binding, when FFmpeg loaded
   AVCodecContext* context_ = nullptr;
   AVFrame* picture_ = nullptr;
   AVPacket* packet_ = nullptr;

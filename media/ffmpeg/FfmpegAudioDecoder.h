@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
-#include "media/decoders/FfmpegPackets.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 #include "media/decoders/AudioDecoder.h"
 
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct LFfmpegApi;
 
 class LFfmpegAudioDecoder final : public LAudioDecoder {
  public:
@@ -42,10 +43,11 @@ class LFfmpegAudioDecoder final : public LAudioDecoder {
   bool Refill();
   bool Convert(const AVFrame* frame);
 
+  const LFfmpegApi* api_ = nullptr;  // the binding, when FFmpeg loaded
   AVCodecContext* context_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
-  AVPacket* waiting_ = nullptr;  // a packet the decoder could not take yet
+  bool waiting_ = false;  // packet_ holds a packet the decoder could not take yet
   LPaddedCopy padded_;
   float* samples_ = nullptr;
   uint64_t sampleCapacity_ = 0;  // floats
