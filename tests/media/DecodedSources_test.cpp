@@ -226,6 +226,7 @@ TEST(DecodedAudioSource, SeeksAreExactAndEdgesAreSilent) {
 // Every frame of an H.264 file with B-frames, read in order and then
 // reached by a seek to its time, in a shuffled order.
 TEST(DecodedVideoSource, SeeksReachEveryFrameOfAFile) {
+  InstallComponentStore();  // the FFmpeg binding loads Debian's libraries through it
   NeverCancel sink;
   std::string path = MediaFixture("h264_aac.mkv");
   auto* reader = new LMatroskaReader(U16(path).c_str(), true);

@@ -24,13 +24,6 @@
 
 namespace {
 
-// The FFmpeg decoders load Debian's libraries through the component store.
-class ComponentStoreEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InstallComponentStore(); }
-};
-[[maybe_unused]] ::testing::Environment* const kComponentStore =
-    ::testing::AddGlobalTestEnvironment(new ComponentStoreEnvironment);
 
 // Every frame of the reader's stream, each kept until the end.
 std::vector<std::unique_ptr<LVideoFrame>> DecodeAll(LMatroskaReader& reader, LVideoDecoder& decoder) {
@@ -54,6 +47,7 @@ std::vector<std::unique_ptr<LVideoFrame>> DecodeAll(LMatroskaReader& reader, LVi
 }
 
 TEST(MatroskaDecoders, VideoFramesEqualFramemd5) {
+  InstallComponentStore();  // the FFmpeg binding loads Debian's libraries through it
   for (const char* file : {"h264_aac.mkv", "hevc.mkv", "av1.mkv", "vp9_opus.webm"}) {
     std::string path = MediaFixture(file);
     LMatroskaReader reader(U16(path).c_str(), true);
@@ -98,6 +92,7 @@ std::vector<float> ReadFloats(const std::string& path) {
 // Our samples hold ffmpeg's from some offset on: ffmpeg leaves out the
 // encoder's priming samples, which the container marks and a decoder gives.
 TEST(MatroskaDecoders, AudioEqualsF32le) {
+  InstallComponentStore();
   for (const char* file : {"h264_aac.mkv", "vorbis.weba", "vp9_opus.webm"}) {
     std::string path = MediaFixture(file);
     LMatroskaReader reader(U16(path).c_str(), false);
@@ -143,6 +138,7 @@ TEST(MatroskaDecoders, AudioEqualsF32le) {
 }
 
 TEST(MatroskaDecoders, RefusalsAndCodecChoice) {
+  InstallComponentStore();
   LFfmpegVideoDecoder video(MapVideoCodecToFfmpeg(kVideoCodecH264), 64, 48, nullptr, 0, -1);
   ASSERT_FALSE(video.IsFailed());
   LMediaPacket packet;
