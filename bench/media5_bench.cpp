@@ -12,6 +12,7 @@
 
 #include "base/ProgressSink.h"
 #include "frame/VideoFrame.h"
+#include "media/components/ComponentStore.h"
 #include "media/decoders/Dav1dDecoder.h"
 #include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"
@@ -55,6 +56,7 @@ const std::string& Av1File() {
 }
 
 LDecodedVideoSource* OpenSource(const std::string& file) {
+  InstallComponentStore();  // the FFmpeg binding loads Debian's libraries through it
   std::u16string path(file.begin(), file.end());
   auto* reader = new LMatroskaReader(path.c_str(), true);
   int32_t w = 0, h = 0, n = 0, d = 0;
