@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/ProgressSink.h"
+#include "base/SilentProgressSink.h"
 #include "frame/VideoFrame.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/Dav1dDecoder.h"
@@ -19,14 +19,6 @@
 #include "media/sources/DecodedVideoSource.h"
 
 namespace {
-
-class NeverCancel : public LProgressSink {
- public:
-  bool IsCancelled() override { return false; }
-  LWaitResult WaitMs(uint32_t) override { return LWaitResult{}; }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult{}; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult{}; }
-};
 
 std::string MakeFile(const std::string& name, const std::string& arguments) {
   static std::string folder;
@@ -71,7 +63,7 @@ LDecodedVideoSource* OpenSource(const std::string& file) {
 }
 
 void DecodeAll(benchmark::State& state, const std::string& file) {
-  NeverCancel sink;
+  LSilentProgressSink sink;
   int64_t frames = 0;
   for (auto _ : state) {
     LDecodedVideoSource* source = OpenSource(file);
@@ -108,7 +100,7 @@ BENCHMARK(BM_FfmpegLibdav1dAv1_720p)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // Open, seek to a frame 1.52 s in (30 frames past the key at 0) and read it.
 void BM_ExactSeekMidFile(benchmark::State& state) {
-  NeverCancel sink;
+  LSilentProgressSink sink;
   for (auto _ : state) {
     LDecodedVideoSource* source = OpenSource(H264File());
     LVideoFrame frame;

@@ -15,7 +15,7 @@
 #include "FrameChecksums.h"
 #include "MediaFixtures.h"
 #include "media/components/ComponentStore.h"
-#include "base/ProgressSink.h"
+#include "base/SilentProgressSink.h"
 #include "frame/PixelFormat.h"
 #include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"
@@ -23,14 +23,6 @@
 #include "media/sources/DecodedVideoSource.h"
 
 namespace {
-
-class NeverCancel : public LProgressSink {
- public:
-  bool IsCancelled() override { return false; }
-  LWaitResult WaitMs(uint32_t) override { return LWaitResult{}; }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult{}; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult{}; }
-};
 
 // Packets at the given times (ms), a key every keyEvery packets; it counts
 // its seeks.
@@ -107,7 +99,7 @@ std::vector<int64_t> Times(int n, int64_t step) {
 }
 
 TEST(DecodedVideoSource, SeeksStepToTheCoveringFrame) {
-  NeverCancel sink;
+  LSilentProgressSink sink;
   int seeks = 0;
   auto* reader = new ScriptedReader(Times(250, 40), 200);  // keys at 0 and 8000 ms
   reader->seeks = &seeks;
@@ -149,7 +141,7 @@ TEST(DecodedVideoSource, SeeksStepToTheCoveringFrame) {
 }
 
 TEST(DecodedVideoSource, BackwardTimesAndRefusedPackets) {
-  NeverCancel sink;
+  LSilentProgressSink sink;
   LDecodedVideoSource source(new ScriptedReader({0, 40, 20, 120}, 10), new ScriptedVideoDecoder, kPixelI420);
   LVideoFrame frame;
   std::vector<int64_t> times;
@@ -227,7 +219,7 @@ TEST(DecodedAudioSource, SeeksAreExactAndEdgesAreSilent) {
 // reached by a seek to its time, in a shuffled order.
 TEST(DecodedVideoSource, SeeksReachEveryFrameOfAFile) {
   InstallComponentStore();  // the FFmpeg binding loads Debian's libraries through it
-  NeverCancel sink;
+  LSilentProgressSink sink;
   std::string path = MediaFixture("h264_aac.mkv");
   auto* reader = new LMatroskaReader(U16(path).c_str(), true);
   ASSERT_FALSE(reader->IsFailed());
