@@ -18,6 +18,7 @@
 #include "media/components/ComponentStore.h"
 #include "frame/VideoFrame.h"
 #include "media/decoders/Dav1dDecoder.h"
+#include "media/mediafoundation/MfVideoDecoder.h"
 #include "media/ffmpeg/FfmpegAudioDecoder.h"
 #include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"
@@ -79,6 +80,24 @@ TEST(MatroskaDecoders, VideoFramesEqualFramemd5) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(FrameSum(*frames.back()), sums.back()) << file;
   }
+}
+
+// WebM VP8 has no FFmpeg mapping of its own: it reaches the platform
+// decoder role, whose frames equal ffmpeg's too.
+TEST(MatroskaDecoders, Vp8GoesThroughThePlatformRole) {
+  std::string path = MediaFixture("vp8.webm");
+  LMatroskaReader reader(U16(path).c_str(), true);
+  ASSERT_EQ(reader.GetVideoCodec(), kVideoCodecVp8);
+  EXPECT_EQ(MapVideoCodecToFfmpeg(kVideoCodecVp8), 0);
+  int32_t w = 0, h = 0, n = 0, d = 0;
+  reader.GetPictureSize(&w, &h, &n, &d);
+  LMfVideoDecoder decoder(kVideoCodecVp8, w, h, 77, 50, reader.GetCodecPrivateData(),
+                          reader.GetCodecPrivateDataSize(), true);
+  ASSERT_FALSE(decoder.IsFailed());
+  std::vector<std::unique_ptr<LVideoFrame>> frames = DecodeAll(reader, decoder);
+  std::vector<std::string> sums = FrameSums(path + ".framemd5");
+  ASSERT_EQ(frames.size(), sums.size());
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(FrameSum(*frames[i]), sums[i]) << i;
 }
 
 std::vector<float> ReadFloats(const std::string& path) {

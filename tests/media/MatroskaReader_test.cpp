@@ -53,6 +53,7 @@ TEST(MatroskaReader, PacketsAgreeWithFfprobe) {
       {"vp9_opus.webm", false, "a:0", kAudioCodecOpus}, {"av1.mkv", true, "v:0", kVideoCodecAv1},
       {"vorbis.weba", false, "a:0", kAudioCodecVorbis}, {"live.webm", true, "v:0", kVideoCodecVp9},
       {"live.webm", false, "a:0", kAudioCodecOpus},   {"two_audio.mkv", false, "a:1", kAudioCodecAac},
+      {"vp8.webm", true, "v:0", kVideoCodecVp8},
   };
   for (const Case& c : cases) {
     std::string path = MediaFixture(c.file);
