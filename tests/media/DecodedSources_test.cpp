@@ -5,6 +5,7 @@
 // against a real file: every frame reached by a seek equals ffmpeg's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "media/matroska/MatroskaReader.h"
 #include "media/sources/DecodedAudioSource.h"
 #include "media/sources/DecodedVideoSource.h"
+#include "media/sources/MatroskaSources.h"
 
 namespace {
 
@@ -249,6 +251,36 @@ TEST(DecodedVideoSource, SeeksReachEveryFrameOfAFile) {
       EXPECT_EQ(frame.time, times[i]) << i;
     }
   }
+}
+
+// Every codec of the Matroska fixtures finds its decoder: the frames equal
+// ffmpeg's; the audio stream reads its whole length and then silence.
+TEST(MatroskaSources, EachCodecFindsItsDecoder) {
+  InstallComponentStore();
+  LSilentProgressSink sink;
+  for (const char* file : {"h264_aac.mkv", "hevc.mkv", "av1.mkv", "vp9_opus.webm", "vp8.webm"}) {
+    std::string path = MediaFixture(file);
+    LFrameSourcePtr source(OpenMatroskaVideoSource(U16(path).c_str()));
+    ASSERT_FALSE(source->IsNull()) << file;
+    EXPECT_EQ(source->format.image.format, 11) << file;
+    std::vector<std::string> sums;
+    LVideoFrame frame;
+    while (source->ReadFrame(sink, frame, 0)) sums.push_back(FrameSum(frame));
+    EXPECT_EQ(sums, FrameSums(path + ".framemd5")) << file;
+  }
+  EXPECT_EQ(OpenMatroskaVideoSource(U16(MediaFixture("vorbis.weba")).c_str()), nullptr);
+
+  LAudioSourceRef audio(OpenMatroskaAudioSource(U16(MediaFixture("vorbis.weba")).c_str()));
+  ASSERT_EQ(audio->sampleRate, 44100);
+  int64_t length = audio->GetLength();
+  EXPECT_NEAR(static_cast<double>(length), 22050.0, 1100.0);
+  std::vector<float> samples(static_cast<size_t>(length + 1000));
+  audio->Read(samples.data(), length + 1000);
+  float peak = 0;
+  for (int64_t i = 0; i < length - 2000; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  EXPECT_GT(peak, 0.1f);
+  for (int64_t i = length + 500; i < length + 1000; ++i) ASSERT_EQ(samples[i], 0.0f) << i;
+  EXPECT_EQ(audio->GetPosition(), length + 1000);
 }
 
 }  // namespace
