@@ -68,6 +68,18 @@ struct LFfmpegApi {
   decltype(&swr_init) swrInit = nullptr;
   decltype(&swr_convert) swrConvert = nullptr;
   decltype(&swr_free) swrFree = nullptr;
+  // delivery: packets, decoding, frames and the seek index
+  decltype(&av_packet_unref) packetUnref = nullptr;
+  decltype(&avcodec_send_packet) sendPacket = nullptr;
+  decltype(&avcodec_receive_frame) receiveFrame = nullptr;
+  decltype(&avcodec_flush_buffers) flushBuffers = nullptr;
+  decltype(&av_frame_clone) frameClone = nullptr;
+  decltype(&av_frame_ref) frameRef = nullptr;
+  decltype(&av_frame_unref) frameUnref = nullptr;
+  decltype(&avformat_index_get_entries_count) indexCount = nullptr;
+  decltype(&avformat_index_get_entry) indexEntry = nullptr;
+  decltype(&av_index_search_timestamp) indexSearch = nullptr;
+  bool delivers = false;  // every delivery entry point above is present
 };
 
 // The table, loading it first; never null after a successful allocation,

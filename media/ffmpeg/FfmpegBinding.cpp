@@ -114,6 +114,19 @@ void LoadTable(LFfmpegApi& api) {
     Bind(api.swrConvert, api.swresample, "swr_convert");
     Bind(api.swrFree, api.swresample, "swr_free");
   }
+  Bind(api.packetUnref, api.avcodec, "av_packet_unref");
+  Bind(api.sendPacket, api.avcodec, "avcodec_send_packet");
+  Bind(api.receiveFrame, api.avcodec, "avcodec_receive_frame");
+  Bind(api.flushBuffers, api.avcodec, "avcodec_flush_buffers");
+  Bind(api.frameClone, api.avutil, "av_frame_clone");
+  Bind(api.frameRef, api.avutil, "av_frame_ref");
+  Bind(api.frameUnref, api.avutil, "av_frame_unref");
+  Bind(api.indexCount, api.avformat, "avformat_index_get_entries_count");
+  Bind(api.indexEntry, api.avformat, "avformat_index_get_entry");
+  Bind(api.indexSearch, api.avformat, "av_index_search_timestamp");
+  api.delivers = api.readFrame && api.seekFrame && api.packetAlloc && api.packetFree && api.packetUnref &&
+                 api.sendPacket && api.receiveFrame && api.flushBuffers && api.frameClone && api.frameRef &&
+                 api.frameUnref && api.indexCount && api.indexEntry && api.indexSearch && api.rescaleQRnd;
   // FFmpeg 5 locks internally; there is no lock manager to register. The
   // reader calls these without looking: all must be there.
   api.usable = api.openInput && api.findStreamInfo && api.closeInput && api.findBestStream && api.findDecoder &&

@@ -1,0 +1,273 @@
+// The FFmpeg reader's delivery judged by Debian's ffmpeg: frames after
+// seeks against the sequential framemd5, audio against ffmpeg's f32le after
+// the start rules, the seek policy and the time line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Utf.h"
+#include "base/Md5.h"
+#include "base/SilentProgressSink.h"
+#include "frame/VideoFrame.h"
+#include "media/components/ComponentStore.h"
+#include "media/ffmpeg/FfmpegBinding.h"
+#include "media/ffmpeg/FfmpegMediaReader.h"
+#include "media/ffmpeg/FfmpegSources.h"
+
+namespace {
+
+// Files made once per build tree, into a private folder renamed into place.
+std::string Fixtures() {
+  const char* root = std::getenv("RODUVIDO_TEST_DATA");
+  std::string base = std::string(root ? root : "testdata");
+  std::string folder = base + "/ffmpeg_delivery_1";
+  if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
+  std::string work = base + "/ffmpeg_delivery.tmp" + std::to_string(getpid());
+  std::string ff = "ffmpeg -nostdin -v error -y ";
+  std::string video = "-f lavfi -i testsrc=s=96x64:r=25:d=4 ";
+  std::string x264 = "-c:v libx264 -preset veryfast -g 50 -bf 2 -pix_fmt yuv420p ";
+  std::string script =
+      "set -e; mkdir -p '" + base + "' '" + work + "' && cd '" + work + "'; " +
+      ff + "-f lavfi -i sine=f=440:r=48000:d=4 -ac 2 -c:a pcm_f32le tone.wav; " +
+      ff + "-f lavfi -i sine=f=300:r=44100:d=2 -c:a libmp3lame speech.mp3; " +
+      ff + video + "-i tone.wav " + x264 + "-c:a pcm_s16le gop.mkv; " +
+      ff + video + "-itsoffset 0.5 -i tone.wav -map 0:v -map 1:a " + x264 + "-c:a pcm_s16le late.mkv; " +
+      ff + "-f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v mpeg2video -output_ts_offset 10800 -f mpegts late3h.ts; " +
+      ff + "-i gop.mkv -map 0:v -fps_mode passthrough -f framemd5 gop.framemd5; " +
+      ff + "-i gop.mkv -map 0:a -f f32le gop.f32; " +
+      ff + "-i tone.wav -ar 48000 -ac 2 -f f32le -c:a pcm_f32le tone.f32; " +
+      ff + "-i speech.mp3 -f f32le speech.f32; " +
+      "touch .made; cd ..; mv -T '" + work + "' '" + folder + "' 2>/dev/null || rm -rf '" + work + "'";
+  EXPECT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0);
+  return folder;
+}
+
+struct Reference {
+  int64_t ms;
+  std::string hash;
+};
+
+// The frames of a framemd5 file: time (ms, from the stream's base) and hash.
+std::vector<Reference> ReadFramemd5(const std::string& path) {
+  std::vector<Reference> frames;
+  std::ifstream in(path);
+  std::string line;
+  int64_t num = 1, den = 1000;
+  while (std::getline(in, line)) {
+    if (line.rfind("#tb 0:", 0) == 0) std::sscanf(line.c_str(), "#tb 0: %ld/%ld", &num, &den);
+    if (line.empty() || line[0] == '#') continue;
+    long stream, dts, pts;
+    std::sscanf(line.c_str(), "%ld, %ld, %ld", &stream, &dts, &pts);
+    frames.push_back({pts * num * 1000 / den, line.substr(line.rfind(',') + 2)});
+  }
+  return frames;
+}
+
+std::vector<float> ReadFloats(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> values(bytes.size() / 4);
+  std::memcpy(values.data(), bytes.data(), values.size() * 4);
+  return values;
+}
+
+std::string HashI420(LVideoFrame& frame) {
+  LImageBuffer& b = frame.buffer;
+  LMd5 md5;
+  int w = b.width, h = b.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  for (int y = 0; y < h; ++y) md5.Update(b.GetBits() + y * b.stride0, static_cast<uint32_t>(w));
+  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane1Bits() + y * b.stride1, static_cast<uint32_t>(cw));
+  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane2Bits() + y * b.stride2, static_cast<uint32_t>(cw));
+  char16_t hex[33];
+  md5.FinalHex(hex);
+  return U8(hex);
+}
+
+class FfmpegDelivery : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InstallComponentStore(); }
+};
+
+// A reader opened on a fixture with its video, released at the end.
+struct OpenedReader {
+  explicit OpenedReader(const std::string& file, bool video = true) {
+    reader = new LFFmpegMediaReader();
+    opened = reader->Open(U16(file).c_str()) && (!video || reader->OpenVideo());
+  }
+  ~OpenedReader() { reader->Release(); }
+  LFFmpegMediaReader* operator->() { return reader; }
+  LFFmpegMediaReader* reader;
+  bool opened = false;
+};
+
+// The index of the frame showing at ms: the last at or before it.
+size_t FrameAt(const std::vector<Reference>& frames, int64_t ms) {
+  size_t at = 0;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].ms <= ms) at = i;
+  return at;
+}
+
+TEST_F(FfmpegDelivery, FramesInOrderAndAfterSeeksEqualTheSequentialDecode) {
+  ASSERT_TRUE(EnsureFfmpegLoaded());
+  std::string dir = Fixtures();
+  std::vector<Reference> frames = ReadFramemd5(dir + "/gop.framemd5");
+  ASSERT_EQ(frames.size(), 100u);
+  OpenedReader reader(dir + "/gop.mkv");
+  ASSERT_TRUE(reader.opened);
+  LVideoFrame frame;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_TRUE(reader->ReadVideoFrame(frame)) << i;
+    EXPECT_EQ(frame.time, frames[i].ms) << i;
+    EXPECT_EQ(HashI420(frame), frames[i].hash) << i;
+  }
+  EXPECT_FALSE(reader->ReadVideoFrame(frame));
+  // Between frames, on a frame, backwards across key frames, into the
+  // second key-frame interval, before the start and past the end.
+  for (int64_t ms : {50, 3000, 1240, 2010, 3999, 0, 1999, 2000, 330, -20}) {
+    ASSERT_TRUE(reader->Seek(ms)) << ms;
+    size_t at = FrameAt(frames, ms);
+    for (size_t i = at; i < std::min(at + 3, frames.size()); ++i) {
+      ASSERT_TRUE(reader->ReadVideoFrame(frame)) << ms;
+      EXPECT_EQ(frame.time, frames[i].ms) << "seek " << ms;
+      EXPECT_EQ(HashI420(frame), frames[i].hash) << "seek " << ms << " frame " << i;
+    }
+  }
+}
+
+TEST_F(FfmpegDelivery, HandedOutFramesKeepTheirPictureWhileDecodingGoesOn) {
+  std::string dir = Fixtures();
+  std::vector<Reference> frames = ReadFramemd5(dir + "/gop.framemd5");
+  OpenedReader reader(dir + "/gop.mkv");
+  ASSERT_TRUE(reader.opened);
+  LVideoFrame kept[4];
+  for (LVideoFrame& f : kept) ASSERT_TRUE(reader->ReadVideoFrame(f));
+  LVideoFrame later;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(reader->ReadVideoFrame(later));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(HashI420(kept[i]), frames[i].hash) << i;
+}
+
+TEST_F(FfmpegDelivery, ForwardSeekInsideTheKeyFrameIntervalDecodesOn) {
+  std::string dir = Fixtures();
+  std::vector<Reference> frames = ReadFramemd5(dir + "/gop.framemd5");
+  OpenedReader reader(dir + "/gop.mkv");
+  ASSERT_TRUE(reader.opened);
+  // Matroska's key-frame index comes with the first seek.
+  ASSERT_TRUE(reader->Seek(0));
+  LVideoFrame frame;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(reader->ReadVideoFrame(frame));
+  int64_t seeks = reader->FileSeekCount();
+  // Key frames at 0, 1 and 2 seconds.
+  ASSERT_TRUE(reader->Seek(610));
+  EXPECT_EQ(reader->FileSeekCount(), seeks);
+  for (size_t i = FrameAt(frames, 610); i < FrameAt(frames, 610) + 2; ++i) {
+    ASSERT_TRUE(reader->ReadVideoFrame(frame));
+    EXPECT_EQ(frame.time, frames[i].ms);
+    EXPECT_EQ(HashI420(frame), frames[i].hash);
+  }
+  // Into the next interval and back: file seeks.
+  ASSERT_TRUE(reader->Seek(2500));
+  EXPECT_EQ(reader->FileSeekCount(), seeks + 1);
+  ASSERT_TRUE(reader->Seek(100));
+  EXPECT_EQ(reader->FileSeekCount(), seeks + 2);
+}
+
+TEST_F(FfmpegDelivery, AFirstTimeStampOfThreeHoursStartsAtZero) {
+  OpenedReader reader(Fixtures() + "/late3h.ts");
+  ASSERT_TRUE(reader.opened);
+  LVideoFrame frame;
+  ASSERT_TRUE(reader->ReadVideoFrame(frame));
+  EXPECT_EQ(frame.time, 0);
+  ASSERT_TRUE(reader->ReadVideoFrame(frame));
+  EXPECT_EQ(frame.time, 40);
+}
+
+// Reads the whole audio of a source in blocks of an odd size.
+std::vector<float> ReadAllAudio(LAudioSource* source, int64_t frames) {
+  std::vector<float> all(size_t(frames) * source->channels);
+  for (int64_t done = 0; done < frames;) {
+    int64_t n = std::min<int64_t>(1000, frames - done);
+    source->Read(all.data() + done * source->channels, n);
+    done += n;
+  }
+  return all;
+}
+
+// The largest difference of two runs of samples; 16-bit stores are
+// compared to their float decode exactly.
+float MaxDifference(const float* a, const float* b, size_t n) {
+  float worst = 0;
+  for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  return worst;
+}
+
+TEST_F(FfmpegDelivery, AudioEqualsFfmpegsFloatDecodeAlsoAfterSeeks) {
+  std::string dir = Fixtures();
+  std::vector<float> reference = ReadFloats(dir + "/gop.f32");
+  OpenedReader reader(dir + "/gop.mkv");
+  ASSERT_TRUE(reader.opened);
+  LAudioSourceRef audio(reader->OpenAudio(-1, false));
+  ASSERT_EQ(audio->state, kAudioStateUsable);
+  ASSERT_EQ(audio->sampleRate, 48000);
+  ASSERT_EQ(audio->channels, 2);
+  const int64_t frames = 48000 * 3;
+  std::vector<float> got = ReadAllAudio(audio.get(), frames);
+  ASSERT_GE(reference.size(), got.size());
+  EXPECT_EQ(MaxDifference(got.data(), reference.data(), got.size()), 0.0f);
+  for (int64_t at : {int64_t{96000}, int64_t{12345}, int64_t{150001}}) {
+    audio->Seek(at);
+    std::vector<float> after = ReadAllAudio(audio.get(), 9600);
+    // The seek goes to the millisecond: the exact frame of that millisecond.
+    int64_t exact = (at * 1000 / 48000) * 48;
+    EXPECT_EQ(MaxDifference(after.data(), reference.data() + exact * 2, after.size()), 0.0f) << at;
+  }
+}
+
+TEST_F(FfmpegDelivery, LateAudioStartsWithSilenceAndMp3LosesItsDecoderDelay) {
+  std::string dir = Fixtures();
+  {
+    std::vector<float> tone = ReadFloats(dir + "/tone.f32");
+    OpenedReader reader(dir + "/late.mkv");
+    ASSERT_TRUE(reader.opened);
+    LAudioSourceRef audio(reader->OpenAudio(-1, false));
+    ASSERT_EQ(audio->state, kAudioStateUsable);
+    std::vector<float> got = ReadAllAudio(audio.get(), 48000);
+    const size_t silence = 24000 * 2;
+    EXPECT_EQ(MaxDifference(got.data(), std::vector<float>(silence).data(), silence), 0.0f);
+    // 16-bit in the file: within one step of the float tone.
+    EXPECT_LT(MaxDifference(got.data() + silence, tone.data(), got.size() - silence), 1.0f / 32767 * 1.01f);
+  }
+  {
+    std::vector<float> reference = ReadFloats(dir + "/speech.f32");
+    OpenedReader reader(dir + "/speech.mp3", false);
+    ASSERT_TRUE(reader.opened);
+    LAudioSourceRef audio(reader->OpenAudio(-1, false));
+    ASSERT_EQ(audio->state, kAudioStateUsable);
+    reader->SetAudioStartPadding();
+    std::vector<float> got = ReadAllAudio(audio.get(), 44100);
+    ASSERT_GE(reference.size(), got.size() + 1105);
+    EXPECT_EQ(MaxDifference(got.data(), reference.data() + 1105, got.size()), 0.0f);
+  }
+}
+
+TEST_F(FfmpegDelivery, OpeningGivesTheNullKindsForWhatIsMissing) {
+  std::string dir = Fixtures();
+  LFrameSourcePtr video;
+  LAudioSourceRef audio;
+  ASSERT_TRUE(OpenFfmpegSources(U16(dir + "/speech.mp3").c_str(), &video, &audio));
+  EXPECT_TRUE(video->IsNull());
+  EXPECT_EQ(audio->state, kAudioStateUsable);
+  ASSERT_TRUE(OpenFfmpegSources(U16(dir + "/late3h.ts").c_str(), &video, &audio));
+  EXPECT_FALSE(video->IsNull());
+  EXPECT_EQ(audio.get(), GetSilentAudioSource());
+  LVideoFrame frame;
+  LSilentProgressSink sink;
+  EXPECT_TRUE(video->ReadFrame(sink, frame, 0));
+}
+
+}  // namespace
