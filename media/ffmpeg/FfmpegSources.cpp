@@ -40,22 +40,3 @@ void LFFmpegAudioSource::Seek(int64_t frame) {
   int64_t ms = (frame % sampleRate) * 1000 / sampleRate + (frame / sampleRate) * 1000;
   if (reader_->Seek(ms)) position_ = frame;
 }
-
-bool OpenFfmpegSources(const char16_t* path, LFrameSourcePtr* video, LAudioSourceRef* audio) {
-  LFFmpegMediaReader* reader = CheckedNew<LFFmpegMediaReader>();
-  if (!reader) return false;
-  if (!reader->Open(path)) {
-    reader->Release();
-    return false;
-  }
-  if (video) {
-    if (reader->OpenVideo()) video->Attach(CheckedNew<LFFmpegFrameSource>(reader));
-    else GetNullFrameSource(video);
-  }
-  if (audio) {
-    *audio = LAudioSourceRef(reader->OpenAudio(-1, false));
-    reader->SetAudioStartPadding();
-  }
-  reader->Release();
-  return true;
-}

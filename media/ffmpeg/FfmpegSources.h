@@ -37,8 +37,3 @@ class LFFmpegAudioSource : public LAudioSource {
   LFFmpegMediaReader* reader_;
   int64_t position_ = 0;
 };
-
-// Opens a file through FFmpeg into a frame source (the null source when it
-// has no usable video) and an audio source (the silent source when it has
-// no usable audio). False when FFmpeg cannot open the file at all.
-bool OpenFfmpegSources(const char16_t* path, LFrameSourcePtr* video, LAudioSourceRef* audio);

@@ -17,7 +17,9 @@
 #include "media/components/ComponentStore.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
+#include "media/ffmpeg/FfmpegOpen.h"
 #include "media/ffmpeg/FfmpegSources.h"
+#include "media/open/MediaOpen.h"
 
 namespace {
 
@@ -255,19 +257,55 @@ TEST_F(FfmpegDelivery, LateAudioStartsWithSilenceAndMp3LosesItsDecoderDelay) {
   }
 }
 
-TEST_F(FfmpegDelivery, OpeningGivesTheNullKindsForWhatIsMissing) {
+// A demultiplexer slot that counts its calls and declines.
+int gContainerCalls = 0;
+LFrameSource* DecliningContainer(const char16_t*, bool) {
+  ++gContainerCalls;
+  return nullptr;
+}
+
+TEST_F(FfmpegDelivery, TheOpenChainRefusesWithoutOpeningAndGivesTheNullKinds) {
   std::string dir = Fixtures();
+  LMediaOpenReaders readers;
+  readers.containerVideo = DecliningContainer;
+  SetMediaOpenReaders(&readers);
+  LSilentProgressSink sink;
+  // Media files under refused names, and an empty ".mp4".
+  std::string exe = dir + "/copy.EXE", txt = dir + "/copy.txt", empty = dir + "/empty.mp4";
+  std::system(("cp '" + dir + "/gop.mkv' '" + exe + "' && cp '" + dir + "/gop.mkv' '" + txt + "' && : > '" + empty +
+               "'").c_str());
+  for (const std::string& file : {exe, txt, empty}) {
+    EXPECT_TRUE(OpenMediaVideoSource(sink, U16(file).c_str(), false)->IsNull()) << file;
+    EXPECT_EQ(OpenMediaAudioSource(sink, U16(file).c_str(), -1).get(), GetSilentAudioSource()) << file;
+    LFrameSourcePtr video;
+    LAudioSourceRef audio;
+    OpenMediaVideoAndAudio(sink, U16(file).c_str(), &video, &audio);
+    EXPECT_TRUE(video->IsNull()) << file;
+  }
+  EXPECT_EQ(gContainerCalls, 0);
+
+  // Audio only: no video, usable audio; the demultiplexer slot was asked.
+  std::u16string mp3 = U16(dir + "/speech.mp3");
+  EXPECT_TRUE(OpenMediaVideoSource(sink, mp3.c_str(), false)->IsNull());
+  EXPECT_EQ(gContainerCalls, 1);
+  EXPECT_EQ(OpenMediaAudioSource(sink, mp3.c_str(), -1)->state, kAudioStateUsable);
+
+  // Video without audio keeps the "no audio stream" kind.
   LFrameSourcePtr video;
   LAudioSourceRef audio;
-  ASSERT_TRUE(OpenFfmpegSources(U16(dir + "/speech.mp3").c_str(), &video, &audio));
-  EXPECT_TRUE(video->IsNull());
-  EXPECT_EQ(audio->state, kAudioStateUsable);
-  ASSERT_TRUE(OpenFfmpegSources(U16(dir + "/late3h.ts").c_str(), &video, &audio));
-  EXPECT_FALSE(video->IsNull());
-  EXPECT_EQ(audio.get(), GetSilentAudioSource());
+  OpenMediaVideoAndAudio(sink, U16(dir + "/late3h.ts").c_str(), &video, &audio);
+  ASSERT_FALSE(video->IsNull());
+  EXPECT_EQ(audio->state, kAudioStateNoAudioStream);
   LVideoFrame frame;
-  LSilentProgressSink sink;
   EXPECT_TRUE(video->ReadFrame(sink, frame, 0));
+  EXPECT_EQ(frame.time, 0);
+
+  // Both from one reader.
+  OpenMediaVideoAndAudio(sink, U16(dir + "/gop.mkv").c_str(), &video, &audio);
+  EXPECT_FALSE(video->IsNull());
+  EXPECT_EQ(audio->state, kAudioStateUsable);
+  EXPECT_EQ(audio->sampleRate, 48000);
+  SetMediaOpenReaders(nullptr);
 }
 
 }  // namespace
