@@ -17,7 +17,11 @@
 #include "media/components/ComponentStore.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
+#include "MediaFixtures.h"
+#include "media/containers/CodecKinds.h"
+#include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegOpen.h"
+#include "media/ffmpeg/FfmpegPacketReader.h"
 #include "media/ffmpeg/FfmpegSources.h"
 #include "media/open/MediaOpen.h"
 
@@ -306,6 +310,39 @@ TEST_F(FfmpegDelivery, TheOpenChainRefusesWithoutOpeningAndGivesTheNullKinds) {
   EXPECT_EQ(audio->state, kAudioStateUsable);
   EXPECT_EQ(audio->sampleRate, 48000);
   SetMediaOpenReaders(nullptr);
+}
+
+TEST_F(FfmpegDelivery, PacketReaderGivesTheVideoPacketsFfprobeLists) {
+  std::string dir = Fixtures();
+  for (const char* name : {"gop.mkv", "late3h.ts"}) {
+    std::string file = dir + "/" + name;
+    LFfmpegPacketReader reader(U16(file).c_str());
+    ASSERT_FALSE(reader.IsFailed()) << name;
+    std::vector<PacketFacts> ours = ReadPackets(reader);
+    ExpectSamePackets(ours, ProbePackets(file, "v:0"), name);
+    // The file's clock starts at zero, whatever it read.
+    ASSERT_FALSE(ours.empty());
+    LMediaPacket first;
+    ASSERT_TRUE(reader.Seek(0));
+    ASSERT_TRUE(reader.ReadPacket(first));
+    EXPECT_LT(std::llabs(first.dts == kNoTimestamp ? first.pts : first.dts) * first.timeBaseNum * 1000 /
+                  first.timeBaseDen, 1000) << name;
+  }
+  LFfmpegPacketReader h264(U16(dir + "/gop.mkv").c_str());
+  EXPECT_EQ(h264.GetVideoCodec(), kVideoCodecH264);
+  EXPECT_EQ(h264.GetAudioStreamId(), 1);
+  // A seek lands on the key frame at or before the time.
+  ASSERT_TRUE(h264.Seek(1500));
+  LMediaPacket packet;
+  ASSERT_TRUE(h264.ReadPacket(packet));
+  EXPECT_EQ(packet.keyFrame, 1);
+  EXPECT_EQ(packet.pts * packet.timeBaseNum * 1000 / packet.timeBaseDen, 1000);
+  LFfmpegPacketReader prores(U16(MediaFixture("prores.mov")).c_str());
+  ASSERT_FALSE(prores.IsFailed());
+  EXPECT_EQ(prores.GetVideoCodec(), AV_CODEC_ID_PRORES);
+  std::ofstream(dir + "/note.dat") << "no media here\n";
+  LFfmpegPacketReader text(U16(dir + "/note.dat").c_str());
+  EXPECT_TRUE(text.IsFailed());
 }
 
 }  // namespace
