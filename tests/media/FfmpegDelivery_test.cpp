@@ -31,25 +31,35 @@ namespace {
 std::string Fixtures() {
   const char* root = std::getenv("RODUVIDO_TEST_DATA");
   std::string base = std::string(root ? root : "testdata");
-  std::string folder = base + "/ffmpeg_delivery_1";
+  std::string folder = base + "/ffmpeg_delivery_2";
   if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
   std::string work = base + "/ffmpeg_delivery.tmp" + std::to_string(getpid());
   std::string ff = "ffmpeg -nostdin -v error -y ";
   std::string video = "-f lavfi -i testsrc=s=96x64:r=25:d=4 ";
   std::string x264 = "-c:v libx264 -preset veryfast -g 50 -bf 2 -pix_fmt yuv420p ";
   std::string script =
-      "set -e; mkdir -p '" + base + "' '" + work + "' && cd '" + work + "'; " +
-      ff + "-f lavfi -i sine=f=440:r=48000:d=4 -ac 2 -c:a pcm_f32le tone.wav; " +
-      ff + "-f lavfi -i sine=f=300:r=44100:d=2 -c:a libmp3lame speech.mp3; " +
-      ff + video + "-i tone.wav " + x264 + "-c:a pcm_s16le gop.mkv; " +
-      ff + video + "-itsoffset 0.5 -i tone.wav -map 0:v -map 1:a " + x264 + "-c:a pcm_s16le late.mkv; " +
-      ff + "-f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v mpeg2video -output_ts_offset 10800 -f mpegts late3h.ts; " +
-      ff + "-i gop.mkv -map 0:v -fps_mode passthrough -f framemd5 gop.framemd5; " +
-      ff + "-i gop.mkv -map 0:a -f f32le gop.f32; " +
-      ff + "-i tone.wav -ar 48000 -ac 2 -f f32le -c:a pcm_f32le tone.f32; " +
-      ff + "-i speech.mp3 -f f32le speech.f32; " +
-      "touch .made; cd ..; mv -T '" + work + "' '" + folder + "' 2>/dev/null || rm -rf '" + work + "'";
-  EXPECT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0);
+      "set -e; mkdir -p '" + base + "' '" + work + "' && cd '" + work + "'\n" +
+      ff + "-f lavfi -i sine=f=440:r=48000:d=4 -ac 2 -c:a pcm_f32le tone.wav\n" +
+      ff + "-f lavfi -i sine=f=300:r=44100:d=2 -c:a libmp3lame speech.mp3\n" +
+      ff + video + "-i tone.wav " + x264 + "-c:a pcm_s16le gop.mkv\n" +
+      ff + video + "-itsoffset 0.5 -i tone.wav -map 0:v -map 1:a " + x264 + "-c:a pcm_s16le late.mkv\n" +
+      ff + "-f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v mpeg2video -output_ts_offset 10800 -f mpegts late3h.ts\n" +
+      // A transport stream whose clock starts again half-way.
+      ff + "-f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v mpeg2video -f mpegts part.ts\n" +
+      "cat part.ts part.ts > jump.ts\n" +
+      // Audio whose stamps jump ahead by 100 ms and by 50 ms at one second.
+      ff + "-i tone.wav -af 'asetpts=PTS+gte(T\\,1)*0.1/TB' -c:a pcm_s16le gap100.mkv\n" +
+      ff + "-i tone.wav -af 'asetpts=PTS+gte(T\\,1)*0.05/TB' -c:a pcm_s16le gap50.mkv\n" +
+      ff + "-i gop.mkv -map 0:v -fps_mode passthrough -f framemd5 gop.framemd5\n" +
+      ff + "-i gop.mkv -map 0:a -f f32le gop.f32\n" +
+      ff + "-i tone.wav -f f32le -c:a pcm_f32le tone.f32\n" +
+      ff + "-i speech.mp3 -f f32le speech.f32\n" +
+      "touch .made; cd ..; mv -T '" + work + "' '" + folder + "' 2>/dev/null || rm -rf '" + work + "'\n";
+  std::string scriptFile = base + "/ffmpeg_delivery" + std::to_string(getpid()) + ".sh";
+  std::system(("mkdir -p '" + base + "'").c_str());
+  std::ofstream(scriptFile) << script;
+  EXPECT_EQ(std::system(("bash '" + scriptFile + "'").c_str()), 0);
+  std::remove(scriptFile.c_str());
   return folder;
 }
 
@@ -343,6 +353,50 @@ TEST_F(FfmpegDelivery, PacketReaderGivesTheVideoPacketsFfprobeLists) {
   std::ofstream(dir + "/note.dat") << "no media here\n";
   LFfmpegPacketReader text(U16(dir + "/note.dat").c_str());
   EXPECT_TRUE(text.IsFailed());
+}
+
+TEST_F(FfmpegDelivery, ATransportStreamClockStartingAgainStaysSmooth) {
+  OpenedReader reader(Fixtures() + "/jump.ts");
+  ASSERT_TRUE(reader.opened);
+  LVideoFrame frame;
+  int64_t previous = -40;
+  int count = 0;
+  while (reader->ReadVideoFrame(frame)) {
+    EXPECT_EQ(frame.time - previous, 40) << "frame " << count;
+    previous = frame.time;
+    ++count;
+  }
+  EXPECT_EQ(count, 50);
+}
+
+// The longest run of frames whose samples are all zero.
+int64_t LongestSilence(const std::vector<float>& samples, int channels) {
+  int64_t longest = 0, run = 0;
+  for (size_t i = 0; i + channels <= samples.size(); i += channels) {
+    bool zero = true;
+    for (int c = 0; c < channels; ++c) zero = zero && samples[i + c] == 0.0f;
+    run = zero ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+TEST_F(FfmpegDelivery, AGapOf100MsIsFilledWithSilenceAndOneOf50MsIsNot) {
+  std::string dir = Fixtures();
+  struct Case {
+    const char* file;
+    int64_t silenceMin, silenceMax;
+  } cases[] = {{"gap100.mkv", 4700, 4900}, {"gap50.mkv", 0, 10}};
+  for (const Case& c : cases) {
+    OpenedReader reader(dir + "/" + c.file, false);
+    ASSERT_TRUE(reader.opened) << c.file;
+    LAudioSourceRef audio(reader->OpenAudio(-1, false));
+    ASSERT_EQ(audio->state, kAudioStateUsable) << c.file;
+    std::vector<float> got = ReadAllAudio(audio.get(), 48000 * 3);
+    int64_t silence = LongestSilence(got, 2);
+    EXPECT_GE(silence, c.silenceMin) << c.file;
+    EXPECT_LE(silence, c.silenceMax) << c.file;
+  }
 }
 
 }  // namespace
