@@ -21,6 +21,7 @@
 #include "media/containers/CodecKinds.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegOpen.h"
+#include "media/ffmpeg/FfmpegPacketQueue.h"
 #include "media/ffmpeg/FfmpegPacketReader.h"
 #include "media/ffmpeg/FfmpegSources.h"
 #include "media/open/MediaOpen.h"
@@ -92,17 +93,6 @@ std::vector<float> ReadFloats(const std::string& path) {
   return values;
 }
 
-std::string HashI420(LVideoFrame& frame) {
-  LImageBuffer& b = frame.buffer;
-  LMd5 md5;
-  int w = b.width, h = b.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-  for (int y = 0; y < h; ++y) md5.Update(b.GetBits() + y * b.stride0, static_cast<uint32_t>(w));
-  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane1Bits() + y * b.stride1, static_cast<uint32_t>(cw));
-  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane2Bits() + y * b.stride2, static_cast<uint32_t>(cw));
-  char16_t hex[33];
-  md5.FinalHex(hex);
-  return U8(hex);
-}
 
 class FfmpegDelivery : public testing::Test {
  protected:
@@ -397,6 +387,29 @@ TEST_F(FfmpegDelivery, AGapOf100MsIsFilledWithSilenceAndOneOf50MsIsNot) {
     EXPECT_GE(silence, c.silenceMin) << c.file;
     EXPECT_LE(silence, c.silenceMax) << c.file;
   }
+}
+
+TEST_F(FfmpegDelivery, PacketQueuesDropTheOldestPastTheirByteCap) {
+  ASSERT_TRUE(EnsureFfmpegLoaded());
+  const LFfmpegApi* api = GetFfmpegApi();
+  LFfmpegPacketQueue queue;
+  const int64_t megabyte = 1 << 20;
+  for (int i = 0; i < 70; ++i) {
+    AVPacket* packet = api->packetAlloc();
+    ASSERT_NE(packet, nullptr);
+    packet->size = int(megabyte);  // only the count matters to the queue
+    packet->pts = i;
+    ASSERT_TRUE(queue.Push(packet));
+  }
+  EXPECT_LE(queue.Bytes(), LFfmpegPacketQueue::kMaxBytes);
+  EXPECT_EQ(queue.Dropped(), 70 - LFfmpegPacketQueue::kMaxBytes / megabyte);
+  AVPacket* oldest = queue.Pop();
+  ASSERT_NE(oldest, nullptr);
+  EXPECT_EQ(oldest->pts, queue.Dropped());
+  oldest->size = 0;
+  api->packetFree(&oldest);
+  queue.Clear();
+  EXPECT_EQ(queue.Bytes(), 0);
 }
 
 }  // namespace
