@@ -37,6 +37,7 @@ LFFmpegMediaReader* OpenHd() {
 }
 
 void BM_ReaderDelivery1080p(benchmark::State& state) {
+  HdFile();  // made before the timing
   int64_t frames = 0;
   for (auto _ : state) {
     LFFmpegMediaReader* reader = OpenHd();
@@ -59,6 +60,7 @@ BENCHMARK(BM_FfmpegNull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A seek to 1.96 s: decoding from the key frame at 0 up to the frame shown.
 void BM_ReaderAccurateSeek(benchmark::State& state) {
+  HdFile();
   for (auto _ : state) {
     LFFmpegMediaReader* reader = OpenHd();
     LVideoFrame frame;

@@ -12,6 +12,7 @@
 #include "base/ByteBuffer.h"
 #include "base/Rational.h"
 #include "frame/VideoFormat.h"
+#include "media/ffmpeg/FfmpegDeinterlacer.h"
 #include "media/ffmpeg/FfmpegPacketQueue.h"
 #include "media/ffmpeg/SampleRing.h"
 
@@ -154,6 +155,11 @@ class LFFmpegMediaReader {
   int64_t expectedTime_;
   bool firstFrameChecked_ = false;
   AVFrame* decoded_ = nullptr;
+  // Interlaced pictures go through yadif once one has been seen; a graph
+  // that cannot run switches deinterlacing off for good.
+  LFfmpegDeinterlacer deinterlacer_;
+  bool deinterlaceAllowed_ = true;
+  bool deinterlacerFlushed_ = false;
   int64_t decodedMs_ = 0;
   // hold mode after a seek: A shows at the target, B follows
   bool hold_ = false;

@@ -121,11 +121,37 @@ bool LFFmpegMediaReader::DecodeNextFrame() {
   const LFfmpegApi* api = GetFfmpegApi();
   if (!video_ || !decoded_ || videoEnded_) return false;
   api->frameUnref(decoded_);
+  AVRational base = format_->streams[videoStream_]->time_base;
   for (;;) {
+    if (deinterlacer_.IsBuilt()) {
+      int pulled = deinterlacer_.Pull(decoded_);
+      if (pulled >= 0) {
+        decodedMs_ = StampFrame(decoded_);
+        return true;
+      }
+      if (pulled != AVERROR(EAGAIN)) {
+        videoEnded_ = true;
+        return false;
+      }
+    }
     int result = api->receiveFrame(video_, decoded_);
     if (result >= 0) {
+      if (deinterlaceAllowed_ && (decoded_->interlaced_frame || deinterlacer_.IsBuilt())) {
+        if (deinterlacer_.Push(decoded_, base)) {
+          api->frameUnref(decoded_);
+          continue;
+        }
+        // Handed out as decoded from here on.
+        deinterlaceAllowed_ = false;
+        deinterlacer_.Reset();
+      }
       decodedMs_ = StampFrame(decoded_);
       return true;
+    }
+    if (result == AVERROR_EOF && deinterlacer_.IsBuilt() && !deinterlacerFlushed_) {
+      deinterlacerFlushed_ = true;
+      deinterlacer_.Push(nullptr, base);
+      continue;
     }
     if (result != AVERROR(EAGAIN)) {
       videoEnded_ = true;
@@ -261,6 +287,8 @@ void LFFmpegMediaReader::ResetAfterFileSeek() {
   samplesToSkip_ = 0;
   silenceOwed_ = 0;
   if (video_) api->flushBuffers(video_);
+  deinterlacer_.Reset();
+  deinterlacerFlushed_ = false;
   if (audio_) {
     api->flushBuffers(audio_);
     audioDrainSent_ = false;

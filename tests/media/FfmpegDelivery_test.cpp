@@ -32,7 +32,7 @@ namespace {
 std::string Fixtures() {
   const char* root = std::getenv("RODUVIDO_TEST_DATA");
   std::string base = std::string(root ? root : "testdata");
-  std::string folder = base + "/ffmpeg_delivery_2";
+  std::string folder = base + "/ffmpeg_delivery_3";
   if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
   std::string work = base + "/ffmpeg_delivery.tmp" + std::to_string(getpid());
   std::string ff = "ffmpeg -nostdin -v error -y ";
@@ -51,6 +51,9 @@ std::string Fixtures() {
       // Audio whose stamps jump ahead by 100 ms and by 50 ms at one second.
       ff + "-i tone.wav -af 'asetpts=PTS+gte(T\\,1)*0.1/TB' -c:a pcm_s16le gap100.mkv\n" +
       ff + "-i tone.wav -af 'asetpts=PTS+gte(T\\,1)*0.05/TB' -c:a pcm_s16le gap50.mkv\n" +
+      ff + "-f lavfi -i testsrc=s=96x64:r=25:d=1 -flags +ilme+ildct -top 1 -c:v mpeg2video interlaced.mkv\n" +
+      ff + "-i interlaced.mkv -vf yadif=mode=send_frame:parity=auto:deint=all -fps_mode passthrough "
+           "-f framemd5 interlaced.framemd5\n" +
       ff + "-i gop.mkv -map 0:v -fps_mode passthrough -f framemd5 gop.framemd5\n" +
       ff + "-i gop.mkv -map 0:a -f f32le gop.f32\n" +
       ff + "-i tone.wav -f f32le -c:a pcm_f32le tone.f32\n" +
@@ -144,6 +147,26 @@ TEST_F(FfmpegDelivery, FramesInOrderAndAfterSeeksEqualTheSequentialDecode) {
       EXPECT_EQ(HashI420(frame), frames[i].hash) << "seek " << ms << " frame " << i;
     }
   }
+}
+
+TEST_F(FfmpegDelivery, InterlacedPicturesComeOutOfYadif) {
+  std::string dir = Fixtures();
+  std::vector<Reference> frames = ReadFramemd5(dir + "/interlaced.framemd5");
+  ASSERT_EQ(frames.size(), 25u);
+  OpenedReader reader(dir + "/interlaced.mkv");
+  ASSERT_TRUE(reader.opened);
+  LVideoFrame frame;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_TRUE(reader->ReadVideoFrame(frame)) << i;
+    EXPECT_EQ(frame.time, frames[i].ms) << i;
+    EXPECT_EQ(HashI420(frame), frames[i].hash) << i;
+  }
+  EXPECT_FALSE(reader->ReadVideoFrame(frame));
+  // After a seek the picture has its neighbours again, as in the sequential run.
+  ASSERT_TRUE(reader->Seek(530));
+  ASSERT_TRUE(reader->ReadVideoFrame(frame));
+  EXPECT_EQ(frame.time, 520);
+  EXPECT_EQ(HashI420(frame), frames[13].hash);
 }
 
 TEST_F(FfmpegDelivery, HandedOutFramesKeepTheirPictureWhileDecodingGoesOn) {
