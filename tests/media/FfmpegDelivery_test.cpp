@@ -122,13 +122,8 @@ size_t FrameAt(const std::vector<Reference>& frames, int64_t ms) {
   return at;
 }
 
-TEST_F(FfmpegDelivery, FramesInOrderAndAfterSeeksEqualTheSequentialDecode) {
-  ASSERT_TRUE(EnsureFfmpegLoaded());
-  std::string dir = Fixtures();
-  std::vector<Reference> frames = ReadFramemd5(dir + "/gop.framemd5");
-  ASSERT_EQ(frames.size(), 100u);
-  OpenedReader reader(dir + "/gop.mkv");
-  ASSERT_TRUE(reader.opened);
+// Every frame from the reader's position to the end, against the reference.
+void ExpectFrames(LFFmpegMediaReader* reader, const std::vector<Reference>& frames) {
   LVideoFrame frame;
   for (size_t i = 0; i < frames.size(); ++i) {
     ASSERT_TRUE(reader->ReadVideoFrame(frame)) << i;
@@ -136,6 +131,17 @@ TEST_F(FfmpegDelivery, FramesInOrderAndAfterSeeksEqualTheSequentialDecode) {
     EXPECT_EQ(HashI420(frame), frames[i].hash) << i;
   }
   EXPECT_FALSE(reader->ReadVideoFrame(frame));
+}
+
+TEST_F(FfmpegDelivery, FramesInOrderAndAfterSeeksEqualTheSequentialDecode) {
+  ASSERT_TRUE(EnsureFfmpegLoaded());
+  std::string dir = Fixtures();
+  std::vector<Reference> frames = ReadFramemd5(dir + "/gop.framemd5");
+  ASSERT_EQ(frames.size(), 100u);
+  OpenedReader reader(dir + "/gop.mkv");
+  ASSERT_TRUE(reader.opened);
+  ExpectFrames(reader.reader, frames);
+  LVideoFrame frame;
   // Between frames, on a frame, backwards across key frames, into the
   // second key-frame interval, before the start and past the end.
   for (int64_t ms : {50, 3000, 1240, 2010, 3999, 0, 1999, 2000, 330, -20}) {
@@ -155,13 +161,8 @@ TEST_F(FfmpegDelivery, InterlacedPicturesComeOutOfYadif) {
   ASSERT_EQ(frames.size(), 25u);
   OpenedReader reader(dir + "/interlaced.mkv");
   ASSERT_TRUE(reader.opened);
+  ExpectFrames(reader.reader, frames);
   LVideoFrame frame;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    ASSERT_TRUE(reader->ReadVideoFrame(frame)) << i;
-    EXPECT_EQ(frame.time, frames[i].ms) << i;
-    EXPECT_EQ(HashI420(frame), frames[i].hash) << i;
-  }
-  EXPECT_FALSE(reader->ReadVideoFrame(frame));
   // After a seek the picture has its neighbours again, as in the sequential run.
   ASSERT_TRUE(reader->Seek(530));
   ASSERT_TRUE(reader->ReadVideoFrame(frame));
