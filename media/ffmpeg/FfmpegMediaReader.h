@@ -95,6 +95,10 @@ class LFFmpegMediaReader {
   bool Seek(int64_t ms);
   // Demuxer seeks made so far (for the seek policy's checks).
   int64_t FileSeekCount() const { return fileSeeks_; }
+  // For a live source after a break in its bytes: packets are dropped up to
+  // the next key frame, where decoding resumes.
+  void SetSkipToKeyFrame() { skipToKeyFrame_ = true; }
+  int64_t SkippedPackets() const { return skippedPackets_; }
   // Packets the byte caps dropped from the video and audio queues.
   int64_t DroppedPackets() { return videoQueue_.Dropped() + audioQueue_.Dropped(); }
 
@@ -150,6 +154,8 @@ class LFFmpegMediaReader {
   bool videoEnded_ = false;
   bool drainSent_ = false;
   int64_t fileSeeks_ = 0;
+  std::atomic<bool> skipToKeyFrame_{false};
+  int64_t skippedPackets_ = 0;
   // video time line (microseconds; kUnset when not known)
   int64_t lastTime_;
   int64_t expectedTime_;

@@ -159,6 +159,12 @@ bool LFFmpegMediaReader::DecodeNextFrame() {
     }
     if (audioStream_ >= 0 && ring_.IsCreated() && ring_.FreeBytes() < kRingReserveBytes) return false;
     if (AVPacket* packet = videoQueue_.Pop()) {
+      if (skipToKeyFrame_ && !(packet->flags & AV_PKT_FLAG_KEY)) {
+        ++skippedPackets_;
+        api->packetFree(&packet);
+        continue;
+      }
+      skipToKeyFrame_ = false;
       // A packet the decoder refuses ends only that packet.
       api->sendPacket(video_, packet);
       api->packetFree(&packet);

@@ -207,6 +207,22 @@ TEST_F(FfmpegDelivery, ForwardSeekInsideTheKeyFrameIntervalDecodesOn) {
   EXPECT_EQ(reader->FileSeekCount(), seeks + 2);
 }
 
+TEST_F(FfmpegDelivery, AfterABreakDecodingResumesAtTheNextKeyFrame) {
+  OpenedReader reader(Fixtures() + "/gop.mkv");
+  ASSERT_TRUE(reader.opened);
+  LVideoFrame frame;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(reader->ReadVideoFrame(frame));
+  reader->SetSkipToKeyFrame();
+  // What the decoder already holds comes out, then the key frame at 1 s.
+  int before = 0;
+  while (reader->ReadVideoFrame(frame) && frame.time < 1000) ++before;
+  EXPECT_EQ(frame.time, 1000);
+  EXPECT_LE(before, 12);  // the decoder's threads hold a few pictures
+  EXPECT_GE(reader->SkippedPackets(), 8);
+  ASSERT_TRUE(reader->ReadVideoFrame(frame));
+  EXPECT_EQ(frame.time, 1040);
+}
+
 TEST_F(FfmpegDelivery, AFirstTimeStampOfThreeHoursStartsAtZero) {
   OpenedReader reader(Fixtures() + "/late3h.ts");
   ASSERT_TRUE(reader.opened);
