@@ -313,6 +313,7 @@ TEST_F(FfmpegDelivery, TheOpenChainRefusesWithoutOpeningAndGivesTheNullKinds) {
   LMediaOpenReaders readers;
   readers.containerVideo = DecliningContainer;
   SetMediaOpenReaders(&readers);
+  gContainerCalls = 0;
   LSilentProgressSink sink;
   // Media files under refused names, and an empty ".mp4".
   std::string exe = dir + "/copy.EXE", txt = dir + "/copy.txt", empty = dir + "/empty.mp4";
