@@ -274,6 +274,18 @@ TEST_F(FfmpegDelivery, AudioEqualsFfmpegsFloatDecodeAlsoAfterSeeks) {
   }
 }
 
+TEST_F(FfmpegDelivery, AacInMp4EqualsFfmpegsDecodeWithItsPrimingDropped) {
+  std::vector<float> reference = ReadFloats(MediaFixture("aac_stereo.f32"));
+  OpenedReader reader(MediaFixture("aac_stereo.mp4"), false);
+  ASSERT_TRUE(reader.opened);
+  LAudioSourceRef audio(reader->OpenAudio(-1, false));
+  ASSERT_EQ(audio->state, kAudioStateUsable);
+  reader->SetAudioStartPadding();  // nothing for AAC
+  ASSERT_GE(reference.size(), 2u * 20000);
+  std::vector<float> got = ReadAllAudio(audio.get(), 20000);
+  EXPECT_EQ(MaxDifference(got.data(), reference.data(), got.size()), 0.0f);
+}
+
 TEST_F(FfmpegDelivery, LateAudioStartsWithSilenceAndMp3LosesItsDecoderDelay) {
   std::string dir = Fixtures();
   {
