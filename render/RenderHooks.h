@@ -2,7 +2,7 @@
 // built: a clip's frame node, a transition's mix, an effect chain's frame
 // filter and media files opened as sources. Each is a small interface the
 // owner registers at start-up; tests register doubles. Without one the
-// renderer falls back to a null clip, a hard cut, a pass-through chain and
+// renderer falls back to the clip's own node, a hard cut, a pass-through chain and
 // no media.
 #pragma once
 
@@ -98,6 +98,11 @@ void SetClipRenderHook(LClipRenderHook* hook);
 void SetTransitionRenderHook(LTransitionRenderHook* hook);
 void SetEffectChainRenderHook(LEffectChainRenderHook* hook);
 void SetMediaSourceFactory(LMediaSourceFactory* factory);
+
+// The clip's own frame node from the project model (its cached render in
+// preview): what RenderClipNode gives without a registered hook.
+LFrameSourcePtr RenderClipFromModel(LClip& clip, LProject* project, const LVideoFormat& format,
+                                    const LClipRenderOptions& options, bool preview);
 
 // Calls through the registered hooks, with the fallbacks named above.
 LFrameSourcePtr RenderClipNode(LClip& clip, LProject* project, const LVideoFormat& format,
