@@ -65,7 +65,8 @@ class LTransitionRenderHook {
   virtual LFrameSourcePtr CreateTransitionSource(const LTransitionMix& mix) = 0;
 };
 
-// Applies an effect chain to a source at an output format.
+// Applies an effect chain to a source at an output format. The filter keeps
+// its own copy of the chain: the caller's may go as soon as this returns.
 class LEffectChainRenderHook {
  public:
   virtual ~LEffectChainRenderHook() = default;

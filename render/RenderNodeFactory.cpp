@@ -4,7 +4,6 @@
 
 #include "base/CheckedAlloc.h"
 #include "frame/ColorFrameSource.h"
-#include "frame/FrameFilter.h"
 #include "frame/FrameRateNodes.h"
 #include "project/clips/EffectChain.h"
 #include "project/sequence/Transition.h"
@@ -19,17 +18,6 @@
 #include "render/VideoCacheReader.h"
 
 namespace {
-
-// Keeps the chain a filter was built from alive as long as the filter: a
-// registered filter may read the chain's effects while it plays.
-class LChainKeeper : public LFrameFilter {
- public:
-  LChainKeeper(const LFrameSourcePtr& filtered, LEffectChain* owned) : LFrameFilter(filtered), chain_(owned) {}
-  ~LChainKeeper() override { delete chain_; }
-
- private:
-  LEffectChain* chain_;
-};
 
 LVideoFormat OutputFormat(const LRenderOutput& output) {
   LVideoFormat f;
@@ -68,20 +56,9 @@ LFrameSourcePtr LRenderNodes::CreateFixedRateFrameSource(const LFrameSourcePtr& 
 
 LFrameSourcePtr LRenderNodes::CreateEffectChainFilter(const LFrameSourcePtr& source, LEffect* effects,
                                                       const LRenderOutput& output) {
-  auto* chain = CheckedNew<LEffectChain>();
-  if (!chain) {
-    FreeEffectList(effects);
-    return LFrameSourcePtr();
-  }
-  chain->effects = effects;
-  LFrameSourcePtr filtered = ::CreateEffectChainFilter(source, *chain, OutputFormat(output));
-  if (filtered.get() == source.get()) {
-    delete chain;  // the pass-through keeps nothing of the chain
-    return filtered;
-  }
-  auto* keeper = CheckedNew<LChainKeeper>(filtered, chain);
-  if (!keeper) delete chain;
-  return LFrameSourcePtr(keeper);
+  LEffectChain chain;  // frees the list; the filter keeps its own copy
+  chain.effects = effects;
+  return ::CreateEffectChainFilter(source, chain, OutputFormat(output));
 }
 
 LFrameSourcePtr LRenderNodes::CreateSpeedFrameSource(const LFrameSourcePtr& source, double speed,

@@ -14,7 +14,8 @@ class LRenderNodes : public LRenderNodeFactory {
                                            uint8_t quality) override;
   LFrameSourcePtr AdaptFrameRate(const LFrameSourcePtr& source, double rate, int64_t start, int64_t end) override;
   LFrameSourcePtr CreateFixedRateFrameSource(const LFrameSourcePtr& source, double rate, int64_t start) override;
-  // The chain filter of RenderHooks.h over a chain that owns the list.
+  // The chain filter of RenderHooks.h over a chain made of the list (freed
+  // here).
   LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, LEffect* effects,
                                           const LRenderOutput& output) override;
   LFrameSourcePtr CreateSpeedFrameSource(const LFrameSourcePtr& source, double speed, bool insertTransitionFrames,

@@ -8,6 +8,7 @@
 #include "project/VideoCache.h"
 #include "project/clips/BlankClip.h"
 #include "render/RegisterRenderHooks.h"
+#include "render/PixelFormatSource.h"
 #include "render/SequenceFrameSource.h"
 
 namespace {
@@ -132,6 +133,46 @@ TEST_F(ModelWiringTest, SpeedAndFadeInComeFromTheTrackClip) {
   EXPECT_LT(after.front().a, 64);
   EXPECT_LT(After(after, 3200), After(after, 3400));
   EXPECT_EQ(After(after, 3800), 255);
+}
+
+// A chain hook that records the effect types it is handed and zeroes the
+// red channel through a pixel filter.
+class RedlessChain : public LEffectChainRenderHook {
+ public:
+  class Filter : public LFrameFilter {
+   public:
+    using LFrameFilter::LFrameFilter;
+    bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
+      if (!upstream->ReadFrame(sink, frame, waitMs)) return false;
+      uint8_t* bits = frame.buffer.GetBits();
+      for (int32_t y = 0; bits && y < frame.buffer.height; ++y)
+        for (int32_t x = 0; x < frame.buffer.width; ++x) bits[y * frame.buffer.stride0 + 4 * x + 2] = 0;
+      return true;
+    }
+  };
+  LFrameSourcePtr CreateEffectChainFilter(const LFrameSourcePtr& source, const LEffectChain& chain,
+                                          const LVideoFormat& format) override {
+    for (const LEffect* e = chain.effects; e; e = e->next) types.push_back(e->typeId);
+    widths.push_back(format.image.width);
+    return LFrameSourcePtr(new Filter(CreatePixelFormatSource(source, kPixelBgra32)));
+  }
+  std::vector<int32_t> types;
+  std::vector<int32_t> widths;
+};
+
+TEST_F(ModelWiringTest, AnActiveEffectGoesThroughTheRegisteredChainFilter) {
+  RedlessChain chain;
+  SetEffectChainRenderHook(&chain);
+  LTrackClip& clip = Solid(0, 400, 0xFFFFFF);
+  auto* effect = new TestEffect(17);
+  clip.GetEffectChain().effects = effect;
+  LSequenceFrameSource r(*s, *project, Format(), {});
+  const std::vector<Got> got = ReadAll(r);
+  SetEffectChainRenderHook(nullptr);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(std::make_tuple(got[0].r, got[0].g, got[0].b), std::make_tuple(0, 255, 255));
+  EXPECT_EQ(chain.types, std::vector<int32_t>{17});
+  EXPECT_EQ(chain.widths, std::vector<int32_t>{64});
 }
 
 }  // namespace
