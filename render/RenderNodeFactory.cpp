@@ -8,6 +8,7 @@
 #include "project/clips/EffectChain.h"
 #include "project/sequence/Transition.h"
 #include "render/CachedFrameSource.h"
+#include "render/CropPadSource.h"
 #include "render/FadeInAlphaSource.h"
 #include "render/FixedRateSource.h"
 #include "render/PixelFormatSource.h"
@@ -128,12 +129,14 @@ LFrameSourcePtr LRenderNodes::CreateTransitionSource(const LFrameSourcePtr& a, c
   return ::CreateTransitionSource(mix);
 }
 
-LFrameSourcePtr LRenderNodes::CreateCropNode(const LFrameSourcePtr&, int32_t, int32_t, int32_t, int32_t) {
-  return LFrameSourcePtr();
+LFrameSourcePtr LRenderNodes::CreateCropNode(const LFrameSourcePtr& source, int32_t x, int32_t y, int32_t width,
+                                             int32_t height) {
+  return CreateCropFrameSource(source, x, y, width, height);
 }
 
-LFrameSourcePtr LRenderNodes::CreatePadNode(const LFrameSourcePtr&, int32_t, int32_t, uint32_t) {
-  return LFrameSourcePtr();
+LFrameSourcePtr LRenderNodes::CreatePadNode(const LFrameSourcePtr& source, int32_t width, int32_t height,
+                                            uint32_t colour) {
+  return CreatePadFrameSource(source, width, height, colour);
 }
 
 LFrameSourcePtr LRenderNodes::CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t, bool) {

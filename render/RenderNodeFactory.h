@@ -29,7 +29,7 @@ class LRenderNodes : public LRenderNodeFactory {
   LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,
                                          int64_t duration) override;
   // Null: gradients, patterns, captions, text and titles are drawn by
-  // their own subsystems, crops and pads have no node here yet.
+  // their own subsystems.
   LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
                                             const float* positions, int32_t count, const float from[2],
                                             const float to[2], int64_t duration, int32_t gradientType) override;
