@@ -74,7 +74,8 @@ class LEffectChainRenderHook {
                                                   const LVideoFormat& format) = 0;
 };
 
-// Opens media files: the picture in a wanted format, the sound.
+// Opens media files: the picture in a wanted format (one of size 0: the
+// file's own, as image clips ask), the sound.
 class LMediaSourceFactory {
  public:
   virtual ~LMediaSourceFactory() = default;
