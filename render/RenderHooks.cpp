@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "base/CheckedAlloc.h"
+#include "project/RenderNodes.h"
+#include "project/clips/Clip.h"
 #include "render/HardCutSource.h"
 #include "render/SubtitleOverlaySource.h"
 
@@ -27,7 +29,23 @@ void SetSubtitleCueHook(LSubtitleCueHook* hook) { g_cues.store(hook); }
 LFrameSourcePtr RenderClipNode(LClip& clip, LProject* project, const LVideoFormat& format,
                                const LClipRenderOptions& options, bool preview) {
   LClipRenderHook* hook = g_clip.load();
-  return hook ? hook->RenderClip(clip, project, format, options, preview) : LFrameSourcePtr();
+  return hook ? hook->RenderClip(clip, project, format, options, preview)
+              : RenderClipFromModel(clip, project, format, options, preview);
+}
+
+LFrameSourcePtr RenderClipFromModel(LClip& clip, LProject* project, const LVideoFormat& format,
+                                    const LClipRenderOptions& options, bool preview) {
+  LRenderOutput output;
+  output.width = format.image.width;
+  output.height = format.image.height;
+  output.frameRate = format.frameRate;
+  LRenderSettings settings;
+  settings.stereoMode = options.view;
+  settings.stereoPassThrough = options.keepStereoPair;
+  settings.time = options.timelinePosition;
+  settings.quality = options.highQualityScaling ? 1 : 0;
+  settings.useCache = preview;
+  return preview ? clip.RenderFrameCached(project, output, settings) : clip.CreateFrameNode(project, output, settings);
 }
 
 LFrameSourcePtr CreateTransitionSource(const LTransitionMix& mix) {

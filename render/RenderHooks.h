@@ -2,7 +2,7 @@
 // built: a clip's frame node, a transition's mix, an effect chain's frame
 // filter and media files opened as sources. Each is a small interface the
 // owner registers at start-up; tests register doubles. Without one the
-// renderer falls back to a null clip, a hard cut, a pass-through chain and
+// renderer falls back to the clip's own node, a hard cut, a pass-through chain and
 // no media.
 #pragma once
 
@@ -65,7 +65,8 @@ class LTransitionRenderHook {
   virtual LFrameSourcePtr CreateTransitionSource(const LTransitionMix& mix) = 0;
 };
 
-// Applies an effect chain to a source at an output format.
+// Applies an effect chain to a source at an output format. The filter keeps
+// its own copy of the chain: the caller's may go as soon as this returns.
 class LEffectChainRenderHook {
  public:
   virtual ~LEffectChainRenderHook() = default;
@@ -73,7 +74,8 @@ class LEffectChainRenderHook {
                                                   const LVideoFormat& format) = 0;
 };
 
-// Opens media files: the picture in a wanted format, the sound.
+// Opens media files: the picture in a wanted format (one of size 0: the
+// file's own, as image clips ask), the sound.
 class LMediaSourceFactory {
  public:
   virtual ~LMediaSourceFactory() = default;
@@ -98,6 +100,11 @@ void SetClipRenderHook(LClipRenderHook* hook);
 void SetTransitionRenderHook(LTransitionRenderHook* hook);
 void SetEffectChainRenderHook(LEffectChainRenderHook* hook);
 void SetMediaSourceFactory(LMediaSourceFactory* factory);
+
+// The clip's own frame node from the project model (its cached render in
+// preview): what RenderClipNode gives without a registered hook.
+LFrameSourcePtr RenderClipFromModel(LClip& clip, LProject* project, const LVideoFormat& format,
+                                    const LClipRenderOptions& options, bool preview);
 
 // Calls through the registered hooks, with the fallbacks named above.
 LFrameSourcePtr RenderClipNode(LClip& clip, LProject* project, const LVideoFormat& format,
