@@ -312,6 +312,9 @@ LVideoCacheWorker::~LVideoCacheWorker() {
 }
 
 void LVideoCacheWorker::Assign(uint16_t cacheId, const LFrameSourcePtr& renderSource, bool observe) {
+  // Cleared here, before the worker can see the id: a cancel that comes
+  // before the worker starts rendering must not be wiped out.
+  stopRequest = false;
   source = renderSource;
   observerFlag = observe;
   id = cacheId;
@@ -370,7 +373,6 @@ void LVideoCacheWorker::Render() {
   LFrameSinkRef writerRef(writer);
   auto* sinkThread = CheckedNew<LThreadedFrameSink>(writerRef);
   LFrameSinkRef sinkRef(sinkThread);
-  stopRequest = false;
   if (observerFlag)
     for (LVideoCacheObserver* o = observers; o; o = o->next) o->Begin(cacheId);
 
