@@ -70,7 +70,7 @@ int32_t ProcessAudioIntoCache(LProgressSink* progress, const LAudioSourceRef& so
   }
   CheckedFree(block);
   if (status != 0) writer->Truncate(0);
-  sink = LAudioSinkRef();  // completes the entry
+  sink.Clear();  // completes the entry
   return status;
 }
 

@@ -4,6 +4,8 @@
 
 #include "audio/cache/AudFileSource.h"
 #include "audio/cache/AudioCacheStore.h"
+#include "audio/cache/AudioInfoFile.h"
+#include "base/Strings.h"
 #include "base/CheckedAlloc.h"
 
 namespace {
@@ -120,4 +122,44 @@ void LCachedAudioSource::Seek(int64_t frame) {
   // A position exactly at a segment's end stays in that segment.
   while (before_ + currentLength_ < frame && next_ < segments_.size()) OpenNext();
   current_->Seek(frame - before_);
+}
+
+bool LoadCacheEntrySegment(uint16_t id, int64_t expectedFrames, LAudioSegment* segment, int32_t* rate,
+                           int32_t* channels) {
+  char16_t path[kMaxPath];
+  if (!AudioCacheFilesExist(id) || GetAudioCacheFrameCount(id) != expectedFrames) return false;
+  if (!BuildAudioCachePath(path, id, kAudInfoExtension) || !ReadAudioInfoFormat(path, rate, channels)) return false;
+  double gainPercent = 100.0;
+  float level = 1.0f;
+  ReadAudioInfoGainLevel(id, &gainPercent, &level);
+  *segment = LAudioSegment{id, expectedFrames, static_cast<float>(gainPercent * 0.01), 0};
+  return true;
+}
+
+void InsertSegmentsAt(std::vector<LAudioSegment>* segments, int64_t position, const std::vector<LAudioSegment>& other) {
+  std::vector<LAudioSegment>& list = *segments;
+  size_t at = 0;
+  while (at < list.size() && position >= list[at].frameCount && position > 0) {
+    position -= list[at].frameCount;
+    ++at;
+  }
+  if (at == list.size() && position > 0) {
+    list.push_back(LAudioSegment{kAudioCacheSilentId, position, 1.0f, 0});
+    list.insert(list.end(), other.begin(), other.end());
+    return;
+  }
+  if (position > 0) {
+    LAudioSegment after = list[at];
+    after.startFrame += position;
+    after.frameCount -= position;
+    list[at].frameCount = position;
+    list.insert(list.begin() + static_cast<ptrdiff_t>(at) + 1, after);
+    list.insert(list.begin() + static_cast<ptrdiff_t>(at) + 1, other.begin(), other.end());
+    return;
+  }
+  size_t count = other.size();
+  list.insert(list.begin() + static_cast<ptrdiff_t>(at), other.begin(), other.end());
+  if (position < 0) {
+    list.insert(list.begin() + static_cast<ptrdiff_t>(at + count), LAudioSegment{kAudioCacheSilentId, -position, 1.0f, 0});
+  }
 }

@@ -42,3 +42,12 @@ class LCachedAudioSource final : public LAudioSource {
 // The stream of one segment: its entry's samples from its start, times its
 // gain, for its frame count (silence for the silent id).
 LAudioSourceRef CreateCacheSegmentSource(const LAudioSegment& segment, int32_t rate, int32_t channelCount);
+
+// The whole entry as one segment, its gain the stored gain level: false
+// unless the entry is complete and holds exactly expectedFrames frames.
+bool LoadCacheEntrySegment(uint16_t id, int64_t expectedFrames, LAudioSegment* segment, int32_t* rate,
+                           int32_t* channels);
+// Inserts the other segments at a frame position: splitting the segment it
+// falls in, before the segment starting there, or after silence up to a
+// position past the end (a negative position puts silence after them).
+void InsertSegmentsAt(std::vector<LAudioSegment>* segments, int64_t position, const std::vector<LAudioSegment>& other);
