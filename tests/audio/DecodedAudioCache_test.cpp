@@ -10,6 +10,7 @@
 #include "audio/cache/AudioCacheDecode.h"
 #include "audio/cache/CachedAudioSource.h"
 #include "audio/cache/PeakBytes.h"
+#include "audio/cache/WaveformPeakReader.h"
 
 namespace {
 
@@ -199,6 +200,35 @@ TEST_F(AudioCacheTest, WavDecodedIntoTheCacheMatchesFfmpegAndSox) {
   int largest = 0;
   for (char c : grf) largest = std::max(largest, static_cast<int>(static_cast<uint8_t>(c)));
   EXPECT_NEAR(largest / 255.0, maxAmplitude, 1.0 / 255.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioCacheTest, PeaksOfSegmentsReduceIntoColumns) {
+  // Block k of the entry holds the level (k + 1) / 10 on the left, half of it on the right.
+  uint16_t id = MakeEntry(2560, 2, [](int64_t f, int c) {
+    float v = static_cast<float>(f / 256 + 1) / 10.0f;
+    return c ? -v / 2 : v;
+  });
+  std::vector<LAudioSegment> segments = {{id, 1024, 2.0f, 100}, {kAudioCacheSilentId, 512, 1.0f, 0}};
+  std::vector<uint8_t> pairs;
+  LPeakReadOptions options{true, true};
+  ASSERT_EQ(ReadSegmentPeaks(segments, 2, 0, 1536, options, &pairs), 6);
+  // A segment starting 100 frames in reads from block 0; gains double the bytes.
+  EXPECT_EQ(pairs[0], EncodePeakByte(static_cast<float>(EncodePeakByte(0.1f)) * 0.003921569f * 2.0f));
+  EXPECT_EQ(pairs[1], EncodePeakByte(static_cast<float>(EncodePeakByte(0.05f)) * 0.003921569f * 2.0f));
+  EXPECT_EQ(pairs[8], 0);  // the silent segment
+
+  std::vector<uint8_t> columns;
+  ASSERT_EQ(ReducePeakColumns(pairs, 2, 1536, 3, &columns), 3);
+  EXPECT_EQ(columns[0], pairs[2]);  // the louder of blocks 0 and 1
+  EXPECT_EQ(columns[2], pairs[6]);  // blocks 2 and 3
+  EXPECT_EQ(columns[4], 0);         // blocks 4 and 5: silence
+  ASSERT_EQ(ReducePeakColumns(pairs, 2, 1536, 5, &columns), 5);
+  EXPECT_EQ(columns[0], pairs[2]);  // frames 0..306: blocks 0 and 1
+  EXPECT_EQ(columns[2], pairs[4]);  // frames 307..613: block 1 again, on the border, and block 2
 }
 
 }  // namespace
