@@ -17,6 +17,7 @@
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
 #include "main/MediaServices.h"
+#include "project/ProjectHooks.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   InstallExportBundleBackend();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
+  RegisterProjectHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

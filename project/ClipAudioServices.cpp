@@ -46,3 +46,22 @@ int64_t ReadLevelEnvelope(const LAudioInfo& audio, uint16_t** entries, int64_t s
   LClipAudioServices* s = registered.load();
   return s ? s->ReadLevelEnvelope(audio, entries, startFrame, frameCount, options) : 0;
 }
+
+bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) {
+  LClipAudioServices* s = registered.load();
+  return s && s->LoadSavedAudioInfo(savedId, frames, info);
+}
+
+void RebuildClipAudioInfo(LProject* project, LClip& clip) {
+  if (LClipAudioServices* s = registered.load()) s->RebuildClipAudioInfo(project, clip);
+}
+
+LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels) {
+  LClipAudioServices* s = registered.load();
+  return s ? s->ConvertAudioFormat(stream, sampleRate, channels) : stream;
+}
+
+LAudioSourceRef OpenCachedAudioSource(const LAudioInfo& audio) {
+  LClipAudioServices* s = registered.load();
+  return s ? s->OpenCachedAudioSource(audio) : LAudioSourceRef();
+}

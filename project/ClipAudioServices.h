@@ -12,6 +12,7 @@
 #include "project/Handles.h"
 
 class LAudioInfo;
+class LClip;
 class LEffectChain;
 class LProject;
 class LSequence;
@@ -48,6 +49,18 @@ class LClipAudioServices {
   // that the caller frees; the result is the number of entries.
   virtual int64_t ReadLevelEnvelope(const LAudioInfo& audio, uint16_t** entries, int64_t startFrame,
                                     int64_t frameCount, LLevelEnvelopeOptions options) = 0;
+  // Loads the audio data a clip saved under the id with its frame count
+  // into info; false when it cannot be had.
+  virtual bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) { return false; }
+  // Builds a clip's audio data afresh from the project's media.
+  virtual void RebuildClipAudioInfo(LProject* project, LClip& clip) {}
+  // A stream over the audio cache entries of a decoded audio record.
+  virtual LAudioSourceRef OpenCachedAudioSource(const LAudioInfo& audio) { return LAudioSourceRef(); }
+  // The stream at the sample rate and channel count (resampled and mixed as
+  // needed); without a converter the stream itself.
+  virtual LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels) {
+    return stream;
+  }
 };
 
 // Registers the services (null removes them); the caller keeps ownership.
@@ -66,3 +79,7 @@ LAudioSourceRef BuildSequenceAudioSource(const LSequence& sequence, LProject* pr
                                          int32_t sampleRate, int32_t channels);
 int64_t ReadLevelEnvelope(const LAudioInfo& audio, uint16_t** entries, int64_t startFrame, int64_t frameCount,
                           LLevelEnvelopeOptions options);
+bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info);
+void RebuildClipAudioInfo(LProject* project, LClip& clip);
+LAudioSourceRef ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate, int32_t channels);
+LAudioSourceRef OpenCachedAudioSource(const LAudioInfo& audio);

@@ -44,3 +44,13 @@ void RemapVideoCacheId(uint16_t* id, const uint16_t* oldIds, uint64_t count, con
   }
   if (lo < count && oldIds[lo] == *id) *id = newIds[lo];
 }
+
+bool ReadImageSize(const char16_t* path, int32_t* width, int32_t* height) {
+  LClipServices* s = registered.load();
+  return s && path && s->ReadImageSize(path, width, height);
+}
+
+bool ScaleImage(const LImageBuffer& picture, int32_t width, int32_t height, LImageBuffer* scaled) {
+  LClipServices* s = registered.load();
+  return s && s->ScaleImage(picture, width, height, scaled);
+}

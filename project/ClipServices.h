@@ -26,6 +26,12 @@ class LClipServices {
   // A new video cache id, marked in use (interface thread only); 0 when
   // none is free.
   virtual uint16_t AllocVideoCacheId() = 0;
+  // The picture scaled to width × height into scaled; false when it cannot be.
+  virtual bool ScaleImage(const LImageBuffer& picture, int32_t width, int32_t height, LImageBuffer* scaled) {
+    return false;
+  }
+  // The picture size from an image file's header; false when unknown.
+  virtual bool ReadImageSize(const char16_t* path, int32_t* width, int32_t* height) { return false; }
 };
 
 // Registers the services (null removes them); the caller keeps ownership.
@@ -38,6 +44,8 @@ bool GetVideoFileLength(const char16_t* path, int64_t* length);
 bool ReadCachedPicture(uint16_t cacheId, uint32_t waitMs, LImageBuffer* picture);
 bool LoadImageFile(LImageBuffer* picture, const char16_t* path, uint32_t limitMs);
 uint16_t AllocVideoCacheId();  // 0 without services
+bool ReadImageSize(const char16_t* path, int32_t* width, int32_t* height);
+bool ScaleImage(const LImageBuffer& picture, int32_t width, int32_t height, LImageBuffer* scaled);
 
 // After the video cache renumbered its entries: an id found by binary search
 // in the ascending oldIds (count of them) becomes newIds at the same index;

@@ -9,10 +9,14 @@ namespace {
 
 LCachedSplitTest savedAudioKeys{u"Xs1c"};
 LCachedSplitTest anyTransparency{u"BJyb"};
+LCachedSplitTest shadowKeys{u"GD9d"};
+LCachedSplitTest roundedBackground{u"Orcg"};
 
 // Answers fixed by tests: -1 none.
 std::atomic<int8_t> fixedSavedAudioKeys{-1};
 std::atomic<int8_t> fixedAnyTransparency{-1};
+std::atomic<int8_t> fixedShadowKeys{-1};
+std::atomic<int8_t> fixedRoundedBackground{-1};
 
 bool Answer(const std::atomic<int8_t>& fixed, LCachedSplitTest& test) {
   int8_t answer = fixed.load();
@@ -30,4 +34,13 @@ bool IsAnyTransparencySwitchOn() { return Answer(fixedAnyTransparency, anyTransp
 void SetClipSwitchesForTesting(int keys, int transparency) {
   fixedSavedAudioKeys.store(Fixed(keys));
   fixedAnyTransparency.store(Fixed(transparency));
+}
+
+bool IsShadowKeysSwitchOn() { return Answer(fixedShadowKeys, shadowKeys); }
+
+bool IsRoundedBackgroundSwitchOn() { return Answer(fixedRoundedBackground, roundedBackground); }
+
+void SetTextSwitchesForTesting(int shadow, int rounding) {
+  fixedShadowKeys.store(Fixed(shadow));
+  fixedRoundedBackground.store(Fixed(rounding));
 }

@@ -7,5 +7,11 @@ bool IsSavedAudioKeysSwitchOn();
 // "BJyb": a picture with any transparent pixel counts as transparent.
 bool IsAnyTransparencySwitchOn();
 
+// "GD9d": text records carry the shadow radius, offset, orientation and opacity.
+bool IsShadowKeysSwitchOn();
+// "Orcg": text records' background rounding is read.
+bool IsRoundedBackgroundSwitchOn();
+void SetTextSwitchesForTesting(int shadowKeys, int roundedBackground);
+
 // Test seam: fixes the answers (0 off, 1 on); -1 gives the switch its say again.
 void SetClipSwitchesForTesting(int savedAudioKeys, int anyTransparency);

@@ -25,3 +25,11 @@ double GetSpeedRampPercent(const LEffect& speedRamp) {
   LEffectFactory* f = registered.load();
   return f ? f->GetSpeedRampPercent(speedRamp) : 100.0;
 }
+
+void SetEffectAspectRatio(LEffect* effect, int32_t numerator, int32_t denominator) {
+  if (LEffectFactory* f = registered.load(); f && effect) f->SetAspectRatio(effect, numerator, denominator);
+}
+
+void SetEffectRotation(LEffect* effect, int32_t degrees, bool flipHorizontal, bool flipVertical) {
+  if (LEffectFactory* f = registered.load(); f && effect) f->SetRotation(effect, degrees, flipHorizontal, flipVertical);
+}

@@ -16,6 +16,9 @@ enum : int32_t {
   kEffectTypeBlur = 59,
   kEffectTypeSharpen = 60,
   kEffectTypeSpeedRamp = 125,
+  kEffectCropToAspectId = 77,
+  kEffectStretchToAspectId = 78,
+  kEffectRotateId = 80,
 };
 
 class LEffectFactory {
@@ -30,6 +33,10 @@ class LEffectFactory {
   virtual void ConvertLegacySharpen(LEffect* sharpen, const char* params) = 0;
   // The Speed Ramp effect's speed percentage (100 means unchanged).
   virtual double GetSpeedRampPercent(const LEffect& speedRamp) = 0;
+  // Older clip records kept picture settings that are effects now: fill a
+  // Crop or Stretch to Aspect Ratio effect, and a Rotate effect.
+  virtual void SetAspectRatio(LEffect* effect, int32_t numerator, int32_t denominator) {}
+  virtual void SetRotation(LEffect* effect, int32_t degrees, bool flipHorizontal, bool flipVertical) {}
 };
 
 // Registers the factory (null removes it); the caller keeps ownership.
@@ -41,3 +48,5 @@ LEffect* CreateEffect(int32_t typeId);
 void ConvertLegacyBlur(LEffect* blur, const char* params);
 void ConvertLegacySharpen(LEffect* sharpen, const char* params);
 double GetSpeedRampPercent(const LEffect& speedRamp);
+void SetEffectAspectRatio(LEffect* effect, int32_t numerator, int32_t denominator);
+void SetEffectRotation(LEffect* effect, int32_t degrees, bool flipHorizontal, bool flipVertical);

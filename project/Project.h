@@ -205,6 +205,42 @@ class LProject {
   // Pulls out and in inside the length.
   static void FitClipRange(LClip& clip);
 
+  // Project-wide refreshes (ProjectRefresh.cpp, ProjectCacheJobs.cpp,
+  // ProjectSpeed.cpp).
+  // After Undo or Redo: the ids whose frames are no longer valid are
+  // renewed (one new id per old id); sequences whose output aspect differs
+  // from w : h take it, their full-size id renewed (or 0 without renew).
+  void RenewCacheIds(int32_t aspectWidth, int32_t aspectHeight, bool renew);
+  // Each named clip (taken out of the array) whose pictures are decoded into
+  // the cache gets a no-effects id, shared with another clip of its file.
+  void ShareSourceCacheIds(LHandleArray& handles);
+  // After an edit of the clip: every track clip showing it (and its
+  // transitions) and every sequence showing those, at any depth, renew
+  // their ids; the sequence s keeps a full-size id.
+  void RenewUserCacheIds(int32_t aspectWidth, int32_t aspectHeight, const LClip& clip, LHandle s);
+  // The same, the track clips first taking the no-effects id.
+  void RenewUserCacheIdsWithSource(int32_t aspectWidth, int32_t aspectHeight, const LClip& clip, LHandle s,
+                                   uint16_t noEffectsId);
+  // Every sequence showing the clip (or sequence), at any depth, renews its
+  // own ids; the track clips showing those sequences take their new
+  // no-effects ids.
+  void InvalidateClipUsers(int32_t aspectWidth, int32_t aspectHeight, const LClip& clip, LHandle s);
+  // Marks modified every track clip showing the sequence, and those showing
+  // the sequences holding them, up to the top.
+  void MarkSequenceUsersModified(LHandle sequenceHandle);
+  // The sequence's length is recomputed and the track clips showing it are
+  // fitted into it.
+  void RefreshSequence(LHandle sequenceHandle);
+  void RefreshAllSequences();
+  // Hands the video cache its next job: a sequence's, else a media clip's
+  // (only the clip carrying id when id is not 0). False when nothing is left.
+  bool QueueNextCacheJob(const LCacheJobOptions& options, bool fullSize, uint16_t id);
+  // Changes the clip's speed (negative plays backwards; reverse tells the
+  // direction it played before), with its linked clip, and moves the clips
+  // after a track clip. False for speed 0 or a clip whose partner or source
+  // is gone.
+  bool SetClipSpeed(LClip& clip, double speed, bool keepPitch, bool reverse);
+
   // Fields, in order.
   LProject* next = nullptr;              // the main window's project list
   char16_t autosavePath[kMaxPath] = {};  // <user data>/autosave.kqj

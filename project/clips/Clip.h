@@ -16,7 +16,10 @@
 #include "project/clips/ClipTypes.h"
 #include "project/clips/EffectChain.h"
 
+class LFrameSourcePtr;
 class LProject;
+struct LRenderOutput;
+struct LRenderSettings;
 
 // Values of LClip::fileStatus.
 enum : int32_t { kClipFileFound = 0, kClipFileMissing = 2 };
@@ -42,6 +45,21 @@ class LClip {
   // The id with effects when the chain does anything, else the one without;
   // *withEffects (when given) tells which.
   virtual uint16_t GetCacheId(bool* withEffects) const;
+  // Rendering (the nodes come from the registered LRenderNodeFactory).
+  // The bare content; the null source here.
+  virtual LFrameSourcePtr CreateSourceNode(LProject* project, const LRenderOutput& output,
+                                           const LRenderSettings& settings);
+  // The content cut to the played range, then the effect pipeline.
+  virtual LFrameSourcePtr CreateFrameNode(LProject* project, const LRenderOutput& output,
+                                          const LRenderSettings& settings);
+  // The same, from and into the video cache where it can.
+  virtual LFrameSourcePtr RenderFrameCached(LProject* project, const LRenderOutput& output,
+                                            const LRenderSettings& settings);
+  // The effect pipeline over a source: effects (those needing full
+  // resolution first, at up to three times the output), scaling to the
+  // output, then the speed change.
+  virtual LFrameSourcePtr RenderFrame(LProject* project, const LRenderOutput& output, const LFrameSourcePtr& source,
+                                      int64_t time, const LRenderSettings& settings);
   // A new reference to the clip's sound: the shared silent stream here.
   virtual LAudioSourceRef CreateAudioSource(LProject* project);
   virtual void SetAudioInfo(const LAudioInfo& info) {}
@@ -78,6 +96,11 @@ class LClip {
   virtual const char16_t* GetMediaPath() const { return nullptr; }
   // Sequences: whether any track holds a clip, and how many video tracks there are.
   virtual void CountTracksForVideoCache(bool* holdsClip, int32_t* videoTracks) const;
+  // Whether the clip's own sound is decoded and ready to play (joined clips
+  // answer for their members).
+  virtual bool IsAudioReady(const LProject* project) const { return true; }
+  // Track clips: the sample rate of the sound playing with the placed video.
+  virtual int32_t GetLinkedAudioSampleRate(const LProject* project) const { return 0; }
   // Track clips: the duration of the picture fade-in.
   virtual int64_t GetFadeInDuration() const { return 0; }
 
@@ -135,6 +158,11 @@ class LClip {
   void WriteDescription(LStringA* text, bool rawTimes, const LEffectChain& descriptionChain, int64_t descIn,
                         int64_t descOut, int64_t descLength) const;
   void ReadBaseParams(const LParamMap& map);
+
+  // The bare content through the cache entry of the frames without effects,
+  // cut to the played range. A track clip asks about the clip it places.
+  LFrameSourcePtr CreateCachedSourceNode(LProject* project, const LRenderOutput& output,
+                                         const LRenderSettings& settings);
 
   // Video cache ids after the cache renumbered them (oldIds ascending).
   void RemapCacheIds(const uint16_t* oldIds, uint64_t count, const uint16_t* newIds);

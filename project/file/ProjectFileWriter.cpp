@@ -25,6 +25,8 @@
 #include "project/sequence/Track.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
+#include "project/subtitles/SubtitleClip.h"
+#include "project/subtitles/SubtitleTrack.h"
 
 namespace {
 
@@ -51,6 +53,13 @@ struct LOut {
     Put(piece);
   }
 };
+
+// The main subtitle track, then the channels in order.
+template <typename Visit>
+void ForEachSubtitleTrack(const LSequence& sequence, Visit visit) {
+  visit(sequence.GetMainSubtitleTrack());
+  for (const LSubtitleTrack* t = sequence.GetSubtitleChannels(); t; t = t->next) visit(*t);
+}
 
 const LSequence* AsSequence(const LClip* clip) {
   return clip->GetType() == kTypeSequence ? static_cast<const LSequence*>(clip) : nullptr;
@@ -201,14 +210,45 @@ bool WriteProjectBody(const LProject& project, LStringA* text, bool relativePath
     out.Put(work);
   });
 
-  // Subtitle tracks: every sequence owns one, still without channels or cues.
-  int64_t sequenceCount = 0;
-  for (uint64_t i = 0; i < order.used; ++i) sequenceCount += AsSequence(order[i]) ? 1 : 0;
+  // Subtitle tracks: a line per sequence (its channel lines follow and are
+  // not counted), then every cue with the handle of its track.
+  int64_t sequenceCount = 0, cueCount = 0;
+  for (uint64_t i = 0; i < order.used; ++i)
+    if (const LSequence* seq = AsSequence(order[i])) {
+      ++sequenceCount;
+      ForEachSubtitleTrack(*seq, [&](const LSubtitleTrack& t) {
+        for (const LClip* c = t.clips; c; c = c->next) ++cueCount;
+      });
+    }
   out.Format("subtitletracks=%I64d\n", sequenceCount);
   for (uint64_t i = 0; i < order.used; ++i)
+    if (const LSequence* seq = AsSequence(order[i])) {
+      int64_t channels = 0;
+      for (const LSubtitleTrack* t = seq->GetSubtitleChannels(); t; t = t->next) ++channels;
+      seq->GetMainSubtitleTrack().WriteParams(&work);
+      AppendInt64Param(&work, "&subtitlechannels=%I64d", channels);
+      AppendInt64Param(&work, "&hsequence=%I64d\n", seq->GetHandle());
+      out.Put(work);
+      for (const LSubtitleTrack* t = seq->GetSubtitleChannels(); t; t = t->next) {
+        t->WriteParams(&work);
+        work.Append("\n");
+        out.Put(work);
+      }
+    }
+  out.Format("subtitleclips=%I64d\n", cueCount);
+  LStringA cueRecord;
+  for (uint64_t i = 0; i < order.used; ++i)
     if (const LSequence* seq = AsSequence(order[i]))
-      out.Format("h=0&name=&subtitlechannels=0&hsequence=%I64d\n", seq->GetHandle());
-  out.Format("subtitleclips=%i\n", 0);
+      ForEachSubtitleTrack(*seq, [&](const LSubtitleTrack& t) {
+        for (const LSubtitleClip* c = t.clips; c; c = static_cast<const LSubtitleClip*>(c->next)) {
+          work.Clear();
+          AppendInt64Param(&work, "hsubtitletrack=%I64d&", t.handle);
+          AppendInt64Param(&work, "offset=%I64d&", c->GetOffset());
+          c->WriteRecord(&cueRecord);
+          work.Append(cueRecord.c_str(), cueRecord.length);
+          out.Put(work);
+        }
+      });
 
   // Transitions.
   int64_t transitionCount = 0;

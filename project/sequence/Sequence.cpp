@@ -16,6 +16,7 @@ LSequence::LSequence() : LClip(kClipSequence) {
 LSequence::LSequence(const LSequence& other)
     : LClip(other),
       multicamEnabled(other.multicamEnabled),
+      mainSubtitleTrack(other.mainSubtitleTrack),
       subtitlesEnabled(other.subtitlesEnabled),
       temporary(other.temporary),
       currentTrack(other.currentTrack),
@@ -26,6 +27,7 @@ LSequence::LSequence(const LSequence& other)
       aspectDen(other.aspectDen) {
   AppendListCopies(tracks, other.tracks);
   AppendListCopies(clipGroups, other.clipGroups);
+  AppendListCopies(subtitleChannels, other.subtitleChannels);
   CopyHandleList(selection, other.selection);
   AppendListCopies(multicamPoints, other.multicamPoints);
 }
@@ -33,6 +35,7 @@ LSequence::LSequence(const LSequence& other)
 LSequence::~LSequence() {
   FreeHandleList(selection);
   FreeList(clipGroups);
+  FreeSubtitleTrackList(subtitleChannels);
   FreeList(multicamPoints);
   FreeTrackList(tracks);
 }

@@ -16,8 +16,32 @@
 #include "project/sequence/MulticamPoint.h"
 #include "project/sequence/TimeRangeList.h"
 #include "project/sequence/Track.h"
+#include "project/subtitles/SubtitleTrack.h"
 
 struct LNestingPath;
+class LSubtitleClip;
+struct LRenderOutput;
+struct LRenderSettings;
+class LHandleMap;
+
+// Old video cache id -> new id while a copied sequence takes its own ids.
+class LCacheIdRemap {
+ public:
+  // The new id of old (allocated on first use; *fresh tells); old when no
+  // new id can be had.
+  uint16_t Map(uint16_t old, bool* fresh);
+
+ private:
+  LArray<uint16_t> table_;  // 65536 entries once used; 0 unmapped
+};
+
+// The size background cache jobs render at.
+struct LCacheJobOptions {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool useTargetSize = false;
+};
+struct LSubtitleStream;
 
 // A visible time range of the sequence window.
 struct LViewRange {
@@ -339,6 +363,29 @@ class LSequence : public LClip {
   // Video cache ids: sets the bit of the with-effects id of every clip and
   // transition of the video tracks and of the sequence's own three ids.
   void MarkUsedCacheIds(uint8_t* bitmap) const;
+  // Stores the output aspect and resize type; the sequence's three ids are
+  // renewed when its frames go through the cache (the full-size one only
+  // with keepFullSize), else cleared; the old ones are rescheduled.
+  void SetOutputShape(int32_t num, int32_t den, int32_t resize, bool keepFullSize);
+  void RenewTransitionCacheIdsOf(LHandle clipHandle);
+  // The clip and the transitions touching it take new ids, and so does the
+  // sequence's own frames' entry.
+  void RenewCacheIdsOfClip(LHandle clipHandle);
+  // A copied sequence takes its own ids wherever the old ones are not
+  // rendered; one old id always gives the same new id within a map.
+  void RemapCacheIdsForCopy(LCacheIdRemap& map);
+  // Clips of the non-audio tracks whose original the table names take that
+  // no-effects id; their other ids and transitions are renewed.
+  void TakeNoEffectsIdsFromOriginals(const LHandleMap& table);
+  // Appends every clip of a video track whose no-effects id is id.
+  void CollectClipsWithNoEffectsId(LClipRefList& clips, uint16_t id);
+  uint16_t GetFullSizeCacheId() const { return hdCacheId; }
+  // Hands the video cache the next piece to render ahead of playback: the
+  // clip holding requestedId when given, else the transition or clip
+  // ending first (clips overlapping others first). False when nothing is
+  // left. The size is the target's with useTargetSize, else the preview's.
+  bool PickNextCacheJob(LProject* project, const LCacheJobOptions& options, bool fullSize, uint16_t requestedId,
+                        uint16_t* submittedId);
 
   // Sound.
   LAudioSourceRef CreateAudioSourceWithFormat(LProject* project, int32_t mode, int32_t sampleRate, int32_t channels);
@@ -354,6 +401,71 @@ class LSequence : public LClip {
   // False (outputs untouched) when a or b is 0 or there is no video track.
   bool ComputeOutputSize(const LProject* project, int32_t* width, int32_t* height, int32_t a, int32_t b) const;
 
+  // Subtitle tracks: the main track and the further channels, found by
+  // handle (the main track first; 0 finds none).
+  LSubtitleTrack& GetMainSubtitleTrack() { return mainSubtitleTrack; }
+  const LSubtitleTrack& GetMainSubtitleTrack() const { return mainSubtitleTrack; }
+  const LSubtitleTrack* GetSubtitleChannels() const { return subtitleChannels; }
+  const LSubtitleTrack* FindSubtitleTrack(LHandle trackHandle) const;
+  LSubtitleTrack* FindSubtitleTrack(LHandle trackHandle);
+  void ReadMainSubtitleTrack(const char* text) { mainSubtitleTrack.ReadParams(text); }
+  void SetMainSubtitleTrackHandle(LHandle value) { mainSubtitleTrack.handle = value; }
+  // Takes the channels, appended after the existing ones; list becomes null.
+  void AppendSubtitleChannels(LSubtitleTrack*& list);
+  // Puts the cue at the front of the main track; null does nothing.
+  void AddMainSubtitleClip(LSubtitleClip* clip);
+  // Puts the cue at the front of the track and takes it; false (the cue
+  // stays the caller's) when no track has the handle.
+  bool AddSubtitleClipToTrack(LHandle trackHandle, LSubtitleClip* clip);
+  LSubtitleClip* FindSubtitleClip(LHandle trackHandle, LHandle clipHandle) const;
+  // Empties clips, then appends every cue of the track; false for an
+  // unknown track.
+  bool ListSubtitleClips(LHandle trackHandle, LClipRefList& clips) const;
+  // Empties clips, then appends each cue whose handle the array holds, taking
+  // the handle out of the array (its last entry moves into the place).
+  bool ListSubtitleClipsByHandles(LHandle trackHandle, LHandleArray& handles, LClipRefList& clips) const;
+  void SetSubtitleClipText(LHandle trackHandle, LHandle clipHandle, const char16_t* text);
+  void DeleteSubtitleClip(LHandle trackHandle, LHandle clipHandle);
+  void ClearSubtitleTrack(LHandle trackHandle);
+  // Destroys the cues without text everywhere, then the channels left empty;
+  // the main track stays.
+  void RemoveEmptySubtitles();
+  // Each cue takes the other's absolute start as its offset and loses its
+  // anchor; false when the track or a cue is not found.
+  bool SwapSubtitleClipTimes(LHandle trackHandle, LHandle clipA, LHandle clipB);
+  // The offset, plus the anchor's position when a track holds the anchor.
+  int64_t GetSubtitleClipStart(const LSubtitleClip& clip) const;
+  int64_t GetSubtitleClipStartIn(LHandle trackHandle, LHandle clipHandle) const;  // 0 when not found
+  // Anchors the cue at its absolute start: to the clip of an audio track
+  // (else a video track) playing there, else to the latest clip starting
+  // before it, else to nothing.
+  void ReanchorSubtitleClip(LSubtitleClip& clip);
+  void ReanchorAllSubtitleClips();  // the main track's cues
+  // The main track's cues make their offsets absolute and lose their anchors
+  // (all of them, or those anchored to the track clip).
+  void UnanchorAllSubtitleClips();
+  void UnanchorSubtitleClipsOf(LHandle clipHandle);
+  // After the clip's speed changed by factor x: the cues anchored to it or
+  // its partner scale their lengths and offsets by 1 / x.
+  void ScaleAnchoredSubtitleClips(const LTrackClip& clip, double x);
+  // Appends one stream for the main track, then one per channel, with the
+  // cues sorted by start. The caller makes the offsets absolute first.
+  void BuildSubtitleStreams(LArray<LSubtitleStream*>& streams, int32_t mode, int32_t a, int32_t b) const;
+
+  // Whether a clip of a video track, here or in a nested sequence, has a
+  // filter plug-in effect (types 500 to 999); such effects cannot render in
+  // parallel.
+  bool HasEffectOfTypes500To999(const LProject* project) const;
+  // Whether every clip of the audio tracks has its sound decoded (nested
+  // sequences asked the same; clips whose original is gone pass).
+  bool IsAudioDataReady(const LProject* project) const;
+  // With saved audio keys on: every track clip with saved audio data takes
+  // it back, or has its audio data rebuilt when it cannot be loaded.
+  void ReloadSavedAudioData(LProject* project);
+  // The pixel format of the first output video clip whose frames carry
+  // alpha, or -1.
+  int32_t FindAlphaSourceFormat(const LRenderOutput& output, LProject* project, const LRenderSettings& settings);
+
   // Sets a view range when end - start is above 0 (which: the first one).
   void SetViewRange(int64_t start, int64_t end, bool which);
 
@@ -364,6 +476,8 @@ class LSequence : public LClip {
   LTrack* tracks = nullptr;                  // owned, in display order
   LMulticamPoint* multicamPoints = nullptr;  // owned, by position
   bool multicamEnabled = false;              // "mcenabled"
+  LSubtitleTrack mainSubtitleTrack;            // its own handle, name and cues
+  LSubtitleTrack* subtitleChannels = nullptr;  // owned, further channels in order
   bool subtitlesEnabled = true;
   bool temporary = false;                    // made to save or export one bin clip
   LClipGroup* clipGroups = nullptr;          // owned, newest first

@@ -21,6 +21,9 @@ LTrackClip* LSequence::FindPartnerOf(const LTrackClip& clip, LTrack** partnerTra
 }
 
 uint16_t LSequence::MoveClipStart(LTrack& track, LTrackClip& clip, int64_t delta, bool movePosition) {
+  // The cues keep their place on the timeline while the clip moves under
+  // them, then find the clip that now plays there.
+  UnanchorAllSubtitleClips();
   if (clip.IsStillSource()) {
     const int64_t kept = clip.GetOut() - delta - clip.GetIn();
     clip.SetLength(kept);
@@ -40,6 +43,7 @@ uint16_t LSequence::MoveClipStart(LTrack& track, LTrackClip& clip, int64_t delta
     }
     if (movePosition) partner->SetTimelinePosition(clip.position);
   }
+  ReanchorAllSubtitleClips();
   if (delta > 0) FitEdgeTransitions(clip, track, true);
   LTransition* into = track.FindTransitionInto(clip.GetHandle());
   if (!into) return 0;
@@ -60,6 +64,7 @@ uint16_t LSequence::MoveClipEnd(LTrack& track, LTrackClip& clip, int64_t delta) 
       RenewWithEffectsId(*partner);
     }
   }
+  ReanchorAllSubtitleClips();
   if (delta < 0) FitEdgeTransitions(clip, track, false);
   LTransition* own = clip.transition ? track.FindTransition(clip.transition) : nullptr;
   if (!own) return 0;

@@ -26,6 +26,13 @@ class LTrackClip : public LClip {
   // As LClip, but a fade-in also needs the id with effects.
   uint16_t GetCacheId(bool* withEffects) const override;
   LAudioSourceRef CreateAudioSource(LProject* project) override;
+  // The original clip's content; still kinds are cut to the played out
+  // time first. The null source when the original is gone.
+  LFrameSourcePtr CreateSourceNode(LProject* project, const LRenderOutput& output,
+                                   const LRenderSettings& settings) override;
+  // The base pipeline, then the picture fade-in when the clip has one.
+  LFrameSourcePtr RenderFrame(LProject* project, const LRenderOutput& output, const LFrameSourcePtr& source,
+                              int64_t time, const LRenderSettings& settings) override;
   void SetAudioInfo(const LAudioInfo& info) override { audioInfo = info; }
   void SetAudioCacheInfo(const LAudioInfo& info) override { savedAudioInfo = info; }
   LHandle GetOriginalClipHandle() const override { return originalClip; }
@@ -66,7 +73,7 @@ class LTrackClip : public LClip {
   // For a clip of a video whose linked clip is a track clip: the sample rate
   // of that partner's decoded audio, else of the video file's own sound; 0
   // in every other case.
-  int32_t GetLinkedAudioSampleRate(const LProject* project) const;
+  int32_t GetLinkedAudioSampleRate(const LProject* project) const override;
   // Stores the fade-in as the default for new clips and marks the clip.
   void SaveFadeInAsDefault();
   // Tells the sequence window that an edit moved the clip.

@@ -69,4 +69,22 @@ TEST(CountedFileWriteStream, FailedWritesAddNothingAndNoWindowMeansNoNotice) {
   EXPECT_FALSE(PlatformPeekMessage(&m, 0, 0, 0, false));
 }
 
+// 3 MiB in 64 KiB pieces: exactly one notice per MiB; one 5 MiB write: one.
+TEST(CountedFileWriteStream, OneNoticePerMebibyteWhateverThePieces) {
+  ScratchFolder folder;
+  RecordingHandler handler;
+  LCountedFileWriteStream* out = OpenStream(folder.Native("pieces"), O_WRONLY | O_CREAT | O_TRUNC, handler.Window());
+  std::vector<uint8_t> piece(65536, 1);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(out->CountedWrite(piece.data(), piece.size()), piece.size());
+  out->Release();
+  LCountedFileWriteStream* whole = OpenStream(folder.Native("whole"), O_WRONLY | O_CREAT | O_TRUNC, handler.Window());
+  std::vector<uint8_t> big(5 * 1048576, 2);
+  EXPECT_EQ(whole->CountedWrite(big.data(), big.size()), big.size());
+  whole->Release();
+  PumpMessages();
+  std::vector<uint64_t> totals;
+  for (const ReceivedNotice& n : handler.received) totals.push_back(n.As<uint64_t>());
+  EXPECT_EQ(totals, (std::vector<uint64_t>{1048576, 2097152, 3145728, 5242880}));
+}
+
 }  // namespace

@@ -92,6 +92,13 @@ class TestEffectFactory : public LEffectFactory {
     static_cast<TestEffect*>(sharpen)->params = std::string("sharpen:") + params;
   }
   double GetSpeedRampPercent(const LEffect& ramp) override { return static_cast<const TestEffect&>(ramp).value; }
+  void SetAspectRatio(LEffect* effect, int32_t num, int32_t den) override {
+    static_cast<TestEffect*>(effect)->params = "aspect " + std::to_string(num) + "/" + std::to_string(den);
+  }
+  void SetRotation(LEffect* effect, int32_t degrees, bool flipH, bool flipV) override {
+    static_cast<TestEffect*>(effect)->params =
+        "rotate " + std::to_string(degrees) + (flipH ? " h" : "") + (flipV ? " v" : "");
+  }
 
   std::map<int32_t, bool> refuse;  // types for which no effect can be made
 };
@@ -117,6 +124,27 @@ class TestClipServices : public LClipServices {
     return Fill(filePixels, picture);
   }
   uint16_t AllocVideoCacheId() override { return ++lastCacheId; }
+  bool ReadImageSize(const char16_t* path, int32_t* w, int32_t* h) override {
+    std::u16string p(path);
+    const std::u16string name = p.substr(p.find_last_of(u'/') + 1);
+    auto it = imageSizes.find(name);
+    if (it == imageSizes.end()) return false;
+    *w = it->second.first;
+    *h = it->second.second;
+    return true;
+  }
+  // Scaling fills the new size with the picture's first pixel.
+  bool ScaleImage(const LImageBuffer& picture, int32_t w, int32_t h, LImageBuffer* scaled) override {
+    scaledTo.push_back({w, h});
+    scaled->Allocate(LImageFormat(picture.format, w, h));
+    uint8_t* out = scaled->GetBits();
+    const uint8_t* in = const_cast<LImageBuffer&>(picture).GetBits();
+    if (!out || !in) return false;
+    const uint64_t bpp = picture.format == kPixelBgr24 ? 3 : 4;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) memcpy(out + y * scaled->stride0 + x * bpp, in, bpp);
+    return true;
+  }
 
   // A picture of one row: format and the pixels as 32-bit values (16-bit
   // for ARGB1555); empty means no picture.
@@ -129,6 +157,8 @@ class TestClipServices : public LClipServices {
   int filesLoaded = 0;
   int32_t cachedAsked = -1;
   uint16_t lastCacheId = 100;
+  std::vector<std::pair<int32_t, int32_t>> scaledTo;
+  std::map<std::u16string, std::pair<int32_t, int32_t>> imageSizes;  // by file name
 
  private:
   static bool Fill(const Pixels& pixels, LImageBuffer* picture) {
@@ -168,7 +198,10 @@ inline const LSettingsFunctions kTestSettingsFunctions = {
       auto it = TestSettings().find(std::u16string(section) + u"/" + name);
       return it == TestSettings().end() ? def : it->second;
     },
-    nullptr,
+    [](const char16_t* section, const char16_t* name, bool def) {
+      auto it = TestSettings().find(std::u16string(section) + u"/" + name);
+      return it == TestSettings().end() ? def : it->second != 0;
+    },
     [](const char16_t* section, const char16_t* name, const char16_t* text) {
       TestWrittenSettings()[std::u16string(section) + u"/" + name] = text;
       return 0;
@@ -291,6 +324,14 @@ class TestClipAudioServices : public LClipAudioServices {
     return n;
   }
 
+  bool LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) override {
+    loadsAsked.push_back(savedId);
+    if (savedId != loadableId) return false;
+    info->sampleRate = savedRate;
+    return true;
+  }
+  void RebuildClipAudioInfo(LProject*, LClip& clip) override { rebuilt.push_back(clip.GetHandle()); }
+
   static std::string Label(const LAudioSourceRef& s) {
     auto* t = dynamic_cast<TestAudioSource*>(s.get());
     return t ? t->label : s.get() == GetSilentAudioSource() ? "silent" : "other";
@@ -299,6 +340,10 @@ class TestClipAudioServices : public LClipAudioServices {
   uint16_t cachedId = 0;       // the one id whose cache files exist
   int64_t fileFrames = 100000;
   std::pair<int64_t, int64_t> envelopeAsked{-1, -1};
+  int16_t loadableId = -1;  // the one saved id that loads
+  int32_t savedRate = 22050;
+  std::vector<int16_t> loadsAsked;
+  std::vector<LHandle> rebuilt;
 
  private:
   static LAudioSourceRef Make(std::string label, int64_t frames) {

@@ -19,6 +19,8 @@
 #include "project/Project.h"
 #include "project/clips/ClipTypes.h"
 #include "project/file/ProjectChecksum.h"
+#include "project/sequence/Sequence.h"
+#include "project/subtitles/SubtitleClip.h"
 
 namespace {
 
@@ -187,6 +189,44 @@ TEST_F(ProjectFileWriterTest, SaveReplacesTheFileWhole) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), saved);
   // A save into a folder that does not exist fails and creates nothing.
   EXPECT_FALSE(SaveProjectText(u"/nonexistent-rodu/x.kqj", LStringA("x")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectFileWriterTest, SubtitleTracksChannelsAndCues) {
+  LProject p;
+  LSequence* seq = static_cast<LSequence*>(p.GetCurrentSequence());
+  ASSERT_NE(seq, nullptr);
+  seq->GetMainSubtitleTrack().name.Assign(u"Main");
+  auto* channel = new LSubtitleTrack();
+  channel->name.Assign(u"Second");
+  const LHandle channelHandle = channel->handle;
+  LSubtitleTrack* list = channel;
+  seq->AppendSubtitleChannels(list);
+  auto* cue = new LSubtitleClip();
+  cue->offset = 0x100000000LL;
+  cue->text.Assign(u"hi");
+  ASSERT_TRUE(seq->AddSubtitleClipToTrack(channelHandle, cue));
+
+  LStringA text;
+  BuildProjectText(p, &text, false);
+  ASSERT_TRUE(Verifies(text));
+  const std::vector<std::string> lines = Lines(text);
+  size_t at = 0;
+  while (at < lines.size() && KeyOf(lines[at]) != "subtitletracks") ++at;
+  ASSERT_LT(at + 4, lines.size());
+  EXPECT_EQ(lines[at], "subtitletracks=1");
+  EXPECT_EQ(lines[at + 1], "h=" + std::to_string(seq->GetMainSubtitleTrack().handle) +
+                               "&name=Main&subtitlechannels=1&hsequence=" + std::to_string(seq->GetHandle()));
+  EXPECT_EQ(lines[at + 2], "h=" + std::to_string(channelHandle) + "&name=Second");
+  EXPECT_EQ(lines[at + 3], "subtitleclips=1");
+  const std::string prefix =
+      "hsubtitletrack=" + std::to_string(channelHandle) + "&offset=4294967296&h=" + std::to_string(cue->GetHandle());
+  EXPECT_EQ(lines[at + 4].substr(0, prefix.size()), prefix);
+  EXPECT_NE(lines[at + 4].find("&text=hi"), std::string::npos);
+  EXPECT_EQ(KeyOf(lines[at + 5]), "transitions");
 }
 
 }  // namespace

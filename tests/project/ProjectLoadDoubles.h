@@ -10,6 +10,7 @@
 #include "ProjectDoubles.h"
 #include "base/CharsetConversion.h"
 #include "base/ProgressSink.h"
+#include "project/ModelLoadServices.h"
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/file/RecordAppend.h"
@@ -39,7 +40,7 @@ class TestFileClip : public TestClip {
   TestFileClip(const TestFileClip&) = default;
 };
 
-class TestLoadServices : public LProjectLoadServices {
+class TestLoadServices : public LModelLoadServices {
  public:
   struct Media {
     int32_t kind = kClipVideo;
