@@ -477,26 +477,25 @@ int32_t ReloadAudioAnalysisFlags(uint16_t id) {
   return flags;
 }
 
-int32_t ReadAudioCacheSampleRate(uint16_t id) {
+namespace {
+// The format of a held entry; false for an entry without holders or format.
+bool HeldEntryFormat(uint16_t id, int32_t* rate, int32_t* channels) {
   char16_t path[kMaxPath];
+  return GetAudioCacheUseCount(id) != 0 && BuildAudioCachePath(path, id, kAudInfoExtension) &&
+         ReadAudioInfoFormat(path, rate, channels);
+}
+}  // namespace
+
+int32_t ReadAudioCacheSampleRate(uint16_t id) {
   int32_t rate = 0;
   int32_t channels = 0;
-  if (GetAudioCacheUseCount(id) == 0 || !BuildAudioCachePath(path, id, kAudInfoExtension) ||
-      !ReadAudioInfoFormat(path, &rate, &channels)) {
-    return 44100;
-  }
-  return rate;
+  return HeldEntryFormat(id, &rate, &channels) ? rate : 44100;
 }
 
 uint8_t ReadAudioCacheChannels(uint16_t id) {
-  char16_t path[kMaxPath];
   int32_t rate = 0;
   int32_t channels = 0;
-  if (GetAudioCacheUseCount(id) == 0 || !BuildAudioCachePath(path, id, kAudInfoExtension) ||
-      !ReadAudioInfoFormat(path, &rate, &channels)) {
-    return 1;
-  }
-  return static_cast<uint8_t>(channels);
+  return HeldEntryFormat(id, &rate, &channels) ? static_cast<uint8_t>(channels) : 1;
 }
 
 int64_t GetAudioCacheFrameCount(uint16_t id) {
