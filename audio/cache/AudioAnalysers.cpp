@@ -10,6 +10,7 @@
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/AudioTypeClassifier.h"
 #include "audio/cache/PeakLevelScan.h"
+#include "audio/cache/SilenceDetection.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
 
@@ -70,9 +71,11 @@ bool AnalyseTrim(uint16_t id) {
   LTrimDetector detector = gTrimDetector.load();
   std::vector<LAudioSegment> segments;
   int32_t rate = 0, channels = 0;
-  if (!detector || !WholeEntry(id, &segments, &rate, &channels)) return false;
+  if (!WholeEntry(id, &segments, &rate, &channels)) return false;
   LTrimRegion regions[2];
-  if (detector(segments, rate, channels, &regions[0], &regions[1]) != 0) return false;
+  int32_t status = detector ? detector(segments, rate, channels, &regions[0], &regions[1])
+                            : DetectTrimRegions(segments, rate, channels, nullptr, &regions[0], &regions[1]);
+  if (status != 0) return false;
   WriteAudioInfoTrimRegions(id, regions, 2);
   return true;
 }

@@ -12,9 +12,9 @@
 
 enum class LAnalyserKind : uint8_t { kGainLevel, kType, kTrim, kDereverb };
 
-// The silence detection and the dereverb estimate come from the audio tools
-// above this folder, which register them at start-up (tests register
-// doubles). Both return 0 done, 1 cancelled, 2 failed.
+// The dereverb estimate comes from the audio tools above this folder, which
+// register it at start-up; the silence detection is DetectTrimRegions unless
+// a test registers a double. Both return 0 done, 1 cancelled, 2 failed.
 using LTrimDetector = int32_t (*)(const std::vector<LAudioSegment>& segments, int32_t rate, int32_t channels,
                                   LTrimRegion* endRegion, LTrimRegion* startRegion);
 using LDereverbEstimator = int32_t (*)(const LAudioSourceRef& stream, float* value, int32_t* level);

@@ -125,3 +125,57 @@ TEST_F(AudioCacheTest, AnalysersStoreResultsOfEntriesWithSources) {
 }
 
 }  // namespace
+
+#include "audio/cache/SilenceDetection.h"
+
+namespace {
+
+TEST(SilenceDetection, ThresholdsFollowTheFloorByte) {
+  int64_t flat[21] = {};
+  struct Case {
+    uint8_t floor;
+    int8_t floorLevel, thresholdLevel;
+  } cases[] = {{22, -24, -24}, {40, -24, -24}, {3, -39, -42}, {0, -127, -60}};
+  for (const Case& c : cases) {
+    LTrimThresholds t = TrimThresholdsOf(c.floor, flat);
+    EXPECT_EQ(t.floorLevel, c.floorLevel) << int(c.floor);
+    EXPECT_EQ(t.thresholdLevel, c.thresholdLevel) << int(c.floor);
+  }
+  EXPECT_FLOAT_EQ(TrimThresholdsOf(0, flat).threshold, 0.001f);
+  int64_t louder[21] = {};
+  louder[17] = 5;
+  louder[18] = 1;
+  EXPECT_EQ(TrimThresholdsOf(3, louder).thresholdLevel, -36);  // climbs to bin 17 (table value 4)
+}
+
+TEST_F(AudioCacheTest, TrimRegionsCoverTheSilenceAtBothEnds) {
+  const int64_t rate = 16000;
+  uint16_t silence = MakeEntry(rate * 2, 1, [](int64_t, int) { return 0.0f; }, rate);
+  LTrimRegion end, start;
+  std::vector<LAudioSegment> quiet = {{silence, rate * 2, 1.0f, 0}};
+  ASSERT_EQ(DetectTrimRegions(quiet, rate, 1, nullptr, &end, &start), 0);
+  EXPECT_EQ(start.end, rate * 2);
+  EXPECT_EQ(end.first, 0);
+
+  // One second of silence, two of tone, one of silence.
+  uint16_t tone = MakeEntry(rate * 4, 1, [rate](int64_t f, int) {
+    return f >= rate && f < 3 * rate ? 0.5f * std::sin(static_cast<float>(f) * 0.3f) : 0.0f;
+  }, rate);
+  std::vector<LAudioSegment> middle = {{tone, rate * 4, 1.0f, 0}};
+  ASSERT_EQ(DetectTrimRegions(middle, rate, 1, nullptr, &end, &start), 0);
+  EXPECT_EQ(start.first, 0);
+  EXPECT_NEAR(static_cast<double>(start.end), static_cast<double>(rate), 512.0);
+  EXPECT_NEAR(static_cast<double>(end.first), static_cast<double>(3 * rate), 512.0);
+  EXPECT_EQ(end.end, rate * 4);
+
+  // Sound from the very first frame is sound, not "none found".
+  uint16_t atOnce = MakeEntry(rate * 2, 1, [rate](int64_t f, int) {
+    return f < rate ? 0.5f * std::sin(static_cast<float>(f) * 0.3f) : 0.0f;
+  }, rate);
+  std::vector<LAudioSegment> early = {{atOnce, rate * 2, 1.0f, 0}};
+  ASSERT_EQ(DetectTrimRegions(early, rate, 1, nullptr, &end, &start), 0);
+  EXPECT_EQ(start.end, 0);
+  EXPECT_NEAR(static_cast<double>(end.first), static_cast<double>(rate), 512.0);
+}
+
+}  // namespace
