@@ -1,6 +1,8 @@
 // The analysers of cached audio: the peak level scan, the voice/music
 // classifier, the FFT correlator, the zero-crossing search and the stored results.
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "AudioCacheTestSupport.h"
 #include "audio/cache/AudioAnalysers.h"
@@ -176,6 +178,43 @@ TEST_F(AudioCacheTest, TrimRegionsCoverTheSilenceAtBothEnds) {
   ASSERT_EQ(DetectTrimRegions(early, rate, 1, nullptr, &end, &start), 0);
   EXPECT_EQ(start.end, 0);
   EXPECT_NEAR(static_cast<double>(end.first), static_cast<double>(rate), 512.0);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t QuickEstimator(const LAudioSourceRef&, float* value, int32_t* level) {
+  *value = 0.5f;
+  *level = -20;
+  return 0;
+}
+
+TEST_F(AudioCacheTest, AnalyserThreadsVisitHeldEntriesOnly) {
+  SetDereverbEstimator(QuickEstimator);
+  std::u16string source = SourceFile("held.wav", "abc");
+  std::u16string other = SourceFile("idle.wav", "abcd");
+  auto voice = [](int64_t f, int) { return (f / 8000) % 2 ? 0.4f * std::sin(static_cast<float>(f)) : 0.0f; };
+  uint16_t held = MakeEntry(48000 * 3, 1, voice);
+  uint16_t idle = MakeEntry(48000 * 3, 1, voice);
+  ASSERT_TRUE(WriteAudioInfoSource(held, source.c_str(), 1600000000, 3, 0));
+  ASSERT_TRUE(WriteAudioInfoSource(idle, other.c_str(), 1600000000, 4, 0));
+  ReleaseAudioCacheId(idle);  // nobody holds it; its source is intact, so it stays
+  ASSERT_TRUE(AudioCacheFilesExist(idle));
+
+  StartAudioAnalysers();
+  NotifyAudioCacheChange(held, kAudioCacheChangeNew);
+  const uint16_t tags[4] = {kAudInfoGain, kAudInfoTypeClass, kAudInfoTrim, kAudInfoDereverb};
+  bool present[4] = {};
+  for (int i = 0; i < 500; ++i) {
+    ScanAudioInfoChunks(held, tags, present, 4);
+    if (present[0] && present[1] && present[2] && present[3]) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  StopAudioAnalysers();
+  SetDereverbEstimator(nullptr);
+  EXPECT_TRUE(present[0] && present[1] && present[2] && present[3]);
+  EXPECT_FALSE(AudioInfoHasChunk(idle, kAudInfoGain));
 }
 
 }  // namespace
