@@ -9,7 +9,6 @@
 #include "base/Strings.h"
 
 namespace {
-constexpr uint32_t kOpenTimeoutMs = 3000;
 
 void Zero(float* buffer, int64_t values) {
   for (int64_t i = 0; i < values; ++i) buffer[i] = 0.0f;
@@ -39,8 +38,7 @@ LAudFileSource::LAudFileSource(const char16_t* path, int32_t rate, int32_t chann
 }
 
 void LAudFileSource::Open(const char16_t* path) {
-  file_ = CreateFileRetrying(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting,
-                             kOpenTimeoutMs);
+  file_ = OpenCacheFileShared(path);
   uint64_t size = 0;
   if (file_ == kInvalidFileHandle || !PlatformGetFileSizeOf(file_, &size)) {
     state = kAudioStateAudFileMissing;

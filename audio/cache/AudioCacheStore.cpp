@@ -132,6 +132,7 @@ uint16_t FindFreeId() {
       // Marked in the same hold as the search, so two threads never share an id.
       s.useCounts[id].store(1);
       s.present[id] = 1;
+      s.analysisFlags[id].store(0);  // a new entry has no results, whatever an old one had
       return static_cast<uint16_t>(id);
     }
   }
@@ -216,6 +217,7 @@ void SetAudioCacheFolder(const char16_t* folder) {
     if (StrCompareW(s.folder, folder ? folder : u"") == 0) return;
     CopyMaxPathW(s.folder, folder ? folder : u"");
     for (auto& count : s.useCounts) count.store(0);
+    for (auto& flags : s.analysisFlags) flags.store(0);  // they described the old folder's files
     s.rescan = true;
   }
   if (folder && folder[0]) MakePrivateCacheFolder(folder);
@@ -296,6 +298,16 @@ uint16_t AudioCacheIdOfName(const char16_t* path) {
   while (p < end && *p >= u'0' && *p <= u'9' && value <= 65535) value = value * 10 + (*p++ - u'0');
   if (negative) value = -value;
   return value < 0 || value > 65535 ? kAudioCacheNoId : static_cast<uint16_t>(value);
+}
+
+LFileHandle OpenCacheFileShared(const char16_t* path) {
+  return CreateFileRetrying(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting,
+                            kDeleteTimeoutMs);
+}
+
+LFileHandle OpenCacheFileShared(uint16_t id, const char16_t* extension) {
+  char16_t path[kMaxPath];
+  return BuildAudioCachePath(path, id, extension) ? OpenCacheFileShared(path) : kInvalidFileHandle;
 }
 
 bool AudioCacheFilesExist(uint16_t id) {

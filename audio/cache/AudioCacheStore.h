@@ -7,6 +7,7 @@
 
 #include "audio/cache/AudioCacheIds.h"
 #include "base/AudioSource.h"
+#include "platform/File.h"
 
 class LProgressSink;
 
@@ -40,6 +41,10 @@ bool BuildAudioCachePath(char16_t* out, uint16_t id, const char16_t* extension);
 // The id a cache file name stands for: the digits before its extension;
 // kAudioCacheNoId outside 0..65535.
 uint16_t AudioCacheIdOfName(const char16_t* path);
+// Opens a cache file for reading while writers may still append to it,
+// waiting out sharing violations; kInvalidFileHandle when it cannot.
+LFileHandle OpenCacheFileShared(const char16_t* path);
+LFileHandle OpenCacheFileShared(uint16_t id, const char16_t* extension);
 // The id's ".aud", ".audinfo" and ".grf" files all exist.
 bool AudioCacheFilesExist(uint16_t id);
 

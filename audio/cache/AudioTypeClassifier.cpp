@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "audio/cache/FftCorrelator.h"
-#include "base/FileRetry.h"
+#include "audio/cache/AudioCacheStore.h"
 
 namespace {
 
-constexpr uint32_t kOpenTimeoutMs = 3000;
 // The rhythm test looks at most at this many onsets (about 3 hours at
 // 48 kHz), so a long entry cannot ask for gigabytes of transform buffers.
 constexpr int64_t kMaxOnsets = int64_t{1} << 20;
@@ -119,8 +118,7 @@ int32_t ClassifyEnvelope(const std::vector<uint8_t>& peaks, int32_t rate) {
 
 int32_t ClassifyAudioType(int32_t channels, int32_t rate, const char16_t* grfPath) {
   if (channels <= 0 || channels > 255) return 0;
-  LFileHandle file = CreateFileRetrying(grfPath, kFileAccessRead, kFileShareRead | kFileShareWrite,
-                                        kFileOpenExisting, kOpenTimeoutMs);
+  LFileHandle file = OpenCacheFileShared(grfPath);
   if (file == kInvalidFileHandle) return 0;
   uint64_t size = 0;
   std::vector<uint8_t> bytes;

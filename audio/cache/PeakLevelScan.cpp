@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int64_t kRecordsPerRead = 8192;
-constexpr uint32_t kOpenTimeoutMs = 3000;
 // Kept window levels: the loudest 5 % of 300 hours of 50 ms windows; a
 // damaged length asking for more is refused.
 constexpr int64_t kMaxKept = 1 << 20;
@@ -88,11 +87,7 @@ int32_t ScanPeakLevel(const std::vector<LAudioSegment>& segments, int32_t rate, 
   for (size_t s = 0; s < segments.size(); ++s) {
     const LAudioSegment& segment = segments[s];
     if (segment.id >= kAudioCacheNoId) continue;
-    char16_t path[kMaxPath];
-    LFileHandle file = BuildAudioCachePath(path, segment.id, kGrfExtension)
-                           ? CreateFileRetrying(path, kFileAccessRead, kFileShareRead | kFileShareWrite,
-                                                kFileOpenExisting, kOpenTimeoutMs)
-                           : kInvalidFileHandle;
+    LFileHandle file = OpenCacheFileShared(segment.id, kGrfExtension);
     if (file == kInvalidFileHandle) return 2;
     uint64_t at = static_cast<uint64_t>(channels * (segment.startFrame / kPeakBlockFrames) * 2);
     int64_t c = channels * segment.frameCount / kPeakBlockFrames;

@@ -14,7 +14,6 @@ namespace {
 constexpr uint8_t kLevels[21] = {227, 202, 180, 160, 143, 127, 113, 101, 90, 64, 45,
                                  32,  22,  16,  11,  8,   5,   4,   2,   1,  0};
 constexpr int64_t kPortionBlocks = 8192;
-constexpr uint32_t kOpenTimeoutMs = 3000;
 constexpr uint64_t kMaxPeakBytes = uint64_t{1} << 28;
 constexpr int64_t kMaxWindows = 10000;
 
@@ -36,8 +35,7 @@ std::vector<uint8_t> SegmentPeaks(const LAudioSegment& segment, int32_t channels
       !BuildAudioCachePath(path, segment.id, kGrfExtension)) {
     return peaks;
   }
-  LFileHandle file = CreateFileRetrying(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting,
-                                        kOpenTimeoutMs);
+  LFileHandle file = OpenCacheFileShared(path);
   if (file == kInvalidFileHandle) return peaks;
   std::vector<uint8_t> raw(static_cast<size_t>(blocks * width));
   uint64_t done = 0;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kOpenTimeoutMs = 3000;
 // The peaks of about 300 hours of 8-channel audio; a larger request is refused.
 constexpr uint64_t kMaxPeakBytes = uint64_t{1} << 28;
 
@@ -35,11 +34,7 @@ int64_t ReadSegmentPeaks(const std::vector<LAudioSegment>& segments, int32_t cha
     if (blocks > wanted - produced) blocks = wanted - produced;
     raw.assign(static_cast<size_t>(blocks * fileWidth), 0);
     if (segment.id < kAudioCacheNoId) {
-      char16_t path[kMaxPath];
-      LFileHandle file = BuildAudioCachePath(path, segment.id, kGrfExtension)
-                             ? CreateFileRetrying(path, kFileAccessRead, kFileShareRead | kFileShareWrite,
-                                                  kFileOpenExisting, kOpenTimeoutMs)
-                             : kInvalidFileHandle;
+      LFileHandle file = OpenCacheFileShared(segment.id, kGrfExtension);
       if (file == kInvalidFileHandle) break;
       uint64_t done = 0;
       uint64_t at = static_cast<uint64_t>((segment.startFrame + offset) / kPeakBlockFrames * fileWidth);

@@ -148,7 +148,9 @@ TEST_F(AudioCacheTest, CleanUpFollowsFreeSpaceAndRetention) {
     for (int i = 0; i < 5; ++i) {
       ids[i] = MakeEntry(10, 1, Ramp);
       gCacheNow = 1700000000 - (i < 3 ? ages[i] : 0);
-      if (i < 3) ASSERT_TRUE(StampAudioInfoLastUsed(ids[i]));
+      if (i < 3) {
+        ASSERT_TRUE(StampAudioInfoLastUsed(ids[i]));
+      }
       gCacheNow = 1700000000;
     }
     SetAudioCacheFolder(u"");  // every use count drops to 0; the files stay
