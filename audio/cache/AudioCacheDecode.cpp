@@ -3,7 +3,9 @@
 #include <new>
 
 #include "audio/cache/AudioCacheStore.h"
+#include "audio/SourceFormatConversion.h"
 #include "audio/cache/AudioCacheWriter.h"
+#include "audio/cache/CachedAudioSource.h"
 #include "audio/cache/AudioInfoFile.h"
 #include "base/CheckedAlloc.h"
 #include "base/ProgressSink.h"
@@ -91,4 +93,48 @@ uint16_t GetOrCreateAudioCacheId(LProgressSink* progress, const char16_t* path, 
   // An entry without a source chunk is deleted with its last holder.
   ReleaseAudioCacheId(id);
   return result;
+}
+
+int32_t RenderSegmentsToCache(LProgressSink* progress, std::vector<LAudioSegment>* segments, int32_t* rate,
+                              int32_t* channels, const LAudioSourceRef& source) {
+  uint16_t id = AllocAudioCacheId();
+  // No files are ever made under "no id": the clean-up would never remove them.
+  if (id == kAudioCacheNoId) return 2;
+  int64_t frames = 0;
+  int32_t status = ProcessAudioIntoCache(progress, source, id, &frames);
+  if (status == 0) {
+    segments->assign(1, LAudioSegment{id, frames, 1.0f, 0});
+    *rate = source.get() ? source->sampleRate : 44100;
+    *channels = source.get() ? source->channels : 1;
+    AddAudioCacheIdRef(id);  // the segment's own holder, which its owner releases
+  }
+  ReleaseAudioCacheId(id);
+  return status == 0 && segments->empty() ? 2 : status;
+}
+
+int32_t ConvertSegmentsFormat(LProgressSink* progress, std::vector<LAudioSegment>* segments, int32_t* rate,
+                              int32_t* channels, int32_t newRate, int32_t newChannels) {
+  if (*rate == newRate && *channels == newChannels) return 0;
+  int64_t total = 0;
+  for (const LAudioSegment& segment : *segments) total += segment.frameCount;
+  if (total <= 0) {
+    *rate = newRate;
+    *channels = newChannels;
+    return 0;
+  }
+  auto* cached = new (std::nothrow) LCachedAudioSource(segments->data(), static_cast<int32_t>(segments->size()), *rate,
+                                                       *channels);
+  if (!cached) {
+    ReportAllocationFailure();
+    return 2;
+  }
+  LAudioSourceRef source(cached);
+  ConvertAudioSourceFormat(newRate, static_cast<uint8_t>(newChannels), &source);
+  std::vector<LAudioSegment> rendered;
+  int32_t status = RenderSegmentsToCache(progress, &rendered, rate, channels, source);
+  if (status == 0) {
+    for (const LAudioSegment& segment : *segments) ReleaseAudioCacheId(segment.id);
+    segments->swap(rendered);
+  }
+  return status;
 }

@@ -232,3 +232,25 @@ TEST_F(AudioCacheTest, PeaksOfSegmentsReduceIntoColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioCacheTest, ConvertingSegmentsRendersANewEntryInTheNewFormat) {
+  uint16_t a = MakeEntry(8000, 1, [](int64_t f, int) { return 0.25f * std::sin(static_cast<float>(f) * 0.05f); }, 8000);
+  std::vector<LAudioSegment> segments = {{a, 8000, 1.0f, 0}};
+  AddAudioCacheIdRef(a);  // the list's holder
+  int32_t rate = 8000, channels = 1;
+  ASSERT_EQ(ConvertSegmentsFormat(nullptr, &segments, &rate, &channels, 16000, 2), 0);
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_NE(segments[0].id, a);
+  EXPECT_EQ(rate, 16000);
+  EXPECT_EQ(channels, 2);
+  EXPECT_NEAR(static_cast<double>(segments[0].frameCount), 16000.0, 2.0);
+  EXPECT_EQ(GetAudioCacheFrameCount(segments[0].id), segments[0].frameCount);
+  uint16_t rendered = segments[0].id;
+  ReleaseAudioCacheId(rendered);  // rendered audio has no source: gone with its last holder
+  EXPECT_FALSE(Exists(rendered, ".aud"));
+  EXPECT_EQ(ConvertSegmentsFormat(nullptr, &segments, &rate, &channels, 16000, 2), 0);  // nothing to do
+}
+
+}  // namespace
