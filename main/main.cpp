@@ -16,6 +16,7 @@
 #include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/EffectServices.h"
 #include "main/MediaServices.h"
 #include "project/ProjectHooks.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterEffectServices();
   RegisterMediaServices();
   InstallExportBundleBackend();
   RegisterProgramEntryHooks();

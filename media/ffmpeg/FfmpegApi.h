@@ -47,9 +47,16 @@ struct LFfmpegApi {
   decltype(&avcodec_is_open) isOpen = nullptr;
   decltype(&av_packet_alloc) packetAlloc = nullptr;
   decltype(&av_packet_free) packetFree = nullptr;
+  // avcodec, the decoders of media/ffmpeg
+  decltype(&av_packet_unref) packetUnref = nullptr;
+  decltype(&avcodec_send_packet) sendPacket = nullptr;
+  decltype(&avcodec_receive_frame) receiveFrame = nullptr;
+  decltype(&avcodec_flush_buffers) flushBuffers = nullptr;
   // avutil
   decltype(&av_frame_alloc) frameAlloc = nullptr;
   decltype(&av_frame_free) frameFree = nullptr;
+  decltype(&av_frame_unref) frameUnref = nullptr;
+  decltype(&av_frame_clone) frameClone = nullptr;
   decltype(&av_dict_get) dictGet = nullptr;
   decltype(&av_dict_set) dictSet = nullptr;
   decltype(&av_dict_free) dictFree = nullptr;

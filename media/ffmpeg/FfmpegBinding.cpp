@@ -96,6 +96,12 @@ void LoadTable(LFfmpegApi& api) {
   Bind(api.packetFree, api.avcodec, "av_packet_free");
   Bind(api.frameAlloc, api.avutil, "av_frame_alloc");
   Bind(api.frameFree, api.avutil, "av_frame_free");
+  Bind(api.frameUnref, api.avutil, "av_frame_unref");
+  Bind(api.frameClone, api.avutil, "av_frame_clone");
+  Bind(api.packetUnref, api.avcodec, "av_packet_unref");
+  Bind(api.sendPacket, api.avcodec, "avcodec_send_packet");
+  Bind(api.receiveFrame, api.avcodec, "avcodec_receive_frame");
+  Bind(api.flushBuffers, api.avcodec, "avcodec_flush_buffers");
   Bind(api.dictGet, api.avutil, "av_dict_get");
   Bind(api.dictSet, api.avutil, "av_dict_set");
   Bind(api.dictFree, api.avutil, "av_dict_free");
