@@ -1,7 +1,6 @@
 #include "render/audio/ClipAudioSource.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -16,13 +15,12 @@
 #include "base/CheckedAlloc.h"
 #include "base/Decibels.h"
 #include "project/AudioInfo.h"
+#include "project/ClipAudioServices.h"
 #include "project/clips/EffectChain.h"
 #include "project/clips/FadePoint.h"
 #include "render/audio/SpeedLengthSource.h"
 
 namespace {
-
-std::atomic<LClipCacheOpener> cacheOpener{nullptr};
 
 float DecibelsToGain(float decibels) { return std::pow(10.0f, decibels * 0.05f); }
 
@@ -50,8 +48,6 @@ float FadeVolumeToGain(double volume) {
   if (d > 127.0) d = 127.0;
   return GetDecibelTables()->amplitude[static_cast<int>(d)];
 }
-
-void SetClipCacheOpener(LClipCacheOpener opener) { cacheOpener.store(opener); }
 
 void ApplyClipSpeed(LAudioSourceRef* stream, const LEffectChain& chain) {
   double s = ClampPlaybackSpeed(chain.speed);
@@ -92,8 +88,7 @@ LClipAudioSource::LClipAudioSource(const LAudioInfo& info, int64_t inMs, int64_t
                                    bool fastSpeed) {
   sampleRate = 44100;
   channels = 2;
-  LClipCacheOpener opener = cacheOpener.load();
-  inner = opener ? opener(info) : LAudioSourceRef(nullptr);
+  inner = OpenCachedAudioSource(info);
   if (!inner) inner = LAudioSourceRef(nullptr);
   TakeChainGains(chain);
   if (inner->state != kAudioStateUsable) {

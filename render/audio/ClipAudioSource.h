@@ -17,11 +17,6 @@ struct LFadePoint;
 // exact silence at -1, through the whole-decibel amplitude table.
 float FadeVolumeToGain(double volume);
 
-// Opens the decoded audio a clip's cache record describes. The audio cache
-// registers it; tests register a double. Without one clips are silent.
-using LClipCacheOpener = LAudioSourceRef (*)(const LAudioInfo& info);
-void SetClipCacheOpener(LClipCacheOpener opener);
-
 // The stream at the clip's speed with the pitch kept, or following the speed
 // when the chain's pitch flag is set; played backwards for negative speeds.
 void ApplyClipSpeed(LAudioSourceRef* stream, const LEffectChain& chain);
@@ -33,8 +28,9 @@ void ApplyEffectChainEffects(LAudioSourceRef* stream, const LEffectChain& chain)
 
 class LClipAudioSource : public LAudioSource {
  public:
-  // Over the clip's decoded audio, with the speed stage (fast form when
-  // fastSpeed), the effects and the envelope.
+  // Over the clip's decoded audio (opened through the registered clip audio
+  // services, project/ClipAudioServices.h), with the speed stage (fast form
+  // when fastSpeed), the effects and the envelope.
   LClipAudioSource(const LAudioInfo& info, int64_t inMs, int64_t outMs, const LEffectChain& chain, bool fastSpeed);
   // Over an opened stream: the effects and the envelope, no speed stage.
   LClipAudioSource(const LAudioSourceRef& stream, int64_t inMs, int64_t outMs, const LEffectChain& chain);

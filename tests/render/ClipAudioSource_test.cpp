@@ -10,6 +10,7 @@
 #include "audio/AudioStream.h"
 #include "base/AudioSourceOps.h"
 #include "project/AudioInfo.h"
+#include "project/ClipAudioServices.h"
 #include "project/clips/EffectChain.h"
 #include "project/clips/FadePoint.h"
 #include "render/audio/SpeedLengthSource.h"
@@ -26,16 +27,42 @@ LFunctionSource* Ramp44100() {
 }
 
 LAudioSourceRef* openerResult = nullptr;
-LAudioSourceRef OpenDouble(const LAudioInfo&) { return openerResult ? *openerResult : LAudioSourceRef(nullptr); }
+
+// Services that open the cached audio of every clip as the stream the test chose.
+class LCacheDouble : public LClipAudioServices {
+ public:
+  bool HasAudioCacheFiles(uint16_t) override { return true; }
+  LAudioSourceRef OpenMediaAudioSource(const char16_t*, int32_t) override { return LAudioSourceRef(); }
+  LAudioSourceRef CreateClipChainAudioSource(LHandle, const LAudioInfo&, int64_t, int64_t,
+                                             const LEffectChain&) override {
+    return LAudioSourceRef();
+  }
+  LAudioSourceRef CreateClipAudio(LHandle, const LAudioSourceRef&, int64_t, int64_t, const LEffectChain&) override {
+    return LAudioSourceRef();
+  }
+  LAudioSourceRef CreateRangeAudioSource(const LAudioSourceRef&, int64_t, int64_t) override {
+    return LAudioSourceRef();
+  }
+  LAudioSourceRef BuildSequenceAudioSource(const LSequence&, LProject*, int32_t, int32_t, int32_t) override {
+    return LAudioSourceRef();
+  }
+  int64_t ReadLevelEnvelope(const LAudioInfo&, uint16_t**, int64_t, int64_t, LLevelEnvelopeOptions) override {
+    return 0;
+  }
+  LAudioSourceRef OpenCachedAudioSource(const LAudioInfo&) override {
+    return openerResult ? *openerResult : LAudioSourceRef();
+  }
+};
 
 class ClipSound : public ::testing::Test {
  protected:
-  void SetUp() override { SetClipCacheOpener(&OpenDouble); }
+  void SetUp() override { SetClipAudioServices(&services); }
   void TearDown() override {
-    SetClipCacheOpener(nullptr);
+    SetClipAudioServices(nullptr);
     openerResult = nullptr;
   }
   void AddFade(int64_t ms, double volume) { InsertFadePoint(chain.fadePoints, NewFadePoint(ms, volume, 1)); }
+  LCacheDouble services;
   LEffectChain chain;
   LAudioInfo info;
 };
