@@ -1,11 +1,9 @@
 #include "render/audio/ClipAudioSource.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "audio/AudioStream.h"
 #include "audio/PitchShiftEffect.h"
@@ -241,10 +239,6 @@ int64_t LClipAudioSource::GetLength() { return endFrame - startFrame; }
 
 bool LClipAudioSource::Control(int32_t request, void* data, int64_t extra) {
   return inner->Control(request, data, extra);
-}
-
-void LClipAudioSource::Wait(int32_t milliseconds) {
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 bool LBoundClipAudioSource::Control(int32_t request, void* data, int64_t extra) {

@@ -41,7 +41,6 @@ class LClipAudioSource : public LAudioSource {
   int64_t GetLength() override;
   void Seek(int64_t frame) override;
   bool Control(int32_t request, void* data, int64_t extra) override;
-  void Wait(int32_t milliseconds) override;
 
   int64_t startFrame = 0;
   int64_t endFrame = 0;

@@ -1,7 +1,5 @@
 #include "render/audio/SpeedLengthSource.h"
 
-#include <chrono>
-#include <thread>
 
 LSpeedLengthSource::LSpeedLengthSource(const LAudioSourceRef& input, int64_t lengthIn)
     : source(input), length(lengthIn) {
@@ -26,8 +24,4 @@ void LSpeedLengthSource::Seek(int64_t frame) {
   }
   double fraction = static_cast<double>(frame) / static_cast<double>(length);
   source->Seek(static_cast<int64_t>(fraction * static_cast<double>(source->GetLength())));
-}
-
-void LSpeedLengthSource::Wait(int32_t milliseconds) {
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

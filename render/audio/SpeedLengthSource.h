@@ -18,7 +18,6 @@ class LSpeedLengthSource : public LAudioSource {
   // this stream has no length).
   void Seek(int64_t frame) override;
   bool Control(int32_t request, void* data, int64_t extra) override { return source->Control(request, data, extra); }
-  void Wait(int32_t milliseconds) override;
 
   LAudioSourceRef source;
   int64_t position = 0;
