@@ -23,18 +23,18 @@ namespace {
 constexpr int64_t kRunFrames = 8192;
 std::atomic<LDuckingStreamFactory> duckingFactory{nullptr};
 
-int8_t WholeDecibels(double value, double fallback) {
+}  // namespace
+
+int8_t WholeDecibelSetting(double value, double fallback) {
   if (std::isnan(value)) value = fallback;
   value = std::clamp(value, -127.0, 127.0);
   return static_cast<int8_t>(std::round(value));
 }
 
-}  // namespace
-
 LDuckingSettings ReadDuckingSettings() {
   LDuckingSettings s;
-  s.threshold = WholeDecibels(ReadSettingDouble(u"Settings", u"Audio_AutoDucking_Threshold", -40.0), -40.0);
-  s.attenuation = WholeDecibels(ReadSettingDouble(u"Settings", u"Audio_AutoDucking_Attenuation", -24.0), -24.0);
+  s.threshold = WholeDecibelSetting(ReadSettingDouble(u"Settings", u"Audio_AutoDucking_Threshold", -40.0), -40.0);
+  s.attenuation = WholeDecibelSetting(ReadSettingDouble(u"Settings", u"Audio_AutoDucking_Attenuation", -24.0), -24.0);
   s.applyMilliseconds = ReadSettingInt64(u"Settings", u"Audio_AutoDucking_LenghtApply", 100);
   s.releaseMilliseconds = ReadSettingInt64(u"Settings", u"Audio_AutoDucking_LenghtRelease", 200);
   return s;

@@ -19,8 +19,10 @@ struct LDuckingSettings {
   int64_t releaseMilliseconds;
 };
 
-// The ducking settings from section "Settings", each clamped before it is
-// rounded to whole decibels (a damaged value cannot wrap around).
+// A decibel setting as a whole-decibel byte: clamped to -127..127 before it
+// is rounded, so a damaged value cannot wrap around; NaN gives the fallback.
+int8_t WholeDecibelSetting(double value, double fallback);
+// The ducking settings from section "Settings".
 LDuckingSettings ReadDuckingSettings();
 
 // The ducking stream lowers the background while the side chain is loud. It

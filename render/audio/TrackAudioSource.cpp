@@ -24,7 +24,8 @@ constexpr int64_t kRunFrames = 8192;
 // Audio transitions are 0x70000000 plus the video transition id; 1 is the crossfade.
 constexpr int32_t kAudioCrossfade = 0x70000001;
 
-float DecibelsToGain(float decibels) { return decibels <= -127.0f ? 0.0f : std::pow(10.0f, decibels * 0.05f); }
+// -127 dB (a side panned away) is 10^-6.35, not exactly silence.
+float DecibelsToGain(float decibels) { return std::pow(10.0f, decibels * 0.05f); }
 
 bool CarriesSound(int32_t type) { return type == kClipAudio || type == kClipSequence || type == kClipJoinedVideo; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/AudioStream.h"
+#include "base/AudioSourceOps.h"
 #include "project/ClipAudioServices.h"
 #include "project/Project.h"
 #include "project/clips/SoundClip.h"
@@ -210,6 +211,36 @@ TEST_F(SequenceMix, BackgroundSoundIsDuckedUnderTheOtherTracks) {
   EXPECT_EQ(seenSettings.attenuation, -24);
   EXPECT_EQ(seenSettings.applyMilliseconds, 100);
   EXPECT_EQ(seenSettings.releaseMilliseconds, 200);
+}
+
+TEST_F(SequenceMix, OverlapsCutAtTheirMiddleAndPanLowersOneSide) {
+  ASSERT_TRUE(first && second);
+  // B placed on A's track 1000 ms before A ends: each loses 500 ms.
+  auto* late = new LTrackClip(*clipB, 1000, false);
+  late->SetLength(2000);
+  late->out = 2000;
+  ASSERT_TRUE(sequence.InsertTrackClip(&project, late, first->GetHandle()));
+  second->output = false;
+  LAudioSourceRef mix = CreateSequenceAudioMix(sequence, &project, false, 44100, 1);
+  std::vector<float> out = ReadAll(mix.get(), 3 * 44100, 4096);
+  EXPECT_EQ(out[MillisecondsToSamples(1490, 44100)], 0.25f);
+  EXPECT_EQ(out[MillisecondsToSamples(1510, 44100)], 0.5f);
+  EXPECT_EQ(out[MillisecondsToSamples(2990, 44100)], 0.5f);
+
+  first->pan = 0.5;
+  mix = CreateSequenceAudioMix(sequence, &project, false, 44100, 2);
+  out = ReadAll(mix.get(), 100, 100);
+  EXPECT_NEAR(out[0], 0.25 * std::pow(10.0, -6.35), 1e-9);
+  EXPECT_GT(out[0], 0.0f);
+  EXPECT_EQ(out[1], 0.25f);
+}
+
+TEST(WholeDecibelSetting, ClampsBeforeRounding) {
+  struct Case {
+    double value;
+    int8_t expected;
+  } cases[] = {{-40.4, -40}, {-23.5, -24}, {1e12, 127}, {-1e12, -127}, {-127.6, -127}, {std::nan(""), -40}};
+  for (const Case& c : cases) EXPECT_EQ(WholeDecibelSetting(c.value, -40.0), c.expected) << c.value;
 }
 
 }  // namespace
