@@ -20,8 +20,6 @@
 
 namespace {
 
-float DecibelsToGain(float decibels) { return std::pow(10.0f, decibels * 0.05f); }
-
 // The fade points sorted by position (stable), as a linked list.
 void SortFadePoints(LFadePoint*& head) {
   LFadePoint* sorted = nullptr;
@@ -35,6 +33,8 @@ void SortFadePoints(LFadePoint*& head) {
 }
 
 }  // namespace
+
+float DecibelsToAmplitude(float decibels) { return std::pow(10.0f, decibels * 0.05f); }
 
 float FadeVolumeToGain(double volume) {
   double d;
@@ -124,9 +124,9 @@ LClipAudioSource::LClipAudioSource(const LAudioSourceRef& stream, int64_t inMs, 
 LClipAudioSource::~LClipAudioSource() { FreeFadePoints(fadePoints); }
 
 void LClipAudioSource::TakeChainGains(const LEffectChain& chain) {
-  leftGain = DecibelsToGain(chain.leftGain);
-  rightGain = DecibelsToGain(chain.rightGain);
-  multiChannelGain = DecibelsToGain(std::max(chain.leftGain, chain.rightGain));
+  leftGain = DecibelsToAmplitude(chain.leftGain);
+  rightGain = DecibelsToAmplitude(chain.rightGain);
+  multiChannelGain = DecibelsToAmplitude(std::max(chain.leftGain, chain.rightGain));
   mute = chain.mute;
 }
 

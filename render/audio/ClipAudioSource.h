@@ -16,6 +16,8 @@ struct LFadePoint;
 // The gain of a fade-point volume v (-1..1): +12·v dB above 0, 48·v dB below,
 // exact silence at -1, through the whole-decibel amplitude table.
 float FadeVolumeToGain(double volume);
+// 10^(dB / 20) in single precision: the clip and track channel gains.
+float DecibelsToAmplitude(float decibels);
 
 // The stream at the clip's speed with the pitch kept, or following the speed
 // when the chain's pitch flag is set; played backwards for negative speeds.

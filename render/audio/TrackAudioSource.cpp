@@ -17,15 +17,13 @@
 #include "project/sequence/Track.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
+#include "render/audio/ClipAudioSource.h"
 
 namespace {
 
 constexpr int64_t kRunFrames = 8192;
 // Audio transitions are 0x70000000 plus the video transition id; 1 is the crossfade.
 constexpr int32_t kAudioCrossfade = 0x70000001;
-
-// -127 dB (a side panned away) is 10^-6.35, not exactly silence.
-float DecibelsToGain(float decibels) { return std::pow(10.0f, decibels * 0.05f); }
 
 bool CarriesSound(int32_t type) { return type == kClipAudio || type == kClipSequence || type == kClipJoinedVideo; }
 
@@ -46,9 +44,10 @@ LTrackAudioSource::LTrackAudioSource(const LTrack& track, LProject* projectCopy,
   sampleRate = rate;
   channels = channelCount;
   DefaultInvalidFormat();
-  leftGain = DecibelsToGain(track.GetLeftGainDecibels());
-  rightGain = DecibelsToGain(track.GetRightGainDecibels());
-  multiChannelGain = DecibelsToGain(VolumeToDecibels(track.volume));
+  // -127 dB (a side panned away) gives 10^-6.35, not exact silence.
+  leftGain = DecibelsToAmplitude(track.GetLeftGainDecibels());
+  rightGain = DecibelsToAmplitude(track.GetRightGainDecibels());
+  multiChannelGain = DecibelsToAmplitude(VolumeToDecibels(track.volume));
   LTrackClipEntry** tail = &entries;
   for (const LTrackClip* c = track.GetClips(); c; c = c->NextClip()) {
     if (!c->GetOriginalClipHandle()) continue;

@@ -18,6 +18,9 @@
 #include "project/sequence/TrackClip.h"
 #include "render/audio/ClipAudioSource.h"
 #include "render/audio/TrackAudioSource.h"
+#include "audio/WavWriter.h"
+#include "base/AudioSink.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/MemoryStreams.h"
 
 namespace {
@@ -104,6 +107,12 @@ class LPathServices : public LClipAudioServices {
  public:
   bool HasAudioCacheFiles(uint16_t) override { return false; }
   LAudioSourceRef OpenMediaAudioSource(const char16_t* path, int32_t) override {
+    if (path && path[0] == u's') {  // "s<digit>": a tone of 110 × (digit + 1) Hz
+      double hz = 110.0 * (path[1] - u'0' + 1);
+      return LAudioSourceRef(new LFunctionSource(44100, 1, 10 * 44100, [hz](int64_t f, int) {
+        return static_cast<float>(0.2 * std::sin(2.0 * M_PI * hz * static_cast<double>(f) / 44100.0));
+      }));
+    }
     float value = path && path[0] == u'a' ? 0.25f : 0.5f;
     return LAudioSourceRef(Constant(10 * 44100, value));
   }
@@ -233,6 +242,41 @@ TEST_F(SequenceMix, OverlapsCutAtTheirMiddleAndPanLowersOneSide) {
   EXPECT_NEAR(out[0], 0.25 * std::pow(10.0, -6.35), 1e-9);
   EXPECT_GT(out[0], 0.0f);
   EXPECT_EQ(out[1], 0.25f);
+}
+
+// ffmpeg's astats judges a three-track mix written as a WAV file.
+TEST_F(SequenceMix, ThreeTrackMixHasTheRmsOfTheSum) {
+  REQUIRE_TOOL("ffmpeg");
+  first->output = second->output = false;
+  for (const char16_t* path : {u"s1.wav", u"s2.wav", u"s3.wav"}) {
+    LSoundClip* clip = nullptr;
+    ASSERT_NE(AddTrackWithClip(path, &clip), nullptr);
+  }
+  LAudioSourceRef mix = CreateSequenceAudioMix(sequence, &project, false, 44100, 1);
+  std::string file = FixtureFolder() + "/mix3_" + std::to_string(getpid()) + ".wav";
+  std::u16string wide(file.begin(), file.end());
+  {
+    LAudioSinkRef sink;
+    CreateFloatWavFileWriter(&sink, wide.c_str(), 44100, 1);
+    std::vector<float> block = ReadAll(mix.get(), 88200, 4096);
+    sink->Write(block.data(), 88200);
+  }
+  double sum = 0;
+  for (int64_t f = 0; f < 88200; ++f) {
+    double v = 0;
+    for (int k = 2; k <= 4; ++k) v += 0.2 * std::sin(2.0 * M_PI * 110.0 * k * static_cast<double>(f) / 44100.0);
+    v = static_cast<float>(v);
+    sum += v * v;
+  }
+  double expected = 10.0 * std::log10(sum / 88200.0);
+  bool ok = false;
+  std::string text = RunCommand("ffmpeg -nostdin -hide_banner -i '" + file + "' -af astats -f null - 2>&1", &ok);
+  unlink(file.c_str());
+  ASSERT_TRUE(ok) << text;
+  size_t at = text.rfind("RMS level dB:");
+  ASSERT_NE(at, std::string::npos) << text;
+  double measured = std::atof(text.c_str() + at + 13);
+  EXPECT_NEAR(measured, expected, 0.1);
 }
 
 TEST(WholeDecibelSetting, ClampsBeforeRounding) {
