@@ -10,7 +10,7 @@
 #include "audio/AudioStream.h"
 #include "base/AudioSourceOps.h"
 #include "project/AudioInfo.h"
-#include "project/ClipAudioServices.h"
+#include "ClipAudioServicesDouble.h"
 #include "project/clips/EffectChain.h"
 #include "project/clips/FadePoint.h"
 #include "render/audio/SpeedLengthSource.h"
@@ -29,26 +29,9 @@ LFunctionSource* Ramp44100() {
 LAudioSourceRef* openerResult = nullptr;
 
 // Services that open the cached audio of every clip as the stream the test chose.
-class LCacheDouble : public LClipAudioServices {
+class LCacheDouble : public LClipAudioServicesDouble {
  public:
   bool HasAudioCacheFiles(uint16_t) override { return true; }
-  LAudioSourceRef OpenMediaAudioSource(const char16_t*, int32_t) override { return LAudioSourceRef(); }
-  LAudioSourceRef CreateClipChainAudioSource(LHandle, const LAudioInfo&, int64_t, int64_t,
-                                             const LEffectChain&) override {
-    return LAudioSourceRef();
-  }
-  LAudioSourceRef CreateClipAudio(LHandle, const LAudioSourceRef&, int64_t, int64_t, const LEffectChain&) override {
-    return LAudioSourceRef();
-  }
-  LAudioSourceRef CreateRangeAudioSource(const LAudioSourceRef&, int64_t, int64_t) override {
-    return LAudioSourceRef();
-  }
-  LAudioSourceRef BuildSequenceAudioSource(const LSequence&, LProject*, int32_t, int32_t, int32_t) override {
-    return LAudioSourceRef();
-  }
-  int64_t ReadLevelEnvelope(const LAudioInfo&, uint16_t**, int64_t, int64_t, LLevelEnvelopeOptions) override {
-    return 0;
-  }
   LAudioSourceRef OpenCachedAudioSource(const LAudioInfo&) override {
     return openerResult ? *openerResult : LAudioSourceRef();
   }

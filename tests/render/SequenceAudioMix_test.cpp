@@ -10,7 +10,7 @@
 
 #include "audio/AudioStream.h"
 #include "base/AudioSourceOps.h"
-#include "project/ClipAudioServices.h"
+#include "ClipAudioServicesDouble.h"
 #include "project/Project.h"
 #include "project/clips/SoundClip.h"
 #include "project/sequence/Sequence.h"
@@ -103,9 +103,8 @@ TEST(LTrackAudioSource, GainsAndTheLevelRing) {
 }
 
 // Clip sound through the services: every media path is a constant stream.
-class LPathServices : public LClipAudioServices {
+class LPathServices : public LClipAudioServicesDouble {
  public:
-  bool HasAudioCacheFiles(uint16_t) override { return false; }
   LAudioSourceRef OpenMediaAudioSource(const char16_t* path, int32_t) override {
     if (path && path[0] == u's') {  // "s<digit>": a tone of 110 × (digit + 1) Hz
       double hz = 110.0 * (path[1] - u'0' + 1);
@@ -116,22 +115,9 @@ class LPathServices : public LClipAudioServices {
     float value = path && path[0] == u'a' ? 0.25f : 0.5f;
     return LAudioSourceRef(Constant(10 * 44100, value));
   }
-  LAudioSourceRef CreateClipChainAudioSource(LHandle, const LAudioInfo&, int64_t, int64_t,
-                                             const LEffectChain&) override {
-    return LAudioSourceRef();
-  }
   LAudioSourceRef CreateClipAudio(LHandle clip, const LAudioSourceRef& stream, int64_t start, int64_t end,
                                   const LEffectChain& chain) override {
     return CreateClipAudioSourceOver(clip, stream, start, end, chain);
-  }
-  LAudioSourceRef CreateRangeAudioSource(const LAudioSourceRef&, int64_t, int64_t) override {
-    return LAudioSourceRef();
-  }
-  LAudioSourceRef BuildSequenceAudioSource(const LSequence&, LProject*, int32_t, int32_t, int32_t) override {
-    return LAudioSourceRef();
-  }
-  int64_t ReadLevelEnvelope(const LAudioInfo&, uint16_t**, int64_t, int64_t, LLevelEnvelopeOptions) override {
-    return 0;
   }
 };
 
