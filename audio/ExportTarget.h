@@ -34,4 +34,14 @@ struct LExportTarget {
   uint8_t runSettings[32] = {};
   uint8_t videoWriterPending = 1;  // cleared once the preparer opened its own video writer
   uint8_t settingByte = 0;         // taken from the export settings
+
+  // The frame loop's run: its limits, what it saw and what it asks for.
+  int32_t timeLimitMs = 0;               // 0: none
+  uint8_t nonIncreasingStamps = 0;       // a frame not later than the one before was dropped
+  uint8_t writerFailed = 0;              // the writer refused a frame
+  uint8_t writerOutOfMemory = 0;         // ... for lack of memory
+  double finalDuration = 0.0;            // ms, the writer's duration at the end
+  uint8_t stopAtSourceEnd = 1;           // the audio tail stops where the video ended
+  uint8_t waitWithoutLimit = 0;          // frame reads wait without a time-out (exports)
+  uint8_t repeatLastFrame = 0;           // the last frame is written once more at the end
 };

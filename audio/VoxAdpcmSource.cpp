@@ -40,13 +40,13 @@ void LVoxAdpcmSource::Seek(int64_t frame) {
   if (file != kInvalidFileHandle) PlatformSeekFile(file, frame > 0 ? frame / 2 : 0, kSeekBegin, nullptr);
 }
 
-float LVoxAdpcmSource::DecodeNibble(uint8_t v) {
-  stepIndex = std::clamp(stepIndex, 0, 48);
+float DecodeDialogicNibble(LDialogicState* state, uint8_t v) {
+  state->stepIndex = std::clamp(state->stepIndex, 0, 48);
   int32_t multiplier = (2 * (v & 7) + 1) * 16;
   if (v & 8) multiplier = -multiplier;
-  predictor = kSteps[stepIndex] * multiplier + predictor - predictor / 64;
-  stepIndex += kIndexSteps[v & 7];
-  return static_cast<float>(predictor) * kSampleScale;
+  state->predictor = kSteps[state->stepIndex] * multiplier + state->predictor - state->predictor / 64;
+  state->stepIndex += kIndexSteps[v & 7];
+  return static_cast<float>(state->predictor) * kSampleScale;
 }
 
 void LVoxAdpcmSource::Read(float* buffer, int64_t frames) {

@@ -7,6 +7,15 @@
 #include "base/AudioSource.h"
 #include "platform/File.h"
 
+// The decoder's state: the step index (held to 0..48 before use) and the
+// predictor.
+struct LDialogicState {
+  int32_t stepIndex = 0;
+  int32_t predictor = 0;
+};
+// One 4-bit code through the decoder; the sample at a scale of 2^-17.
+float DecodeDialogicNibble(LDialogicState* state, uint8_t code);
+
 class LVoxAdpcmSource : public LAudioSource {
  public:
   // Opens the file for reading (others may read and write it): state 4 when
@@ -25,12 +34,11 @@ class LVoxAdpcmSource : public LAudioSource {
   void Seek(int64_t frame) override;
 
  private:
-  float DecodeNibble(uint8_t v);
+  float DecodeNibble(uint8_t v) { return DecodeDialogicNibble(&dialogic, v); }
 
   LFileHandle file = kInvalidFileHandle;
   int64_t position = 0;
-  int32_t stepIndex = 0;  // 0 to 48
-  int32_t predictor = 0;
+  LDialogicState dialogic;
   bool hasPending = false;
   uint8_t pending = 0;  // the low nibble of a half-used byte
   uint8_t bytes[8192];

@@ -1,6 +1,7 @@
 // The curve worker pool on 1080p BGRA frames against FFmpeg's lut1d filter
-// with the same tables and thread count, and keyframe evaluation of number
-// parameters (linear and Bézier segments).
+// with the same tables and thread count, keyframe evaluation of number
+// parameters (linear and Bézier segments), the box-Gaussian blur against
+// gblur, the scene-renderer rotation against rotate, and an inactive chain.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -18,7 +19,14 @@ extern "C" {
 #include "effects/CurveRows.h"
 #include "effects/CurveTable.h"
 #include "effects/CurveWorkerPool.h"
+#include "effects/BoxGaussianBlur.h"
+#include "effects/EffectChainFilter.h"
 #include "effects/EffectParam.h"
+#include "effects/EffectTypes.h"
+#include "effects/FieldEffect.h"
+#include "effects/RegisterEffects.h"
+#include "effects/TransformNodes.h"
+#include "project/EffectFactory.h"
 #include "frame/ImageBuffer.h"
 #include "platform/Processors.h"
 
@@ -79,22 +87,19 @@ std::string WriteCube(const Curves& c) {
   return path;
 }
 
-void BM_FfmpegLut1d1080p(benchmark::State& state) {
-  Curves c;
-  std::string cube = WriteCube(c);
+// Runs one FFmpeg filter over a 1080p BGRA noise frame per iteration.
+void BenchFfmpegFilter1080p(benchmark::State& state, const char* filter, const std::string& args, int threads) {
   AVFilterGraph* graph = avfilter_graph_alloc();
-  graph->nb_threads = static_cast<int>(PlatformProcessorCount());
-  AVFilterContext *source = nullptr, *lut = nullptr, *sink = nullptr;
+  graph->nb_threads = threads;
+  AVFilterContext *source = nullptr, *node = nullptr, *sink = nullptr;
   std::string sourceArgs = "video_size=1920x1080:pix_fmt=bgra:time_base=1/25:pixel_aspect=1/1";
-  std::string lutArgs = "file=" + cube + ":interp=nearest";
-  if (cube.empty() ||
-      avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr,
+  if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr,
                                    graph) < 0 ||
-      avfilter_graph_create_filter(&lut, avfilter_get_by_name("lut1d"), "lut", lutArgs.c_str(), nullptr, graph) < 0 ||
+      avfilter_graph_create_filter(&node, avfilter_get_by_name(filter), "node", args.c_str(), nullptr, graph) < 0 ||
       avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0 ||
-      avfilter_link(source, 0, lut, 0) < 0 || avfilter_link(lut, 0, sink, 0) < 0 ||
+      avfilter_link(source, 0, node, 0) < 0 || avfilter_link(node, 0, sink, 0) < 0 ||
       avfilter_graph_config(graph, nullptr) < 0) {
-    state.SkipWithError("the lut1d graph could not be built");
+    state.SkipWithError("the FFmpeg graph could not be built");
     avfilter_graph_free(&graph);
     return;
   }
@@ -118,6 +123,17 @@ void BM_FfmpegLut1d1080p(benchmark::State& state) {
   av_frame_free(&out);
   av_frame_free(&in);
   avfilter_graph_free(&graph);
+}
+
+void BM_FfmpegLut1d1080p(benchmark::State& state) {
+  Curves c;
+  std::string cube = WriteCube(c);
+  if (cube.empty()) {
+    state.SkipWithError("no cube file");
+    return;
+  }
+  BenchFfmpegFilter1080p(state, "lut1d", "file=" + cube + ":interp=nearest",
+                         static_cast<int>(PlatformProcessorCount()));
   std::remove(cube.c_str());
 }
 BENCHMARK(BM_FfmpegLut1d1080p)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -154,5 +170,85 @@ void BM_KeyframeLinear(benchmark::State& state) { KeyframeEvaluation(state, fals
 void BM_KeyframeBezier(benchmark::State& state) { KeyframeEvaluation(state, true); }
 BENCHMARK(BM_KeyframeLinear)->Arg(2)->Arg(16)->Arg(64);
 BENCHMARK(BM_KeyframeBezier)->Arg(2)->Arg(16)->Arg(64);
+
+}  // namespace
+
+namespace {
+
+// A 1080p BGRA frame of noise.
+void NoiseFrame(LImageBuffer& image) {
+  image.Allocate(LImageFormat(kPixelBgra32, kWidth, kHeight));
+  for (int y = 0; y < kHeight; ++y) FillNoise(image.GetBits() + y * image.stride0, kWidth * 4);
+}
+
+// The box-Gaussian blur at 1080p (one thread), by radius.
+void BM_BlurFrame32_1080p(benchmark::State& state) {
+  LImageBuffer source, destination;
+  NoiseFrame(source);
+  LGaussianBoxKernel kernel;
+  InitGaussianBoxKernel(kernel, -static_cast<double>(state.range(0)), false);
+  LSilentProgressSink sink;
+  for (auto _ : state) benchmark::DoNotOptimize(BlurFrame32(kernel, sink, destination, source));
+  state.counters["boxes"] = kernel.count;
+}
+BENCHMARK(BM_BlurFrame32_1080p)->Arg(5)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// gblur at the sigma of radius 30, one thread like ours.
+void BM_FfmpegGblur1080p(benchmark::State& state) { BenchFfmpegFilter1080p(state, "gblur", "sigma=10", 1); }
+BENCHMARK(BM_FfmpegGblur1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame source of one 1080p picture, endless.
+class StillSource : public LFrameSource {
+ public:
+  StillSource() {
+    NoiseFrame(picture_);
+    format.image = picture_.Format();
+    length = 100000;
+  }
+  bool ReadFrame(LProgressSink&, LVideoFrame& frame, uint32_t) override {
+    if (!frame.buffer.CopyFrom(picture_)) return false;
+    frame.time = time_ += 40;
+    return true;
+  }
+  bool Seek(int64_t) override { return true; }
+
+ private:
+  LImageBuffer picture_;
+  int64_t time_ = 0;
+};
+
+// Spin Rotation by 45 degrees through the scene renderer, one 1080p frame.
+void BM_SpinRotation1080p(benchmark::State& state) {
+  RegisterEffects();
+  LEffect* spin = CreateEffect(kEffectTypeSpinRotation);
+  dynamic_cast<LFieldEffect<LEffect>*>(spin)->Number("value")->value = 45;
+  LFrameSourcePtr node;
+  BuildTransformNode(node, LFrameSourcePtr(new StillSource), *spin, LImageFormat(kPixelBgra32, kWidth, kHeight));
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  for (auto _ : state) benchmark::DoNotOptimize(node->ReadFrame(sink, frame, kWaitInfinite));
+  delete spin;
+}
+BENCHMARK(BM_SpinRotation1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegRotate1080p(benchmark::State& state) {
+  BenchFfmpegFilter1080p(state, "rotate", "angle=PI/4:c=none:bilinear=1", 1);
+}
+BENCHMARK(BM_FfmpegRotate1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading through a chain of inactive effects against the source alone.
+void BM_InactiveChainRead1080p(benchmark::State& state) {
+  RegisterEffects();
+  LFrameSourcePtr source(new StillSource);
+  LEffectChain chain;
+  chain.AppendEffect(CreateEffect(kEffectTypeBlur));  // at its neutral value
+  LFrameSourcePtr read = state.range(0)
+                             ? LFrameSourcePtr(new LEffectChainFilter(source, chain, source->format.image))
+                             : source;
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  for (auto _ : state) benchmark::DoNotOptimize(read->ReadFrame(sink, frame, kWaitInfinite));
+}
+BENCHMARK(BM_InactiveChainRead1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -16,21 +16,14 @@
 #include "export/settings/OutputType.h"
 #include "frame/VideoFrame.h"
 
+#include "MovingPicture.h"
+
 namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080, kFrames = 60;
 
 void Fill(LVideoFrame* frame, int32_t index) {
-  frame->Prepare(LImageFormat(kPixelI420, kWidth, kHeight), index * 1000 / 30, true);
-  LImageBuffer& b = frame->buffer;
-  for (int32_t r = 0; r < kHeight; ++r)
-    for (int32_t c = 0; c < kWidth; ++c)
-      b.GetBits()[r * b.stride0 + c] = static_cast<uint8_t>(16 + ((r * 3 + c + 5 * index) & 127));
-  for (int32_t r = 0; r < kHeight / 2; ++r)
-    for (int32_t c = 0; c < kWidth / 2; ++c) {
-      b.GetPlane1Bits()[r * b.stride1 + c] = static_cast<uint8_t>(96 + ((c + index) & 63));
-      b.GetPlane2Bits()[r * b.stride2 + c] = static_cast<uint8_t>(160 - (r & 63));
-    }
+  FillMovingPicture(frame, kWidth, kHeight, index, index * 1000 / 30);
 }
 
 std::string RawFile() {

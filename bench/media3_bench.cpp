@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "HdH264File.h"
 #include "frame/VideoFrame.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/MfVideoDecoder.h"
@@ -19,22 +20,7 @@
 
 namespace {
 
-const std::string& HdFile() {
-  static std::string path;
-  if (path.empty()) {
-    char folder[] = "/tmp/roduvido-bench-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    path = std::string(folder) + "/hd.mp4";
-    std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=25:d=3 -c:v libx264 "
-                       "-preset veryfast -g 50 -bf 2 -pix_fmt yuv420p '" + path + "'";
-    if (std::system(make.c_str()) != 0) std::abort();
-    std::atexit([] {
-      unlink(path.c_str());
-      rmdir(path.substr(0, path.rfind('/')).c_str());
-    });
-  }
-  return path;
-}
+const std::string& HdFile() { return HdH264File(); }
 
 void BM_RoleDecode1080p(benchmark::State& state) {
   const std::string& file = HdFile();

@@ -10,6 +10,7 @@
 #include "effects/EffectTypes.h"
 #include "effects/FadeInEffect.h"
 #include "effects/FilmTextureEffects.h"
+#include "effects/GeometryEffects.h"
 #include "effects/GreenScreenEffect.h"
 #include "effects/KeptTextEffect.h"
 #include "effects/LookEffects.h"
@@ -70,6 +71,8 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeRedwood, Make<LRedwoodEffect>},
     {kEffectTypeAqua, Make<LAquaEffect>},
     {kEffectTypeOrchidLight, Make<LOrchidLightEffect>},
+    {kEffectTypeMotion, MakeGeometryEffect},
+    {kEffectTypeZoom, MakeGeometryEffect},
     {kEffectTypeRotation, MakeTransformEffect},
     {kEffectTypeScale, MakeTransformEffect},
     {kEffectTypePosition, MakeTransformEffect},

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/AudioSource.h"
+#include "effects/TransformNodes.h"
 #include "frame/FrameSource.h"
 #include "project/Effect.h"
 
@@ -16,6 +17,7 @@ LFrameSourcePtr& BuildEffectRenderNode(LFrameSourcePtr& out, const LFrameSourceP
                                        const LImageFormat& target) {
   LEffectNodeFactory* factory = registered.load();
   if (factory && factory->CreateRenderNode(out, upstream, effect, target)) return out;
+  if (BuildTransformNode(out, upstream, effect, target)) return out;
   return effect.LEffect::CreateRenderNode(out, upstream, target);
 }
 

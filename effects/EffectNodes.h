@@ -22,8 +22,9 @@ class LEffectNodeFactory {
 // Registers the factory (null removes it); the caller keeps it alive.
 void SetEffectNodeFactory(LEffectNodeFactory* factory);
 
-// The node of the effect from the registered factory, else a new reference
-// to upstream (LEffect's pass-through). Returns out.
+// The node of the effect from the registered factory, else this folder's
+// own node of the effect (the transform nodes), else a new reference to
+// upstream (LEffect's pass-through). Returns out.
 LFrameSourcePtr& BuildEffectRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
                                        const LImageFormat& target);
 LAudioSourceRef& BuildEffectAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect);

@@ -28,6 +28,7 @@ enum : int32_t {
   kEffectTypeTemperature = 26,
   kEffectTypeTransparency = 28,
   kEffectTypeAutoLevels = 29,
+  kEffectTypeMotion = 30,
   kEffectTypeGreenScreen = 31,
   kEffectTypeTint = 32,
   kEffectTypeRotation = 33,

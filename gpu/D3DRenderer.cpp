@@ -87,6 +87,18 @@ bool LD3DRenderer::End(LImageBuffer& image) {
   return scene_.ReadBack(image.GetBits(), static_cast<int64_t>(image.stride0));
 }
 
+void LD3DRenderer::ClearDepth() {
+  if (width_ > 0) scene_.ClearDepthTo(0.0f);
+}
+
+void LD3DRenderer::ClearTargetAndDepth(uint32_t colour, uint8_t alpha, double depth) {
+  if (width_ <= 0) return;
+  const uint8_t bgra[4] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), alpha};
+  double d = 1.0 - depth;
+  d = d >= 0 ? (d <= 1 ? d : 1.0) : 0.0;  // a NaN depth clears to 0 too
+  scene_.ClearTo(bgra, static_cast<float>(d));
+}
+
 bool LD3DRenderer::SetTransform(const float matrix[16]) { return scene_.SetTransform(matrix); }
 
 void LD3DRenderer::SetDrawColour(uint32_t colour, uint8_t alpha) {

@@ -72,6 +72,11 @@ class LD3DRenderer {
   void SetDrawColour(uint32_t colour, uint8_t alpha);
   void EnableDepthTest() { scene_.EnableDepthTest(true); }
   void DisableDepthTest() { scene_.EnableDepthTest(false); }
+  // Depth to 0 (farthest), when the renderer has a target.
+  void ClearDepth();
+  // Colour (COLORREF 0x00BBGGRR with the alpha) and depth to 1 - depth
+  // (clamped to 0..1), when the renderer has a target.
+  void ClearTargetAndDepth(uint32_t colour, uint8_t alpha, double depth);
   void EnableAlphaBlend() { scene_.EnableAlphaBlend(true); }
   void DisableAlphaBlend() { scene_.EnableAlphaBlend(false); }
   // Triangles (three vertices each) of x, y, z, u, v with the texture.

@@ -23,6 +23,13 @@ void LSceneRasterizer::Clear() {
   std::fill(depth_.begin(), depth_.end(), 0.0f);
 }
 
+void LSceneRasterizer::ClearTo(const uint8_t bgra[4], float depth) {
+  for (size_t i = 0; i + 3 < colour_.size(); i += 4) std::memcpy(&colour_[i], bgra, 4);
+  ClearDepthTo(depth);
+}
+
+void LSceneRasterizer::ClearDepthTo(float depth) { std::fill(depth_.begin(), depth_.end(), depth); }
+
 bool LSceneRasterizer::LoadTarget(const uint8_t* pixels, int64_t stride) {
   if (!pixels || colour_.empty() || scale_ != 1 || stride < int64_t(width_) * 4) return false;
   for (int32_t y = 0; y < height_; ++y)

@@ -31,6 +31,10 @@ class LSceneRasterizer {
   bool SetTarget(int32_t width, int32_t height, bool multisample);
   // Colour to transparent black and depth to 0, as every scene starts.
   void Clear();
+  // Every pixel to the colour (B, G, R, A) and the depth to the value.
+  void ClearTo(const uint8_t bgra[4], float depth);
+  // The depth only.
+  void ClearDepthTo(float depth);
   // Colour from BGRA rows of the target size (depth to 0); false when the
   // target is supersampled or the memory is missing.
   bool LoadTarget(const uint8_t* pixels, int64_t stride);

@@ -1,6 +1,11 @@
 #include "main/MediaServices.h"
 
 #include "audio/SampleFormats.h"
+#include "audio/WavReader.h"
+#include "audio/files/AudioOpenerServices.h"
+#include "media/fallback/FfmpegAudioSource.h"
+#include "media/fallback/WavCodecSource.h"
+#include "media/mediafoundation/MfAudioSource.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
 
@@ -25,9 +30,24 @@ LPcmSampleConverter AudioLibraryConverter(LPcmSampleKind kind) {
   return nullptr;
 }
 
+// WAV files of block codecs: the record's facts and its extra bytes.
+void WavCodecReader(LAudioSourceRef* out, LFileHandle* file, const LWaveFormat& format, const uint8_t* fmt,
+                    uint32_t fmtSize, uint64_t dataSize) {
+  uint32_t extra = fmtSize > 18 ? fmtSize - 18 : 0;
+  if (extra > format.extensionSize) extra = format.extensionSize;
+  OpenWavCodecSource(out, file, format.formatTag, format.channels, format.sampleRate, format.blockAlign,
+                     format.bitsPerSample, fmt + 18, extra, dataSize);
+}
+
 }  // namespace
 
 void RegisterMediaServices() {
   InstallComponentStore();
   SetPcmConverterProvider(AudioLibraryConverter);
+  // The audio file opener's fallbacks that live in the media readers.
+  LAudioOpenerServices opener;
+  opener.openMfAudio = OpenMfAudioSource;
+  opener.openFfmpegAudio = OpenFfmpegAudioForOpener;
+  SetAudioOpenerServices(&opener);
+  SetWavCodecReaders(WavCodecReader, nullptr);
 }

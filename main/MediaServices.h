@@ -1,6 +1,7 @@
 // Start-up wiring of the media readers: the component store and the audio
 // library's sample converters, which media reaches through hooks because
-// audio is its neighbour, not a folder below it.
+// audio is its neighbour, not a folder below it; and the other way round,
+// the media readers the audio file opener falls back to.
 #pragma once
 
 void RegisterMediaServices();

@@ -16,8 +16,10 @@
 #include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/EffectServices.h"
 #include "main/MediaServices.h"
 #include "project/ProjectHooks.h"
+#include "render/RegisterRenderHooks.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -28,11 +30,13 @@ int main(int argc, char** argv) {
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
+  RegisterEffectServices();
   RegisterMediaServices();
   InstallExportBundleBackend();
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
   RegisterProjectHooks();
+  RegisterRenderHooks();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));

@@ -85,6 +85,9 @@ class LEffect {
   // its flags and user data. Nothing is split when a parameter is missing
   // on either side.
   virtual void SplitKeyframes(LEffect* other, double position);
+  // Copies the settings that are not parameters (and their kind's switches)
+  // into another effect of the same type; the base copies nothing.
+  virtual void CopySettingsTo(LEffect* other) const {}
   // May change a picture size into the size the effect puts out.
   virtual void AdjustOutputSize(int32_t* width, int32_t* height) const {}
   // The animatable parameters in the class's fixed order; null outside

@@ -199,7 +199,9 @@ bool LReadAheadThread::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32
   }
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (endReached_ && read_ == write_) return false;
+    // After the end marker, further reads answer at once instead of
+    // waiting out their time-out (a compositor asks ended layers often).
+    if (endReached_ && (read_ == write_ || !ring_[read_])) return false;
   }
   if (sink.WaitForHandle(frameAvailable_, waitMs) != LWaitResult::kSignalled || sink.IsCancelled()) return false;
   LVideoFrame* record = nullptr;

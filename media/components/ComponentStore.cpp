@@ -20,7 +20,7 @@ struct LStoredLibrary {
 constexpr LStoredLibrary kFfmpegLibraries[] = {
     {u"avutil", u"libavutil.so.57"},         {u"swscale", u"libswscale.so.6"},
     {u"swresample", u"libswresample.so.4"}, {u"avcodec", u"libavcodec.so.59"},
-    {u"avformat", u"libavformat.so.59"},
+    {u"avformat", u"libavformat.so.59"},    {u"avfilter", u"libavfilter.so.8"},
 };
 constexpr const char16_t* kFfmpegComponent = u"ffmpeg23x64";
 constexpr const char16_t* kFfmpegComponentFile = u"avcodec";

@@ -5,6 +5,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/display.h>
@@ -20,6 +23,7 @@ struct LFfmpegApi {
   void* avutil = nullptr;
   void* swscale = nullptr;
   void* swresample = nullptr;
+  void* avfilter = nullptr;  // optional: deinterlacing only
   bool usable = false;  // the four required libraries loaded and matched
 
   // avformat
@@ -47,9 +51,16 @@ struct LFfmpegApi {
   decltype(&avcodec_is_open) isOpen = nullptr;
   decltype(&av_packet_alloc) packetAlloc = nullptr;
   decltype(&av_packet_free) packetFree = nullptr;
+  // avcodec, the decoders of media/ffmpeg
+  decltype(&av_packet_unref) packetUnref = nullptr;
+  decltype(&avcodec_send_packet) sendPacket = nullptr;
+  decltype(&avcodec_receive_frame) receiveFrame = nullptr;
+  decltype(&avcodec_flush_buffers) flushBuffers = nullptr;
   // avutil
   decltype(&av_frame_alloc) frameAlloc = nullptr;
   decltype(&av_frame_free) frameFree = nullptr;
+  decltype(&av_frame_unref) frameUnref = nullptr;
+  decltype(&av_frame_clone) frameClone = nullptr;
   decltype(&av_dict_get) dictGet = nullptr;
   decltype(&av_dict_set) dictSet = nullptr;
   decltype(&av_dict_free) dictFree = nullptr;
@@ -68,6 +79,22 @@ struct LFfmpegApi {
   decltype(&swr_init) swrInit = nullptr;
   decltype(&swr_convert) swrConvert = nullptr;
   decltype(&swr_free) swrFree = nullptr;
+  // the reader's delivery: frame references and the seek index
+  decltype(&av_frame_ref) frameRef = nullptr;
+  decltype(&avformat_index_get_entries_count) indexCount = nullptr;
+  decltype(&avformat_index_get_entry) indexEntry = nullptr;
+  decltype(&av_index_search_timestamp) indexSearch = nullptr;
+  bool delivers = false;  // every delivery entry point above is present
+  // avfilter: the deinterlacing graph
+  decltype(&avfilter_graph_alloc) graphAlloc = nullptr;
+  decltype(&avfilter_graph_free) graphFree = nullptr;
+  decltype(&avfilter_get_by_name) filterByName = nullptr;
+  decltype(&avfilter_graph_create_filter) graphCreateFilter = nullptr;
+  decltype(&avfilter_link) filterLink = nullptr;
+  decltype(&avfilter_graph_config) graphConfig = nullptr;
+  decltype(&av_buffersrc_add_frame_flags) sourceAddFrame = nullptr;
+  decltype(&av_buffersink_get_frame) sinkGetFrame = nullptr;
+  bool filters = false;  // every avfilter entry point above is present
 };
 
 // The table, loading it first; never null after a successful allocation,

@@ -96,6 +96,12 @@ void LoadTable(LFfmpegApi& api) {
   Bind(api.packetFree, api.avcodec, "av_packet_free");
   Bind(api.frameAlloc, api.avutil, "av_frame_alloc");
   Bind(api.frameFree, api.avutil, "av_frame_free");
+  Bind(api.frameUnref, api.avutil, "av_frame_unref");
+  Bind(api.frameClone, api.avutil, "av_frame_clone");
+  Bind(api.packetUnref, api.avcodec, "av_packet_unref");
+  Bind(api.sendPacket, api.avcodec, "avcodec_send_packet");
+  Bind(api.receiveFrame, api.avcodec, "avcodec_receive_frame");
+  Bind(api.flushBuffers, api.avcodec, "avcodec_flush_buffers");
   Bind(api.dictGet, api.avutil, "av_dict_get");
   Bind(api.dictSet, api.avutil, "av_dict_set");
   Bind(api.dictFree, api.avutil, "av_dict_free");
@@ -113,6 +119,26 @@ void LoadTable(LFfmpegApi& api) {
     Bind(api.swrInit, api.swresample, "swr_init");
     Bind(api.swrConvert, api.swresample, "swr_convert");
     Bind(api.swrFree, api.swresample, "swr_free");
+  }
+  Bind(api.frameRef, api.avutil, "av_frame_ref");
+  Bind(api.indexCount, api.avformat, "avformat_index_get_entries_count");
+  Bind(api.indexEntry, api.avformat, "avformat_index_get_entry");
+  Bind(api.indexSearch, api.avformat, "av_index_search_timestamp");
+  api.delivers = api.readFrame && api.seekFrame && api.packetAlloc && api.packetFree && api.packetUnref &&
+                 api.sendPacket && api.receiveFrame && api.flushBuffers && api.frameClone && api.frameRef &&
+                 api.frameUnref && api.indexCount && api.indexEntry && api.indexSearch && api.rescaleQRnd;
+  api.avfilter = LoadLibraryChecked(u"avfilter", "avfilter_version", LIBAVFILTER_VERSION_MAJOR);
+  if (api.avfilter) {
+    Bind(api.graphAlloc, api.avfilter, "avfilter_graph_alloc");
+    Bind(api.graphFree, api.avfilter, "avfilter_graph_free");
+    Bind(api.filterByName, api.avfilter, "avfilter_get_by_name");
+    Bind(api.graphCreateFilter, api.avfilter, "avfilter_graph_create_filter");
+    Bind(api.filterLink, api.avfilter, "avfilter_link");
+    Bind(api.graphConfig, api.avfilter, "avfilter_graph_config");
+    Bind(api.sourceAddFrame, api.avfilter, "av_buffersrc_add_frame_flags");
+    Bind(api.sinkGetFrame, api.avfilter, "av_buffersink_get_frame");
+    api.filters = api.graphAlloc && api.graphFree && api.filterByName && api.graphCreateFilter && api.filterLink &&
+                  api.graphConfig && api.sourceAddFrame && api.sinkGetFrame;
   }
   // FFmpeg 5 locks internally; there is no lock manager to register. The
   // reader calls these without looking: all must be there.

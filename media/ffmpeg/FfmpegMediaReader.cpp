@@ -13,7 +13,13 @@
 #include "media/ffmpeg/SwfHeader.h"
 #include "platform/NativePath.h"
 
-LFFmpegMediaReader::LFFmpegMediaReader() { output_.image.format = kPixelNone; }
+LFFmpegMediaReader::LFFmpegMediaReader()
+    : lastTime_(AV_NOPTS_VALUE),
+      expectedTime_(AV_NOPTS_VALUE),
+      audioLast_(AV_NOPTS_VALUE),
+      audioExpected_(AV_NOPTS_VALUE) {
+  output_.image.format = kPixelNone;
+}
 
 void LFFmpegMediaReader::Release() {
   if (references_.fetch_sub(1) == 1) delete this;
@@ -26,7 +32,14 @@ LFFmpegMediaReader::~LFFmpegMediaReader() {
     api->frameFree(&convertFrame_);
     api->frameFree(&decodeFrames_[0]);
     api->frameFree(&decodeFrames_[1]);
+    api->frameFree(&heldB_);
+    api->frameFree(&audioFrame_);
   }
+  if (api && api->swrFree) api->swrFree(&resampler_);
+  CheckedFree(floats_);
+  videoQueue_.Clear();
+  audioQueue_.Clear();
+  FreeCodecContext(&audio_);
   FreeCodecContext(&video_);
   CheckedFree(convertBuffer_);
   CloseFormat();
@@ -99,6 +112,7 @@ bool LFFmpegMediaReader::OpenVideo() {
     return false;
   }
   context->thread_count = ChooseCodecThreadCount(context->codec_id);
+  context->pkt_timebase = stream->time_base;
   int32_t width = context->width, height = context->height;
   if (width > kFfmpegMaxSide || height > kFfmpegMaxSide || OpenCodecContext(context, codec) < 0 ||
       context->pix_fmt == AV_PIX_FMT_NONE) {
@@ -122,7 +136,11 @@ bool LFFmpegMediaReader::OpenVideo() {
 
   decodeFrames_[0] = api->frameAlloc();
   decodeFrames_[1] = api->frameAlloc();
-  if (!decodeFrames_[0] || !decodeFrames_[1]) return false;
+  heldB_ = api->frameAlloc();
+  if (!decodeFrames_[0] || !decodeFrames_[1] || !heldB_) return false;
+  // The picture being decoded and the one held at a seek's target.
+  decoded_ = decodeFrames_[0];
+  heldA_ = decodeFrames_[1];
 
   out.format = AvToPixelFormat(context->pix_fmt);
   if (context->pix_fmt == AV_PIX_FMT_YUV420P10LE) WriteSettingString(u"UsageStatsChoice", u"FMTP10LE", u"1");

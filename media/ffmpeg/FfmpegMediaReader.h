@@ -7,14 +7,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "base/ByteBuffer.h"
 #include "base/Rational.h"
 #include "frame/VideoFormat.h"
+#include "media/ffmpeg/FfmpegDeinterlacer.h"
+#include "media/ffmpeg/FfmpegPacketQueue.h"
+#include "media/ffmpeg/SampleRing.h"
+
+class LAudioSource;
+struct LVideoFrame;
+struct SwrContext;
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 
 // Largest picture side and size the reader sizes buffers for; a stream
 // claiming more is refused rather than trusted.
@@ -75,6 +84,41 @@ class LFFmpegMediaReader {
   // Microseconds added to stream times: minus the container's start.
   int64_t VideoTimeOffset() const { return videoTimeOffset_; }
 
+  // ---- video delivery (FfmpegVideoDelivery.cpp) ----
+  // The next frame in presentation order, its time in ms from the start.
+  // After Seek(ms) the first frame is the one showing at ms (the last at or
+  // before it), then the one after. The frame holds its own reference to the
+  // decoded picture. False at the end or on failure.
+  bool ReadVideoFrame(LVideoFrame& frame);
+  // Frame-exact seek; a forward seek inside the current key-frame interval
+  // decodes on without a file seek. Audio resumes at the exact sample.
+  bool Seek(int64_t ms);
+  // Demuxer seeks made so far (for the seek policy's checks).
+  int64_t FileSeekCount() const { return fileSeeks_; }
+  // For a live source after a break in its bytes: packets are dropped up to
+  // the next key frame, where decoding resumes.
+  void SetSkipToKeyFrame() { skipToKeyFrame_ = true; }
+  int64_t SkippedPackets() const { return skippedPackets_; }
+  // Packets the byte caps dropped from the video and audio queues.
+  int64_t DroppedPackets() { return videoQueue_.Dropped() + audioQueue_.Dropped(); }
+
+  // ---- audio delivery (FfmpegAudioDelivery.cpp) ----
+  // The audio stream for a choice (-1: the best one; else a stream id or
+  // ordinal of the eligible streams), -1 when none.
+  int32_t SelectAudioStream(int32_t choice, bool requireParameters);
+  // Opens the stream's decoder and the sample ring; a new source holding a
+  // reference to the reader, or the shared silent source on failure.
+  LAudioSource* OpenAudio(int32_t choice, bool requireParameters);
+  // The decoder delay dropped from the start: MP3 1105 frames, WMA v2 8200
+  // samples. Call after OpenAudio, before the first read.
+  void SetAudioStartPadding();
+  // Serves frames × channels interleaved floats, silence where the file has
+  // none (late start, gaps, the end).
+  void ReadAudio(float* buffer, int64_t frames);
+  int32_t AudioRate() const { return audioRate_; }
+  int32_t AudioChannels() const { return audioChannels_; }
+  int64_t AudioLengthFrames() const;
+
  protected:
   virtual ~LFFmpegMediaReader();
   // For readers that open the format context their own way: takes it over
@@ -87,12 +131,81 @@ class LFFmpegMediaReader {
   // SWF files: the container duration from the header's rate and frame count.
   void ApplySwfTiming(const char16_t* path);
 
+  // video delivery
+  bool ReadNextPacket();
+  bool DecodeNextFrame();  // into decoded_, with decodedMs_
+  int64_t StampFrame(AVFrame* frame);  // its time in ms, keeping the time line smooth
+  bool WrapFrame(AVFrame* source, int64_t ms, LVideoFrame& frame);
+  bool SeekAudioOnly(int64_t ms);
+  void ResetAfterFileSeek();
+  // audio delivery
+  int64_t FillAudio(int64_t frames);
+  void AdjustAudioTimestamps(AVPacket* packet);
+  bool DecodeAudio(AVPacket* packet);  // null drains; false when nothing came out
+  bool StoreFrame(AVFrame* frame);
+  void AlignFirstAudio(AVFrame* frame);
+
   std::atomic<int32_t> references_{1};
+  std::recursive_mutex seekLock_;  // decoding, seeking and the ring read
+  std::mutex readLock_;            // av_read_frame
+  LFfmpegPacketQueue videoQueue_;
+  LFfmpegPacketQueue audioQueue_;
+  bool endOfFile_ = false;
+  bool videoEnded_ = false;
+  bool drainSent_ = false;
+  int64_t fileSeeks_ = 0;
+  std::atomic<bool> skipToKeyFrame_{false};
+  int64_t skippedPackets_ = 0;
+  // video time line (microseconds; kUnset when not known)
+  int64_t lastTime_;
+  int64_t expectedTime_;
+  bool firstFrameChecked_ = false;
+  AVFrame* decoded_ = nullptr;
+  // Interlaced pictures go through yadif once one has been seen; a graph
+  // that cannot run switches deinterlacing off for good.
+  LFfmpegDeinterlacer deinterlacer_;
+  bool deinterlaceAllowed_ = true;
+  bool deinterlacerFlushed_ = false;
+  int64_t decodedMs_ = 0;
+  // hold mode after a seek: A shows at the target, B follows
+  bool hold_ = false;
+  int64_t targetMs_ = 0;
+  AVFrame* heldA_ = nullptr;
+  AVFrame* heldB_ = nullptr;
+  int64_t heldAMs_ = 0;
+  int64_t heldBMs_ = 0;
+  bool haveA_ = false;
+  bool haveB_ = false;
+  // audio
+  AVCodecContext* audio_ = nullptr;
+  int32_t audioStream_ = -1;
+  int32_t audioRate_ = 0;
+  int32_t audioChannels_ = 0;
+  SwrContext* resampler_ = nullptr;
+  int32_t resamplerFormat_ = -1;
+  AVFrame* audioFrame_ = nullptr;
+  LSampleRing ring_;
+  float* floats_ = nullptr;  // CheckedMalloc'd
+  int64_t floatsCapacity_ = 0;
+  int64_t audioTimeOffset_ = 0;
+  int64_t framesHandedOut_ = 0;
+  int64_t samplesToSkip_ = 0;
+  int64_t silenceOwed_ = 0;
+  int64_t seekPositionUs_ = 0;
+  int64_t audioCorrection_ = 0;
+  int64_t audioLast_;
+  int64_t audioExpected_;
+  bool firstAudioHandled_ = false;
+  bool audioDecoded_ = false;
+  bool audioEnded_ = false;
+  bool audioDrainSent_ = false;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   int32_t videoStream_ = -1;
   int32_t sourcePixelFormat_ = -1;
   int32_t scalerSourceFormat_ = -1;
+  int32_t scalerWidth_ = 0;
+  int32_t scalerHeight_ = 0;
   AVFrame* decodeFrames_[2] = {nullptr, nullptr};
   AVFrame* convertFrame_ = nullptr;
   uint8_t* convertBuffer_ = nullptr;  // CheckedMalloc'd

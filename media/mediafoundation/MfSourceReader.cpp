@@ -52,6 +52,8 @@ int32_t AudioCodecOf(uint32_t subtype) {
     case kMfAudioPcm: return kAudioCodecPcm;
     case kMfAudioMpeg: return kAudioCodecMpegLayer12;
     case kMfAudioDolbyAc3: return kAudioCodecAc3;
+    case kMfAudioVorbis: return kAudioCodecVorbis;
+    case kMfAudioOpus: return kAudioCodecOpus;
     case MfFourCC("mp4a"):
     case MfFourCC("a4pm"): return kAudioCodecAac;
     default: return 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,4 +138,42 @@ inline std::string FfmpegFixture(const std::string& name, const std::string& arg
   if (ok) rename(temp.c_str(), path.c_str());
   unlink(temp.c_str());
   return path;
+}
+
+// Makes fixtures/<name> with a shell command that writes the file named by
+// "$OUT" (our own temporary path), unless it exists; renamed into place.
+inline std::string ShellFixture(const std::string& name, const std::string& command) {
+  std::string path = FixtureFolder() + "/" + name;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return path;
+  std::string temp = path + ".part" + std::to_string(getpid());
+  bool ok = false;
+  RunCommand("OUT='" + temp + "'; " + command, &ok);
+  EXPECT_TRUE(ok) << "could not make " << name << " with: " << command;
+  if (ok) rename(temp.c_str(), path.c_str());
+  unlink(temp.c_str());
+  return path;
+}
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
+}
+
+// Reads a stream from its position to its length in pieces of `step` frames.
+inline std::vector<float> ReadToEnd(LAudioSource* stream, int64_t step = 1000) {
+  std::vector<float> out;
+  while (stream->GetPosition() < stream->GetLength()) {
+    int64_t n = std::min<int64_t>(step, stream->GetLength() - stream->GetPosition());
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) * stream->channels);
+    stream->Read(out.data() + at, n);
+  }
+  return out;
 }

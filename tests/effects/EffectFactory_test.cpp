@@ -86,7 +86,7 @@ TEST(EffectTypes, ClassesOfTheOneParameterTable) {
 }
 
 TEST(EffectTypes, ClassesWithoutTheirOwnBuildKeepTheirText) {
-  EffectPtr motion = Make(30);
+  EffectPtr motion = Make(85);  // Perspective Correction: no class here yet
   ASSERT_NE(dynamic_cast<LKeptTextEffect*>(motion.get()), nullptr);
   motion->ReadParams("x=1&y=%20");
   EXPECT_EQ(Text(*motion), "x=1&y=%20");
@@ -96,13 +96,13 @@ TEST(EffectTypes, ClassesWithoutTheirOwnBuildKeepTheirText) {
 LEffect* MakeRegisteredDouble(int32_t typeId) { return new LEffectParam(typeId, 0, 42, 0, 100); }
 
 TEST(EffectTypes, RegisteredClassesReplaceTheTableEntries) {
-  RegisterEffectClass(30, 31, MakeRegisteredDouble);
-  auto motion = MakeAs<LEffectParam>(30);
+  RegisterEffectClass(85, 86, MakeRegisteredDouble);  // the perspective types have no class here yet
+  auto motion = MakeAs<LEffectParam>(85);
   EXPECT_EQ(motion->value, 42);
   RegisterEffectClass(20, 20, MakeRegisteredDouble);
   EXPECT_EQ(Make(20), nullptr);  // a type without class stays without
-  RegisterEffectClass(30, 31, nullptr);
-  EXPECT_NE(dynamic_cast<LKeptTextEffect*>(Make(31).get()), nullptr);
+  RegisterEffectClass(85, 86, nullptr);
+  EXPECT_NE(dynamic_cast<LKeptTextEffect*>(Make(86).get()), nullptr);
 }
 
 TEST(EffectTypes, Classifications) {

@@ -55,6 +55,39 @@ TEST(D3DRenderer, SceneOfTwoTexturesAtHalfOpacityReadsBack) {
   EXPECT_EQ(renderer.restored, 1);
 }
 
+// Red 153, green 102, blue 51, alpha 128 and depth 0.25 clear the target to
+// that colour and the depth to 0.75: a quad at depth 0.5 stays hidden, one
+// at 0.95 shows.
+TEST(D3DRenderer, ClearTargetAndDepthSetTheirValues) {
+  LImageBuffer white, target;
+  MakeSolid(white, 2, 2, 255, 255, 255, 255);
+  LD3DTexture texture;
+  ASSERT_TRUE(texture.CreateFromImage(white));
+  target.Set(kPixelBgra32, 8, 4);
+  LD3DRenderer renderer;
+  renderer.ClearTargetAndDepth(0x336699, 128, 0.25);  // no target yet: nothing happens
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  renderer.ClearTargetAndDepth(0x336699, 128, 0.25);
+  renderer.DisableAlphaBlend();
+  renderer.DrawTexture(texture, -1, 1, 0, -1, 0.0f);    // depth 0.5: behind
+  renderer.DrawTexture(texture, 0, 1, 1, -1, -0.9f);    // depth 0.95: in front
+  ASSERT_TRUE(renderer.End(target));
+  const uint8_t* left = target.GetBits() + 2 * target.stride0;
+  const uint8_t* right = left + 6 * 4;
+  EXPECT_EQ(left[0], 51);
+  EXPECT_EQ(left[1], 102);
+  EXPECT_EQ(left[2], 153);
+  EXPECT_EQ(left[3], 128);
+  EXPECT_EQ(right[0], 255);
+  // After ClearDepth the farther quad shows again.
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  renderer.ClearTargetAndDepth(0, 0, 0.0);
+  renderer.ClearDepth();
+  renderer.DrawTexture(texture, -1, 1, 1, -1, 0.5f);
+  ASSERT_TRUE(renderer.End(target));
+  EXPECT_EQ(target.GetBits()[0], 255);
+}
+
 TEST(D3DRenderer, AnotherThreadMakesTheDeviceAfresh) {
   LImageBuffer target;
   target.Set(kPixelBgra32, 8, 8);

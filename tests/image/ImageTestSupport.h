@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/MemoryStreams.h"
@@ -86,7 +88,8 @@ inline void WriteFileBytes(const std::string& path, const Bytes& data) {
 // Pillow's decode of a file as RGBA rows (EXIF orientation applied when
 // asked), with width and height; empty when Pillow fails.
 inline Bytes PillowRgba(const std::string& path, int& width, int& height, bool transpose = false) {
-  std::string raw = path + ".rgba";
+  // Per process: parallel tests may decode the same file.
+  std::string raw = path + "." + std::to_string(getpid()) + ".rgba";
   std::string script = std::string("from PIL import Image, ImageOps\nim = Image.open('") + path + "')\n" +
                        (transpose ? "im = ImageOps.exif_transpose(im)\n" : "") +
                        "im = im.convert('RGBA')\nopen('" + raw + "', 'wb').write(im.tobytes())\n"
@@ -100,7 +103,7 @@ inline Bytes PillowRgba(const std::string& path, int& width, int& height, bool t
 
 // ffmpeg's decode of a file as RGBA rows; empty when it fails.
 inline Bytes FfmpegRgba(const std::string& path, int& width, int& height) {
-  std::string raw = path + ".ff.rgba";
+  std::string raw = path + "." + std::to_string(getpid()) + ".ff.rgba";
   std::string size = raw + ".size";
   if (std::system(("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of default=nw=1:nk=1 '" + path +
                    "' > '" + size + "'").c_str()) != 0)

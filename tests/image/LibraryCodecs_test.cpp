@@ -3,6 +3,8 @@
 // resolution and bit depth; our output reads back in Pillow and ffprobe.
 #include <cstring>
 
+#include <unistd.h>
+
 #include "ImageTestSupport.h"
 #include "base/BufferedFile.h"
 #include "image/PngExif.h"
@@ -12,9 +14,13 @@ namespace {
 std::string Fixture(const std::string& name, const std::string& command) {
   std::string path = TestDir() + "/" + name;
   if (ReadFileBytes(path).empty()) {
+    // Tests run as parallel processes: each makes its own copy and renames it
+    // into place, so no test ever reads a half-written fixture.
+    std::string own = TestDir() + "/" + std::to_string(getpid()) + "-" + name;
     std::string full = command;
-    for (size_t at; (at = full.find("OUT")) != std::string::npos;) full.replace(at, 3, "'" + path + "'");
+    for (size_t at; (at = full.find("OUT")) != std::string::npos;) full.replace(at, 3, "'" + own + "'");
     EXPECT_TRUE(RunTool(full)) << full;
+    EXPECT_EQ(std::rename(own.c_str(), path.c_str()), 0) << full;
   }
   return path;
 }

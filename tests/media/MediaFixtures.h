@@ -1,7 +1,7 @@
 // Test helpers for the demultiplexers: the files made with ffmpeg for this
 // build tree, ffprobe's packet list of one stream, a reader's packets, and
 // the comparison of both (sizes and key flags equal, time stamps equal up
-// to one constant shift).
+// to one constant shift), and the MD5 of an I420 frame as framemd5 hashes it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 
 #include "Ffprobe.h"
 #include "Utf.h"
+#include "base/Md5.h"
+#include "frame/VideoFrame.h"
 #include "media/containers/ContainerReader.h"
 
 // A file of testdata/media (made by tests/media/make_fixtures.sh).
@@ -91,4 +93,17 @@ inline void ExpectSamePackets(const std::vector<PacketFacts>& ours, const std::v
     }
   }
   EXPECT_TRUE(haveShift) << what;
+}
+
+// MD5 of the visible planes, tightly packed, as rawvideo yuv420p hashes them.
+inline std::string HashI420(LVideoFrame& frame) {
+  LImageBuffer& b = frame.buffer;
+  LMd5 md5;
+  int w = b.width, h = b.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  for (int y = 0; y < h; ++y) md5.Update(b.GetBits() + y * b.stride0, static_cast<uint32_t>(w));
+  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane1Bits() + y * b.stride1, static_cast<uint32_t>(cw));
+  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane2Bits() + y * b.stride2, static_cast<uint32_t>(cw));
+  char16_t hex[33];
+  md5.FinalHex(hex);
+  return U8(hex);
 }

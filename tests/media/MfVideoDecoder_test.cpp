@@ -36,18 +36,6 @@ std::vector<std::string> FrameHashes(const std::string& path) {
   return hashes;
 }
 
-// MD5 of the visible planes, tightly packed, as rawvideo yuv420p hashes them.
-std::string HashI420(LVideoFrame& frame) {
-  LImageBuffer& b = frame.buffer;
-  LMd5 md5;
-  int w = b.width, h = b.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-  for (int y = 0; y < h; ++y) md5.Update(b.GetBits() + y * b.stride0, static_cast<uint32_t>(w));
-  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane1Bits() + y * b.stride1, static_cast<uint32_t>(cw));
-  for (int y = 0; y < ch; ++y) md5.Update(b.GetPlane2Bits() + y * b.stride2, static_cast<uint32_t>(cw));
-  char16_t hex[33];
-  md5.FinalHex(hex);
-  return U8(hex);
-}
 
 std::vector<std::string> DecodeAll(LContainerReader& reader, LMfVideoDecoder& decoder, bool* allWrapped) {
   std::vector<std::string> hashes;

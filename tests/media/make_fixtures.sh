@@ -76,4 +76,25 @@ ff -f lavfi -i "$(video 64x48 25 0.6)" -c:v mpeg2video -bf 2 -g 6 -f mpeg mpeg2.
 for f in h264_aac.mp4 h264_128x64.mp4 hevc.mp4 vp9_420.mp4 mpeg4.mp4 mpeg2.mpg; do
   ff -i "$f" -map 0:v:0 -fps_mode passthrough -f framemd5 "$f.framemd5"
 done
+# Matroska and WebM: H.264 with B-frames and AAC, HEVC, VP9 with Opus, AV1,
+# Vorbis alone (WebA), a live WebM (unknown sizes) and two audio tracks.
+ff -f lavfi -i "$(video 64x48 25 1)" -f lavfi -i "$(tone 48000 1)" \
+  -c:v libx264 -preset veryfast -g 12 -bf 2 -pix_fmt yuv420p -c:a aac -b:a 64k h264_aac.mkv
+ff -f lavfi -i "$(video 64x64 25 0.6)" -c:v libx265 -x265-params log-level=none:keyint=10 -pix_fmt yuv420p hevc.mkv
+ff -f lavfi -i "$(video 64x64 25 0.6)" -f lavfi -i "$(tone 48000 0.6)" \
+  -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 -pix_fmt yuv420p -c:a libopus vp9_opus.webm
+ff -f lavfi -i "$(video 64x64 25 0.3)" -c:v libaom-av1 -cpu-used 8 -g 4 -pix_fmt yuv420p av1.mkv
+ff -f lavfi -i "$(tone 44100 0.5)" -c:a libvorbis -f webm vorbis.weba
+ff -f lavfi -i "$(video 64x48 25 0.4)" -c:v libvpx -deadline realtime -cpu-used 8 -g 5 -pix_fmt yuv420p vp8.webm
+ff -f lavfi -i "$(video 64x64 25 0.6)" -f lavfi -i "$(tone 48000 0.6)" \
+  -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 5 -pix_fmt yuv420p -c:a libopus -live 1 -f webm live.webm
+ff -f lavfi -i "$(tone 48000 0.3)" -f lavfi -i "sine=f=660:r=22050:d=0.3" -map 0 -map 1 -c:a aac two_audio.mkv
+ff -i h264_aac.mkv -map 0:v:0 -fps_mode passthrough -f framemd5 h264_aac.mkv.framemd5
+ff -i hevc.mkv -map 0:v:0 -fps_mode passthrough -f framemd5 hevc.mkv.framemd5
+ff -c:v libdav1d -i av1.mkv -map 0:v:0 -fps_mode passthrough -f framemd5 av1.mkv.framemd5
+ff -i vp9_opus.webm -map 0:v:0 -fps_mode passthrough -f framemd5 vp9_opus.webm.framemd5
+ff -i vp8.webm -map 0:v:0 -fps_mode passthrough -f framemd5 vp8.webm.framemd5
+ff -i vp9_opus.webm -map 0:a:0 -f f32le vp9_opus.webm.f32
+ff -i vorbis.weba -f f32le vorbis.weba.f32
+ff -i h264_aac.mkv -map 0:a:0 -f f32le h264_aac.mkv.f32
 touch .made

@@ -78,7 +78,10 @@ TEST(ReadAheadFrameSource, EndOfUpstreamGivesQueuedFramesThenFailsUntilSeek) {
   while (ahead.ReadFrame(sink, frame, 2000)) got.push_back(frame.time);
   EXPECT_EQ(got, (std::vector<int64_t>{0, 40, 80}));
   EXPECT_FALSE(ahead.ReadFrame(sink, frame, 50));
-  EXPECT_FALSE(ahead.ReadFrame(sink, frame, 50)) << "the end marker stays until a seek";
+  // Reads after the end answer at once rather than waiting out their time.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ahead.ReadFrame(sink, frame, 5000)) << "the end marker stays until a seek";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
   ASSERT_TRUE(ahead.Seek(40));
   ASSERT_TRUE(ahead.ReadFrame(sink, frame, 2000));
   EXPECT_EQ(frame.time, 40);

@@ -1,0 +1,291 @@
+#include "audio/files/AudioFileOpener.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "audio/AudioStream.h"
+#include "audio/AudioTransfer.h"
+#include "audio/RawSampleSource.h"
+#include "audio/TempFileAudioSource.h"
+#include "audio/WavReader.h"
+#include "audio/WavWriter.h"
+#include "audio/files/AiffReader.h"
+#include "audio/files/AudioOpenerServices.h"
+#include "audio/files/GsmFileSource.h"
+#include "audio/files/TempWavPath.h"
+#include "audio/files/VocFileSource.h"
+#include "base/CheckedAlloc.h"
+#include "base/Components.h"
+#include "base/ProgressSink.h"
+#include "base/SettingsAccess.h"
+#include "base/Strings.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint32_t kDefaultDecodeLimitMs = 60 * 60 * 1000;
+std::atomic<uint32_t> gDecodeLimitMs{kDefaultDecodeLimitMs};
+
+// Helper job blocks: two fixed fields of wide characters.
+constexpr uint32_t kDssField = 260;
+constexpr uint32_t kDirectXField = 780;
+
+bool Is(const char16_t* a, const char16_t* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+bool IsAny(const char16_t* extension, std::initializer_list<const char16_t*> list) {
+  for (const char16_t* e : list) {
+    if (Is(extension, e)) return true;
+  }
+  return false;
+}
+
+bool Usable(const LAudioSourceRef& stream) { return stream && stream->state == kAudioStateUsable; }
+
+// Extensions handed to the plug-in decoder (the non-RIFF ".act" joins them).
+bool IsPluginExtension(const char16_t* e) {
+  return IsAny(e, {u".spx", u".oga", u".ogg", u".aac", u".m4a", u".m4b", u".m4r", u".mp4", u".rec", u".rcd",
+                   u".mpc", u".sd2", u".caf", u".shn", u".ape"});
+}
+
+// Extensions the SoX decoder program serves.
+bool IsSoxExtension(const char16_t* e) {
+  return IsAny(e, {u".f32",  u".f64",  u".s8",   u".s16",    u".s24",  u".s32",  u".u8",    u".u16",  u".u24",
+                   u".u32",  u".ul",   u".al",   u".lu",     u".la",   u".f4",   u".f8",    u".s1",   u".s2",
+                   u".s3",   u".s4",   u".u1",   u".u2",     u".u3",   u".u4",   u".sb",    u".sw",   u".sl",
+                   u".ub",   u".uw",   u".8svx", u".amb",    u".amr-nb", u".amr-wb", u".au", u".snd",  u".avr",
+                   u".caf",  u".cdda", u".cdr",  u".cvsd",   u".cvs",  u".cvu",  u".dat",   u".dvms", u".vms",
+                   u".fap",  u".paf",  u".flac", u".fssd",   u".gsrt", u".gsm",  u".hcom",  u".htk",  u".ircam",
+                   u".ima",  u".lpc",  u".lpc10", u".mat",   u".mat4", u".mat5", u".m3u",   u".maud", u".mp3",
+                   u".mp2",  u".mp4",  u".m4a",  u".nist",   u".ogg",  u".vorbis", u".pls", u".prc",  u".pvf",
+                   u".sd2",  u".sds",  u".sf",   u".sph",    u".smp",  u".sndr", u".sndt",  u".sou",  u".sox",
+                   u".txw",  u".voc",  u".vox",  u".w64",    u".wav",  u".wavpcm", u".wv",  u".wve",  u".xa",
+                   u".xi"});
+}
+
+bool StartsWithRiff(const char16_t* path) {
+  LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
+  if (file == kInvalidFileHandle) return false;
+  uint8_t head[4] = {};
+  uint64_t got = 0;
+  bool riff = PlatformReadFile(file, head, 4, &got) && got == 4 && std::memcmp(head, "RIFF", 4) == 0;
+  PlatformCloseFile(file);
+  return riff;
+}
+
+bool Cancelled(LAudioOpenContext* context) { return context->progress->IsCancelled(); }
+
+// A decoder's WAV output through the stream that deletes it.
+bool OpenDecoded(LAudioSourceRef* stream, const char16_t* path) {
+  OpenTempWavFileSource(stream, path);
+  return Usable(*stream);
+}
+
+// A decoder program's output: its own path when it chose one, else ours.
+int32_t RunProgram(const LAudioOpenerServices& s, const char16_t* program, const char16_t* extension,
+                   const char16_t* path, const char16_t* tempPath, LAudioOpenContext* context,
+                   LAudioSourceRef* stream) {
+  if (!s.decodeWithProgram) return 2;
+  char16_t own[kMaxPath] = {};
+  int32_t code = s.decodeWithProgram(program, extension, path, tempPath ? tempPath : u"", own, context);
+  if (code != 0) return code;
+  return OpenDecoded(stream, own[0] ? own : tempPath) ? 0 : 2;
+}
+
+// The job block of a helper: the two paths in fields of `field` characters.
+// A path that does not fit whole is refused, never cut.
+int32_t RunHelper(const LAudioOpenerServices& s, const char16_t* job, uint32_t field, const char16_t* path,
+                  const char16_t* tempPath, LAudioOpenContext* context) {
+  if (!s.runHelperJob) return 2;
+  size_t a = 0, b = 0;
+  while (path[a]) ++a;
+  while (tempPath[b]) ++b;
+  if (a >= field || b >= field) return 2;
+  uint32_t size = 2 * field * sizeof(char16_t);
+  auto* block = static_cast<char16_t*>(CheckedMalloc(size));
+  if (!block) return 2;
+  std::memset(block, 0, size);
+  std::memcpy(block, path, a * sizeof(char16_t));
+  std::memcpy(block + field, tempPath, b * sizeof(char16_t));
+  int32_t code = s.runHelperJob(job, block, size, context);
+  CheckedFree(block);
+  return code;
+}
+
+// The raw output of the AMR decoder: 8000 Hz mono 16-bit little-endian, the
+// options handed straight to the reader (the user's stored raw-audio
+// settings are never touched).
+bool OpenRawSpeech(LAudioSourceRef* stream, const char16_t* path) {
+  LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
+  uint64_t size = 0;
+  if (file == kInvalidFileHandle || !PlatformGetFileSizeOf(file, &size) || size == 0) {
+    if (file != kInvalidFileHandle) PlatformCloseFile(file);
+    return false;
+  }
+  auto* raw = new (std::nothrow) LRawSampleSource(&file, 8000, 1, 32767.0f / 32768.0f, LSampleType::kInt16LE, size);
+  if (file != kInvalidFileHandle) PlatformCloseFile(file);
+  if (!raw) {
+    ReportAllocationFailure();
+    return false;
+  }
+  *stream = LAudioSourceRef(raw);
+  return Usable(*stream);
+}
+
+// Cancels when the caller does or when the decode has run past its limit.
+class LDeadlineSink final : public LForwardingProgressSink {
+ public:
+  LDeadlineSink(LProgressSink* inner, uint32_t limitMs)
+      : LForwardingProgressSink(inner), deadline(PlatformTickCount64() + limitMs) {}
+  bool IsCancelled() override {
+    if (inner->IsCancelled()) return true;
+    expired = expired || PlatformTickCount64() >= deadline;
+    return expired;
+  }
+  uint64_t deadline;
+  bool expired = false;
+};
+
+// Step 15: the FFmpeg libraries decode the file into the temporary WAV file.
+int32_t DecodeWithFfmpeg(const LAudioOpenerServices& s, const char16_t* path, const char16_t* tempPath,
+                         LAudioOpenContext* context, LAudioSourceRef* stream) {
+  char16_t found[kMaxPath] = {};
+  if (!FindInstalledComponent(u"ffmpeg23x64", found) &&
+      !EnsureComponentInstalled(context->progress, u"ffmpeg23x64", u"Video Component", found)) {
+    return 2;
+  }
+  if (!s.openFfmpegAudio || !tempPath[0]) return 2;
+  char16_t codec[kMaxPath] = {};
+  LAudioSourceRef decoded;
+  s.openFfmpegAudio(&decoded, path, ReadSettingInt(u"FFMPEGAUDIO", u"SoundStreamIndex", -1), codec);
+  if (codec[0] && !FindInstalledComponent(codec, found) &&
+      !EnsureComponentInstalled(context->progress, codec, nullptr, found)) {
+    return 2;
+  }
+  if (!Usable(decoded)) return 2;
+  int32_t result;
+  {
+    LAudioTransferJob job;
+    job.title = path;
+    job.source = decoded;
+    CreateWavFileWriter(&job.sink, tempPath, decoded->sampleRate, decoded->channels, 16);
+    LDeadlineSink limited(context->progress, gDecodeLimitMs.load());
+    result = TransferAudioStream(&limited, &job);
+    if (result == 1 && limited.expired && !context->progress->IsCancelled()) result = 2;
+    ReleaseAudioTransferJob(&job);  // the writer finishes its file here
+  }
+  if (result != 0) return result;
+  return OpenDecoded(stream, tempPath) ? 0 : 2;
+}
+
+// Stage 1: 0 opened, 1 cancelled, 2 on to stage 2.
+int32_t ByExtension(LAudioSourceRef* stream, const char16_t* path, const char16_t* e, LAudioOpenContext* context) {
+  if (LAudioExtensionReader reader = FindAudioExtensionReader(e)) {
+    if (reader(stream, path, context) == 1) return 1;
+    return Usable(*stream) ? 0 : 2;
+  }
+  if (Is(e, u".wav")) {
+    OpenWavFileSource(stream, path);
+  } else if (IsAny(e, {u".aif", u".aiff", u".aifc"})) {
+    OpenAiffFileSource(stream, path);
+  } else if (Is(e, u".gsm")) {
+    OpenGsmFileSource(stream, path);
+  } else if (Is(e, u".voc")) {
+    OpenVocFileSource(stream, path);
+    if (Usable(*stream)) return 0;
+    // Another maker's voice files go to their decoder program.
+    if ((*stream)->state != kAudioStateNoDecoder) return 2;
+    int32_t code = RunProgram(GetAudioOpenerServices(), u"devoc", e, path, nullptr, context, stream);
+    return code == 1 ? 1 : code == 0 ? 0 : 2;
+  } else if (Is(e, u".qcp")) {
+    int32_t code = RunProgram(GetAudioOpenerServices(), u"qcpdec", e, path, nullptr, context, stream);
+    return code == 1 ? 1 : code == 0 ? 0 : 2;
+  } else {
+    return 2;
+  }
+  return Usable(*stream) ? 0 : 2;
+}
+
+}  // namespace
+
+void SetAudioDecodeTimeLimitForTesting(uint32_t ms) { gDecodeLimitMs.store(ms ? ms : kDefaultDecodeLimitMs); }
+
+void AudioFileExtension(const char16_t* path, char16_t* out) {
+  out[0] = 0;
+  const char16_t* dot = nullptr;
+  for (const char16_t* p = path; *p; ++p) {
+    if (*p == u'/' || *p == u'\\') dot = nullptr;
+    else if (*p == u'.') dot = p;
+  }
+  if (!dot) return;
+  int n = 0;
+  for (; dot[n] && n < kMaxPath - 1; ++n) out[n] = (dot[n] >= u'A' && dot[n] <= u'Z') ? dot[n] + 32 : dot[n];
+  out[n] = 0;
+}
+
+namespace {
+
+int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenContext* context) {
+  char16_t e[kMaxPath];
+  AudioFileExtension(path, e);
+  int32_t first = ByExtension(stream, path, e, context);
+  if (first != 2) return first;
+
+  LAudioOpenerServices s = GetAudioOpenerServices();
+  if (IsAny(e, {u".mp1", u".mp2"}) && s.openMfAudio) {
+    s.openMfAudio(stream, path);
+    if (Usable(*stream)) return 0;
+  }
+  LTempWavPath reserved;
+  reserved.Reserve();
+  const char16_t* temp = reserved.Path();
+  bool childDecode = true;  // step 12
+  bool plugin = IsPluginExtension(e) || (Is(e, u".act") && !StartsWithRiff(path));
+  if (plugin) {
+    if (Cancelled(context)) return 1;
+    int32_t code = temp[0] ? RunProgram(s, nullptr, e, path, temp, context, stream) : 2;
+    if (code == 1) return 1;
+    if (code == 0) return Cancelled(context) ? 1 : 0;
+  } else if (Is(e, u".amr")) {
+    char16_t own[kMaxPath] = {};
+    int32_t code = temp[0] && s.decodeWithProgram ? s.decodeWithProgram(u"amrdec", e, path, temp, own, context) : 2;
+    if (code != 0) return code;  // the decoder's own failure ends the opener
+    if (OpenRawSpeech(stream, own[0] ? own : temp)) return 0;
+  } else if (Is(e, u".dss")) {
+    int32_t code = temp[0] ? RunHelper(s, u"DSSDecode", kDssField, path, temp, context) : 2;
+    if (code == 1) return 1;
+    if (code == 0 && OpenDecoded(stream, temp)) return 0;
+    childDecode = false;
+  } else if (IsAny(e, {u".ra", u".ram", u".rm", u".rmj", u".ac3", u".dvs", u".cda", u".opus"})) {
+    childDecode = false;
+  } else if (Is(e, u".wv") || IsSoxExtension(e)) {
+    bool wavpack = Is(e, u".wv");
+    int32_t code = temp[0] ? RunProgram(s, wavpack ? u"wavpackdec" : u"soxdec", e, path, temp, context, stream) : 2;
+    if (code == 1) return 1;
+    if (code == 0) return 0;
+    childDecode = !wavpack;
+  }
+  if (childDecode && temp[0]) {
+    int32_t code = RunHelper(s, u"DirectXAudioDecoding", kDirectXField, path, temp, context);
+    if (code == 1) return 1;
+    if (code == 0 && OpenDecoded(stream, temp)) return 0;
+  }
+  if (IsAny(e, {u".wmv", u".wma"}) && s.isProtectedWindowsMedia && s.isProtectedWindowsMedia(path)) return 2;
+  if (Is(e, u".mpdp")) return 2;
+  return DecodeWithFfmpeg(s, path, temp, context, stream);
+}
+
+}  // namespace
+
+int32_t OpenAudioFileSource(LAudioSourceRef* stream, const char16_t* path, LAudioOpenContext* context) {
+  int32_t result = OpenSteps(stream, path, context);
+  if (result != 0) {
+    result = result == 1 ? 1 : 2;
+    if (!*stream || Usable(*stream)) *stream = LAudioSourceRef::CreateSilence(kAudioStateNoDecoder);
+  }
+  return result;
+}

@@ -1,0 +1,65 @@
+#include "audio/files/AudioOpenerServices.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr int kMaxReaders = 64;
+constexpr int kMaxExtension = 16;
+
+struct LReaderRow {
+  char16_t extension[kMaxExtension];
+  LAudioExtensionReader reader;
+};
+
+std::mutex gLock;
+LAudioOpenerServices gServices;
+LReaderRow gRows[kMaxReaders];
+int gCount = 0;
+
+bool Same(const char16_t* a, const char16_t* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+void SetAudioOpenerServices(const LAudioOpenerServices* services) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gServices = services ? *services : LAudioOpenerServices{};
+}
+
+LAudioOpenerServices GetAudioOpenerServices() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gServices;
+}
+
+bool RegisterAudioExtensionReader(const char16_t* extension, LAudioExtensionReader reader) {
+  int n = 0;
+  while (extension[n]) ++n;
+  if (n >= kMaxExtension) return false;
+  std::lock_guard<std::mutex> hold(gLock);
+  for (int i = 0; i < gCount; ++i) {
+    if (!Same(gRows[i].extension, extension)) continue;
+    if (reader) {
+      gRows[i].reader = reader;
+    } else {
+      gRows[i] = gRows[--gCount];
+    }
+    return true;
+  }
+  if (!reader) return true;
+  if (gCount == kMaxReaders) return false;
+  for (int i = 0; i <= n; ++i) gRows[gCount].extension[i] = extension[i];
+  gRows[gCount++].reader = reader;
+  return true;
+}
+
+LAudioExtensionReader FindAudioExtensionReader(const char16_t* extension) {
+  std::lock_guard<std::mutex> hold(gLock);
+  for (int i = 0; i < gCount; ++i) {
+    if (Same(gRows[i].extension, extension)) return gRows[i].reader;
+  }
+  return nullptr;
+}

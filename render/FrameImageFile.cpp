@@ -1,0 +1,96 @@
+#include "render/FrameImageFile.h"
+
+#include "base/FileStreams.h"
+#include "base/SilentProgressSink.h"
+#include "base/Strings.h"
+#include "frame/ConvertYuv.h"
+#include "frame/ImageBuffer.h"
+#include "frame/ImageFileType.h"
+#include "image/ImageCodec.h"
+#include "base/CheckedAlloc.h"
+#include "platform/AtomicFile.h"
+#include "platform/File.h"
+
+namespace {
+
+size_t NameLength(const char16_t* s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+bool WriteImage(const char16_t* fileName, const LImageBuffer& image, const LFrameImageOptions& options) {
+  int32_t type = -1;
+  if (!GetImageTypeFromExtension(type, fileName, kImageTypeForWriting)) return false;
+  // A new file renamed over the target: a failed write never leaves half
+  // a picture in place of an earlier one.
+  LPlatformAtomicFile output;
+  if (!output.Begin(fileName)) return false;
+  auto* stream = CheckedNew<LFileWriteStream>(output.handle());
+  if (!stream) {
+    output.Abandon();
+    return false;
+  }
+  LImageEncodeRequest request;
+  request.source = &image;
+  request.type = type;
+  request.options = &options.save;
+  request.stream = stream;
+  LSilentProgressSink sink;
+  const bool ok = EncodeImage(sink, request) == 0;
+  stream->file = kInvalidFileHandle;  // the atomic file closes its handle
+  stream->Release();
+  if (!ok) {
+    output.Abandon();
+    return false;
+  }
+  return output.Commit();
+}
+
+}  // namespace
+
+int32_t FrameImageOptionCode(int32_t level) {
+  switch (level) {
+    case 30:
+      return 2;
+    case 50:
+      return 16;
+    case 70:
+      return 256;
+    default:
+      return 0;
+  }
+}
+
+bool SaveFrameImage(const char16_t* fileName, const LVideoFrame& frame, const LFrameImageOptions& options) {
+  if (!fileName || NameLength(fileName) > kMaxFrameImageName || !frame.IsValid()) return false;
+  const LImageBuffer& buffer = frame.buffer;
+  if (buffer.format >= kPixelBgra32 && buffer.format <= kPixelRgbx32) return WriteImage(fileName, buffer, options);
+  // NV12 has no CPU converter of its own to RGB: through I420 first.
+  LImageBuffer i420;
+  const LImageBuffer* from = &buffer;
+  if (buffer.format == kPixelNv12) {
+    if (!i420.Create(buffer.width, buffer.height, kPixelI420) || !ConvertNv12ToI420Limited(i420, buffer)) return false;
+    from = &i420;
+  }
+  LImageBuffer bgr;
+  if (!bgr.Create(buffer.width, buffer.height, kPixelBgr24) || !bgr.ConvertFrom(*from)) return false;
+  return WriteImage(fileName, bgr, options);
+}
+
+bool SaveFrameImageWithLevel(const char16_t* fileName, const LVideoFrame& frame, int32_t level) {
+  LFrameImageOptions options;
+  options.save.jpeg.quality = 100;
+  options.optionCode = FrameImageOptionCode(level);
+  if (frame.buffer.format != kPixelBgra32) {
+    options.convertedFrame = false;
+    return SaveFrameImage(fileName, frame, options);
+  }
+  LVideoFrame opaque;
+  if (!opaque.CopyFrom(frame) || !opaque.buffer.EnsureCpuMemory()) return false;
+  uint8_t* bits = opaque.buffer.GetBits();
+  for (int32_t y = 0; y < opaque.buffer.height; ++y)
+    for (int32_t x = 0; x < opaque.buffer.width; ++x) bits[y * opaque.buffer.stride0 + 4 * x + 3] = 255;
+  options.convertedFrame = true;
+  return SaveFrameImage(fileName, opaque, options);
+}

@@ -1,0 +1,165 @@
+#include "render/RenderNodeFactory.h"
+
+#include <algorithm>
+
+#include "base/CheckedAlloc.h"
+#include "frame/ColorFrameSource.h"
+#include "frame/FrameRateNodes.h"
+#include "project/clips/EffectChain.h"
+#include "project/sequence/Transition.h"
+#include "render/CachedFrameSource.h"
+#include "render/CropPadSource.h"
+#include "render/FadeInAlphaSource.h"
+#include "render/FixedRateSource.h"
+#include "render/PixelFormatSource.h"
+#include "render/RenderHooks.h"
+#include "render/ResizeSource.h"
+#include "render/SpeedSource.h"
+#include "render/TimeWindowSource.h"
+#include "render/VideoCacheReader.h"
+
+namespace {
+
+LVideoFormat OutputFormat(const LRenderOutput& output) {
+  LVideoFormat f;
+  f.image.Set(kPixelBgra32, output.width, output.height);
+  if (output.frameRate > 0.0) f.frameRate = output.frameRate;
+  return f;
+}
+
+}  // namespace
+
+LFrameSourcePtr LRenderNodes::CreateCachedFrameSource(uint16_t id) {
+  return LFrameSourcePtr(CheckedNew<LVideoCacheReader>(id));
+}
+
+LFrameSourcePtr LRenderNodes::WrapWithVideoCache(uint16_t id, const LFrameSourcePtr& source) {
+  return ::WrapWithVideoCache(id, source);
+}
+
+LFrameSourcePtr LRenderNodes::CreateRangeFilter(const LFrameSourcePtr& source, int64_t start, int64_t end) {
+  return CreateTimeWindowSource(source, start, end);
+}
+
+LFrameSourcePtr LRenderNodes::CreateResizedFrameSource(const LFrameSourcePtr& source, int32_t width, int32_t height,
+                                                       uint8_t quality) {
+  return ::CreateResizedFrameSource(source, width, height, quality != 0);
+}
+
+LFrameSourcePtr LRenderNodes::AdaptFrameRate(const LFrameSourcePtr& source, double rate, int64_t start,
+                                             int64_t end) {
+  return ::CreateFixedRateFrameSource(CreateTimeWindowSource(source, start, end), rate, 0);
+}
+
+LFrameSourcePtr LRenderNodes::CreateFixedRateFrameSource(const LFrameSourcePtr& source, double rate, int64_t start) {
+  return ::CreateFixedRateFrameSource(source, rate, start);
+}
+
+LFrameSourcePtr LRenderNodes::CreateEffectChainFilter(const LFrameSourcePtr& source, LEffect* effects,
+                                                      const LRenderOutput& output) {
+  LEffectChain chain;  // frees the list; the filter keeps its own copy
+  chain.effects = effects;
+  return ::CreateEffectChainFilter(source, chain, OutputFormat(output));
+}
+
+LFrameSourcePtr LRenderNodes::CreateSpeedFrameSource(const LFrameSourcePtr& source, double speed,
+                                                     bool insertTransitionFrames, int32_t audioSampleRate) {
+  if (source->IsNull()) return source;
+  return LFrameSourcePtr(CheckedNew<LSpeedSource>(source, speed, insertTransitionFrames, audioSampleRate));
+}
+
+LFrameSourcePtr LRenderNodes::ConvertPixelFormat(const LFrameSourcePtr& source, int32_t pixelFormat) {
+  return CreatePixelFormatSource(source, pixelFormat);
+}
+
+LFrameSourcePtr LRenderNodes::CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) {
+  if (source->IsNull() || fadeMs <= 0) return source;
+  return LFrameSourcePtr(CheckedNew<LFadeInAlphaSource>(CreatePixelFormatSource(source, kPixelBgra32), fadeMs));
+}
+
+LFrameSourcePtr LRenderNodes::CreateFileClipFrameSource(const char16_t* path, int32_t, int32_t, bool,
+                                                        int64_t duration) {
+  LFrameSourcePtr source = OpenMediaVideo(path, LVideoFormat());
+  if (source->IsNull() || duration <= 0) return source;
+  return CreateTimeWindowSource(source, 0, duration);
+}
+
+LFrameSourcePtr LRenderNodes::CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,
+                                                     int64_t duration) {
+  if (output.width < 1 || output.height < 1 || duration <= 0) return LFrameSourcePtr();
+  LColorAlpha c;
+  c.color = colour & 0xFFFFFF;
+  c.alpha = alpha;
+  LFrameSourcePtr solid(CheckedNew<LColorAlphaFrameSource>(OutputFormat(output), c, duration, false));
+  if (solid->IsNull()) return solid;
+  // The generator also hands out a frame at the length itself, which would
+  // show on the time line after the clip has ended.
+  return LFrameSourcePtr(CheckedNew<LTimeWindowSource>(solid, 0, duration));
+}
+
+LFrameSourcePtr LRenderNodes::CreateGradientFrameSource(const LRenderOutput&, const uint32_t*, const float*, int32_t,
+                                                        const float*, const float*, int64_t, int32_t) {
+  return LFrameSourcePtr();
+}
+
+LFrameSourcePtr LRenderNodes::CreatePatternFrameSource(const LRenderOutput&, int32_t, double, bool, int64_t) {
+  return LFrameSourcePtr();
+}
+
+LFrameSourcePtr LRenderNodes::CreateCaptionFrameSource(const LRenderOutput&, uint32_t, const char16_t*, int32_t,
+                                                       int32_t, int32_t, int64_t) {
+  return LFrameSourcePtr();
+}
+
+LFrameSourcePtr LRenderNodes::CreateTransitionSource(const LFrameSourcePtr& a, const LFrameSourcePtr& b,
+                                                     const LTransition& transition, const LRenderOutput& output,
+                                                     int64_t lengthA) {
+  LTransitionMix mix;
+  mix.a = CreatePixelFormatSource(a, kPixelBgra32);
+  mix.b = CreatePixelFormatSource(b, kPixelBgra32);
+  mix.type = transition.GetType();
+  mix.data = transition.GetData();
+  mix.durationA = transition.durationA;
+  mix.durationB = transition.durationB;
+  mix.format = OutputFormat(output);
+  mix.clipADuration = lengthA;
+  mix.clipAPosition = 0;
+  mix.clipBPosition = lengthA;
+  mix.duration = transition.duration;
+  return ::CreateTransitionSource(mix);
+}
+
+LFrameSourcePtr LRenderNodes::CreateCropNode(const LFrameSourcePtr& source, int32_t x, int32_t y, int32_t width,
+                                             int32_t height) {
+  return CreateCropFrameSource(source, x, y, width, height);
+}
+
+LFrameSourcePtr LRenderNodes::CreatePadNode(const LFrameSourcePtr& source, int32_t width, int32_t height,
+                                            uint32_t colour) {
+  return CreatePadFrameSource(source, width, height, colour);
+}
+
+LFrameSourcePtr LRenderNodes::CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t, bool) {
+  return LFrameSourcePtr();
+}
+
+LFrameSourcePtr LRenderNodes::CreateTitleFrameSource(const LRenderOutput&, const LTitleClip&, int64_t) {
+  return LFrameSourcePtr();
+}
+
+LFrameSourcePtr LRenderNodes::CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,
+                                                         double) {
+  return LFrameSourcePtr();
+}
+
+LFrameSourcePtr LRenderNodes::CreateTimeWindow(const LFrameSourcePtr& source, int64_t start, int64_t duration) {
+  return CreateTimeWindowSource(source, start, start + std::max<int64_t>(0, duration));
+}
+
+LFrameSourcePtr LRenderNodes::LimitFrameRate(const LFrameSourcePtr& source, double rate) {
+  if (source->IsNull() || !(rate > 0.0) || source->format.frameRate <= rate) return source;
+  LFrameSourcePtr upstream = source;
+  LFrameSourcePtr limited;
+  CreateMaxFrameRateFrameSource(&limited, &upstream, rate);
+  return limited;
+}
