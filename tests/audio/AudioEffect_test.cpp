@@ -8,6 +8,7 @@
 #include "ScratchFolder.h"
 #include "audio/AlignedFloatPair.h"
 #include "audio/EffectParamInfo.h"
+#include "audio/PitchShiftEffect.h"
 #include "base/BufferedFile.h"
 #include "base/CheckedAlloc.h"
 #include "base/SdfReader.h"
@@ -255,6 +256,21 @@ TEST(LAlignedFloatPair, AlignedZeroedFramesAndTheirOperations) {
   frame.Resize(3);
   EXPECT_EQ(frame.length, 3u);
   EXPECT_EQ(frame.real[2], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectFile, PitchShifterFactorIsSavedAsAFloat) {
+  LPitchShiftEffect saved(kPitchShiftEffectTypeId);
+  saved.factor = 1.1;
+  Write([&](LSdfWriter* w) { saved.Save(w); });
+  LPitchShiftEffect loaded(kPitchShiftEffectTypeId);
+  ASSERT_TRUE(Load(&loaded));
+  EXPECT_EQ(loaded.factor, 1.100000023841858);
+  char16_t name[260];
+  EXPECT_EQ(std::u16string(loaded.GetName(name)), u"Pitch Shifter");
 }
 
 }  // namespace
