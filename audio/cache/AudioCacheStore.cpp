@@ -199,7 +199,7 @@ void ForgetIndex() {
 
 // The cache holds what the user listens to: only the user may read it.
 bool MakePrivateCacheFolder(const char16_t* folder) {
-  if (!CreateDirectoryTree(folder)) return false;
+  CreateDirectoryTree(folder);  // false for a folder that exists already, which is fine
   LUtf8Buf narrow(folder);
   return MakeFolderPrivate(narrow.text);
 }
@@ -226,9 +226,8 @@ void SetAudioCacheFolder(const char16_t* folder) {
 
 void MoveAudioCacheFolder(const char16_t* folder) {
   LFileInfo info;
-  if (!PlatformGetFileInfoFollow(folder, &info) || info.kind != kFileKindFolder) {
-    if (!MakePrivateCacheFolder(folder)) return;
-  }
+  const bool existed = PlatformGetFileInfoFollow(folder, &info) && info.kind == kFileKindFolder;
+  if (!MakePrivateCacheFolder(folder) && !existed) return;
   char16_t old[kMaxPath];
   CopyFolder(old);
   if (old[0]) {
