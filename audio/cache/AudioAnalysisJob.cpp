@@ -223,7 +223,9 @@ int32_t RunAudioAnalysisTask(const LJobRun& run) {
   int64_t frames = 0;
   int32_t status = ProcessAudioIntoCache(run.sink, source, id, &frames);
   if (status == 0) {
-    if (fromFile) WriteAudioInfoSource(id, job->path, time, size, job->streamIndex < 0 ? 0 : job->streamIndex);
+    // Stored as asked (-1: the default stream), so the lookup of the next job
+    // with the same request finds the entry.
+    if (fromFile) WriteAudioInfoSource(id, job->path, time, size, job->streamIndex);
     AddAudioCacheIdRef(id);
     for (const LAudioSegment& segment : job->segments) ReleaseAudioCacheId(segment.id);
     job->segments.assign(1, LAudioSegment{id, frames, 1.0f, 0});

@@ -26,6 +26,7 @@
 #include "base/CharsetConversion.h"
 #include "base/SettingsAccess.h"
 #include "base/SilentProgressSink.h"
+#include "media/components/ComponentStore.h"
 #include "project/AudioInfo.h"
 #include "project/SoundCacheFolder.h"
 #include "render/audio/AudioInfoCache.h"
@@ -84,6 +85,7 @@ class AudioCacheWiring : public testing::Test {
     ASSERT_EQ(std::system(make.c_str()), 0);
     CacheRoot() = scratch_.Path("root");
     SetSettingsFunctions(&kSettings);
+    InstallComponentStore();  // the media readers find Debian's FFmpeg through it, as in the program
     RegisterAudioCacheServices();
     ASSERT_TRUE(SetUpAudioCacheFolder());
     char16_t folder[260];
@@ -99,11 +101,12 @@ class AudioCacheWiring : public testing::Test {
     SetSettingsFunctions(nullptr);
   }
 
-  // Runs an analysis job for the WAV; its segments, rate and channels.
+  // Runs an analysis job for the WAV; its segments, rate and channels. Media
+  // files are asked for their default stream (-1), as media bins do.
   int32_t Analyse(bool mediaFile, std::vector<LAudioSegment>* segments, int32_t* rate, int32_t* channels) {
     std::u16string path = U16(wav_);
     int clip = 0;
-    LAudioAnalysisJob job({}, nullptr, path.c_str(), &clip, 0, 0, false);
+    LAudioAnalysisJob job({}, nullptr, path.c_str(), &clip, 0, mediaFile ? -1 : 0, false);
     job.mediaFile = mediaFile;
     LJobRun run{nullptr, &job, nullptr, nullptr};
     int32_t status = RunAudioAnalysisTask(run);
@@ -149,7 +152,11 @@ TEST_F(AudioCacheWiring, AnalysedWavReadsBackAsFfmpegsSamplesAndIsFoundAgain) {
     EXPECT_EQ(rate, 48000);
     EXPECT_EQ(channels, 2);
     for (const char* extension : {".aud", ".audinfo", ".grf"}) EXPECT_TRUE(Exists(EntryFile(id, extension))) << extension;
-    EXPECT_EQ(CountEntries(), 1u);  // the second round found the first round's entry
+    std::vector<LAudioSegment> again;
+    ASSERT_EQ(Analyse(mediaFile, &again, &rate, &channels), 0);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].id, id);  // found, not decoded twice
+    EXPECT_EQ(CountEntries(), mediaFile ? 2u : 1u);  // the default stream is a request of its own
 
     // The ".aud" file through the audio file opener's registered reader.
     LAudioSourceRef aud;
