@@ -249,4 +249,41 @@ TEST_F(AudioCacheWiring, ASourceThatCannotBeOpenedFailsTheJob) {
   EXPECT_NE(OpenAnalysisSource(u"/nonexistent/x.wav", 0, false)->state, kAudioStateUsable);
 }
 
+TEST_F(AudioCacheWiring, RenderedRecordsHoldTheirEntryUntilTheLastCopyGoes) {
+  const std::vector<float> want = ReadFloats(reference_);
+  std::string firstAud;
+  {
+    LAudioInfo info;
+    info.blocks = new LAudioInfoBlock();  // a data block travels with the record through every change
+    info.blocks->kind = 7;
+    ASSERT_EQ(RenderAudioInfoToCache(nullptr, &info, OpenAnalysisSource(U16(wav_).c_str(), 0, false)), 0);
+    ASSERT_NE(info.segments, nullptr);
+    EXPECT_EQ(info.segments->next, nullptr);
+    EXPECT_EQ(info.sampleRate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    const uint16_t first = info.segments->cacheId;
+    EXPECT_EQ(GetAudioCacheUseCount(first), 1u);  // the record's own holder, nothing left over
+    firstAud = EntryFile(first, ".aud");
+    ExpectSameSamples(ReadAll(OpenAudioInfoSource(info).get()), want);
+
+    LAudioInfo copy(info);
+    ASSERT_EQ(ConvertAudioInfoFormat(nullptr, &copy, 24000, 1), 0);
+    EXPECT_EQ(copy.sampleRate, 24000);
+    EXPECT_EQ(copy.channels, 1);
+    ASSERT_NE(copy.segments, nullptr);
+    EXPECT_NE(copy.segments->cacheId, first);
+    EXPECT_NEAR(static_cast<double>(AudioInfoLength(copy)), 12000.0, 2.0);
+    EXPECT_EQ(GetAudioCacheUseCount(first), 1u);  // the copy gave its holder back
+    EXPECT_EQ(GetAudioCacheUseCount(copy.segments->cacheId), 1u);
+    EXPECT_EQ(ConvertAudioInfoFormat(nullptr, &copy, 24000, 1), 0);  // already there: nothing rendered
+    EXPECT_EQ(CountEntries(), 2u);
+    ASSERT_NE(info.blocks, nullptr);
+    EXPECT_EQ(info.blocks->kind, 7);
+  }
+  // Rendered entries have no source file to be found by, so they go with
+  // their last holder.
+  EXPECT_FALSE(Exists(firstAud));
+  EXPECT_EQ(CountEntries(), 0u);
+}
+
 }  // namespace
