@@ -129,6 +129,27 @@ TEST_F(ProgramAudio, AMissingFileIsSilenceBesideTheOtherTracks) {
   EXPECT_NEAR(out[30000], RampAt(30000), 1e-6);
 }
 
+TEST_F(ProgramAudio, ARebuiltClipTakesItsMediaClipsDecodedAudio) {
+  LSoundClip* media = Place(u"x.wav", 0);
+  LTrackClip* placed = nullptr;
+  for (LTrack* t = sequence.GetTracks(); t; t = t->next)
+    if (t->kind == kTrackAudio && t->GetClips()) placed = t->GetClips();
+  ASSERT_NE(placed, nullptr);
+  // Without decoded audio of its own the media clip has nothing to give.
+  services.RebuildClipAudioInfo(&project, *placed);
+  EXPECT_EQ(placed->savedAudioInfo.segments, nullptr);
+
+  LAudioCacheEntry entry;
+  entry.cacheId = 7;
+  entry.frameCount = 1000;
+  media->audioInfo.segments = CopyAudioCacheEntryList(&entry);
+  media->audioInfo.sampleRate = 22050;
+  services.RebuildClipAudioInfo(&project, *placed);
+  ASSERT_NE(placed->savedAudioInfo.segments, nullptr);
+  EXPECT_EQ(placed->savedAudioInfo.segments->cacheId, 7);
+  EXPECT_EQ(placed->savedAudioInfo.sampleRate, 22050);
+}
+
 class ProgramAudioCache : public AudioCacheTest {
  protected:
   void SetUp() override {
