@@ -21,6 +21,7 @@
 #include "project/ProjectHooks.h"
 #include "render/RegisterRenderHooks.h"
 #include "render/audio/AudioCacheWiring.h"
+#include "render/audio/ProgramAudioServices.h"
 
 int main(int argc, char** argv) {
   // Before anything else: a crash from here on is reported.
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   RegisterProjectHooks();
   RegisterRenderHooks();
   RegisterAudioCacheServices();
+  RegisterProgramAudioServices();
 
   auto* wide = static_cast<LStringW*>(CheckedMalloc(sizeof(LStringW) * (argc > 0 ? argc : 1)));
   auto** pointers = static_cast<const char16_t**>(CheckedMalloc(sizeof(char16_t*) * (argc > 0 ? argc : 1)));
