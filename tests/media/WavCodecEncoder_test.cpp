@@ -1,0 +1,181 @@
+// Coded WAV files written through libavcodec's encoders, judged by FFmpeg's
+// own tools: ffprobe must see the codec, rate, channels and length we
+// asked for, and ffmpeg's decode must match the sine we encoded (after the
+// encoder delay, for MP3) to within what each codec can keep.
+#include "media/fallback/WavCodecEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Ffprobe.h"
+#include "ScratchFolder.h"
+#include "audio/AudioTransfer.h"
+#include "audio/WavWriter.h"
+#include "audio/files/AcmWavFileWriter.h"
+#include "tests/audio/MemoryStreams.h"
+#include "tests/base/RecordingSink.h"
+
+namespace {
+
+// 440 Hz left, 660 Hz right: a swap of the channels shows.
+float Sine(int32_t rate, int64_t f, int c) {
+  double hz = c == 0 ? 440.0 : 660.0;
+  return static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(f) / rate));
+}
+
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+std::string Field(const std::string& probe, const std::string& key) {
+  size_t at = probe.find(key + "=");
+  if (at == std::string::npos) return "";
+  size_t end = probe.find('\n', at);
+  return probe.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+// The signal-to-noise ratio in dB of decoded channel c against the source,
+// at the lag in 0 .. maxLag (the decoder's extra leading frames) where a
+// window of the two matches best.
+double Snr(const std::vector<int16_t>& decoded, int channels, int c, int32_t rate, int64_t frames, int maxLag) {
+  const int64_t have = static_cast<int64_t>(decoded.size()) / channels;
+  auto at = [&](int64_t f) { return static_cast<double>(decoded[static_cast<size_t>(f * channels + c)]); };
+  int best = 0;
+  double bestProduct = -1e300;
+  const int64_t window = std::min<int64_t>(4096, frames / 4);
+  for (int lag = 0; lag <= maxLag && frames / 2 + window + lag <= have; ++lag) {
+    double product = 0.0;
+    for (int64_t f = frames / 2; f < frames / 2 + window; ++f) product += Sine(rate, f, c) * at(f + lag);
+    if (product > bestProduct) bestProduct = product, best = lag;
+  }
+  double signal = 0.0, noise = 0.0;
+  for (int64_t f = 0; f < std::min(frames, have - best); ++f) {
+    double s = Sine(rate, f, c) * 32767.0;
+    signal += s * s;
+    noise += (s - at(f + best)) * (s - at(f + best));
+  }
+  return 10.0 * std::log10(signal / std::max(noise, 1e-9));
+}
+
+class WavCodecEncoder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAcmStreamOpener(OpenWavCodecEncoder);
+    SetWavCodecWriter(CreateAcmWavFileWriter);
+  }
+  void TearDown() override {
+    SetAcmStreamOpener(nullptr);
+    SetWavCodecWriter(nullptr);
+  }
+  ScratchFolder folder;
+};
+
+TEST_F(WavCodecEncoder, EachFormatIsReadBackByFfmpeg) {
+  struct Case {
+    const char* name;
+    uint16_t tag;
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t blockAlign;
+    uint32_t bytesPerSecond;
+    const char* codec;  // as ffprobe names it
+    double minSnr;      // dB, per channel
+    int maxLag;
+  };
+  const Case cases[] = {
+      // The encoders are deterministic: these floors sit some 5 dB below
+      // what each gives, far above what a swapped channel, a lost block or
+      // a wrong sample layout leaves (below 0 dB).
+      {"ima", 0x0011, 22050, 2, 0, 0, "adpcm_ima_wav", 25.0, 0},
+      {"ima512", 0x0011, 11025, 1, 512, 0, "adpcm_ima_wav", 24.0, 0},
+      {"msadpcm", 0x0002, 44100, 2, 0, 0, "adpcm_ms", 32.0, 0},
+      {"alaw", 0x0006, 8000, 1, 0, 0, "pcm_alaw", 32.0, 0},
+      {"mulaw", 0x0007, 16000, 2, 0, 0, "pcm_mulaw", 32.0, 0},
+      {"gsm", 0x0031, 8000, 1, 0, 0, "gsm_ms", 20.0, 0},
+      {"mp3", 0x0055, 44100, 2, 0, 16000, "mp3", 14.0, 2500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t frames = c.rate + 37;  // not a whole number of codec blocks
+    std::string path = folder.Native(std::string(c.name) + ".wav");
+    LWaveFormat format;
+    format.formatTag = c.tag;
+    format.sampleRate = c.rate;
+    format.channels = c.channels;
+    format.blockAlign = c.blockAlign;
+    format.bytesPerSecond = c.bytesPerSecond;
+    LAudioTransferJob job;
+    job.title = u"Encoding";
+    int32_t rate = static_cast<int32_t>(c.rate);
+    job.source = LAudioSourceRef(new LFunctionSource(rate, static_cast<uint8_t>(c.channels), frames,
+                                                     [rate](int64_t f, int ch) { return Sine(rate, f, ch); }));
+    CreateWavWriterForFormat(&job.sink, U16(path).c_str(), format);
+    auto* writer = dynamic_cast<LAcmWavFileWriter*>(job.sink.get());
+    ASSERT_NE(writer, nullptr);
+    ASSERT_FALSE(job.sink->flags & kAudioSinkFailed) << U8(writer->ErrorText());
+    RecordingSink progress;
+    ASSERT_EQ(TransferAudio(&progress, &job), 0);
+    ASSERT_TRUE(writer->Finish()) << U8(writer->ErrorText());
+    ReleaseAudioTransferJob(&job);
+
+    std::string probe = RunFfprobe("-show_entries stream=codec_name,sample_rate,channels,duration -of default=nw=1", path);
+    for (size_t at = 0, end; (end = probe.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_NE(probe.substr(at, end - at).find('='), std::string::npos) << "ffprobe complains: " << probe;
+    EXPECT_EQ(Field(probe, "codec_name"), c.codec) << probe;
+    EXPECT_EQ(Field(probe, "sample_rate"), std::to_string(c.rate)) << probe;
+    EXPECT_EQ(Field(probe, "channels"), std::to_string(c.channels)) << probe;
+    EXPECT_NEAR(std::atof(Field(probe, "duration").c_str()), static_cast<double>(frames) / c.rate, 0.1) << probe;
+
+    std::string pcm = RunTool("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -c:a pcm_s16le -");
+    std::vector<int16_t> decoded(pcm.size() / 2);
+    std::memcpy(decoded.data(), pcm.data(), decoded.size() * 2);
+    EXPECT_GE(static_cast<int64_t>(decoded.size()) / c.channels, frames);
+    for (int ch = 0; ch < c.channels; ++ch) {
+      EXPECT_GE(Snr(decoded, c.channels, ch, rate, frames, c.maxLag), c.minSnr) << "channel " << ch;
+    }
+  }
+  EXPECT_EQ(FolderNames(folder.Native()).size(), std::size(cases));
+}
+
+TEST_F(WavCodecEncoder, RefusedFormatsNameTheReasonAndLeaveTheOldFile) {
+  struct Case {
+    uint16_t tag;
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t blockAlign;
+    const char16_t* error;
+  };
+  const Case cases[] = {
+      {0x0161, 44100, 2, 0, u"No encoder is available for wave format 0x0161."},
+      {0x0031, 44100, 2, 0, u"The GSM 6.10 encoder cannot take 44100 Hz with 2 channel(s)."},
+      {0x0011, 22050, 1, 7, u"The IMA ADPCM encoder cannot make blocks of 7 bytes."},
+      {0x0002, 22050, 3, 0, u"The Microsoft ADPCM encoder cannot take 22050 Hz with 3 channel(s)."},
+  };
+  WriteBytes(folder.Native("old.wav"), "the user's file");
+  for (const Case& c : cases) {
+    LWaveFormat format;
+    format.formatTag = c.tag;
+    format.sampleRate = c.rate;
+    format.channels = c.channels;
+    format.blockAlign = c.blockAlign;
+    LAcmWavFileWriter writer(folder.Path("old.wav").c_str(), format);
+    EXPECT_TRUE(writer.flags & kAudioSinkFailed);
+    EXPECT_EQ(std::u16string(writer.ErrorText()), c.error);
+    EXPECT_FALSE(writer.Finish());
+  }
+  EXPECT_EQ(ReadBytes(folder.Native("old.wav")), "the user's file");
+  EXPECT_EQ(FolderNames(folder.Native()), std::vector<std::string>{"old.wav"});
+}
+
+}  // namespace
