@@ -55,5 +55,6 @@ void RegisterMediaServices() {
   SetWavCodecReaders(WavCodecReader, nullptr);
   // Coded WAV files are written through libavcodec's encoders.
   SetAcmStreamOpener(OpenWavCodecEncoder);
+  SetAcmFormatLister(ListWavCodecFormats);
   SetWavCodecWriter(CreateAcmWavFileWriter);
 }

@@ -153,9 +153,9 @@ class LLavcWavEncoder final : public LAcmCodecStream {
     format_.bitsPerSample = entry.bits;
     format_.blockAlign = static_cast<uint16_t>(context_->block_align > 0 ? context_->block_align : 1);
     uint32_t perBlock = context_->frame_size > 0 ? static_cast<uint32_t>(context_->frame_size) : 1;
-    // Bytes per second rounded up, so that players size their buffers large enough.
-    format_.bytesPerSecond =
-        static_cast<uint32_t>((uint64_t{target.sampleRate} * format_.blockAlign + perBlock - 1) / perBlock);
+    // Rate × block align / frames per block, cut to whole bytes as the
+    // system's own ADPCM codecs state it.
+    format_.bytesPerSecond = static_cast<uint32_t>(uint64_t{target.sampleRate} * format_.blockAlign / perBlock);
     uint16_t extra = 0;
     switch (entry.tag) {
       case 0x0002:  // samples per block, the coefficient count and table
@@ -255,4 +255,75 @@ LAcmCodecStream* OpenWavCodecEncoder(const LWaveFormat& target, char16_t* error)
     return nullptr;
   }
   return stream;
+}
+
+namespace {
+
+// The rates the lists offer the block and G.711 codecs in.
+constexpr uint32_t kListedRates[] = {8000, 11025, 22050, 44100};
+
+struct LMp3Choice {
+  uint32_t rate;
+  uint16_t channels;
+  uint16_t kbits;
+};
+constexpr LMp3Choice kMp3Choices[] = {
+    {22050, 1, 32},  {22050, 2, 64},  {44100, 1, 64},  {44100, 1, 96},  {44100, 2, 96},  {44100, 2, 128},
+    {44100, 2, 160}, {44100, 2, 192}, {44100, 2, 256}, {44100, 2, 320}, {48000, 2, 128}, {48000, 2, 192},
+    {48000, 2, 256}, {48000, 2, 320},
+};
+
+// Adds the format when the encoder opens for it.
+void AddListed(const LWavEncoderEntry& entry, LWaveFormat target, LAcmFormatEntry* out, int max, int* count) {
+  if (*count >= max) return;
+  char16_t error[kAcmErrorChars];
+  LAcmCodecStream* stream = OpenWavCodecEncoder(target, error);
+  if (!stream) return;
+  LAcmFormatEntry& e = out[(*count)++];
+  e = LAcmFormatEntry{};
+  e.format = stream->Format();
+  delete stream;
+  LFixedStringW name(e.codecName, 48);
+  name.Append(entry.name);
+  name.Terminate();
+  const char16_t* layout = target.channels == 1 ? u"Mono" : u"Stereo";
+  LFixedStringW text(e.description, 64);
+  auto rate = static_cast<int32_t>(target.sampleRate);
+  if (entry.tag == 0x0055)
+    FormatString(&text, u"%d kBit/s, %d Hz, %s",
+                 FormatArgs(static_cast<int32_t>(target.bytesPerSecond * 8 / 1000), rate, layout).data());
+  else if (entry.bits == 0)
+    FormatString(&text, u"%d Hz, %s", FormatArgs(rate, layout).data());
+  else
+    FormatString(&text, u"%d Hz, %d Bit, %s", FormatArgs(rate, static_cast<int32_t>(entry.bits), layout).data());
+  text.Terminate();
+}
+
+}  // namespace
+
+int ListWavCodecFormats(LAcmFormatEntry* out, int max) {
+  int count = 0;
+  for (const LWavEncoderEntry& entry : kEncoders) {
+    if (!avcodec_find_encoder_by_name(entry.encoder)) continue;
+    LWaveFormat target;
+    target.formatTag = entry.tag;
+    if (entry.tag == 0x0055) {
+      for (const LMp3Choice& c : kMp3Choices) {
+        target.sampleRate = c.rate;
+        target.channels = c.channels;
+        target.bytesPerSecond = c.kbits * 1000u / 8;
+        AddListed(entry, target, out, max, &count);
+      }
+      continue;
+    }
+    for (uint32_t rate : kListedRates) {
+      for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        if (entry.tag == 0x0031 && (rate != 8000 || channels != 1)) continue;  // libgsm's only format
+        target.sampleRate = rate;
+        target.channels = channels;
+        AddListed(entry, target, out, max, &count);
+      }
+    }
+  }
+  return count;
 }

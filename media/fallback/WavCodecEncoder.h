@@ -3,6 +3,7 @@
 // registers OpenWavCodecEncoder as the encoding stage's stream opener.
 #pragma once
 
+#include "audio/AcmFormats.h"
 #include "audio/files/AcmEncoder.h"
 
 // Format tags: 0x0002 Microsoft ADPCM and 0x0011 IMA ADPCM (the block align,
@@ -13,3 +14,10 @@
 // extra bytes these formats have in WAV files. Any other tag, or a rate,
 // channel count or block size the codec refuses: null with the reason.
 LAcmCodecStream* OpenWavCodecEncoder(const LWaveFormat& target, char16_t* error);
+
+// The formats of those encoders that the installed FFmpeg has, codec after
+// codec, each record exactly as its files will carry it (the stream is
+// opened to learn it); the start-up registers this as the format lister.
+// Descriptions: "%d Hz, %d Bit, Mono"/"Stereo" for ADPCM and G.711, "%d Hz,
+// Mono" for GSM 6.10, "%d kBit/s, %d Hz, Mono"/"Stereo" for MP3.
+int ListWavCodecFormats(LAcmFormatEntry* out, int max);

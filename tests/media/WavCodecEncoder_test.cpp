@@ -13,6 +13,7 @@
 
 #include "Ffprobe.h"
 #include "ScratchFolder.h"
+#include "audio/AcmFormats.h"
 #include "audio/AudioTransfer.h"
 #include "audio/WavWriter.h"
 #include "audio/files/AcmWavFileWriter.h"
@@ -176,6 +177,57 @@ TEST_F(WavCodecEncoder, RefusedFormatsNameTheReasonAndLeaveTheOldFile) {
   }
   EXPECT_EQ(ReadBytes(folder.Native("old.wav")), "the user's file");
   EXPECT_EQ(FolderNames(folder.Native()), std::vector<std::string>{"old.wav"});
+}
+
+TEST_F(WavCodecEncoder, TheCodecListsOfferWhatTheEncodersWrite) {
+  SetAcmFormatLister(ListWavCodecFormats);
+  LAcmCodecList list;
+  EnumerateAcmCodecs(&list);
+  SetAcmFormatLister(nullptr);
+  LStrList codecs;
+  GetAcmCodecNames(list, &codecs);
+  std::vector<std::u16string> names(codecs.items, codecs.items + codecs.count);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"PCM Uncompressed", u"Microsoft ADPCM", u"A-law", u"\u00B5-law",
+                                                 u"IMA ADPCM", u"GSM 6.10", u"MPEG Layer-3"}));
+  const size_t counts[] = {18, 8, 8, 8, 8, 1, 14};
+  for (size_t codec = 0; codec < names.size(); ++codec) {
+    LStrList formats;
+    GetAcmFormatNames(list, static_cast<int>(codec), &formats);
+    EXPECT_EQ(formats.count, counts[codec]) << U8(names[codec]);
+    // Every listed format is found again under its own indices.
+    for (uint32_t i = 0; i < formats.count; ++i) {
+      LWaveFormat f;
+      ASSERT_TRUE(GetAcmFormat(list, static_cast<int>(codec), static_cast<int>(i), &f));
+      int foundCodec = -1, foundIndex = -1;
+      ASSERT_TRUE(FindAcmFormat(list, f, &foundCodec, &foundIndex)) << U8(formats.items[i]);
+      EXPECT_EQ(foundCodec, static_cast<int>(codec));
+      EXPECT_EQ(foundIndex, static_cast<int>(i)) << U8(formats.items[i]);
+    }
+  }
+  // IMA ADPCM at 22050 Hz in stereo: blocks of 1024 bytes hold 1017 frames.
+  LStrList ima;
+  GetAcmFormatNames(list, 4, &ima);
+  ASSERT_EQ(ima.count, 8u);
+  EXPECT_EQ(std::u16string(ima.items[5]), u"22050 Hz, 4 Bit, Stereo");
+  LWaveFormat f;
+  ASSERT_TRUE(GetAcmFormat(list, 4, 5, &f));
+  EXPECT_EQ(f.formatTag, 0x0011);
+  EXPECT_EQ(f.blockAlign, 1024);
+  EXPECT_EQ(f.bitsPerSample, 4);
+  EXPECT_EQ(f.bytesPerSecond, 22050u * 1024 / 1017);
+  EXPECT_EQ(f.extensionSize, 2);
+  LStrList mp3;
+  GetAcmFormatNames(list, 6, &mp3);
+  ASSERT_GE(mp3.count, 6u);
+  EXPECT_EQ(std::u16string(mp3.items[5]), u"128 kBit/s, 44100 Hz, Stereo");
+  LStrList gsm;
+  GetAcmFormatNames(list, 5, &gsm);
+  ASSERT_EQ(gsm.count, 1u);
+  EXPECT_EQ(std::u16string(gsm.items[0]), u"8000 Hz, Mono");
+  // A format no codec lists.
+  f.sampleRate = 12345;
+  int codec = -1, index = -1;
+  EXPECT_FALSE(FindAcmFormat(list, f, &codec, &index));
 }
 
 }  // namespace
