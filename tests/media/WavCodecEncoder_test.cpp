@@ -17,6 +17,7 @@
 #include "audio/AudioTransfer.h"
 #include "audio/WavWriter.h"
 #include "audio/files/AcmWavFileWriter.h"
+#include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/MemoryStreams.h"
 #include "tests/base/RecordingSink.h"
 
@@ -26,17 +27,6 @@ namespace {
 float Sine(int32_t rate, int64_t f, int c) {
   double hz = c == 0 ? 440.0 : 660.0;
   return static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(f) / rate));
-}
-
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
 }
 
 std::string Field(const std::string& probe, const std::string& key) {
@@ -138,7 +128,9 @@ TEST_F(WavCodecEncoder, EachFormatIsReadBackByFfmpeg) {
     EXPECT_EQ(Field(probe, "channels"), std::to_string(c.channels)) << probe;
     EXPECT_NEAR(std::atof(Field(probe, "duration").c_str()), static_cast<double>(frames) / c.rate, 0.1) << probe;
 
-    std::string pcm = RunTool("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -c:a pcm_s16le -");
+    bool decodedOk = false;
+    std::string pcm = RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -c:a pcm_s16le -", &decodedOk);
+    EXPECT_TRUE(decodedOk);
     std::vector<int16_t> decoded(pcm.size() / 2);
     std::memcpy(decoded.data(), pcm.data(), decoded.size() * 2);
     EXPECT_GE(static_cast<int64_t>(decoded.size()) / c.channels, frames);
