@@ -15,8 +15,10 @@
 #include "ScratchFolder.h"
 #include "audio/AcmFormats.h"
 #include "audio/AudioTransfer.h"
+#include "audio/WavReader.h"
 #include "audio/WavWriter.h"
 #include "audio/files/AcmWavFileWriter.h"
+#include "media/fallback/WavCodecSource.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/MemoryStreams.h"
 #include "tests/base/RecordingSink.h"
@@ -64,10 +66,18 @@ class WavCodecEncoder : public ::testing::Test {
   void SetUp() override {
     SetAcmStreamOpener(OpenWavCodecEncoder);
     SetWavCodecWriter(CreateAcmWavFileWriter);
+    SetWavCodecReaders(Reader, nullptr);
   }
   void TearDown() override {
     SetAcmStreamOpener(nullptr);
     SetWavCodecWriter(nullptr);
+    SetWavCodecReaders(nullptr, nullptr);
+  }
+  static void Reader(LAudioSourceRef* out, LFileHandle* file, const LWaveFormat& format, const uint8_t* fmt,
+                     uint32_t fmtSize, uint64_t dataSize) {
+    uint32_t extra = fmtSize > 18 ? std::min<uint32_t>(fmtSize - 18, format.extensionSize) : 0;
+    OpenWavCodecSource(out, file, format.formatTag, format.channels, format.sampleRate, format.blockAlign,
+                       format.bitsPerSample, fmt + 18, extra, dataSize);
   }
   ScratchFolder folder;
 };
@@ -134,6 +144,15 @@ TEST_F(WavCodecEncoder, EachFormatIsReadBackByFfmpeg) {
     std::vector<int16_t> decoded(pcm.size() / 2);
     std::memcpy(decoded.data(), pcm.data(), decoded.size() * 2);
     EXPECT_GE(static_cast<int64_t>(decoded.size()) / c.channels, frames);
+    // Our own reader takes the file too (MP3 goes to the MPEG reader, not
+    // registered here).
+    if (c.tag != 0x0055) {
+      LAudioSourceRef ours;
+      OpenWavFileSource(&ours, U16(path).c_str());
+      EXPECT_EQ(ours->state, 0);
+      EXPECT_EQ(ours->channels, c.channels);
+      EXPECT_GE(ours->GetLength(), frames);
+    }
     for (int ch = 0; ch < c.channels; ++ch) {
       EXPECT_GE(Snr(decoded, c.channels, ch, rate, frames, c.maxLag), c.minSnr) << "channel " << ch;
     }
@@ -208,6 +227,10 @@ TEST_F(WavCodecEncoder, TheCodecListsOfferWhatTheEncodersWrite) {
   EXPECT_EQ(f.bitsPerSample, 4);
   EXPECT_EQ(f.bytesPerSecond, 22050u * 1024 / 1017);
   EXPECT_EQ(f.extensionSize, 2);
+  // Microsoft ADPCM carries its coefficient table: 32 extra bytes.
+  ASSERT_TRUE(GetAcmFormat(list, 1, 7, &f));
+  EXPECT_EQ(f.formatTag, 0x0002);
+  EXPECT_EQ(f.extensionSize, 32);
   LStrList mp3;
   GetAcmFormatNames(list, 6, &mp3);
   ASSERT_GE(mp3.count, 6u);
