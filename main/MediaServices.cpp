@@ -2,8 +2,11 @@
 
 #include "audio/SampleFormats.h"
 #include "audio/WavReader.h"
+#include "audio/WavWriter.h"
+#include "audio/files/AcmWavFileWriter.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "media/fallback/FfmpegAudioSource.h"
+#include "media/fallback/WavCodecEncoder.h"
 #include "media/fallback/WavCodecSource.h"
 #include "media/mediafoundation/MfAudioSource.h"
 #include "media/components/ComponentStore.h"
@@ -50,4 +53,8 @@ void RegisterMediaServices() {
   opener.openFfmpegAudio = OpenFfmpegAudioForOpener;
   SetAudioOpenerServices(&opener);
   SetWavCodecReaders(WavCodecReader, nullptr);
+  // Coded WAV files are written through libavcodec's encoders.
+  SetAcmStreamOpener(OpenWavCodecEncoder);
+  SetAcmFormatLister(ListWavCodecFormats);
+  SetWavCodecWriter(CreateAcmWavFileWriter);
 }
