@@ -113,8 +113,11 @@ int32_t DvdPathKind(const char16_t* path) {
 
 int64_t DvdTimeToMs(const uint8_t time[4]) {
   int64_t ms = ((static_cast<int64_t>(Bcd(time[0])) * 60 + Bcd(time[1])) * 60 + Bcd(time[2])) * 1000;
-  int64_t frames = time[3] & 0x3F;
-  return ms + frames * ((time[3] >> 6) == 1 ? 25 : 30);
+  // The frame count is BCD too; the top bits give the rate (01: 25 fps,
+  // else 30 fps), so a frame lasts 40 ms or a thirtieth of a second.
+  int64_t frames = Bcd(time[3] & 0x3F);
+  int64_t rate = (time[3] >> 6) == 1 ? 25 : 30;
+  return ms + (frames * 1000 + rate / 2) / rate;
 }
 
 bool ReadDvdChapters(const char16_t* path, LTagSet& set) {
