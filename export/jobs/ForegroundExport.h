@@ -1,0 +1,26 @@
+// RunForegroundExport: an export the user waits for, on the UI thread:
+// disc destinations go to their burn loops; the rest export inside a
+// "Creating your movie..." progress window and then upload, offering Retry
+// after a failed upload and saying where the kept copy is.
+#pragma once
+
+#include <cstdint>
+
+#include "export/front/FileExport.h"
+#include "export/jobs/ExportDestination.h"
+#include "export/jobs/ExportPrompts.h"
+
+struct LForegroundExport {
+  LExportContext* context = nullptr;
+  const LExportDestination* destination = nullptr;
+  bool copyKept = false;  // set when an upload failed or was cancelled
+  LStringW uploadResult;
+};
+
+// The burn loops for disc destinations (0 and 10 authored, 1 and 11 data),
+// registered by the disc code; without them a disc export fails.
+using LDiscBurnLoop = int32_t (*)(LForegroundExport& run, LExportPrompts& prompts);
+void SetDiscBurnLoops(LDiscBurnLoop authored, LDiscBurnLoop data);
+
+// 0 done, 1 cancelled, 2 failed.
+int32_t RunForegroundExport(LForegroundExport& run, LExportPrompts& prompts);
