@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "export/front/FileExport.h"
+#include "export/jobs/DiscServices.h"
 #include "export/jobs/ExportDestination.h"
 #include "export/jobs/ExportPrompts.h"
 
@@ -15,6 +17,12 @@ struct LForegroundExport {
   const LExportDestination* destination = nullptr;
   bool copyKept = false;  // set when an upload failed or was cancelled
   LStringW uploadResult;
+  // The disc burn loops' state, kept when the user starts again.
+  bool discProblem = false;     // the disc in the drive did not suit
+  bool eraseForbidden = false;  // refuse rewritable discs that hold data
+  char16_t title[260] = {};
+  char16_t tempFolder[260] = {};
+  std::unique_ptr<LDiscAuthoringJob> authoring;
 };
 
 // The burn loops for disc destinations (0 and 10 authored, 1 and 11 data),
