@@ -24,6 +24,7 @@
 #include "export/jobs/NoticeMailbox.h"
 #include "export/jobs/RunExportJob.h"
 #include "export/jobs/UploadExportedFile.h"
+#include "export/jobs/UploadServices.h"
 #include "export/settings/OutputType.h"
 #include "export/tags/TagFiles.h"
 #include "platform/File.h"
@@ -459,4 +460,59 @@ TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile
   EXPECT_EQ(list_.Find(id)->state, kExportRunningWithNews);
   EXPECT_TRUE(FolderNames(folder_.Native()).empty());
   EXPECT_TRUE(gTaggedPaths.empty());
+}
+
+namespace {
+
+class LYouTubeDown : public LUploadServices {
+ public:
+  int32_t RefreshYouTubeToken(LProgressSink&) override { return 0; }
+  bool ReadYouTubeAccessToken(LStringW* token) override {
+    token->Assign(u"t");
+    return true;
+  }
+  int32_t UploadToYouTube(LProgressSink&, const LStringW&, const LYouTubeRequest&, LStringW*) override { return 2; }
+  void GetVimeoToken(LStringW*) override {}
+  int32_t VerifyVimeoToken(LProgressSink&, const LStringW&) override { return 2; }
+  int32_t UploadToVimeo(LProgressSink&, const LStringW&, const LVimeoRequest&, LStringW*) override { return 2; }
+  int32_t UploadToFlickr(LProgressSink&, const LFlickrRequest&, LStringW*) override { return 2; }
+  LCloudStorage* CreateCloudStorage(int32_t) override { return nullptr; }
+};
+
+}  // namespace
+
+TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo) {
+  EncoderProgramsHere programs;
+  ScopedKeyStore keys;
+  ScratchFolder folder;
+  LYouTubeDown youTube;
+  SetUploadServices(&youTube);
+  WriteBytes(folder.Native("kept.mp4"), "older copy");
+  LExportJobInput input = SmallInput();
+  input.destination.type = kDestYouTube;
+  SetPath(input.destination.uploadPath, U16(folder.Native("upload.mp4")));
+  SetPath(input.destination.savedCopyPath, U16(folder.Native("kept.mp4")));
+  LExportJob job(input, 0, 0);
+  LNoticeMailbox mailbox;
+  LExportPoster poster{&mailbox, 0, 7};
+  LTestProgress worker;
+  uint64_t before = DrawExportId();
+  EXPECT_EQ(job.Run(worker, poster), 2);
+  EXPECT_EQ(job.Data().completionCode, kExportCompletionCopyKept);
+  EXPECT_EQ(ReadBytes(folder.Native("kept.mp4")), "older copy");
+  EXPECT_FALSE(Exists(folder.Native("upload.mp4")));
+  std::u16string kept = job.Data().destination.savedCopyPath;
+  EXPECT_NE(kept, U16(folder.Native("kept.mp4")));
+  EXPECT_TRUE(Exists(U8(kept)));
+  // The last record filed is the completion notice with the copy's path.
+  LExportJobStatus* completion = nullptr;
+  for (uint64_t id = DrawExportId(); id > before && !completion; --id) {
+    std::unique_ptr<LJobNotice> record(mailbox.TakeNotice(id));
+    auto* status = dynamic_cast<LExportJobStatus*>(record.get());
+    if (status && status->completionCode) completion = static_cast<LExportJobStatus*>(record.release());
+  }
+  ASSERT_NE(completion, nullptr);
+  EXPECT_EQ(std::u16string(completion->completionPath), kept);
+  delete completion;
+  SetUploadServices(nullptr);
 }
