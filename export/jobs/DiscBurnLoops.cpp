@@ -243,5 +243,3 @@ int32_t RunDataDiscBurn(LForegroundExport& run, LExportPrompts& prompts) {
   PlatformDeleteFile(file);
   return result;
 }
-
-void InstallDiscBurnLoops() { SetDiscBurnLoops(RunAuthoredDiscBurn, RunDataDiscBurn); }

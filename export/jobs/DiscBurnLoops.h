@@ -14,9 +14,6 @@ int32_t RunAuthoredDiscBurn(LForegroundExport& run, LExportPrompts& prompts);
 // Destinations 1 (DVD data disc) and 11 (Blu-ray data disc).
 int32_t RunDataDiscBurn(LForegroundExport& run, LExportPrompts& prompts);
 
-// Registers both with the foreground export runner.
-void InstallDiscBurnLoops();
-
 // Whether a drive's disc suits a video disc kind (1 DVD, 2 Blu-ray) by its
 // media code alone.
 bool MediaSuitsVideoDisc(int32_t kind, int32_t mediaCode);

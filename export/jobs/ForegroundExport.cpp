@@ -3,12 +3,10 @@
 #include "base/Format.h"
 #include "base/ProgressSink.h"
 #include "base/Strings.h"
+#include "export/jobs/DiscBurnLoops.h"
 #include "export/jobs/UploadExportedFile.h"
 
 namespace {
-
-LDiscBurnLoop gAuthored = nullptr;
-LDiscBurnLoop gData = nullptr;
 
 void ShowKeptCopy(LExportPrompts& prompts, const char16_t* format, const char16_t* path, const char16_t* title) {
   char16_t text[1024];
@@ -21,15 +19,10 @@ void ShowKeptCopy(LExportPrompts& prompts, const char16_t* format, const char16_
 
 }  // namespace
 
-void SetDiscBurnLoops(LDiscBurnLoop authored, LDiscBurnLoop data) {
-  gAuthored = authored;
-  gData = data;
-}
-
 int32_t RunForegroundExport(LForegroundExport& run, LExportPrompts& prompts) {
   const LExportDestination& d = *run.destination;
-  if (d.type == kDestVideoDvd || d.type == kDestVideoBluray) return gAuthored ? gAuthored(run, prompts) : 2;
-  if (d.type == kDestDataDvd || d.type == kDestDataBluray) return gData ? gData(run, prompts) : 2;
+  if (d.type == kDestVideoDvd || d.type == kDestVideoBluray) return RunAuthoredDiscBurn(run, prompts);
+  if (d.type == kDestDataDvd || d.type == kDestDataBluray) return RunDataDiscBurn(run, prompts);
 
   auto exportStep = [&](LProgressSink& progress) { return ExportToFile(progress, *run.context); };
   int32_t result = RunStepWithProgress(prompts, u"Creating your movie...", exportStep);

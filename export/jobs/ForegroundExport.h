@@ -25,10 +25,5 @@ struct LForegroundExport {
   std::unique_ptr<LDiscAuthoringJob> authoring;
 };
 
-// The burn loops for disc destinations (0 and 10 authored, 1 and 11 data),
-// registered by the disc code; without them a disc export fails.
-using LDiscBurnLoop = int32_t (*)(LForegroundExport& run, LExportPrompts& prompts);
-void SetDiscBurnLoops(LDiscBurnLoop authored, LDiscBurnLoop data);
-
 // 0 done, 1 cancelled, 2 failed.
 int32_t RunForegroundExport(LForegroundExport& run, LExportPrompts& prompts);

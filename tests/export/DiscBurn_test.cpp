@@ -91,7 +91,6 @@ class DiscBurnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDiscServices(&disc_);
-    InstallDiscBurnLoops();
     context_.videoSource = LFrameSourcePtr(new LTestFrameSource(64, 36, 25.0, 5, 200));
     context_.settings.outputType = kOutputMp4;
     context_.settings.SetDefaults();
@@ -101,7 +100,6 @@ class DiscBurnTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDiscServices(nullptr);
-    SetDiscBurnLoops(nullptr, nullptr);
   }
   int32_t Run(int32_t type) {
     destination_.type = type;

@@ -22,6 +22,7 @@
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/ExportStatusSink.h"
 #include "export/jobs/NoticeMailbox.h"
+#include "export/jobs/ProcessQueueHost.h"
 #include "export/jobs/RunExportJob.h"
 #include "export/jobs/UploadExportedFile.h"
 #include "export/jobs/UploadServices.h"
@@ -515,4 +516,52 @@ TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo
   EXPECT_EQ(std::u16string(completion->completionPath), kept);
   delete completion;
   SetUploadServices(nullptr);
+}
+
+namespace {
+
+int32_t NoWork(const LJobRun&) { return 0; }
+
+}  // namespace
+
+TEST(ProcessQueueHost, QueueControlReportsItsStepsAndRestartsTheQueues) {
+  struct Case {
+    bool restart;
+    std::vector<double> progress;
+    bool runningAfter;
+  } cases[] = {{false, {0.5}, false}, {true, {1.0 / 3.0, 2.0 / 3.0}, true}};
+  for (const Case& c : cases) {
+    LProcessQueueHost host;
+    for (int32_t i = 0; i < LProcessQueueHost::kQueueCount; ++i)
+      host.SetQueue(i, std::make_unique<LJobQueue>(LJobKind::kClipAnalysis, NoWork, &host.Mailbox(), nullptr));
+    host.StartQueues(0);
+    EXPECT_TRUE(host.Queue(1)->IsRunning());
+    LTestProgress progress;
+    LQueueControl control;
+    control.cancel = control.stop = true;
+    control.restart = c.restart;
+    EXPECT_EQ(host.RunQueueControl(progress, control), 0);
+    EXPECT_EQ(progress.progress, c.progress);
+    EXPECT_EQ(progress.status, c.restart ? u"Restarting queue process threads" : u"Stopping queue process threads");
+    for (int32_t i = 0; i < LProcessQueueHost::kQueueCount; ++i)
+      EXPECT_EQ(host.Queue(i)->IsRunning(), c.runningAfter);
+  }
+  LProcessQueueHost host;
+  LTestProgress cancelled;
+  cancelled.cancelled = true;
+  EXPECT_EQ(host.RunQueueControl(cancelled, LQueueControl{}), 1);
+}
+
+TEST(ProcessQueueHost, ShutdownDestroysTheRecordsNobodyTook) {
+  LProcessQueueHost host;
+  host.Mailbox().PostNotice(new LExportJobStatus());
+  host.Mailbox().PostNotice(new LExportJobNotice());
+  host.Shutdown();
+  EXPECT_EQ(host.Mailbox().PendingCount(), 0u);
+  int reads = 0;
+  host.ReadProjectCopy([&](const LProject* project) {
+    EXPECT_EQ(project, nullptr);
+    ++reads;
+  });
+  EXPECT_EQ(reads, 1);
 }
