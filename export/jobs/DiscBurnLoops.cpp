@@ -42,6 +42,17 @@ bool AskContinue(LExportPrompts& prompts, const char16_t* text, const char16_t* 
   return prompts.Ask(text, title, icon, buttons, 2) == 0;
 }
 
+// Lists the drives and reads the disc in the chosen one; false (with the
+// error text) when the listing failed.
+bool ReadChosenDisc(LForegroundExport& run, LExportPrompts& prompts, LDiscServices& s, LDriveState* state) {
+  if (!s.ListDrives(prompts)) {
+    SetError(run, kNoDrive);
+    return false;
+  }
+  s.GetDrive(run.destination->discDrive, state);
+  return true;
+}
+
 bool Accepts(const LDriveState& state, bool eraseForbidden) {
   return state.blank || (IsRewritableMedia(state.mediaCode) && !eraseForbidden);
 }
@@ -105,12 +116,8 @@ int32_t RunAuthoredDiscBurn(LForegroundExport& run, LExportPrompts& prompts) {
   bool image = d.discDrive == kDiscImageDrive;
   uint64_t capacity = 0;
   if (!image) {
-    if (!s->ListDrives(prompts)) {
-      SetError(run, kNoDrive);
-      return 2;
-    }
     LDriveState state;
-    s->GetDrive(d.discDrive, &state);
+    if (!ReadChosenDisc(run, prompts, *s, &state)) return 2;
     int32_t m = state.mediaCode;
     if (m == kMediaNoDisc) return Refuse(run, kNoDisc);
     if (!MediaSuitsVideoDisc(kind, m)) {
@@ -192,12 +199,8 @@ int32_t RunDataDiscBurn(LForegroundExport& run, LExportPrompts& prompts) {
   bool image = d.discDrive == kDiscImageDrive;
   int32_t kind = kDiscDataDvd;
   if (!image) {
-    if (!s->ListDrives(prompts)) {
-      SetError(run, kNoDrive);
-      return 2;
-    }
     LDriveState state;
-    s->GetDrive(d.discDrive, &state);
+    if (!ReadChosenDisc(run, prompts, *s, &state)) return 2;
     int32_t m = state.mediaCode;
     if (m < 0 || m > 17) return Refuse(run, nullptr);
     kind = m <= 2 ? kDiscDataCd : m >= 12 && m <= 14 ? kDiscDataHdDvd : m >= 15 ? kDiscDataBluray : kDiscDataDvd;

@@ -20,12 +20,8 @@ std::atomic<int32_t> gRunningExports{0};
 
 LProjectCopy CopyProject(const LProject* source) {
   if (!source) return nullptr;
-  LProjectCopy copy(new (std::nothrow) LProject());
-  if (!copy) {
-    ReportAllocationFailure();
-    return nullptr;
-  }
-  copy->CopyFrom(*source, true);
+  LProjectCopy copy(CheckedNew<LProject>());
+  if (copy) copy->CopyFrom(*source, true);
   return copy;
 }
 
@@ -95,12 +91,8 @@ LExportJob::LExportJob(const LExportJobInput& input, int64_t queueValue, double 
 LExportJob::~LExportJob() = default;
 
 LJobNotice* LExportJob::MakeStartNotice() {
-  auto* notice = new (std::nothrow) LExportJobNotice();
-  if (!notice) {
-    ReportAllocationFailure();
-    return nullptr;
-  }
-  notice->jobId = id;
+  auto* notice = CheckedNew<LExportJobNotice>();
+  if (notice) notice->jobId = id;
   return notice;
 }
 
@@ -125,15 +117,12 @@ int32_t LExportJob::Run(LProgressSink& workerSink, const LExportPoster& poster) 
     if (path && path[0] && CanWriteTags(path)) WriteTagsToFile(data.tags, path);
   }
   if (data.completionCode != kExportCompletionNone) {
-    auto* status = new (std::nothrow) LExportJobStatus();
-    if (status) {
+    if (auto* status = CheckedNew<LExportJobStatus>()) {
       status->jobId = id;
       status->completionCode = data.completionCode;
       if (data.completionCode == kExportCompletionCopyKept)
         CopyNoticeText(status->completionPath, data.destination.savedCopyPath);
       poster.Post(kExportNoticeCompletion, status);
-    } else {
-      ReportAllocationFailure();
     }
   }
 

@@ -21,11 +21,8 @@ LExportListEntry* LExportList::Touch(uint64_t jobId) {
 
 void LExportList::Add(uint64_t jobId, const LExportJobData& data) {
   changed.clear();
-  auto* e = new (std::nothrow) LExportListEntry{nullptr, jobId, data};
-  if (!e) {
-    ReportAllocationFailure();
-    return;
-  }
+  auto* e = CheckedNew<LExportListEntry>(nullptr, jobId, data);
+  if (!e) return;
   e->next = head;
   head = e;
   changed.push_back(jobId);

@@ -1,7 +1,5 @@
 #include "export/jobs/ExportQueue.h"
 
-#include <new>
-
 #include "base/CheckedAlloc.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/NoticeMailbox.h"
@@ -45,11 +43,8 @@ LExportPoster LExportQueue::Poster() const {
 
 uint64_t QueueExport(LExportQueue& queue, LExportList& list, const LExportJobInput& input, int64_t queueValue,
                      double callerValue) {
-  auto* job = new (std::nothrow) LExportJob(input, queueValue, callerValue);
-  if (!job) {
-    ReportAllocationFailure();
-    return 0;
-  }
+  auto* job = CheckedNew<LExportJob>(input, queueValue, callerValue);
+  if (!job) return 0;
   uint64_t id = job->Id();
   // The list keeps its own copy: after the push the job belongs to the worker.
   list.Add(id, job->Data());

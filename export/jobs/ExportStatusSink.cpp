@@ -1,17 +1,11 @@
 #include "export/jobs/ExportStatusSink.h"
 
-#include <new>
-
 #include "base/CheckedAlloc.h"
 #include "base/NumberText.h"
 
 LExportJobStatus* LExportStatusSink::NewStatus() {
-  auto* status = new (std::nothrow) LExportJobStatus();
-  if (!status) {
-    ReportAllocationFailure();
-    return nullptr;
-  }
-  status->jobId = jobId;
+  auto* status = CheckedNew<LExportJobStatus>();
+  if (status) status->jobId = jobId;
   return status;
 }
 

@@ -1,7 +1,5 @@
 #include "export/jobs/ProcessQueueHost.h"
 
-#include <new>
-
 #include "base/CheckedAlloc.h"
 #include "base/JobQueue.h"
 #include "base/ProgressSink.h"
@@ -20,11 +18,8 @@ LJobQueue* LProcessQueueHost::Queue(int32_t index) const {
 }
 
 void LProcessQueueHost::SetQueueProjectCopy(const LProject& project) {
-  LProjectCopy copy(new (std::nothrow) LProject());
-  if (!copy) {
-    ReportAllocationFailure();
-    return;
-  }
+  LProjectCopy copy(CheckedNew<LProject>());
+  if (!copy) return;
   copy->CopyFrom(project, true);
   {
     std::lock_guard<std::mutex> hold(projectLock);

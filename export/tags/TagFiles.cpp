@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Strings.h"
 #include "export/tags/TagSet.h"
@@ -166,17 +167,9 @@ bool ReadDvdChapters(const char16_t* path, LTagSet& set) {
         if (!ok) break;
         LMarker m;
         m.id = static_cast<int32_t>(j + 2);
-        char16_t label[32] = u"Chapter";
-        uint32_t number = j + 2, k = 7;
-        char16_t digits[8];
-        int d = 0;
-        do {
-          digits[d++] = static_cast<char16_t>(u'0' + number % 10);
-          number /= 10;
-        } while (number);
-        while (d) label[k++] = digits[--d];
-        label[k] = 0;
-        CopyMaxPathW(m.name, label);
+        LFixedStringW label(m.name, 260);
+        uint64_t n = FormatString(&label, u"Chapter%d", FormatArgs(static_cast<int32_t>(j + 2)).data());
+        m.name[n < 259 ? n : 259] = 0;
         at += DvdTimeToMs(entry + 4);
         m.position = m.endPosition = at;
         set.AddMarker(m);

@@ -8,6 +8,7 @@
 #include "base/CharsetConversion.h"
 #include "base/DirectoryTree.h"
 #include "base/FileOps.h"
+#include "base/Format.h"
 #include "base/Paths.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
@@ -30,24 +31,11 @@ void CopyCut(char16_t* out, const char16_t* text) {
   out[n] = 0;
 }
 
-// A marker key: the format with "%u" replaced by the index.
+// A marker key: the format ("marker_%u_pos" ...) with the index.
 void MarkerKey(char16_t* out, uint32_t index, const char16_t* format) {
-  char16_t digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' + index % 10);
-    index /= 10;
-  } while (index);
-  int o = 0;
-  for (const char16_t* f = format; *f && o < 60; ++f) {
-    if (f[0] == u'%' && f[1] == u'u') {
-      while (n) out[o++] = digits[--n];
-      ++f;
-    } else {
-      out[o++] = *f;
-    }
-  }
-  out[o] = 0;
+  LFixedStringW target(out, 64);
+  uint64_t n = FormatString(&target, format, FormatArgs(index).data());
+  out[n < 63 ? n : 63] = 0;
 }
 
 }  // namespace

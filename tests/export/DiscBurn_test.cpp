@@ -11,8 +11,8 @@
 #include "FrontDoubles.h"
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
+#include "UploadDoubles.h"
 #include "export/jobs/DiscBurnLoops.h"
-#include "export/jobs/UploadServices.h"
 #include "export/settings/EncoderParams.h"
 #include "export/settings/OutputType.h"
 
@@ -202,35 +202,11 @@ TEST_F(DiscBurnTest, ADataDiscImageHoldsTheExportedFileWhichIsThenRemoved) {
   EXPECT_EQ(prompts_.log, (std::vector<std::string>{"progress Creating your movie...", "progress Burning..."}));
 }
 
-namespace {
-
-class LFailingUpload : public LUploadServices {
- public:
-  int32_t RefreshYouTubeToken(LProgressSink&) override { return 0; }
-  bool ReadYouTubeAccessToken(LStringW* token) override {
-    token->Assign(u"t");
-    return true;
-  }
-  int32_t UploadToYouTube(LProgressSink&, const LStringW&, const LYouTubeRequest&, LStringW* id) override {
-    ++attempts;
-    id->Assign(u"late");
-    return attempts >= succeedAt ? 0 : 2;
-  }
-  void GetVimeoToken(LStringW*) override {}
-  int32_t VerifyVimeoToken(LProgressSink&, const LStringW&) override { return 2; }
-  int32_t UploadToVimeo(LProgressSink&, const LStringW&, const LVimeoRequest&, LStringW*) override { return 2; }
-  int32_t UploadToFlickr(LProgressSink&, const LFlickrRequest&, LStringW*) override { return 2; }
-  LCloudStorage* CreateCloudStorage(int32_t) override { return nullptr; }
-  int32_t attempts = 0;
-  int32_t succeedAt = 99;
-};
-
-}  // namespace
-
 TEST_F(DiscBurnTest, AFailedUploadOffersRetryThenSaysWhereTheCopyIs) {
   EncoderProgramsHere programs;
   ScratchFolder folder;
-  LFailingUpload upload;
+  LServiceDouble upload;
+  upload.uploadAnswer = 2;
   SetUploadServices(&upload);
   context_.settings.videoCodec = kCodecH264;
   std::u16string path = U16(folder.Native("up.mp4"));
@@ -239,18 +215,18 @@ TEST_F(DiscBurnTest, AFailedUploadOffersRetryThenSaysWhereTheCopyIs) {
   context_.destination = kDestYouTube;
   prompts_.answers = {0, 1};  // Retry once, then Cancel
   EXPECT_EQ(Run(kDestYouTube), 2);
-  EXPECT_EQ(upload.attempts, 2);
+  EXPECT_EQ(upload.youTubeAttempts, 2);
   EXPECT_TRUE(run_.copyKept);
   EXPECT_EQ(prompts_.log.back(), "ask Error: Failed to upload your video file. A copy of your movie was saved here: \n" +
                                      folder.Native("up.mp4"));
   EXPECT_TRUE(Exists(folder.Native("up.mp4")));
   // A retry that works brings the service's answer back.
-  upload.attempts = 0;
+  upload.youTubeAttempts = 0;
   upload.succeedAt = 2;
   prompts_.answers = {0};
   run_.copyKept = false;
   EXPECT_EQ(Run(kDestYouTube), 0);
   EXPECT_FALSE(run_.copyKept);
-  EXPECT_EQ(std::u16string(run_.uploadResult.c_str()), u"late");
+  EXPECT_EQ(std::u16string(run_.uploadResult.c_str()), u"vid123");
   SetUploadServices(nullptr);
 }

@@ -12,10 +12,12 @@
 
 #include "../base/HandBack.h"
 #include "EncoderTestSupport.h"
+#include "ExportHelpers.h"
 #include "Ffprobe.h"
 #include "FrontDoubles.h"
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
+#include "UploadDoubles.h"
 #include "base/SettingsAccess.h"
 #include "base/WorkerThread.h"
 #include "export/jobs/ExportList.h"
@@ -25,27 +27,11 @@
 #include "export/jobs/ProcessQueueHost.h"
 #include "export/jobs/RunExportJob.h"
 #include "export/jobs/UploadExportedFile.h"
-#include "export/jobs/UploadServices.h"
 #include "export/settings/OutputType.h"
 #include "export/tags/TagFiles.h"
 #include "platform/File.h"
 
 namespace {
-
-void SetPath(char16_t* field, const std::u16string& path) {
-  std::char_traits<char16_t>::copy(field, path.c_str(), path.size() + 1);
-}
-
-LExportSettings Mp4Settings() {
-  LExportSettings s;
-  s.outputType = kOutputMp4;
-  s.SetDefaults();
-  s.videoCodec = kCodecH264;
-  s.audioCodec = kCodecAac;
-  s.changeFrameRate = false;
-  s.resize = false;
-  return s;
-}
 
 LExportJobInput SmallInput(int32_t frames = 3) {
   LExportJobInput input;
@@ -463,30 +449,12 @@ TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile
   EXPECT_TRUE(gTaggedPaths.empty());
 }
 
-namespace {
-
-class LYouTubeDown : public LUploadServices {
- public:
-  int32_t RefreshYouTubeToken(LProgressSink&) override { return 0; }
-  bool ReadYouTubeAccessToken(LStringW* token) override {
-    token->Assign(u"t");
-    return true;
-  }
-  int32_t UploadToYouTube(LProgressSink&, const LStringW&, const LYouTubeRequest&, LStringW*) override { return 2; }
-  void GetVimeoToken(LStringW*) override {}
-  int32_t VerifyVimeoToken(LProgressSink&, const LStringW&) override { return 2; }
-  int32_t UploadToVimeo(LProgressSink&, const LStringW&, const LVimeoRequest&, LStringW*) override { return 2; }
-  int32_t UploadToFlickr(LProgressSink&, const LFlickrRequest&, LStringW*) override { return 2; }
-  LCloudStorage* CreateCloudStorage(int32_t) override { return nullptr; }
-};
-
-}  // namespace
-
 TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo) {
   EncoderProgramsHere programs;
   ScopedKeyStore keys;
   ScratchFolder folder;
-  LYouTubeDown youTube;
+  LServiceDouble youTube;
+  youTube.uploadAnswer = 2;
   SetUploadServices(&youTube);
   WriteBytes(folder.Native("kept.mp4"), "older copy");
   LExportJobInput input = SmallInput();
