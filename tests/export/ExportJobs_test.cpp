@@ -30,6 +30,7 @@
 #include "export/settings/OutputType.h"
 #include "export/tags/TagFiles.h"
 #include "platform/File.h"
+#include "project/Project.h"
 
 namespace {
 
@@ -532,4 +533,25 @@ TEST(ProcessQueueHost, ShutdownDestroysTheRecordsNobodyTook) {
     ++reads;
   });
   EXPECT_EQ(reads, 1);
+}
+
+TEST(ExportJob, AProjectIsCopiedWithItsTagsAndOnlyAPictureAsItsCover) {
+  ScratchFolder folder;
+  WriteBytes(folder.Native("notes.txt"), "private notes");
+  LProject project;
+  LStringMap properties;
+  properties.SetString(u"TITLE", u"Summer");
+  properties.SetString(u"IMAGE", U16(folder.Native("notes.txt")).c_str());
+  project.SetFileProperties(properties);
+  LExportJobInput input = SmallInput();
+  input.project = &project;
+  LExportJob job(input, 0, 0);
+  ASSERT_NE(job.Data().project, nullptr);
+  EXPECT_NE(job.Data().project.get(), &project);
+  EXPECT_EQ(std::u16string(job.Data().tags.FindValue(u"TITLE")), u"Summer");
+  // A cover that is not a picture never reaches the job's tags.
+  EXPECT_EQ(job.Data().tags.FindValue(u"IMAGE"), nullptr);
+  LExportJobData copy(job.Data());
+  ASSERT_NE(copy.project, nullptr);
+  EXPECT_NE(copy.project.get(), job.Data().project.get());
 }
