@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <new>
-
 #include "base/CheckedAlloc.h"
 #include "base/QueuedNotify.h"
 #include "base/ThreadTable.h"

@@ -1,8 +1,7 @@
 #include "export/tags/TagSet.h"
 
-#include <string>
-
 #include <cstring>
+#include <string>
 
 #include "app/Settings.h"
 #include "base/CharsetConversion.h"
