@@ -25,8 +25,10 @@ void LExportStatusSink::SetText(const char16_t* text, int32_t line) {
 }
 
 void LExportStatusSink::SetProgress(double fraction) {
-  // Thinned before anything is allocated or posted.
-  auto percent = static_cast<int32_t>(RoundDouble(fraction * 100.0));
+  // Thinned before anything is allocated or posted; a value outside 0..1
+  // (or not a number) counts as its nearest end.
+  double clamped = fraction > 0.0 ? (fraction < 1.0 ? fraction : 1.0) : 0.0;
+  auto percent = static_cast<int32_t>(RoundDouble(clamped * 100.0));
   if (percent == lastPercent) return;
   lastPercent = percent;
   LExportJobStatus* status = NewStatus();
