@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EncoderTestSupport.h"
+#include "ExportHelpers.h"
 #include "Ffprobe.h"
 #include "FrontDoubles.h"
 #include "ScratchFolder.h"
@@ -81,21 +82,6 @@ class LTone : public LAudioSource {
   int64_t length_;
   double hz_;
 };
-
-LExportSettings Mp4Settings() {
-  LExportSettings s;
-  s.outputType = kOutputMp4;
-  s.SetDefaults();
-  s.videoCodec = kCodecH264;
-  s.audioCodec = kCodecAac;
-  s.changeFrameRate = false;
-  s.resize = false;
-  return s;
-}
-
-void SetPath(char16_t* field, const std::u16string& path) {
-  std::char_traits<char16_t>::copy(field, path.c_str(), path.size() + 1);
-}
 
 class FileExport : public ::testing::Test {
  protected:

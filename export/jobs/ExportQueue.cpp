@@ -1,0 +1,54 @@
+#include "export/jobs/ExportQueue.h"
+
+#include "base/CheckedAlloc.h"
+#include "export/jobs/ExportList.h"
+#include "export/jobs/NoticeMailbox.h"
+#include "platform/Thread.h"
+
+namespace {
+
+int32_t RunExportQueueJob(const LJobRun& run) {
+  auto* queue = static_cast<LExportQueue*>(run.context);
+  return static_cast<LExportJob*>(run.job)->Run(*run.sink, queue->Poster());
+}
+
+}  // namespace
+
+LExportQueue::LExportQueue(LNoticeMailbox* mailbox)
+    : mailbox(mailbox), queue(new LJobQueue(LJobKind::kExports, RunExportQueueJob, mailbox, this)) {}
+
+LExportQueue::~LExportQueue() {
+  queue->CancelAll();
+  queue.reset();
+}
+
+void LExportQueue::SetNoticeWindow(PlatformTarget target) {
+  window.store(target, std::memory_order_release);
+  queue->SetNotifyWindow(target);
+}
+
+bool LExportQueue::Start() { return queue->IsRunning() || queue->StartBelowNormal(); }
+
+void LExportQueue::Push(LExportJob* job) { queue->Push(job); }
+
+void LExportQueue::CancelAll() { queue->CancelAll(); }
+
+LExportPoster LExportQueue::Poster() const {
+  LExportPoster poster;
+  poster.mailbox = mailbox;
+  poster.window = window.load(std::memory_order_acquire);
+  poster.code = JobKindTraits(LJobKind::kExports).noticeCode;
+  return poster;
+}
+
+uint64_t QueueExport(LExportQueue& queue, LExportList& list, const LExportJobInput& input, int64_t queueValue,
+                     double callerValue) {
+  auto* job = CheckedNew<LExportJob>(input, queueValue, callerValue);
+  if (!job) return 0;
+  uint64_t id = job->Id();
+  // The list keeps its own copy: after the push the job belongs to the worker.
+  list.Add(id, job->Data());
+  queue.Start();
+  queue.Push(job);
+  return id;
+}
