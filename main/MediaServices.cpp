@@ -6,6 +6,8 @@
 #include "media/fallback/FfmpegAudioSource.h"
 #include "media/fallback/WavCodecSource.h"
 #include "media/mediafoundation/MfAudioSource.h"
+#include "media/open/ContainerOpen.h"
+#include "media/open/MediaOpen.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
 
@@ -50,4 +52,8 @@ void RegisterMediaServices() {
   opener.openFfmpegAudio = OpenFfmpegAudioForOpener;
   SetAudioOpenerServices(&opener);
   SetWavCodecReaders(WavCodecReader, nullptr);
+  // The own demultiplexers in the media open chain.
+  static LMediaOpenReaders readers;
+  InstallContainerReaders(&readers);
+  SetMediaOpenReaders(&readers);
 }
