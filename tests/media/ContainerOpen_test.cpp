@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,9 +108,16 @@ const LSettingsFunctions kSettings = {
     [](const char16_t*, const char16_t*, int32_t) { return 0; },
 };
 
-// The platform role without decoders: as on a system that has none.
+// The platform role without decoders or source reader: as on a system
+// that has none.
 const LMfApi kNoRole = [] {
   LMfApi api;
+  api.createVideoDecoder = [](uint32_t) -> LMfTransform* { return nullptr; };
+  api.createAudioDecoder = [](uint32_t) -> LMfTransform* { return nullptr; };
+  api.createSourceReader = [](const char16_t*, int32_t* result) -> LMfSourceReaderRole* {
+    *result = kMfReaderNotOpened;
+    return nullptr;
+  };
   api.loaded = true;
   return api;
 }();
@@ -240,6 +248,90 @@ TEST_F(ContainerOpen, AudioFilesOpenThroughTheOwnDemultiplexers) {
     EXPECT_LE(worst, c.tolerance) << "shift " << shift;
   }
   SetPcmConverterProvider(nullptr);
+}
+
+TEST_F(ContainerOpen, WithoutTheRoleLibavcodecDecodesOnlyWhenAskedAndNeverVp9) {
+  SetMfApiForTesting(&kNoRole);
+  const std::u16string mpeg4 = U16(MediaFixture("mpeg4.mp4"));
+  // MPEG-4 part 2 ("mp4v"): no decoder, and the null kind names the codec.
+  LFrameSourcePtr none = OpenContainerVideoSource(mpeg4.c_str(), false);
+  ASSERT_TRUE(none->IsNull());
+  EXPECT_EQ(none->GetNullKind(), 115);
+  // The open chain goes on to FFmpeg's reader.
+  LFrameSourcePtr chained = OpenMediaVideoSource(sink_, mpeg4.c_str(), false);
+  EXPECT_FALSE(chained->IsNull());
+  EXPECT_EQ(dynamic_cast<LDecodedVideoSource*>(chained.get()), nullptr);
+
+  gUseLibavcodec = true;
+  LFrameSourcePtr decoded = OpenContainerVideoSource(mpeg4.c_str(), false);
+  ASSERT_NE(dynamic_cast<LDecodedVideoSource*>(decoded.get()), nullptr);
+  std::vector<std::string> sums;
+  ReadAll(*decoded, &sums, nullptr);
+  EXPECT_EQ(sums, FrameSums(MediaFixture("mpeg4.mp4.framemd5")));
+  LFrameSourcePtr vp9 = OpenContainerVideoSource(U16(MediaFixture("vp9_420.mp4")).c_str(), false);
+  ASSERT_TRUE(vp9->IsNull());
+  EXPECT_EQ(vp9->GetNullKind(), 104 + 22);
+
+  // AV1 is dav1d's whatever the role and the setting.
+  gUseLibavcodec = false;
+  LFrameSourcePtr av1 = OpenContainerVideoSource(U16(MediaFixture("av1.mkv")).c_str(), false);
+  ASSERT_NE(dynamic_cast<LDecodedVideoSource*>(av1.get()), nullptr);
+  sums.clear();
+  ReadAll(*av1, &sums, nullptr);
+  EXPECT_EQ(sums, FrameSums(MediaFixture("av1.mkv.framemd5")));
+
+  // Matroska audio: Vorbis falls back to libavcodec; AAC has no decoder,
+  // and the role's reader that ".mkv" is offered to next did not open.
+  LAudioSourceRef vorbis = OpenContainerAudio(U16(MediaFixture("vorbis.weba")).c_str(), -1);
+  EXPECT_EQ(vorbis->state, kAudioStateUsable);
+  EXPECT_EQ(vorbis->sampleRate, 44100);
+  LAudioSourceRef aac = OpenContainerAudio(U16(MediaFixture("h264_aac.mkv")).c_str(), -1);
+  EXPECT_EQ(aac->state, kMfReaderNotOpened);
+}
+
+TEST_F(ContainerOpen, IsoNamesFragmentsAndUndeliveredPictures) {
+  std::string scratch = Scratch();
+  // A program stream named ".mp4": no MP4 reader, and the opens do not
+  // offer it to the role's reader; the demultiplexer-only open does.
+  const std::u16string notIso = U16(scratch + "/not_iso.mp4");
+  LFrameSourcePtr video = OpenContainerVideoSource(notIso.c_str(), false);
+  ASSERT_TRUE(video->IsNull());
+  EXPECT_EQ(video->GetNullKind(), 104);
+  EXPECT_EQ(OpenContainerAudio(notIso.c_str(), -1).get(), GetSilentAudioSource());
+  std::unique_ptr<LContainerReader> demuxer(OpenContainerDemuxer(notIso.c_str()));
+  ASSERT_NE(dynamic_cast<LMfSourceReader*>(demuxer.get()), nullptr);
+  EXPECT_EQ(demuxer->GetVideoCodec(), 12);
+  LFrameSourcePtr chained = OpenMediaVideoSource(sink_, notIso.c_str(), false);
+  EXPECT_FALSE(chained->IsNull());
+
+  // A fragmented MP4 never gets the MP4 reader: the role's reader serves it.
+  const std::string fragmented = MediaFixture("fragmented.mp4");
+  demuxer.reset(OpenContainerDemuxer(U16(fragmented).c_str()));
+  EXPECT_EQ(dynamic_cast<LMp4Reader*>(demuxer.get()), nullptr);
+  EXPECT_NE(dynamic_cast<LMfSourceReader*>(demuxer.get()), nullptr);
+  LFrameSourcePtr fragments = OpenMediaVideoSource(sink_, U16(fragmented).c_str(), false);
+  ASSERT_NE(dynamic_cast<LDecodedVideoSource*>(fragments.get()), nullptr);
+  std::vector<int64_t> times;
+  ReadAll(*fragments, nullptr, &times);
+  EXPECT_EQ(times.size(), ProbeFrameTimes(fragmented).size());
+
+  // 4:4:4 H.264 is taken at set-up but no picture comes out: that counts
+  // as no decoder, and FFmpeg's reader gives the frames.
+  const std::string yuv444 = MediaFixture("h264.mpg");
+  LFrameSourcePtr undelivered = OpenContainerVideoSource(U16(yuv444).c_str(), false);
+  ASSERT_TRUE(undelivered->IsNull());
+  EXPECT_EQ(undelivered->GetNullKind(), 104 + 1);
+  LFrameSourcePtr ffmpeg = OpenMediaVideoSource(sink_, U16(yuv444).c_str(), false);
+  times.clear();
+  ReadAll(*ffmpeg, nullptr, &times);
+  EXPECT_EQ(times.size(), ProbeFrameTimes(yuv444).size());
+
+  // A video without sound: silence that says so.
+  LAudioSourceRef silent = OpenContainerAudio(U16(MediaFixture("h264_faststart.mp4")).c_str(), -1);
+  EXPECT_EQ(silent->state, kMfReaderNoMediaType);
+  std::vector<float> samples(64, 1.0f);
+  silent->Read(samples.data(), static_cast<int64_t>(samples.size() / silent->channels));
+  EXPECT_EQ(samples, std::vector<float>(64, 0.0f));
 }
 
 }  // namespace
