@@ -23,6 +23,7 @@
 #include "FrameChecksums.h"
 #include "MediaFixtures.h"
 #include "PcmConverters.h"
+#include "app/Settings.h"
 #include "base/SettingsAccess.h"
 #include "base/SilentProgressSink.h"
 #include "media/components/ComponentStore.h"
@@ -134,7 +135,7 @@ class ContainerOpen : public ::testing::Test {
   void TearDown() override {
     SetMediaOpenReaders(nullptr);
     SetMfApiForTesting(nullptr);
-    SetSettingsFunctions(nullptr);
+    RegisterSettingsStore();  // the store the other tests use
   }
 
   // Every frame: the checksums and the times.
