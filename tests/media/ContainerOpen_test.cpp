@@ -220,11 +220,16 @@ TEST_F(ContainerOpen, AudioFilesOpenThroughTheOwnDemultiplexers) {
     // Program streams with video keep their clock: the sound starts at its
     // stamp, as the pictures do. (An audio-only one starts at its first.)
     bool atStreamTime;
+    // Codecs without state across frames seek exactly (the others need a
+    // pre-roll the decoded stream does not make; a program stream's LPCM
+    // seek lands off the sample, which is its reader's to mend).
+    bool seeksExactly;
   };
-  for (const Case& c : {Case{"pcm_s16le.mov", 1e-5f, false}, {"pcm_s24be.mov", 1e-5f, false}, {"pcm_alaw.mov", 2e-3f, false},
-                        {"aac_stereo.mp4", 0, false}, {"h264_aac.mkv", 0, false}, {"vp9_opus.webm", 0, false},
-                        {"vorbis.weba", 0, false}, {"lpcm.vob", 1e-5f, false}, {"mpeg1.mpg", 1e-4f, true},
-                        {"dvd.vob", 0, true}, {"mp3.mpg", 0, true}}) {
+  for (const Case& c : {Case{"pcm_s16le.mov", 1e-5f, false, true}, {"pcm_s24be.mov", 1e-5f, false, true},
+                        {"pcm_alaw.mov", 2e-3f, false, true}, {"aac_stereo.mp4", 0, false, false},
+                        {"h264_aac.mkv", 0, false, false}, {"vp9_opus.webm", 0, false, false},
+                        {"vorbis.weba", 0, false, false}, {"lpcm.vob", 1e-5f, false, false},
+                        {"mpeg1.mpg", 1e-4f, true, false}, {"dvd.vob", 0, true, true}, {"mp3.mpg", 0, true, false}}) {
     SCOPED_TRACE(c.file);
     std::string path = c.file == "mp3.mpg" ? scratch + "/" + c.file : MediaFixture(c.file);
     LAudioSourceRef audio = OpenMediaAudioSource(sink_, U16(path).c_str(), -1);
@@ -247,6 +252,17 @@ TEST_F(ContainerOpen, AudioFilesOpenThroughTheOwnDemultiplexers) {
         worst = std::max(worst, std::fabs(mine - reference[i * channels + ch]));
       }
     EXPECT_LE(worst, c.tolerance) << "shift " << shift;
+    if (!c.seeksExactly) continue;
+    // A seek into the middle gives the same samples as the read through.
+    const int64_t middle = shift + frames / 2;
+    std::vector<float> again(static_cast<size_t>(1000 * channels));
+    audio->Seek(middle);
+    audio->Read(again.data(), 1000);
+    EXPECT_EQ(audio->GetPosition(), middle + 1000);
+    float seekWorst = 0;
+    for (size_t k = 0; k < again.size(); ++k)
+      seekWorst = std::max(seekWorst, std::fabs(again[k] - ours[static_cast<size_t>(middle * channels) + k]));
+    EXPECT_LE(seekWorst, c.tolerance) << "after a seek to " << middle;
   }
   SetPcmConverterProvider(nullptr);
 }
