@@ -9,6 +9,8 @@
 #include "media/fallback/WavCodecEncoder.h"
 #include "media/fallback/WavCodecSource.h"
 #include "media/mediafoundation/MfAudioSource.h"
+#include "media/open/ContainerOpen.h"
+#include "media/open/MediaOpen.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
 
@@ -57,4 +59,8 @@ void RegisterMediaServices() {
   SetAcmStreamOpener(OpenWavCodecEncoder);
   SetAcmFormatLister(ListWavCodecFormats);
   SetWavCodecWriter(CreateAcmWavFileWriter);
+  // The own demultiplexers in the media open chain.
+  static LMediaOpenReaders readers;
+  InstallContainerReaders(&readers);
+  SetMediaOpenReaders(&readers);
 }

@@ -165,7 +165,7 @@ class LFfmpegAudioSource final : public LAudioSource {
 
 }  // namespace
 
-void OpenFfmpegAudioSource(LAudioSourceRef* out, const char16_t* path, int32_t streamIndex) {
+void OpenFfmpegFallbackAudioSource(LAudioSourceRef* out, const char16_t* path, int32_t streamIndex) {
   auto* source = new (std::nothrow) LFfmpegAudioSource(path, streamIndex);
   if (!source) {
     ReportAllocationFailure();
@@ -179,5 +179,5 @@ void OpenFfmpegAudioSource(LAudioSourceRef* out, const char16_t* path, int32_t s
 void OpenFfmpegAudioForOpener(LAudioSourceRef* out, const char16_t* path, int32_t streamIndex,
                               char16_t* codecComponent) {
   if (codecComponent) codecComponent[0] = 0;
-  OpenFfmpegAudioSource(out, path, streamIndex);
+  OpenFfmpegFallbackAudioSource(out, path, streamIndex);
 }

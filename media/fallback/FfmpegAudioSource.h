@@ -13,7 +13,7 @@
 // stream or unreadable) or 5 (no decoder) on failure. The length grows as
 // the stream is decoded: a reader finds the end when the position reaches
 // the length.
-void OpenFfmpegAudioSource(LAudioSourceRef* out, const char16_t* path, int32_t streamIndex);
+void OpenFfmpegFallbackAudioSource(LAudioSourceRef* out, const char16_t* path, int32_t streamIndex);
 // In the shape of the opener's FFmpeg step: no further codec component is
 // ever needed, the libraries carry their decoders.
 void OpenFfmpegAudioForOpener(LAudioSourceRef* out, const char16_t* path, int32_t streamIndex,

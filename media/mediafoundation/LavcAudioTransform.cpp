@@ -51,9 +51,36 @@ bool IsSupportedFormat(int format) {
          format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P;
 }
 
+// The codecs whose platform decoders take a byte stream: a packet of a
+// program stream holds parts of frames, which are cut into whole frames
+// before libavcodec sees them.
+bool TakesByteStream(uint32_t subtype) {
+  return subtype == kMfAudioMpeg || subtype == kMfAudioMp3 || subtype == kMfAudioDolbyAc3;
+}
+
 class LLavcAudioTransform final : public LLavcTransformBase {
  public:
   LLavcAudioTransform(uint32_t subtype, const AVCodec* codec) : LLavcTransformBase(subtype, codec) {}
+  ~LLavcAudioTransform() override {
+    av_parser_close(parser_);
+    av_free(padded_);
+  }
+
+  int32_t ProcessInput(LMfSample* sample) override {
+    if (!parser_) return LLavcTransformBase::ProcessInput(sample);
+    LMfMediaBuffer* buffer = sample ? sample->GetContiguousBuffer() : nullptr;
+    if (!buffer) return kMfInvalidArgument;
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    buffer->Lock(&data, nullptr, &length);
+    // The parser reads past the bytes it is given: a zero-padded copy.
+    av_fast_padded_malloc(&padded_, &paddedSize_, length);
+    if (padded_ && length) std::memcpy(padded_, data, length);
+    int32_t result = padded_ ? Parse(padded_, length, sample->hasTime ? sample->time : AV_NOPTS_VALUE) : kMfFail;
+    buffer->Unlock();
+    buffer->Release();
+    return result;
+  }
 
   int32_t SetInputType(const LMfMediaType& type) override {
     if (type.subtype != subtype_ || context_) return kMfInvalidMediaType;
@@ -81,6 +108,7 @@ class LLavcAudioTransform final : public LLavcTransformBase {
       avcodec_free_context(&context_);
       return kMfInvalidMediaType;
     }
+    if (TakesByteStream(subtype_)) parser_ = av_parser_init(codec_->id);
     rate_ = context_->sample_rate > 0 ? static_cast<uint32_t>(context_->sample_rate) : type.samplesPerSecond;
     channels_ = context_->ch_layout.nb_channels > 0 ? static_cast<uint32_t>(context_->ch_layout.nb_channels)
                                                     : type.channels;
@@ -117,7 +145,16 @@ class LLavcAudioTransform final : public LLavcTransformBase {
   }
 
   int32_t ProcessMessage(LMfMessage message) override {
-    if (message == kMfMessageFlush) nextTime_ = AV_NOPTS_VALUE;
+    if (message == kMfMessageFlush) {
+      nextTime_ = AV_NOPTS_VALUE;
+      // Bytes of the old position must not join the new one's.
+      if (parser_) {
+        av_parser_close(parser_);
+        parser_ = av_parser_init(codec_->id);
+      }
+    }
+    // The frame the parser still holds goes in before the end.
+    if (message == kMfMessageDrain && parser_) Parse(nullptr, 0, AV_NOPTS_VALUE);
     return LLavcTransformBase::ProcessMessage(message);
   }
 
@@ -169,6 +206,31 @@ class LLavcAudioTransform final : public LLavcTransformBase {
   }
 
  private:
+  // Sends every whole frame the bytes complete; no bytes: the held frame.
+  // The time goes with the first frame that starts in the bytes.
+  int32_t Parse(const uint8_t* data, uint32_t length, int64_t time) {
+    if (!context_) return kMfTypeNotSet;
+    const bool flushing = length == 0;
+    int32_t result = kMfOk;
+    for (;;) {
+      uint8_t* frame = nullptr;
+      int size = 0;
+      int used = av_parser_parse2(parser_, context_, &frame, &size, data, static_cast<int>(length), time, time, 0);
+      time = AV_NOPTS_VALUE;
+      if (used < 0) return result;
+      data += used;
+      length -= static_cast<uint32_t>(used);
+      if (size > 0) {
+        int32_t sent = queue_.SendBytes(context_, frame, static_cast<uint32_t>(size), parser_->pts, 0, true);
+        if (sent != kMfOk) result = sent;
+      }
+      if (flushing ? size <= 0 : length == 0 || (used == 0 && size <= 0)) return result;
+    }
+  }
+
+  AVCodecParserContext* parser_ = nullptr;
+  uint8_t* padded_ = nullptr;
+  unsigned int paddedSize_ = 0;
   bool outputSet_ = false;
   uint32_t rate_ = 0;
   uint32_t channels_ = 0;

@@ -30,14 +30,24 @@ int32_t LLavcFrameQueue::Send(AVCodecContext* context, LMfSample* sample) {
   uint8_t* data = nullptr;
   uint32_t length = 0;
   buffer->Lock(&data, nullptr, &length);
-  int made = av_new_packet(packet_, static_cast<int>(length));
-  if (made == 0 && length) std::memcpy(packet_->data, data, length);
+  int32_t result = SendBytes(context, data, length, sample->hasTime ? sample->time : AV_NOPTS_VALUE,
+                             sample->duration, sample->keyFrame);
   buffer->Unlock();
   buffer->Release();
+  return result;
+}
+
+int32_t LLavcFrameQueue::SendBytes(AVCodecContext* context, const uint8_t* data, uint32_t length, int64_t pts,
+                                   int64_t duration, bool keyFrame) {
+  if (!context || !packet_) return kMfTypeNotSet;
+  if (draining_) return kMfNotAccepting;
+  if (length > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return kMfInvalidArgument;
+  int made = av_new_packet(packet_, static_cast<int>(length));
   if (made < 0) return kMfFail;
-  packet_->pts = sample->hasTime ? sample->time : AV_NOPTS_VALUE;
-  packet_->duration = sample->duration;
-  if (sample->keyFrame) packet_->flags |= AV_PKT_FLAG_KEY;
+  if (length) std::memcpy(packet_->data, data, length);
+  packet_->pts = pts;
+  packet_->duration = duration;
+  if (keyFrame) packet_->flags |= AV_PKT_FLAG_KEY;
   int sent = avcodec_send_packet(context, packet_);
   while (sent == AVERROR(EAGAIN) && pending_.size() < kMostPending) {
     AVFrame* frame = av_frame_alloc();

@@ -24,6 +24,10 @@ class LLavcFrameQueue {
   // ProcessInput: kMfOk (a damaged packet is taken and yields nothing, as a
   // platform decoder does), kMfNotAccepting while draining or full, or a failure.
   int32_t Send(AVCodecContext* context, LMfSample* sample);
+  // The same for bytes already in hand (pts in the sample's units, or
+  // libavcodec's "no time").
+  int32_t SendBytes(AVCodecContext* context, const uint8_t* data, uint32_t length, int64_t pts, int64_t duration,
+                    bool keyFrame);
   // The next frame (the caller owns it), or kMfNeedMoreInput when none is
   // ready; the end of a drain makes the decoder ready for new input.
   int32_t Take(AVCodecContext* context, AVFrame** frame);

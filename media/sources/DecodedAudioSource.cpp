@@ -66,7 +66,12 @@ void LDecodedAudioSource::Read(float* buffer, int64_t frames) {
     state = kStateNoStream;
     return;
   }
-  if (!reader_ || !decoder_ || frames <= 0) return;
+  if (frames <= 0) return;
+  // Without a stream the reads are silence, as every stream's are past its data.
+  if (!reader_ || !decoder_) {
+    std::memset(buffer, 0, static_cast<size_t>(frames * channels) * sizeof(float));
+    return;
+  }
   if (position_ < 0) {
     int64_t k = std::min({-position_, int64_t{2147483647}, frames});
     std::memset(buffer, 0, static_cast<size_t>(k * channels) * sizeof(float));

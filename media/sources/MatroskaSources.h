@@ -1,7 +1,6 @@
 // Matroska and WebM files opened as a frame source or an audio stream: our
-// demultiplexer with the decoder its codec needs (AV1: dav1d; otherwise
-// FFmpeg through the binding, and the platform decoder role for what FFmpeg
-// has no mapping for or refuses, such as VP8).
+// demultiplexer with the decoder the container decoder choice gives its
+// codec (open/ContainerDecoders.h).
 #pragma once
 
 #include "base/AudioSource.h"
