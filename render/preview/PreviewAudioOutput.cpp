@@ -27,6 +27,18 @@ void ApplyPlayerVolume(LSoundPlayer& player) {
   player.output.SetVolume(&volume);
 }
 
+bool SendHeldAudioControl(LSoundPlayer& player, int32_t code, void* data) {
+  const bool held = player.IsStarted();
+  if (held) player.Pause();
+  LAudioSourceRef played = player.PlayedStream();
+  const bool done = played->Control(code, data, 0);
+  if (held) {
+    if (done) player.Resync(true);
+    player.Resume();
+  }
+  return done;
+}
+
 int64_t FrameOfMs(int64_t ms, int32_t rate) {
   if (rate <= 0) return 0;
   return rate * (ms / 1000) + rate * (ms % 1000) / 1000;

@@ -28,6 +28,10 @@ bool PostMessageRetrying(PlatformTarget target, uint32_t message, uint64_t wpara
 LSoundDevice SelectPreviewSoundDevice(LSoundPlayer& player);
 // Reads "Player"/"Volume" into the output's volume.
 void ApplyPlayerVolume(LSoundPlayer& player);
+// An audio control request to what the sound player plays, the output held
+// around it so the device thread never reads the stream mid-change; a taken
+// request drops the buffered sound so the change is heard at once.
+bool SendHeldAudioControl(LSoundPlayer& player, int32_t code, void* data);
 // The stream frame of a millisecond time at the rate (0 for a rate below 1).
 int64_t FrameOfMs(int64_t ms, int32_t rate);
 

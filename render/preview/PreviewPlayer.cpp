@@ -33,6 +33,7 @@ LPreviewPlayer::LPreviewPlayer()
   interruptEvent = PlatformCreateEvent(true, false);
   audioArrived = PlatformCreateEvent(true, false);
   audio.device = SelectPreviewSoundDevice(audio);
+  soundOwnListener = audio.listener;
   audio.listener = this;
   audio.context = 0;
 }
@@ -43,7 +44,7 @@ LPreviewPlayer::~LPreviewPlayer() {
   UnregisterPlayer(this);
   queue.Clear();
   audio.Stop();
-  audio.listener = nullptr;
+  audio.listener = soundOwnListener;
   streams.clear();
   video.Clear();
   sourceAudio.Reset();
@@ -66,7 +67,7 @@ void LPreviewPlayer::Close() {
   queue.Clear();
   audio.Stop();
   audio.DestroyWindow();
-  audio.listener = nullptr;
+  audio.listener = soundOwnListener;
   notifier.DeliverPending();
   noticeWindow = 0;
   listener = nullptr;
@@ -178,16 +179,7 @@ void LPreviewPlayer::SetStreamSinks(const LFrameSinkRef* sinks, uint64_t count) 
 void LPreviewPlayer::ClearStreams() { PostCommand(MakePlayerCommand(kPlayerClearStreams)); }
 
 bool LPreviewPlayer::SendAudioControl(int32_t code, void* data) {
-  if (owedStoppedNotice.load() == 1) {
-    // Held so that the device thread never reads the stream mid-change;
-    // the buffered sound is dropped so the change is heard at once.
-    audio.Pause();
-    LAudioSourceRef played = audio.PlayedStream();
-    bool done = played->Control(code, data, 0);
-    if (done) audio.Resync(true);
-    audio.Resume();
-    return done;
-  }
+  if (owedStoppedNotice.load() == 1) return SendHeldAudioControl(audio, code, data);
   if (playedAudio.get() == GetSilentAudioSource() || playedAudio->state != kAudioStateUsable) return false;
   return playedAudio->Control(code, data, 0);
 }

@@ -176,6 +176,7 @@ class LPreviewPlayer : public LStoppable, private LMessageThread, private LSound
   LAudioSourceRef playedAudio{LAudioSourceRef(GetSilentAudioSource())};
 
   LPreviewAudioOutput audio;
+  LSoundPlayerListener* soundOwnListener = nullptr;  // the sound player's own, given back at Close
 
   std::mutex clockLock;
   int64_t audioPosition = -1;
