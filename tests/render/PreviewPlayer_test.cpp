@@ -202,7 +202,9 @@ TEST(PreviewPlayerSeek, SeekWhilePlayingResumesThereWithoutStalePositions) {
   ASSERT_TRUE(PumpUntil([&] { return recorder.Count(kPlayerNoticePlayStarted) == 2; }));
   ASSERT_TRUE(PumpUntil([&] { return recorder.notices.back().code == kPlayerNoticePosition; }));
   for (size_t i = seekAt; i < recorder.notices.size(); ++i)
-    if (recorder.notices[i].code == kPlayerNoticePosition) EXPECT_GE(recorder.notices[i].value, 30000) << i;
+    if (recorder.notices[i].code == kPlayerNoticePosition) {
+      EXPECT_GE(recorder.notices[i].value, 30000) << i;
+    }
   player.Stop();
   EXPECT_TRUE(PumpUntil([&] { return recorder.Count(kPlayerNoticeStopped) >= 1; }));
   player.Close();
