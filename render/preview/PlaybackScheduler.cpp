@@ -219,7 +219,7 @@ bool LPreviewPlayer::PlayLoop() {
   }
 
   audio.Request(kPreviewAudioStop, Thread());
-  playedAudio = LAudioSourceRef(GetSilentAudioSource());
+  SetPlayedAudio(LAudioSourceRef(GetSilentAudioSource()));
   sourceAudio = LAudioSourceRef(GetSilentAudioSource());
   Notify(kPlayerNoticePosition, position);
   if (queue.IsEmpty()) rewindPending = true;

@@ -34,32 +34,44 @@ LPlayerCommandQueue::~LPlayerCommandQueue() {
   if (event) PlatformCloseHandle(event);
 }
 
+// Destroyed outside the lock: a command may own a render source.
+void LPlayerCommandQueue::DestroyChain(LPlayerCommand* chain) {
+  while (chain) {
+    LPlayerCommand* n = chain->next;
+    delete chain;
+    chain = n;
+  }
+}
+
+LPlayerCommand* LPlayerCommandQueue::UnlinkTypeLocked(int32_t type) {
+  LPlayerCommand* dropped = nullptr;
+  for (LPlayerCommand** link = &head; *link;) {
+    if ((*link)->type != type) {
+      link = &(*link)->next;
+      continue;
+    }
+    LPlayerCommand* same = *link;
+    *link = same->next;
+    same->next = dropped;
+    dropped = same;
+  }
+  return dropped;
+}
+
 void LPlayerCommandQueue::Push(LPlayerCommand* command) {
   if (!command) return;
-  LPlayerCommand* dropped = nullptr;
+  LPlayerCommand* dropped;
   {
     std::lock_guard<std::mutex> guard(lock);
+    dropped = UnlinkTypeLocked(command->type);
     LPlayerCommand** link = &head;
-    while (*link) {
-      if ((*link)->type == command->type) {
-        LPlayerCommand* same = *link;
-        *link = same->next;
-        same->next = dropped;
-        dropped = same;
-      } else {
-        link = &(*link)->next;
-      }
-    }
+    while (*link) link = &(*link)->next;
     command->next = nullptr;
     *link = command;
     PlatformSetEvent(event);
+    if (interruptEvent) PlatformSetEvent(interruptEvent);
   }
-  // Destroyed outside the lock: a command may own a render source.
-  while (dropped) {
-    LPlayerCommand* n = dropped->next;
-    delete dropped;
-    dropped = n;
-  }
+  DestroyChain(dropped);
 }
 
 LPlayerCommand* LPlayerCommandQueue::Pop() {
@@ -75,25 +87,12 @@ LPlayerCommand* LPlayerCommandQueue::Pop() {
 }
 
 void LPlayerCommandQueue::RemoveType(int32_t type) {
-  LPlayerCommand* dropped = nullptr;
+  LPlayerCommand* dropped;
   {
     std::lock_guard<std::mutex> guard(lock);
-    for (LPlayerCommand** link = &head; *link;) {
-      if ((*link)->type != type) {
-        link = &(*link)->next;
-        continue;
-      }
-      LPlayerCommand* same = *link;
-      *link = same->next;
-      same->next = dropped;
-      dropped = same;
-    }
+    dropped = UnlinkTypeLocked(type);
   }
-  while (dropped) {
-    LPlayerCommand* n = dropped->next;
-    delete dropped;
-    dropped = n;
-  }
+  DestroyChain(dropped);
 }
 
 bool LPlayerCommandQueue::HasType(int32_t type) {
@@ -115,9 +114,5 @@ void LPlayerCommandQueue::Clear() {
     all = head;
     head = nullptr;
   }
-  while (all) {
-    LPlayerCommand* n = all->next;
-    delete all;
-    all = n;
-  }
+  DestroyChain(all);
 }

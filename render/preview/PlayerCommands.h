@@ -70,8 +70,11 @@ class LPlayerCommandQueue {
   LPlayerCommandQueue& operator=(const LPlayerCommandQueue&) = delete;
 
   // Destroys every queued command of the same type, appends this one and
-  // signals the event.
+  // signals the event and the interrupt event, all under the lock: a play
+  // that pops the command cannot see its interrupt arrive afterwards.
   void Push(LPlayerCommand* command);
+  // Borrowed; signalled with every push.
+  void SetInterruptEvent(PlatformHandle interrupt) { interruptEvent = interrupt; }
   // The oldest command, unlinked; null when none (the event is then reset).
   LPlayerCommand* Pop();
   void RemoveType(int32_t type);
@@ -81,7 +84,12 @@ class LPlayerCommandQueue {
   PlatformHandle Event() const { return event; }
 
  private:
+  // Unlinks every command of the type; the chain of them, linked by next.
+  LPlayerCommand* UnlinkTypeLocked(int32_t type);
+  static void DestroyChain(LPlayerCommand* chain);
+
   std::mutex lock;
   LPlayerCommand* head = nullptr;
   PlatformHandle event = nullptr;  // manual reset: a command was queued
+  PlatformHandle interruptEvent = nullptr;
 };

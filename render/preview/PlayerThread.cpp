@@ -222,9 +222,11 @@ bool LPreviewPlayer::Prepare() {
     if (std::fabs(speed - 1.0) > kSpeedEpsilon) {
       LSpeedChange change;
       change.speed = speed;
-      change.CreateProcessor(&playedAudio, sourceAudio);
+      LAudioSourceRef changed;
+      change.CreateProcessor(&changed, sourceAudio);
+      SetPlayedAudio(changed);
     } else {
-      playedAudio = sourceAudio;
+      SetPlayedAudio(sourceAudio);
     }
   }
   if (IsNullGraph(video)) {
@@ -247,7 +249,7 @@ void LPreviewPlayer::ResetPlayback() {
   lookAheadHoldsFrame = false;
   video.Clear();
   sourceAudio = LAudioSourceRef(GetSilentAudioSource());
-  playedAudio = LAudioSourceRef(GetSilentAudioSource());
+  SetPlayedAudio(LAudioSourceRef(GetSilentAudioSource()));
   PlatformSetEvent(idleEvent);
   prepared = false;
   position = 0;

@@ -32,6 +32,7 @@ LPreviewPlayer::LPreviewPlayer()
   idleEvent = PlatformCreateEvent(true, true);
   interruptEvent = PlatformCreateEvent(true, false);
   audioArrived = PlatformCreateEvent(true, false);
+  queue.SetInterruptEvent(interruptEvent);
   audio.device = SelectPreviewSoundDevice(audio);
   soundOwnListener = audio.listener;
   audio.listener = this;
@@ -87,8 +88,7 @@ void LPreviewPlayer::PostCommand(LPlayerCommand* command) {
     }
     Start(kThreadPriorityNormal);
   }
-  queue.Push(command);
-  PlatformSetEvent(interruptEvent);
+  queue.Push(command);  // signals the interrupt event too
 }
 
 void LPreviewPlayer::SetSource(const LRenderSource& from, const LVideoFormat& format, int64_t at) {
@@ -180,8 +180,20 @@ void LPreviewPlayer::ClearStreams() { PostCommand(MakePlayerCommand(kPlayerClear
 
 bool LPreviewPlayer::SendAudioControl(int32_t code, void* data) {
   if (owedStoppedNotice.load() == 1) return SendHeldAudioControl(audio, code, data);
-  if (playedAudio.get() == GetSilentAudioSource() || playedAudio->state != kAudioStateUsable) return false;
-  return playedAudio->Control(code, data, 0);
+  LAudioSourceRef played;
+  {
+    std::lock_guard<std::mutex> guard(playedLock);
+    played = playedAudio;
+  }
+  if (played.get() == GetSilentAudioSource() || played->state != kAudioStateUsable) return false;
+  return played->Control(code, data, 0);
+}
+
+void LPreviewPlayer::SetPlayedAudio(const LAudioSourceRef& stream) {
+  LAudioSourceRef old;
+  std::lock_guard<std::mutex> guard(playedLock);
+  old = playedAudio;
+  playedAudio = stream;
 }
 
 LVideoFormat LPreviewPlayer::GetVideoFormat() {
@@ -241,9 +253,10 @@ void LPreviewPlayer::OnStopped(int64_t) {
 }
 
 void LPreviewPlayer::OnPosition(const int64_t*, int64_t) {
-  // The device's own count, not the block-end time the report carries: it
-  // moves smoothly between blocks.
-  int64_t frames = audio.output.GetEstimatedPosition();
+  // The frames the device has played by its own count (not an estimate
+  // carried on by another clock): the scheduler carries it on by its clock.
+  LSoundBackEnd* device = audio.output.Active();
+  int64_t frames = device ? device->GetPlayedPosition() : -1;
   if (frames < 0) return;
   const int32_t r = audio.output.GetSampleRate();
   const int64_t ms = r > 0 ? frames / r * 1000 + (frames % r) * 1000 / r : 0;

@@ -173,7 +173,11 @@ class LPreviewPlayer : public LStoppable, private LMessageThread, private LSound
 
   LFrameSourcePtr video;
   LAudioSourceRef sourceAudio{LAudioSourceRef(GetSilentAudioSource())};
+  // Written by the player thread under playedLock, which SendAudioControl
+  // also takes; the thread reads it without.
   LAudioSourceRef playedAudio{LAudioSourceRef(GetSilentAudioSource())};
+  std::mutex playedLock;
+  void SetPlayedAudio(const LAudioSourceRef& stream);
 
   LPreviewAudioOutput audio;
   LSoundPlayerListener* soundOwnListener = nullptr;  // the sound player's own, given back at Close

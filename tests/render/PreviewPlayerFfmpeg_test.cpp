@@ -30,24 +30,34 @@ namespace {
 LNullPcmLog* deviceLog = nullptr;
 LPcmOutput* OpenVirtualNull(const char*) { return new LNullPcmOutput(deviceLog, &VirtualNs); }
 
-// Virtual time that does not run ahead of the sound: a wait lets the time
-// move only once the device has been given the sound for it (or, bounded,
-// after a while of real time, so that the end of the sound never hangs it).
+// Rounds of the test thread's message pump (where the sound's position
+// reports reach the player).
+std::atomic<int> uiPumps{0};
+
+// Virtual time that runs neither ahead of the sound nor ahead of the
+// interface thread: a wait lets the time move once the device has been given
+// the sound for it and the position reports have been delivered since the
+// last move (each bounded in real time, so that the end of the sound or a
+// slow pump never hangs it).
 class SoundPacedClock : public VirtualClock {
  public:
   explicit SoundPacedClock(LNullPcmLog* log) : log(log) {}
   bool Wait(LThread& thread, uint32_t ms) override {
     const int64_t target = virtualNs.load() + static_cast<int64_t>(ms) * 1000000;
-    for (int slices = 0; slices < 200; ++slices) {
+    for (int slices = 0; slices < 1000; ++slices) {
       const int64_t start = log->firstStartNs.load();
       const int64_t needed = start < 0 ? 1 : (target - start) / 1000000 * kRate / 1000;
       if (log->framesWritten.load() >= needed) break;
       if (thread.WaitMs(1) == LWaitResult::kCancelled) return true;
     }
+    for (int slices = 0; slices < 1000 && uiPumps.load() == pumpsSeen; ++slices)
+      if (thread.WaitMs(1) == LWaitResult::kCancelled) return true;
+    pumpsSeen = uiPumps.load();
     return VirtualClock::Wait(thread, ms);
   }
   static constexpr int64_t kRate = 48000;
   LNullPcmLog* log;
+  int pumpsSeen = -1;
 };
 
 class AudioNotices : public LPreviewAudioListener {
@@ -94,11 +104,17 @@ TEST(PreviewPlayerFfmpeg, FiveSecondsAtFiftyFramesShowEveryFrameAtFfprobesTimes)
     player.SetSource(source, LVideoFormat(), 0);
     ASSERT_TRUE(PumpUntil([&] { return display->Count() > 0; }));
     player.Play(0, -1, -1, false);
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(kPlayerNoticeStopped) > 0; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] {
+      ++uiPumps;
+      return recorder.Count(kPlayerNoticeStopped) > 0;
+    }, 60000));
     player.Close();
 
     std::vector<Shown> shown = display->Take();
-    EXPECT_GE(shown.size(), 248u);
+    std::string notices;
+    for (const Notice& n : recorder.notices) notices += std::to_string(n.code) + ":" + std::to_string(n.value) + " ";
+    SCOPED_TRACE("notices " + notices);
+    EXPECT_GE(shown.size(), 248u) << "last shown at " << (shown.empty() ? -1 : shown.back().time);
     EXPECT_LE(shown.size(), 252u);
     size_t k = 0;
     for (const Shown& s : shown) {
