@@ -185,6 +185,25 @@ TEST_F(PreviewPlayerTest, ClosingReturnsWhileTheSourceIsBlockedInARead) {
   EXPECT_FALSE(player.IsThreadRunning());
 }
 
+TEST_F(PreviewPlayerTest, ExtraStreamsFollowThePlayIntoTheirOwnSinks) {
+  LFrameSourcePtr angle(new RateSource(25, 50));
+  FactorySource angleSource([angle] { return angle; }, nullptr, 8);
+  const LRenderSource* sources[] = {&angleSource};
+  auto* angleDisplay = new RecordingDisplay;
+  LFrameSinkRef sinks[] = {LFrameSinkRef(angleDisplay)};
+  player.SetStreamSinks(sinks, 1);
+  player.SetStreams(sources, 1);
+  Load(50, 100);
+  player.Play(0, -1, -1, false);
+  ASSERT_TRUE(PumpUntilNotice(kPlayerNoticeStopped));
+  std::vector<Shown> shown = angleDisplay->Take();
+  ASSERT_GE(shown.size(), 40u);
+  // The angle's first frame comes with the shown position and again when
+  // the play rewinds; then its frames follow the clock to the end.
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i].time, shown[i - 1].time);
+  EXPECT_GE(shown.back().time, 1920);
+}
+
 // Real time here: the seek must land while the first play runs.
 TEST(PreviewPlayerSeek, SeekWhilePlayingResumesThereWithoutStalePositions) {
   ScopedKeyStore keys;
