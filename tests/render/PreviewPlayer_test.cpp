@@ -204,6 +204,40 @@ TEST_F(PreviewPlayerTest, ExtraStreamsFollowThePlayIntoTheirOwnSinks) {
   EXPECT_GE(shown.back().time, 1920);
 }
 
+TEST_F(PreviewPlayerTest, NeighbourModeShowsTheFramesBeforeAndAfterThePosition) {
+  auto* previous = new RecordingDisplay;
+  auto* next = new RecordingDisplay;
+  LFrameSinkRef keepPrevious(previous), keepNext(next);
+  player.neighbourMode = true;
+  player.SetNeighbourSinks(keepPrevious, keepNext);
+  Load(50, 100);
+  player.Seek(100, false, 0);
+  ASSERT_TRUE(PumpUntil([&] { return player.PresentationTime() == 100; }));
+  ASSERT_TRUE(PumpUntil([&] { return next->Count() > 0 && previous->Count() > 0; }));
+  EXPECT_EQ(display->Take().back().time, 100);
+  EXPECT_EQ(previous->Take().back().time, 80);
+  EXPECT_EQ(next->Take().back().time, 120);
+}
+
+TEST_F(PreviewPlayerTest, ANewSourceWhilePlayingResumesForTheSameClipAndStopsForAnother) {
+  // Twenty minutes of frames: the plays outlast the test's commands.
+  LFrameSourcePtr keep(new RateSource(50, 60000));
+  FactorySource same([keep] { return keep; });
+  player.SetSource(same, LVideoFormat(), 0);
+  ASSERT_TRUE(PumpUntilNotice(kPlayerNoticeDuration));
+  player.Play(0, -1, -1, false);
+  ASSERT_TRUE(PumpUntilNotice(kPlayerNoticePlayStarted));
+  player.SetSource(same, LVideoFormat(), 500);
+  ASSERT_TRUE(PumpUntilNotice(kPlayerNoticePlayStarted, 2));
+  LFrameSourcePtr other(new RateSource(50, 100));
+  FactorySource another([other] { return other; }, nullptr, 9);
+  const size_t stopsBefore = recorder.Count(kPlayerNoticeStopped);
+  player.SetSource(another, LVideoFormat(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return player.Mode() == 1 && recorder.Count(kPlayerNoticeStopped) > stopsBefore; }));
+  EXPECT_EQ(recorder.Count(kPlayerNoticePlayStarted), 2u);
+  EXPECT_EQ(display->Take().back().time, 0);  // the other clip's first frame
+}
+
 // Real time here: the seek must land while the first play runs.
 TEST(PreviewPlayerSeek, SeekWhilePlayingResumesThereWithoutStalePositions) {
   ScopedKeyStore keys;
