@@ -10,6 +10,7 @@
 #include "ScopedKeyStore.h"
 #include "tests/audio/MemoryStreams.h"
 #include "audio/SoundBackEnd.h"
+#include "base/SettingsAccess.h"
 #include "platform/NullPcmOutput.h"
 #include "render/preview/AudioPreviewPlayer.h"
 #include "render/preview/PreviewPlayer.h"
@@ -55,6 +56,19 @@ TEST_F(PreviewSoundTest, AStartFollowedByStopAndReleasePlaysThenStopsAndLetsTheS
   PumpMessages();
   EXPECT_FALSE(output.IsStarted());
   EXPECT_EQ(tone->refCount.load(), 1);  // only ours is left
+}
+
+TEST_F(PreviewSoundTest, TheVolumeSettingIsClampedToTheSignedByteGain) {
+  struct Case {
+    int32_t setting;
+    int8_t gain;
+  } cases[] = {{-500, -127}, {-127, -127}, {-126, -126}, {0, 0}, {126, 126}, {127, 127}, {300, 127}};
+  LSoundPlayer sound;
+  for (const Case& c : cases) {
+    WriteSettingInt(u"Player", u"Volume", c.setting);
+    ApplyPlayerVolume(sound);
+    EXPECT_EQ(sound.output.volume, c.gain) << c.setting;
+  }
 }
 
 TEST_F(PreviewSoundTest, AnAudioPreviewWithAnEndStopsThereAndReportsExactlyTheEnd) {
