@@ -184,7 +184,7 @@ class LFFmpegMediaReader {
   SwrContext* resampler_ = nullptr;
   int32_t resamplerFormat_ = -1;
   AVFrame* audioFrame_ = nullptr;
-  LSampleRing ring_;
+  LDecodedSampleRing ring_;
   float* floats_ = nullptr;  // CheckedMalloc'd
   int64_t floatsCapacity_ = 0;
   int64_t audioTimeOffset_ = 0;

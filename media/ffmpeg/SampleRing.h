@@ -1,18 +1,19 @@
-// LSampleRing: the FFmpeg reader's ring of decoded audio, interleaved 32-bit
+// LDecodedSampleRing (named apart from the sound output's LSampleRing, so
+// both link into one program): the FFmpeg reader's ring of decoded audio, interleaved 32-bit
 // floats between the decoding and the reading side. One byte always stays
 // free, so full and empty differ.
 #pragma once
 
 #include <cstdint>
 
-class LSampleRing {
+class LDecodedSampleRing {
  public:
   static constexpr int64_t kCapacity = 4297729;  // bytes, about 12 s of 44.1 kHz stereo
 
-  LSampleRing() = default;
-  LSampleRing(const LSampleRing&) = delete;
-  LSampleRing& operator=(const LSampleRing&) = delete;
-  ~LSampleRing();
+  LDecodedSampleRing() = default;
+  LDecodedSampleRing(const LDecodedSampleRing&) = delete;
+  LDecodedSampleRing& operator=(const LDecodedSampleRing&) = delete;
+  ~LDecodedSampleRing();
 
   bool Create();  // false when the block could not be allocated
   bool IsCreated() const { return data_ != nullptr; }

@@ -1,0 +1,13 @@
+#include "render/preview/PlayerClock.h"
+
+#include "base/PerfCounter.h"
+#include "base/Thread.h"
+
+uint32_t LPlayerClock::NowMs() { return static_cast<uint32_t>(GetPerfCounterMs()); }
+
+bool LPlayerClock::Wait(LThread& thread, uint32_t ms) { return thread.WaitMs(ms) == LWaitResult::kCancelled; }
+
+LPlayerClock* SystemPlayerClock() {
+  static LPlayerClock clock;
+  return &clock;
+}

@@ -1,0 +1,105 @@
+// The preview players' sound on the null device: the output's start, stop
+// and release requests, the audio preview player's range end, and the
+// registry stopping it when a preview plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "PlayerTestDoubles.h"
+#include "ScopedKeyStore.h"
+#include "tests/audio/MemoryStreams.h"
+#include "audio/SoundBackEnd.h"
+#include "base/SettingsAccess.h"
+#include "platform/NullPcmOutput.h"
+#include "render/preview/AudioPreviewPlayer.h"
+#include "render/preview/PreviewPlayer.h"
+#include "tests/base/HandBack.h"
+
+namespace {
+
+LPcmOutput* OpenNull(const char*) { return new LNullPcmOutput(); }
+
+LAudioSourceRef Tone(int64_t frames) {
+  return LAudioSourceRef(new LFunctionSource(8000, 1, frames, [](int64_t f, int) {
+    return 0.25f * std::sin(0.05f * float(f));
+  }));
+}
+
+class Positions : public LSoundPlayerListener {
+ public:
+  void OnPosition(const int64_t* ms, int64_t) override { values.push_back(*ms); }
+  void OnStopped(int64_t) override { ++stopped; }
+  std::vector<int64_t> values;
+  int stopped = 0;
+};
+
+class PreviewSoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetSoundOutputOpener(&OpenNull); }
+  void TearDown() override { SetSoundOutputOpener(nullptr); }
+  ScopedKeyStore keys;
+};
+
+TEST_F(PreviewSoundTest, AStartFollowedByStopAndReleasePlaysThenStopsAndLetsTheStreamGo) {
+  LPreviewAudioOutput output;
+  ASSERT_TRUE(output.CreateWindow());
+  LAudioSourceRef tone = Tone(80000);
+  output.StartAudio(tone, 2000, nullptr);
+  // A release met while the start still waits keeps the stream for it.
+  output.OnMessage(kPreviewAudioRelease);
+  PumpMessages();
+  EXPECT_TRUE(output.IsStarted());
+  EXPECT_GE(tone->GetPosition(), 16000);  // sought to 2 s at 8 kHz
+  output.Request(kPreviewAudioStop, nullptr);
+  output.Request(kPreviewAudioRelease, nullptr);
+  PumpMessages();
+  EXPECT_FALSE(output.IsStarted());
+  EXPECT_EQ(tone->refCount.load(), 1);  // only ours is left
+}
+
+TEST_F(PreviewSoundTest, TheVolumeSettingIsClampedToTheSignedByteGain) {
+  struct Case {
+    int32_t setting;
+    int8_t gain;
+  } cases[] = {{-500, -127}, {-127, -127}, {-126, -126}, {0, 0}, {126, 126}, {127, 127}, {300, 127}};
+  LSoundPlayer sound;
+  for (const Case& c : cases) {
+    WriteSettingInt(u"Player", u"Volume", c.setting);
+    ApplyPlayerVolume(sound);
+    EXPECT_EQ(sound.output.volume, c.gain) << c.setting;
+  }
+}
+
+TEST_F(PreviewSoundTest, AnAudioPreviewWithAnEndStopsThereAndReportsExactlyTheEnd) {
+  Positions positions;
+  LAudioPreviewPlayer player;
+  player.listener = &positions;
+  ASSERT_TRUE(player.Play(Tone(40000), 0, 300, false, 1.0));
+  ASSERT_TRUE(PumpUntil([&] { return positions.stopped > 0; }));
+  ASSERT_FALSE(positions.values.empty());
+  EXPECT_EQ(positions.values.back(), 300);
+  for (int64_t v : positions.values) EXPECT_LE(v, 300);
+  player.Close();
+}
+
+TEST_F(PreviewSoundTest, PlayingAPreviewStopsTheAudioPreviewThroughTheRegistry) {
+  LAudioPreviewPlayer sound;
+  RegisterPlayer(&sound);
+  ASSERT_TRUE(sound.Play(Tone(800000), 0, -1, false, 1.0));
+  ASSERT_TRUE(sound.IsPlaying());
+
+  VirtualClock clock;
+  LPreviewPlayer player;
+  player.SetClock(&clock);
+  player.Open(LFrameSinkRef(new RecordingDisplay), false, false);
+  LFrameSourcePtr keep(new RateSource(50, 50));
+  FactorySource source([keep] { return keep; });
+  player.SetSource(source, LVideoFormat(), 0);
+  player.Play(0, -1, -1, false);
+  EXPECT_TRUE(PumpUntil([&] { return !sound.IsPlaying(); }));
+  player.Close();
+  sound.Close();
+}
+
+}  // namespace
