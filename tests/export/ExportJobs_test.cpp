@@ -404,7 +404,9 @@ TEST_F(ExportQueueTest, AQueuedExportBecomesAnMp4WithItsTagsAndNoticesInOrder) {
   EXPECT_EQ(kinds.front(), kExportNoticeStarted);
   EXPECT_EQ(kinds.back(), kExportNoticeFinished);
   for (size_t i = 1; i + 1 < kinds.size(); ++i) EXPECT_EQ(kinds[i], kExportNoticeStatus);
-  EXPECT_GT(progressNotices_, 10);
+  // The frame loop paces its reports by time, so how many arrive depends on
+  // the machine's speed; at least one, never more than the thinning allows.
+  EXPECT_GE(progressNotices_, 1);
   EXPECT_LE(progressNotices_, 101);
   EXPECT_EQ(maxProgress_, 1.0);
   EXPECT_EQ(list_.Find(id)->state, kExportDone);
