@@ -44,11 +44,19 @@ void PrefixSums(const uint8_t* values, int64_t valueStep, int32_t count, int32_t
   }
 }
 
+// A box at a position near an end of a line: its running-sum ends
+// relative to the position (cut off at the line's ends) and its tap weight,
+// which counts the missing values as the mean of those present.
+struct LEdgeBox {
+  int32_t top, bottom;
+  uint32_t tap;
+};
+
 // The positions of a line of count whose boxes are cut off by an end of
-// it, [0, first) and [last, count), with each box's tap weight there.
+// it, [0, first) and [last, count), with kernel.count boxes each.
 struct LEdgeTaps {
   int32_t first = 0, last = 0;
-  std::vector<uint32_t> taps;  // kernel.count a position, the ends' positions in turn
+  std::vector<LEdgeBox> boxes;  // the ends' positions in turn
 };
 
 void BuildEdgeTaps(const LGaussianBoxKernel& kernel, int32_t count, LEdgeTaps& edges) {
@@ -56,43 +64,53 @@ void BuildEdgeTaps(const LGaussianBoxKernel& kernel, int32_t count, LEdgeTaps& e
   const bool hasInterior = 2 * int64_t(widest) + 1 < count;
   edges.first = hasInterior ? widest : count;
   edges.last = hasInterior ? count - widest : count;
-  edges.taps.clear();
+  edges.boxes.clear();
   auto add = [&](int32_t i) {
     for (int32_t k = 0; k < kernel.count; ++k) {
       int32_t r = kernel.radii[k];
       int32_t lo = std::max(i - r, 0), hi = std::min(i + r, count - 1);
-      edges.taps.push_back(static_cast<uint32_t>((2 * int64_t(r) + 1) * kernel.tapWeights[k] / (hi - lo + 1)));
+      uint32_t tap = static_cast<uint32_t>((2 * int64_t(r) + 1) * kernel.tapWeights[k] / (hi - lo + 1));
+      edges.boxes.push_back({hi + 1 - i, lo - i, tap});
     }
   };
   for (int32_t i = 0; i < edges.first; ++i) add(i);
   for (int32_t i = std::max(edges.first, edges.last); i < count; ++i) add(i);
 }
 
-// The tap weights at an edge position i.
-const uint32_t* EdgeTapsAt(const LGaussianBoxKernel& kernel, const LEdgeTaps& edges, int32_t i) {
+// The boxes at an edge position i.
+const LEdgeBox* EdgeBoxesAt(const LGaussianBoxKernel& kernel, const LEdgeTaps& edges, int32_t i) {
   int32_t slot = i < edges.first ? i : edges.first + (i - std::max(edges.first, edges.last));
-  return edges.taps.data() + static_cast<size_t>(slot) * kernel.count;
+  return edges.boxes.data() + static_cast<size_t>(slot) * kernel.count;
 }
 
-// The filtered lanes at position i: each box's sum times its tap weight,
-// >> 16. A box cut off by an end of the line counts its missing values as
-// the mean of those present (taps from BuildEdgeTaps).
-// FixedLanes: lanes known at compile time (0: use dynamicLanes).
-template <typename Sum, int32_t FixedLanes>
-void FilterEdgeAt(const LGaussianBoxKernel& kernel, const Sum* prefix, int32_t count, int32_t dynamicLanes,
-                  int32_t i, const uint32_t* taps, Sum* acc, uint8_t* out) {
-  const int32_t lanes = FixedLanes ? FixedLanes : dynamicLanes;
-  for (int32_t j = 0; j < lanes; ++j) acc[j] = 0;
-  for (int32_t k = 0; k < kernel.count; ++k) {
-    int32_t r = kernel.radii[k];
-    int32_t lo = std::max(i - r, 0), hi = std::min(i + r, count - 1);
-    const Sum tap = static_cast<Sum>(taps[k]);
-    const Sum* top = prefix + static_cast<size_t>(lanes) * (hi + 1);
-    const Sum* bottom = prefix + static_cast<size_t>(lanes) * lo;
-    for (int32_t j = 0; j < lanes; ++j) acc[j] += tap * (top[j] - bottom[j]);
+// One BGRA position near an end of a line, at (prefix + 4 x position).
+template <typename Sum>
+void FilterEdgePixel(const LEdgeBox* boxes, int32_t count, const Sum* at, uint8_t* out) {
+  Sum acc[4] = {};
+  for (int32_t k = 0; k < count; ++k) {
+    const Sum tap = static_cast<Sum>(boxes[k].tap);
+    const Sum* top = at + 4 * static_cast<std::ptrdiff_t>(boxes[k].top);
+    const Sum* bottom = at + 4 * static_cast<std::ptrdiff_t>(boxes[k].bottom);
+    for (int32_t j = 0; j < 4; ++j) acc[j] += tap * (top[j] - bottom[j]);
   }
-  for (int32_t j = 0; j < lanes; ++j) out[j] = ToByte(acc[j]);
+  for (int32_t j = 0; j < 4; ++j) out[j] = ToByte(acc[j]);
 }
+
+#ifdef __SSE2__
+template <>
+void FilterEdgePixel<float>(const LEdgeBox* boxes, int32_t count, const float* at, uint8_t* out) {
+  __m128 acc = _mm_setzero_ps();
+  for (int32_t k = 0; k < count; ++k) {
+    __m128 top = _mm_loadu_ps(at + 4 * static_cast<std::ptrdiff_t>(boxes[k].top));
+    __m128 bottom = _mm_loadu_ps(at + 4 * static_cast<std::ptrdiff_t>(boxes[k].bottom));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(static_cast<float>(boxes[k].tap)), _mm_sub_ps(top, bottom)));
+  }
+  __m128i v = _mm_cvttps_epi32(_mm_mul_ps(acc, _mm_set1_ps(1.0f / 65536.0f)));
+  v = _mm_packs_epi32(v, v);
+  int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+  std::memcpy(out, &packed, 4);
+}
+#endif
 
 // The same for positions first .. end - 1, each of whose boxes lies wholly
 // inside the line: box by box over the lanes of all those positions.
@@ -180,12 +198,9 @@ __attribute__((target("avx2"))) size_t FilterLanesAvx2(const LInteriorTaps& t, c
 const bool g_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
+// n lanes from base through the boxes of t.
 template <typename Sum>
-void FilterInterior(const LGaussianBoxKernel& kernel, const Sum* prefix, int32_t lanes, int32_t first, int32_t end,
-                    uint8_t* out) {
-  const LInteriorTaps t = InteriorTaps(kernel, lanes);
-  const size_t n = static_cast<size_t>(end - first) * lanes;
-  const Sum* base = prefix + static_cast<size_t>(lanes) * first;
+void FilterBlock(const LInteriorTaps& t, const Sum* base, size_t n, uint8_t* out) {
   size_t j = 0;
 #ifdef __SSE2__
   if constexpr (std::is_same_v<Sum, float>) {
@@ -197,16 +212,37 @@ void FilterInterior(const LGaussianBoxKernel& kernel, const Sum* prefix, int32_t
 }
 
 template <typename Sum>
+void FilterInterior(const LGaussianBoxKernel& kernel, const Sum* prefix, int32_t lanes, int32_t first, int32_t end,
+                    uint8_t* out) {
+  const size_t n = static_cast<size_t>(end - first) * lanes;
+  FilterBlock(InteriorTaps(kernel, lanes), prefix + static_cast<size_t>(lanes) * first, n, out);
+}
+
+// The lanes of the edge position i, each box cut off at the line's ends.
+template <typename Sum>
+void FilterEdgeLanes(const LGaussianBoxKernel& kernel, const LEdgeTaps& edges, const Sum* prefix, int32_t lanes,
+                     int32_t i, uint8_t* out) {
+  const LEdgeBox* boxes = EdgeBoxesAt(kernel, edges, i);
+  LInteriorTaps t;
+  t.boxes = kernel.count;
+  for (int32_t k = 0; k < kernel.count; ++k) {
+    t.above[k] = static_cast<std::ptrdiff_t>(lanes) * boxes[k].top;
+    t.below[k] = static_cast<std::ptrdiff_t>(lanes) * boxes[k].bottom;
+    t.taps[k] = boxes[k].tap;
+  }
+  FilterBlock(t, prefix + static_cast<size_t>(lanes) * i, static_cast<size_t>(lanes), out);
+}
+
+template <typename Sum>
 void BlurLineWith(const LGaussianBoxKernel& kernel, const LEdgeTaps& edges, const uint8_t* source, uint8_t* out,
                   int32_t count) {
   thread_local std::vector<Sum> prefix;  // reused from line to line
   prefix.resize(static_cast<size_t>(count + 1) * 4);
-  Sum acc[4];
   PrefixSums(source, 4, count, 4, prefix.data());
   const int32_t first = edges.first, last = edges.last;
   const Sum* p = prefix.data();
   auto edge = [&](int32_t i) {
-    FilterEdgeAt<Sum, 4>(kernel, p, count, 4, i, EdgeTapsAt(kernel, edges, i), acc, out + 4 * i);
+    FilterEdgePixel(EdgeBoxesAt(kernel, edges, i), kernel.count, p + 4 * static_cast<size_t>(i), out + 4 * i);
   };
   for (int32_t i = 0; i < first; ++i) edge(i);
   if (first < last) FilterInterior(kernel, p, 4, first, last, out + 4 * first);
@@ -255,7 +291,6 @@ int32_t BlurColumns(const LGaussianBoxKernel& kernel, LProgressSink& sink, LImag
   const int64_t stride = static_cast<int64_t>(picture.stride0);
   uint8_t* bits = picture.GetBits();
   std::vector<Sum> prefix(static_cast<size_t>(h + 1) * kStrip * 4);
-  std::vector<Sum> acc(kStrip * 4);
   std::vector<uint8_t> filtered(kStrip * 4);
   LEdgeTaps edges;
   BuildEdgeTaps(kernel, h, edges);
@@ -270,8 +305,7 @@ int32_t BlurColumns(const LGaussianBoxKernel& kernel, LProgressSink& sink, LImag
       if (y >= first && y < last)
         FilterInterior(kernel, prefix.data(), lanes, y, y + 1, filtered.data());
       else
-        FilterEdgeAt<Sum, 0>(kernel, prefix.data(), h, lanes, y, EdgeTapsAt(kernel, edges, y), acc.data(),
-                             filtered.data());
+        FilterEdgeLanes(kernel, edges, prefix.data(), lanes, y, filtered.data());
       if (sharpen) SharpenBytes(row, filtered.data(), lanes);
       BlendLine(row, filtered.data(), lanes, g);
     }

@@ -7,6 +7,10 @@
 #include "gpu/SceneSampling.h"
 #include "platform/ConvexClip.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
   if (width < 1 || height < 1 || width > 16384 || height > 16384) return false;
   width_ = width;
@@ -248,6 +252,13 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
   float duw = (stepX[0] * s[0].uw + stepX[1] * s[1].uw + stepX[2] * s[2].uw) * inv;
   float dvw = (stepX[0] * s[0].vw + stepX[1] * s[1].vw + stepX[2] * s[2].vw) * inv;
   bool affine = s[0].iw == s[1].iw && s[1].iw == s[2].iw;
+  struct FixedSpan {
+    size_t at, end;  // pixel indices, end excluded
+    int64_t qx, qy, dqx, dqy;
+    float z;
+  };
+  thread_local std::vector<FixedSpan> spans;
+  spans.clear();
   float constantW = 1.0f / s[0].iw;
   for (int32_t y = y0; y <= y1; ++y) {
     float py = y + 0.5f;
@@ -293,11 +304,8 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     bool fixed = affine && std::fabs(fx) + std::fabs(dfx) * span < 1e6 && std::fabs(fy) + std::fabs(dfy) * span < 1e6;
     if (fixed) {
       auto toFixed = [](double v) { return static_cast<int64_t>(std::floor(v * 4294967296.0 + 0.5)); };
-      int64_t qx = toFixed(fx), qy = toFixed(fy), dqx = toFixed(dfx), dqy = toFixed(dfy);
-      for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
-        // Hidden pixels are left before any sampling.
-        if (!depthTest_ || z >= depth_[at])
-          Shade(at, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
+      // Drawn below, band by band of columns.
+      spans.push_back({rowStart + xs, rowStart + xe + 1, toFixed(fx), toFixed(fy), toFixed(dfx), toFixed(dfy), z});
       continue;
     }
     for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at) {
@@ -311,6 +319,23 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
       vw += dvw;
     }
   }
+  // A turned picture is read along a slant: a band of columns at a time
+  // keeps the texel rows it reads in the cache from one row to the next.
+  // Each row carries its position on from band to band, so every pixel
+  // gets the values the whole row would give it.
+  constexpr int32_t kBandWidth = 64;
+  for (int32_t band = x0 + kBandWidth; !spans.empty(); band += kBandWidth) {
+    bool last = band > x1;
+    for (size_t r = 0; r < spans.size(); ++r) {
+      FixedSpan& f = spans[r];
+      size_t stop = last ? f.end : std::min(f.end, f.at - f.at % w + band);
+      for (; f.at < stop; ++f.at, f.qx += f.dqx, f.qy += f.dqy, f.z += dz)
+        // Hidden pixels are left before any sampling.
+        if (!depthTest_ || f.z >= depth_[f.at])
+          Shade(f.at, f.z, FixedSceneTap(f.qx, texture.width), FixedSceneTap(f.qy, texture.height), texture);
+    }
+    if (last) break;
+  }
 }
 
 bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {
@@ -322,7 +347,26 @@ bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {
       std::memcpy(row, &colour_[static_cast<size_t>(y) * w * 4], static_cast<size_t>(w) * 4);
       continue;
     }
-    for (int32_t x = 0; x < width_; ++x)
+    const uint8_t* r0 = &colour_[static_cast<size_t>(y) * 2 * w * 4];
+    const uint8_t* r1 = r0 + static_cast<size_t>(w) * 4;
+    int32_t x = 0;
+#ifdef __SSE2__
+    // Four pixels a step: each channel's 2 x 2 sum in 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    for (; x + 4 <= width_; x += 4) {
+      auto pairs = [&](int32_t at) {  // two output pixels from four columns
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at));
+        __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+        return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+      };
+      __m128i out = _mm_packus_epi16(pairs(x * 8), pairs(x * 8 + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x * 4), out);
+    }
+#endif
+    for (; x < width_; ++x)
       for (int c = 0; c < 4; ++c) {
         size_t p = (static_cast<size_t>(y) * 2 * w + x * 2) * 4 + c;
         int sum = colour_[p] + colour_[p + 4] + colour_[p + w * 4] + colour_[p + w * 4 + 4];
