@@ -164,8 +164,9 @@ size_t FilterLanesSse2(const LInteriorTaps& t, const float* base, size_t n, uint
   return j;
 }
 
-// Thirty-two lanes a step where the processor has AVX2.
-__attribute__((target("avx2"))) size_t FilterLanesAvx2(const LInteriorTaps& t, const float* base, size_t n,
+// Thirty-two lanes a step where the processor has AVX2 and FMA (the fused
+// multiply-add rounds nothing: every product and sum is exact).
+__attribute__((target("avx2,fma"))) size_t FilterLanesAvx2(const LInteriorTaps& t, const float* base, size_t n,
                                                        uint8_t* out) {
   const __m256 scale = _mm256_set1_ps(1.0f / 65536.0f);
   size_t j = 0;
@@ -175,12 +176,10 @@ __attribute__((target("avx2"))) size_t FilterLanesAvx2(const LInteriorTaps& t, c
       const float* top = base + j + t.above[k];
       const float* bottom = base + j + t.below[k];
       const __m256 tap = _mm256_set1_ps(static_cast<float>(t.taps[k]));
-      a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top), _mm256_loadu_ps(bottom))));
-      a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top + 8), _mm256_loadu_ps(bottom + 8))));
-      a2 = _mm256_add_ps(a2,
-                         _mm256_mul_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top + 16), _mm256_loadu_ps(bottom + 16))));
-      a3 = _mm256_add_ps(a3,
-                         _mm256_mul_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top + 24), _mm256_loadu_ps(bottom + 24))));
+      a0 = _mm256_fmadd_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top), _mm256_loadu_ps(bottom)), a0);
+      a1 = _mm256_fmadd_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top + 8), _mm256_loadu_ps(bottom + 8)), a1);
+      a2 = _mm256_fmadd_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top + 16), _mm256_loadu_ps(bottom + 16)), a2);
+      a3 = _mm256_fmadd_ps(tap, _mm256_sub_ps(_mm256_loadu_ps(top + 24), _mm256_loadu_ps(bottom + 24)), a3);
     }
     // Packing works within 128-bit halves: the permute puts the bytes back
     // in order.
@@ -195,7 +194,7 @@ __attribute__((target("avx2"))) size_t FilterLanesAvx2(const LInteriorTaps& t, c
   return j;
 }
 
-const bool g_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+const bool g_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
 #endif
 
 // n lanes from base through the boxes of t.
