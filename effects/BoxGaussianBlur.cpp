@@ -57,6 +57,9 @@ struct LEdgeBox {
 struct LEdgeTaps {
   int32_t first = 0, last = 0;
   std::vector<LEdgeBox> boxes;  // the ends' positions in turn
+  // For BGRA lines, the tap weights again lane by lane: box k of the start's
+  // positions at [k x 4 x first + lane], then the same for the end's.
+  std::vector<float> laneTaps[2];
 };
 
 void BuildEdgeTaps(const LGaussianBoxKernel& kernel, int32_t count, LEdgeTaps& edges) {
@@ -75,6 +78,19 @@ void BuildEdgeTaps(const LGaussianBoxKernel& kernel, int32_t count, LEdgeTaps& e
   };
   for (int32_t i = 0; i < edges.first; ++i) add(i);
   for (int32_t i = std::max(edges.first, edges.last); i < count; ++i) add(i);
+  const int32_t ends[2][2] = {{0, edges.first}, {std::max(edges.first, edges.last), count}};
+  for (int32_t side = 0; side < 2; ++side) {
+    const int32_t begin = ends[side][0], positions = ends[side][1] - begin;
+    std::vector<float>& lanes = edges.laneTaps[side];
+    lanes.resize(static_cast<size_t>(positions) * 4 * kernel.count);
+    for (int32_t i = begin; i < ends[side][1]; ++i) {
+      int32_t slot = i < edges.first ? i : edges.first + (i - ends[1][0]);
+      for (int32_t k = 0; k < kernel.count; ++k)
+        for (int32_t c = 0; c < 4; ++c)
+          lanes[(static_cast<size_t>(k) * positions + (i - begin)) * 4 + c] =
+              static_cast<float>(edges.boxes[static_cast<size_t>(slot) * kernel.count + k].tap);
+    }
+  }
 }
 
 // The boxes at an edge position i.
@@ -194,6 +210,37 @@ __attribute__((target("avx2,fma"))) size_t FilterLanesAvx2(const LInteriorTaps& 
   return j;
 }
 
+// The same with a tap weight for every lane (taps[k x n + j]), over
+// running sums that run on, unchanged, past both ends of the line; sixteen
+// lanes a step.
+__attribute__((target("avx2,fma"))) size_t FilterLaneTapsAvx2(const LInteriorTaps& t, const float* taps,
+                                                             const float* base, size_t n, uint8_t* out) {
+  const __m256 scale = _mm256_set1_ps(1.0f / 65536.0f);
+  size_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0;
+    for (int32_t k = 0; k < t.boxes; ++k) {
+      const float* top = base + j + t.above[k];
+      const float* bottom = base + j + t.below[k];
+      const float* tap = taps + static_cast<size_t>(k) * n + j;
+      a0 = _mm256_fmadd_ps(_mm256_loadu_ps(tap), _mm256_sub_ps(_mm256_loadu_ps(top), _mm256_loadu_ps(bottom)), a0);
+      a1 = _mm256_fmadd_ps(_mm256_loadu_ps(tap + 8),
+                           _mm256_sub_ps(_mm256_loadu_ps(top + 8), _mm256_loadu_ps(bottom + 8)), a1);
+    }
+    __m256i i0 = _mm256_cvttps_epi32(_mm256_mul_ps(a0, scale)), i1 = _mm256_cvttps_epi32(_mm256_mul_ps(a1, scale));
+    __m128i p0 = _mm_packs_epi32(_mm256_castsi256_si128(i0), _mm256_extracti128_si256(i0, 1));
+    __m128i p1 = _mm_packs_epi32(_mm256_castsi256_si128(i1), _mm256_extracti128_si256(i1, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p0, p1));
+  }
+  for (; j < n; ++j) {
+    float acc = 0;
+    for (int32_t k = 0; k < t.boxes; ++k)
+      acc += taps[static_cast<size_t>(k) * n + j] * (base[j + t.above[k]] - base[j + t.below[k]]);
+    out[j] = ToByte(acc);
+  }
+  return n;
+}
+
 const bool g_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
 #endif
 
@@ -235,17 +282,33 @@ void FilterEdgeLanes(const LGaussianBoxKernel& kernel, const LEdgeTaps& edges, c
 template <typename Sum>
 void BlurLineWith(const LGaussianBoxKernel& kernel, const LEdgeTaps& edges, const uint8_t* source, uint8_t* out,
                   int32_t count) {
+  // The running sums run on past both ends (0 before, the total after), so
+  // that a box cut off by an end sums what it covers without a test.
+  const int32_t pad = (kernel.count > 0 ? kernel.radii[kernel.count - 1] : 0) + 1;
   thread_local std::vector<Sum> prefix;  // reused from line to line
-  prefix.resize(static_cast<size_t>(count + 1) * 4);
-  PrefixSums(source, 4, count, 4, prefix.data());
+  prefix.resize(static_cast<size_t>(count + 1 + 2 * pad) * 4);
+  Sum* p = prefix.data() + 4 * static_cast<size_t>(pad);
+  std::fill(prefix.data(), p, Sum(0));
+  PrefixSums(source, 4, count, 4, p);
+  for (Sum* after = p + 4 * static_cast<size_t>(count + 1); after < prefix.data() + prefix.size(); after += 4)
+    std::memcpy(after, p + 4 * static_cast<size_t>(count), 4 * sizeof(Sum));
   const int32_t first = edges.first, last = edges.last;
-  const Sum* p = prefix.data();
-  auto edge = [&](int32_t i) {
-    FilterEdgePixel(EdgeBoxesAt(kernel, edges, i), kernel.count, p + 4 * static_cast<size_t>(i), out + 4 * i);
-  };
-  for (int32_t i = 0; i < first; ++i) edge(i);
+  const int32_t ends[2][2] = {{0, first}, {std::max(first, last), count}};
+  for (int32_t side = 0; side < 2; ++side) {
+    const int32_t begin = ends[side][0], end = ends[side][1];
+#ifdef __SSE2__
+    if constexpr (std::is_same_v<Sum, float>) {
+      if (g_avx2) {
+        FilterLaneTapsAvx2(InteriorTaps(kernel, 4), edges.laneTaps[side].data(), p + 4 * static_cast<size_t>(begin),
+                           4 * static_cast<size_t>(end - begin), out + 4 * static_cast<size_t>(begin));
+        continue;
+      }
+    }
+#endif
+    for (int32_t i = begin; i < end; ++i)
+      FilterEdgePixel(EdgeBoxesAt(kernel, edges, i), kernel.count, p + 4 * static_cast<size_t>(i), out + 4 * i);
+  }
   if (first < last) FilterInterior(kernel, p, 4, first, last, out + 4 * first);
-  for (int32_t i = std::max(first, last); i < count; ++i) edge(i);
 }
 
 // One line through the blur; edges as built for count.
