@@ -19,12 +19,31 @@ bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample
   size_t n = static_cast<size_t>(width) * height * scale_ * scale_;
   colour_.assign(n * 4, 0);
   depth_.assign(n, 0.0f);
+  dirty_.assign(static_cast<size_t>(height) * scale_, {width * scale_, 0});
   return true;
 }
 
+void LSceneRasterizer::Touch(int32_t y, int32_t from, int32_t to) {
+  std::pair<int32_t, int32_t>& d = dirty_[y];
+  d.first = std::min(d.first, from);
+  d.second = std::max(d.second, to);
+}
+
+void LSceneRasterizer::TouchAll() {
+  for (std::pair<int32_t, int32_t>& d : dirty_) d = {0, width_ * scale_};
+}
+
 void LSceneRasterizer::Clear() {
-  std::fill(colour_.begin(), colour_.end(), 0);
-  std::fill(depth_.begin(), depth_.end(), 0.0f);
+  // Only what was written since the last clear is not transparent black at
+  // depth 0.
+  const size_t w = static_cast<size_t>(width_) * scale_;
+  for (size_t y = 0; y < dirty_.size(); ++y) {
+    std::pair<int32_t, int32_t>& d = dirty_[y];
+    if (d.first >= d.second) continue;
+    std::fill(colour_.begin() + (y * w + d.first) * 4, colour_.begin() + (y * w + d.second) * 4, 0);
+    std::fill(depth_.begin() + y * w + d.first, depth_.begin() + y * w + d.second, 0.0f);
+    d = {static_cast<int32_t>(w), 0};
+  }
 }
 
 void LSceneRasterizer::ClearTo(const uint8_t bgra[4], float depth) {
@@ -32,13 +51,17 @@ void LSceneRasterizer::ClearTo(const uint8_t bgra[4], float depth) {
   ClearDepthTo(depth);
 }
 
-void LSceneRasterizer::ClearDepthTo(float depth) { std::fill(depth_.begin(), depth_.end(), depth); }
+void LSceneRasterizer::ClearDepthTo(float depth) {
+  std::fill(depth_.begin(), depth_.end(), depth);
+  TouchAll();
+}
 
 bool LSceneRasterizer::LoadTarget(const uint8_t* pixels, int64_t stride) {
   if (!pixels || colour_.empty() || scale_ != 1 || stride < int64_t(width_) * 4) return false;
   for (int32_t y = 0; y < height_; ++y)
     std::memcpy(&colour_[static_cast<size_t>(y) * width_ * 4], pixels + y * stride, static_cast<size_t>(width_) * 4);
   std::fill(depth_.begin(), depth_.end(), 0.0f);
+  TouchAll();
   return true;
 }
 
@@ -171,6 +194,7 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
       previous = row;
     }
     size_t base = static_cast<size_t>(y) * w;
+    Touch(y, x0, x1);
     uint8_t* target = &colour_[(base + x0) * 4];
     SampleSceneRow(mixed.data(), starts.data(), weights.data(), span, direct ? target : texels.data());
     if (direct) continue;
@@ -290,6 +314,7 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     for (; xe > xs && !inside(f); --xe)
       for (int k = 0; k < 3; ++k) f[k] -= stepX[k];
     size_t rowStart = static_cast<size_t>(y) * w;
+    Touch(y, xs, xe + 1);
     float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;
     float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
     float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
