@@ -276,13 +276,6 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
   float duw = (stepX[0] * s[0].uw + stepX[1] * s[1].uw + stepX[2] * s[2].uw) * inv;
   float dvw = (stepX[0] * s[0].vw + stepX[1] * s[1].vw + stepX[2] * s[2].vw) * inv;
   bool affine = s[0].iw == s[1].iw && s[1].iw == s[2].iw;
-  struct FixedSpan {
-    size_t at, end;  // pixel indices, end excluded
-    int64_t qx, qy, dqx, dqy;
-    float z;
-  };
-  thread_local std::vector<FixedSpan> spans;
-  spans.clear();
   float constantW = 1.0f / s[0].iw;
   for (int32_t y = y0; y <= y1; ++y) {
     float py = y + 0.5f;
@@ -329,8 +322,11 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     bool fixed = affine && std::fabs(fx) + std::fabs(dfx) * span < 1e6 && std::fabs(fy) + std::fabs(dfy) * span < 1e6;
     if (fixed) {
       auto toFixed = [](double v) { return static_cast<int64_t>(std::floor(v * 4294967296.0 + 0.5)); };
-      // Drawn below, band by band of columns.
-      spans.push_back({rowStart + xs, rowStart + xe + 1, toFixed(fx), toFixed(fy), toFixed(dfx), toFixed(dfy), z});
+      int64_t qx = toFixed(fx), qy = toFixed(fy), dqx = toFixed(dfx), dqy = toFixed(dfy);
+      for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
+        // Hidden pixels are left before any sampling.
+        if (!depthTest_ || z >= depth_[at])
+          Shade(at, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
       continue;
     }
     for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at) {
@@ -343,23 +339,6 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
       uw += duw;
       vw += dvw;
     }
-  }
-  // A turned picture is read along a slant: a band of columns at a time
-  // keeps the texel rows it reads in the cache from one row to the next.
-  // Each row carries its position on from band to band, so every pixel
-  // gets the values the whole row would give it.
-  constexpr int32_t kBandWidth = 64;
-  for (int32_t band = x0 + kBandWidth; !spans.empty(); band += kBandWidth) {
-    bool last = band > x1;
-    for (size_t r = 0; r < spans.size(); ++r) {
-      FixedSpan& f = spans[r];
-      size_t stop = last ? f.end : std::min(f.end, f.at - f.at % w + band);
-      for (; f.at < stop; ++f.at, f.qx += f.dqx, f.qy += f.dqy, f.z += dz)
-        // Hidden pixels are left before any sampling.
-        if (!depthTest_ || f.z >= depth_[f.at])
-          Shade(f.at, f.z, FixedSceneTap(f.qx, texture.width), FixedSceneTap(f.qy, texture.height), texture);
-    }
-    if (last) break;
   }
 }
 
