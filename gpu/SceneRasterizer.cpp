@@ -323,6 +323,20 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     if (fixed) {
       auto toFixed = [](double v) { return static_cast<int64_t>(std::floor(v * 4294967296.0 + 0.5)); };
       int64_t qx = toFixed(fx), qy = toFixed(fy), dqx = toFixed(dfx), dqy = toFixed(dfy);
+      if (plainFactor_ && !blend_ && depthTest_) {
+        // Texels land as sampled: straight into the target.
+        uint8_t* colour = colour_.data();
+        float* depth = depth_.data();
+        for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz) {
+          if (!(z >= depth[at])) continue;
+          LSceneTap tx = FixedSceneTap(qx, texture.width), ty = FixedSceneTap(qy, texture.height);
+          SampleSceneTexel(texture.pixels + static_cast<int64_t>(ty.i / 4) * texture.stride,
+                           texture.pixels + static_cast<int64_t>(ty.j / 4) * texture.stride, tx, ty.a,
+                           colour + at * 4);
+          depth[at] = z;
+        }
+        continue;
+      }
       for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
         // Hidden pixels are left before any sampling.
         if (!depthTest_ || z >= depth_[at])
