@@ -54,9 +54,13 @@ TEST(SceneRasterizer, ClearResetsWhateverWasWritten) {
     scene.EnableDepthTest(true);
     std::vector<LSceneVertex> nearQuad = Quad(-0.5f, 0.5f, 0.5f, -0.5f, -0.5f);
     std::vector<uint8_t> loaded(16 * 8 * 4, 7);
-    if (how == 0) scene.DrawTriangles(nearQuad.data(), 2, red.View());
-    if (how == 1) scene.ClearTo(grey, 1.0f);
-    if (how == 2) ASSERT_TRUE(scene.LoadTarget(loaded.data(), 64));
+    if (how == 0) {
+      ASSERT_TRUE(scene.DrawTriangles(nearQuad.data(), 2, red.View()));
+    } else if (how == 1) {
+      scene.ClearTo(grey, 1.0f);
+    } else {
+      ASSERT_TRUE(scene.LoadTarget(loaded.data(), 64));
+    }
     scene.Clear();
     std::vector<uint8_t> out(16 * 8 * 4, 1);
     ASSERT_TRUE(scene.ReadBack(out.data(), 64));
