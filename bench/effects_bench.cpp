@@ -226,6 +226,9 @@ void BM_SpinRotation1080p(benchmark::State& state) {
   BuildTransformNode(node, LFrameSourcePtr(new StillSource), *spin, LImageFormat(kPixelBgra32, kWidth, kHeight));
   LSilentProgressSink sink;
   LVideoFrame frame;
+  // The first frame makes the renderer's supersampled target, as FFmpeg's
+  // graph is configured before its timing: read it before timing.
+  node->ReadFrame(sink, frame, kWaitInfinite);
   for (auto _ : state) benchmark::DoNotOptimize(node->ReadFrame(sink, frame, kWaitInfinite));
   delete spin;
 }

@@ -102,8 +102,7 @@ bool LSceneTransformFilter::Render(LImageBuffer& out, const LVideoFrame& frame, 
   LQuadSetup setup;
   if (!Setup(frame, GetProgress(timeMs), setup)) return false;
   if (setup.nothing) return true;
-  LD3DTexture texture;
-  if (!texture.CreateFromImage(frame.buffer)) return false;
+  if (!texture_.CreateFromImage(frame.buffer)) return false;
   LImageBuffer target;
   target.SetFormat(LImageFormat(kPixelBgra32, setup.width, setup.height));
   if (!renderer_.Begin(target, setup.multisample ? 4 : 0)) return false;
@@ -111,7 +110,7 @@ bool LSceneTransformFilter::Render(LImageBuffer& out, const LVideoFrame& frame, 
   // they are, not blended.
   renderer_.DisableAlphaBlend();
   bool drawn = renderer_.SetTransform(setup.transform.m) &&
-               renderer_.DrawTexture(texture, setup.x0, setup.y1, setup.x1, setup.y0, 0.0f);
+               renderer_.DrawTexture(texture_, setup.x0, setup.y1, setup.x1, setup.y0, 0.0f);
   if (!drawn) {
     renderer_.EndScene();
     return false;

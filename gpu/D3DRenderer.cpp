@@ -8,7 +8,8 @@
 #include "platform/Thread.h"
 
 bool LD3DTexture::CreateFromImage(const LImageBuffer& image) {
-  Release();
+  // The pixel memory is kept for a texture made again at the same size.
+  width_ = height_ = 0;
   if (!image.IsValid()) return false;
   LImageBuffer temp;
   const LImageBuffer* from = &image;

@@ -7,6 +7,10 @@
 #include "gpu/SceneSampling.h"
 #include "platform/ConvexClip.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample) {
   if (width < 1 || height < 1 || width > 16384 || height > 16384) return false;
   width_ = width;
@@ -15,12 +19,31 @@ bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample
   size_t n = static_cast<size_t>(width) * height * scale_ * scale_;
   colour_.assign(n * 4, 0);
   depth_.assign(n, 0.0f);
+  dirty_.assign(static_cast<size_t>(height) * scale_, {width * scale_, 0});
   return true;
 }
 
+void LSceneRasterizer::Touch(int32_t y, int32_t from, int32_t to) {
+  std::pair<int32_t, int32_t>& d = dirty_[y];
+  d.first = std::min(d.first, from);
+  d.second = std::max(d.second, to);
+}
+
+void LSceneRasterizer::TouchAll() {
+  for (std::pair<int32_t, int32_t>& d : dirty_) d = {0, width_ * scale_};
+}
+
 void LSceneRasterizer::Clear() {
-  std::fill(colour_.begin(), colour_.end(), 0);
-  std::fill(depth_.begin(), depth_.end(), 0.0f);
+  // Only what was written since the last clear is not transparent black at
+  // depth 0.
+  const size_t w = static_cast<size_t>(width_) * scale_;
+  for (size_t y = 0; y < dirty_.size(); ++y) {
+    std::pair<int32_t, int32_t>& d = dirty_[y];
+    if (d.first >= d.second) continue;
+    std::fill(colour_.begin() + (y * w + d.first) * 4, colour_.begin() + (y * w + d.second) * 4, 0);
+    std::fill(depth_.begin() + y * w + d.first, depth_.begin() + y * w + d.second, 0.0f);
+    d = {static_cast<int32_t>(w), 0};
+  }
 }
 
 void LSceneRasterizer::ClearTo(const uint8_t bgra[4], float depth) {
@@ -28,13 +51,17 @@ void LSceneRasterizer::ClearTo(const uint8_t bgra[4], float depth) {
   ClearDepthTo(depth);
 }
 
-void LSceneRasterizer::ClearDepthTo(float depth) { std::fill(depth_.begin(), depth_.end(), depth); }
+void LSceneRasterizer::ClearDepthTo(float depth) {
+  std::fill(depth_.begin(), depth_.end(), depth);
+  TouchAll();
+}
 
 bool LSceneRasterizer::LoadTarget(const uint8_t* pixels, int64_t stride) {
   if (!pixels || colour_.empty() || scale_ != 1 || stride < int64_t(width_) * 4) return false;
   for (int32_t y = 0; y < height_; ++y)
     std::memcpy(&colour_[static_cast<size_t>(y) * width_ * 4], pixels + y * stride, static_cast<size_t>(width_) * 4);
   std::fill(depth_.begin(), depth_.end(), 0.0f);
+  TouchAll();
   return true;
 }
 
@@ -167,6 +194,7 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
       previous = row;
     }
     size_t base = static_cast<size_t>(y) * w;
+    Touch(y, x0, x1);
     uint8_t* target = &colour_[(base + x0) * 4];
     SampleSceneRow(mixed.data(), starts.data(), weights.data(), span, direct ? target : texels.data());
     if (direct) continue;
@@ -279,6 +307,7 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     for (; xe > xs && !inside(f); --xe)
       for (int k = 0; k < 3; ++k) f[k] -= stepX[k];
     size_t rowStart = static_cast<size_t>(y) * w;
+    Touch(y, xs, xe + 1);
     float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;
     float z = l0 * s[0].z + l1 * s[1].z + l2 * s[2].z;
     float iw = l0 * s[0].iw + l1 * s[1].iw + l2 * s[2].iw;
@@ -294,6 +323,20 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     if (fixed) {
       auto toFixed = [](double v) { return static_cast<int64_t>(std::floor(v * 4294967296.0 + 0.5)); };
       int64_t qx = toFixed(fx), qy = toFixed(fy), dqx = toFixed(dfx), dqy = toFixed(dfy);
+      if (plainFactor_ && !blend_ && depthTest_) {
+        // Texels land as sampled: straight into the target.
+        uint8_t* colour = colour_.data();
+        float* depth = depth_.data();
+        for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz) {
+          if (!(z >= depth[at])) continue;
+          LSceneTap tx = FixedSceneTap(qx, texture.width), ty = FixedSceneTap(qy, texture.height);
+          SampleSceneTexel(texture.pixels + static_cast<int64_t>(ty.i / 4) * texture.stride,
+                           texture.pixels + static_cast<int64_t>(ty.j / 4) * texture.stride, tx, ty.a,
+                           colour + at * 4);
+          depth[at] = z;
+        }
+        continue;
+      }
       for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
         // Hidden pixels are left before any sampling.
         if (!depthTest_ || z >= depth_[at])
@@ -322,7 +365,26 @@ bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {
       std::memcpy(row, &colour_[static_cast<size_t>(y) * w * 4], static_cast<size_t>(w) * 4);
       continue;
     }
-    for (int32_t x = 0; x < width_; ++x)
+    const uint8_t* r0 = &colour_[static_cast<size_t>(y) * 2 * w * 4];
+    const uint8_t* r1 = r0 + static_cast<size_t>(w) * 4;
+    int32_t x = 0;
+#ifdef __SSE2__
+    // Four pixels a step: each channel's 2 x 2 sum in 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    for (; x + 4 <= width_; x += 4) {
+      auto pairs = [&](int32_t at) {  // two output pixels from four columns
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at));
+        __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+        return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+      };
+      __m128i out = _mm_packus_epi16(pairs(x * 8), pairs(x * 8 + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x * 4), out);
+    }
+#endif
+    for (; x < width_; ++x)
       for (int c = 0; c < 4; ++c) {
         size_t p = (static_cast<size_t>(y) * 2 * w + x * 2) * 4 + c;
         int sum = colour_[p] + colour_[p + 4] + colour_[p + w * 4] + colour_[p + w * 4 + 4];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "gpu/SceneSampling.h"
@@ -69,12 +70,17 @@ class LSceneRasterizer {
   // Samples and writes pixel at (index into the target) that passed the
   // depth test.
   inline void Shade(size_t at, float depth, const LSceneTap& tx, const LSceneTap& ty, const LSceneTexture& texture);
+  // Columns from .. to - 1 of target row y may hold other than transparent
+  // black at depth 0 (what Clear has to reset).
+  void Touch(int32_t y, int32_t from, int32_t to);
+  void TouchAll();
   // Modulates, blends and writes a texel (and its depth) at the index.
   inline void Put(size_t at, float depth, uint8_t texel[4]);
 
   int32_t width_ = 0, height_ = 0, scale_ = 1;
   std::vector<uint8_t> colour_;
   std::vector<float> depth_;
+  std::vector<std::pair<int32_t, int32_t>> dirty_;  // per target row: columns written since the last clear
   float transform_[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool depthTest_ = false, blend_ = false;
   uint8_t factor_[4] = {255, 255, 255, 255};

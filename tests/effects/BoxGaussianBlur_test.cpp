@@ -92,6 +92,16 @@ TEST(BlurFrame32, MatchesTheDirectBoxSums) {
   for (double radius : {-3.0, -6.0, -10.0, -30.0, 2.0, 8.0}) EXPECT_EQ(Blur(in, w, h, radius), DirectBlur(in, w, h, radius)) << radius;
 }
 
+// Wide enough for the vector blocks, their leftovers and strips of columns
+// in every part: both ends of a line and its interior.
+TEST(BlurFrame32, MatchesTheDirectBoxSumsOnWiderPictures) {
+  for (auto [w, h] : {std::pair{120, 40}, std::pair{9, 70}}) {
+    Pixels in = PatternPixels(w, h);
+    for (size_t i = 0; i < in.size(); i += 13) in[i] = static_cast<uint8_t>(255 - i % 97);
+    for (double radius : {-30.0, -12.0, 4.0}) EXPECT_EQ(Blur(in, w, h, radius), DirectBlur(in, w, h, radius)) << w << " " << radius;
+  }
+}
+
 TEST(BlurFrame32, RadiusZeroCopies) {
   Pixels in = PatternPixels(16, 9);
   EXPECT_EQ(Blur(in, 16, 9, 0), in);

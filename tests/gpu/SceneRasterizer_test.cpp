@@ -20,6 +20,59 @@ TEST(SceneRasterizer, FullTargetQuadMapsTexelsOneToOne) {
   EXPECT_EQ(out, texture.pixels);
 }
 
+// The supersampled target read back: every pixel the rounded mean of its
+// 2 x 2 samples, over widths with and without a leftover of the vector steps.
+TEST(SceneRasterizer, SupersampledReadBackAveragesTwoByTwo) {
+  for (int32_t w : {8, 11}) {
+    const int32_t h = 5;
+    SolidTexture texture = GradientTexture(2 * w, 2 * h);
+    for (size_t i = 0; i < texture.pixels.size(); ++i) texture.pixels[i] = static_cast<uint8_t>(i * 37 + i / 7);
+    LSceneRasterizer scene;
+    ASSERT_TRUE(scene.SetTarget(w, h, true));
+    std::vector<LSceneVertex> quad = Quad(-1, 1, 1, -1, 0);
+    ASSERT_TRUE(scene.DrawTriangles(quad.data(), 2, texture.View()));
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    ASSERT_TRUE(scene.ReadBack(out.data(), w * 4));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < 4; ++c) {
+          auto at = [&](int32_t sx, int32_t sy) { return int(texture.pixels[(static_cast<size_t>(sy) * 2 * w + sx) * 4 + c]); };
+          int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+          ASSERT_EQ(out[(static_cast<size_t>(y) * w + x) * 4 + c], (sum + 2) / 4) << w << " " << x << " " << y;
+        }
+  }
+}
+
+// A clear after drawing leaves transparent black at depth 0 everywhere,
+// also after a clear to a colour and after loading the target.
+TEST(SceneRasterizer, ClearResetsWhateverWasWritten) {
+  SolidTexture red = Solid(0, 0, 255, 255), blue = Solid(255, 0, 0, 255);
+  const uint8_t grey[4] = {9, 9, 9, 9};
+  for (int how = 0; how < 3; ++how) {
+    LSceneRasterizer scene;
+    ASSERT_TRUE(scene.SetTarget(16, 8, false));
+    scene.EnableDepthTest(true);
+    std::vector<LSceneVertex> nearQuad = Quad(-0.5f, 0.5f, 0.5f, -0.5f, -0.5f);
+    std::vector<uint8_t> loaded(16 * 8 * 4, 7);
+    if (how == 0) {
+      ASSERT_TRUE(scene.DrawTriangles(nearQuad.data(), 2, red.View()));
+    } else if (how == 1) {
+      scene.ClearTo(grey, 1.0f);
+    } else {
+      ASSERT_TRUE(scene.LoadTarget(loaded.data(), 64));
+    }
+    scene.Clear();
+    std::vector<uint8_t> out(16 * 8 * 4, 1);
+    ASSERT_TRUE(scene.ReadBack(out.data(), 64));
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0)) << how;
+    // A far quad drawn after the clear shows everywhere: no depth is left over.
+    std::vector<LSceneVertex> farQuad = Quad(-1, 1, 1, -1, 0.9f);
+    scene.DrawTriangles(farQuad.data(), 2, blue.View());
+    ASSERT_TRUE(scene.ReadBack(out.data(), 64));
+    for (size_t i = 0; i < out.size(); i += 4) ASSERT_EQ(out[i], 255) << how << " " << i;
+  }
+}
+
 TEST(SceneRasterizer, NearerTriangleWinsWhateverTheOrder) {
   SolidTexture red = Solid(0, 0, 255, 255), blue = Solid(255, 0, 0, 255);
   for (bool nearFirst : {false, true}) {
