@@ -4,8 +4,11 @@
 #include "base/FileFacts.h"
 #include "base/ProgressSink.h"
 #include "base/Strings.h"
+#include "media/ContentProbe.h"
 #include "media/open/MediaOpen.h"
 #include "project/Project.h"
+#include "project/clips/ImageClip.h"
+#include "project/clips/ImageExtensions.h"
 #include "project/clips/SoundClip.h"
 #include "project/clips/VideoClip.h"
 #include "render/audio/AudioInfoCache.h"
@@ -32,6 +35,17 @@ void PlaceClip(LFileClip& clip, const LMediaImportRequest& request, LHandle hand
   clip.length = clip.out = lengthMs > 0 ? lengthMs : 0;
 }
 
+// Pictures without time: the still formats and JPEG, but not an animated
+// GIF or WebP, which play as video.
+bool IsStillPicture(const char16_t* path) {
+  char16_t extension[kMaxPath];
+  GetLowerExtension(path, extension);
+  const bool jpeg = StrCompareW(extension, u"jpg") == 0 || StrCompareW(extension, u"jpeg") == 0 ||
+                    StrCompareW(extension, u"jpe") == 0;
+  if (!jpeg && !IsStillImageExtension(path)) return false;
+  return !IsAnimatedGifFile(path) && !IsAnimatedWebPFile(path);
+}
+
 int32_t Refuse(const char16_t* path, const char16_t* message) {
   GetProjectLoadServices().RecordFailedClipFile(path, message);
   return kFailed;
@@ -49,6 +63,17 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
   LFrameSourcePtr video = OpenMediaVideoSource(progress, path, false);
   if (progress.IsCancelled()) return kCancelled;
   const bool hasVideo = !video->IsNull();
+  if (hasVideo && IsStillPicture(path)) {
+    // The project file's record gives a picture its times.
+    LImageClip* picture = CheckedNew<LImageClip>();
+    if (!picture) return kFailed;
+    PlaceClip(*picture, request, request.clipHandle, 0);
+    picture->width = video->format.image.width;
+    picture->height = video->format.image.height;
+    request.project->AddClip(picture);
+    request.createdClip = picture->handle;
+    return kImported;
+  }
   LAudioSourceRef sound = OpenMediaAudioSource(progress, path, request.soundStreamIndex);
   if (progress.IsCancelled()) return kCancelled;
   const bool hasSound = Usable(sound);

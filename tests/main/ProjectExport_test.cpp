@@ -49,7 +49,7 @@ constexpr int64_t kClipMs = 2000;
 // media ffmpeg made, and the registrations main() makes, done once.
 struct ProgramWorld {
   ScratchFolder folder;  // NOLINT
-  std::string first, second;
+  std::string first, second, tone, still;
   bool mediaMade = false;
 
   ProgramWorld() {
@@ -58,18 +58,22 @@ struct ProgramWorld {
     RegisterProgramServices();
     first = folder.Native("first.mov");
     second = folder.Native("second.mov");
-    mediaMade = Make(first, "testsrc", 440) && Make(second, "testsrc2", 880);
+    tone = folder.Native("tone.wav");
+    still = folder.Native("still.png");
+    mediaMade = Make(first, "testsrc", 440) && Make(second, "testsrc2", 880) &&
+                Run("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=1 -ac 2 '" + tone + "'") &&
+                Run("-f lavfi -i testsrc=size=64x48:rate=1 -frames:v 1 '" + still + "'");
+  }
+  static bool Run(const std::string& arguments) {
+    return std::system(("ffmpeg -v error -y " + arguments + " 2>&1").c_str()) == 0;
   }
   // A clip of kClipMs: the test picture and a 48 kHz stereo tone.
-  bool Make(const std::string& path, const char* picture, int32_t tone) {
+  static bool Make(const std::string& path, const char* picture, int32_t tone) {
     const std::string seconds = std::to_string(kClipMs / 1000);
-    const std::string command = "ffmpeg -v error -y -f lavfi -i " + std::string(picture) + "=size=" +
-                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":rate=25:duration=" +
-                                seconds + " -f lavfi -i sine=frequency=" + std::to_string(tone) +
-                                ":sample_rate=48000:duration=" + seconds +
-                                " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + path +
-                                "' 2>&1";
-    return std::system(command.c_str()) == 0;
+    return Run("-f lavfi -i " + std::string(picture) + "=size=" + std::to_string(kWidth) + "x" +
+               std::to_string(kHeight) + ":rate=25:duration=" + seconds + " -f lavfi -i sine=frequency=" +
+               std::to_string(tone) + ":sample_rate=48000:duration=" + seconds +
+               " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + path + "'");
   }
 };
 
@@ -282,6 +286,38 @@ TEST_F(ProgramExportTest, ACancelledExportOfALoadedProjectLeavesNoFile) {
   EXPECT_EQ(kinds.front(), kExportNoticeStarted);
   for (int32_t k : kinds) EXPECT_NE(k, kExportNoticeFinished);
   EXPECT_TRUE(FolderNames(out_.Native()).empty());
+}
+
+TEST_F(ProgramExportTest, ASoundFileAndAStillPictureEachBecomeOneClip) {
+  LProject project;
+  LSilentProgressSink sink;
+  LMediaImportRequest sound;
+  sound.project = &project;
+  sound.clipHandle = 9001;
+  SetPath(sound.filePath, U16(World().tone));
+  ASSERT_EQ(GetProjectLoadServices().ImportMediaFile(sink, sound), 0);
+  EXPECT_EQ(sound.createdClip, 9001);
+  LClip* tone = project.FindMediaClip(sound.createdClip);
+  ASSERT_NE(tone, nullptr);
+  EXPECT_EQ(tone->GetType(), kClipAudio);
+  EXPECT_EQ(tone->GetLinkedClip(), 0);
+  EXPECT_EQ(tone->GetLength(), 1000);
+  EXPECT_EQ(tone->audioInfo.sampleRate, 48000);
+  EXPECT_EQ(tone->audioInfo.channels, 2);
+  EXPECT_EQ(tone->folder, project.FindRootFolder(kClipAudio));
+
+  LMediaImportRequest picture;
+  picture.project = &project;
+  SetPath(picture.filePath, U16(World().still));
+  ASSERT_EQ(GetProjectLoadServices().ImportMediaFile(sink, picture), 0);
+  LClip* still = project.FindMediaClip(picture.createdClip);
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(still->GetType(), kClipImage);
+  int32_t w = 0, h = 0;
+  still->GetDimensions(&w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(still->name.c_str(), std::u16string(u"still.png"));
 }
 
 TEST_F(ProgramExportTest, TheImportRefusesMissingAndUnreadableFilesAndTheProbeAnswers) {
