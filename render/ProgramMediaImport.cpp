@@ -116,7 +116,6 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
     tone->linkedClip = picture->handle;
     picture->sampleRate = tone->sampleRate;
     picture->channels = tone->channels;
-    picture->SetAudioInfo(audio);
   }
   LClip* first = tone ? static_cast<LClip*>(tone) : picture;
   request.project->AddClip(first);

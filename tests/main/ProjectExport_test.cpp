@@ -182,6 +182,12 @@ class ProgramExportTest : public ::testing::Test {
     ASSERT_EQ(LoadProjectBody(*project, sink, context), 0);
   }
 
+  void SaveAndLoad(const std::string& name, int32_t rounds, LProject* project) {
+    const std::string kqj = SaveProject(name, rounds);
+    ASSERT_FALSE(kqj.empty());
+    LoadProject(kqj, project);
+  }
+
   // What the main window's export command hands the queue for the current
   // sequence: its picture at the media's size and rate, its sound at 48 kHz
   // stereo, H.264 and AAC in MP4.
@@ -232,10 +238,8 @@ class ProgramExportTest : public ::testing::Test {
 };
 
 TEST_F(ProgramExportTest, AProjectWithACrossFadeLoadsAndExportsToMp4ThroughTheQueue) {
-  const std::string kqj = SaveProject("fade.kqj", 1);
-  ASSERT_FALSE(kqj.empty());
   LProject project;
-  LoadProject(kqj, &project);
+  SaveAndLoad("fade.kqj", 1, &project);
   ASSERT_FALSE(HasFatalFailure());
   LSequence& s = *project.GetCurrentSequence();
   const LTrack* video = s.FindTrack(TrackOf(s, kTrackVideo));
@@ -269,10 +273,8 @@ TEST_F(ProgramExportTest, AProjectWithACrossFadeLoadsAndExportsToMp4ThroughTheQu
 
 TEST_F(ProgramExportTest, ACancelledExportOfALoadedProjectLeavesNoFile) {
   // Long enough that the export is still running when it is cancelled.
-  const std::string kqj = SaveProject("long.kqj", 50);
-  ASSERT_FALSE(kqj.empty());
   LProject project;
-  LoadProject(kqj, &project);
+  SaveAndLoad("long.kqj", 50, &project);
   ASSERT_FALSE(HasFatalFailure());
   const std::string file = out_.Native("long.mp4");
   const uint64_t id = Queue(project, file);
