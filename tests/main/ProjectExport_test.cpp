@@ -36,7 +36,6 @@
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
 #include "project/sequence/Transition.h"
-#include "render/FixedRateSource.h"
 #include "render/SequenceFrameSource.h"
 
 namespace {
@@ -198,10 +197,7 @@ class ProgramExportTest : public ::testing::Test {
     format.frameRate = kRate;
     LExportJobInput input;
     input.project = &project;
-    // The sequence gives a frame at each segment start (a transition's
-    // edges need not lie on the frame grid); the output takes the grid.
-    input.video = CreateFixedRateFrameSource(
-        LFrameSourcePtr(new LSequenceFrameSource(s, project, format, LSequenceSourceOptions())), kRate, 0);
+    input.video = LFrameSourcePtr(new LSequenceFrameSource(s, project, format, LSequenceSourceOptions()));
     input.audio = s.CreateAudioSourceWithFormat(&project, 0, 48000, 2);
     input.settings = Mp4Settings();
     input.settings.frameRate = kRate;
@@ -322,7 +318,7 @@ TEST_F(ProgramExportTest, ASoundFileAndAStillPictureEachBecomeOneClip) {
   EXPECT_EQ(still->name.c_str(), std::u16string(u"still.png"));
 }
 
-TEST_F(ProgramExportTest, TheImportRefusesMissingAndUnreadableFilesAndTheProbeAnswers) {
+TEST_F(ProgramExportTest, TheImportRefusesMissingAndUnreadableFilesAndTheProbeOpensFrames) {
   LProject project;
   LMediaImportRequest request;
   request.project = &project;
@@ -341,6 +337,21 @@ TEST_F(ProgramExportTest, TheImportRefusesMissingAndUnreadableFilesAndTheProbeAn
   EXPECT_EQ(format.height, kHeight);
   EXPECT_DOUBLE_EQ(format.frameRate, kRate);
   EXPECT_FALSE(ProbeContainer(World().folder.Path("noise.mov").c_str(), &format));
+
+  // Frames come at the output's rate when it is given, else at the file's.
+  for (double rate : {0.0, 50.0}) {
+    std::u16string path = U16(World().first);
+    LVideoOpenRequest open;
+    open.path = path.c_str();
+    open.frameRate = rate;
+    LFrameSourcePtr frames = OpenVideoClipSource(open);
+    ASSERT_FALSE(frames->IsNull());
+    std::vector<int64_t> times;
+    LVideoFrame frame;
+    while (times.size() < 3 && frames->ReadFrame(sink, frame, 5000)) times.push_back(frame.time);
+    const int64_t step = rate > 0 ? 20 : 40;
+    EXPECT_EQ(times, (std::vector<int64_t>{0, step, 2 * step})) << rate;
+  }
 }
 
 }  // namespace
