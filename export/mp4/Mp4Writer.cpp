@@ -1,5 +1,6 @@
 #include "export/mp4/Mp4Writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/AnnexB.h"
@@ -292,7 +293,9 @@ bool LMp4WriterBase::AddSample(int32_t stream, const uint8_t* data, uint64_t siz
   sample.key = key ? 1 : 0;
   if (key) ++track.keyCount;
   if (track.firstPts == INT64_MIN) track.firstPts = pts;
-  track.duration = pts + track.defaultDuration - track.firstPts;
+  // With reordered frames the last sample written is not the last shown:
+  // the track lasts to the end of the latest presentation time seen.
+  track.duration = std::max(track.duration, pts + track.defaultDuration - track.firstPts);
   track.nextDecodeTime = dts + track.defaultDuration;
   if (pts != dts) track.flags |= 1;
   ++track.sampleCount;

@@ -165,6 +165,9 @@ TEST(Mp4Writer, SyncSamplesCompositionOffsetsAndEditLists) {
   EXPECT_EQ(Be32(file, elst + 16), 40u);          // the empty edit
   EXPECT_EQ(Be32(file, elst + 20), 0xFFFFFFFFu);  // media time -1
   EXPECT_EQ(Be32(file, elst + 32), 512u);         // then the media from its composition offset
+  // Three frames shown: the track lasts past the latest shown one, not
+  // past the last one written.
+  EXPECT_EQ(Be32(file, elst + 28), 120u);
 }
 
 TEST(Mp4Writer, RotationChangesOnlyTheTrackMatrix) {

@@ -1,0 +1,43 @@
+#include "main/ProgramServices.h"
+
+#include "app/LogFile.h"
+#include "app/ProgramEntryHooks.h"
+#include "app/diagnostics/CrashHandling.h"
+#include "app/diagnostics/DiagnosticServices.h"
+#include "base/Processes.h"
+#include "base/RegistryHelpers.h"
+#include "effects/RegisterEffects.h"
+#include "export/mux/BundleBackend.h"
+#include "frame/FrameHooks.h"
+#include "gpu/GpuHooks.h"
+#include "main/EffectServices.h"
+#include "main/MediaServices.h"
+#include "project/ProjectHooks.h"
+#include "render/ProgramMediaImport.h"
+#include "render/ProgramMediaProbe.h"
+#include "render/RegisterRenderHooks.h"
+#include "render/audio/AudioCacheWiring.h"
+#include "render/audio/ProgramAudioServices.h"
+
+void RegisterProgramServices() {
+  // Before anything else: a crash from here on is reported.
+  InstallCrashHandling();
+  InitLogFile();
+  // Lower folders reach these services through hooks registered here.
+  RegisterFrameHooks();
+  RegisterGpuHooks();
+  SetStartProcessFunction(StartProgramNamed);
+  RegisterEffects();
+  RegisterEffectServices();
+  RegisterMediaServices();
+  InstallExportBundleBackend();
+  RegisterProgramEntryHooks();
+  RegisterDiagnosticServices();
+  RegisterProjectHooks();
+  RegisterRenderHooks();
+  RegisterAudioCacheServices();
+  RegisterProgramAudioServices();
+  // After the project model's hooks, whose load services these replace.
+  RegisterProgramMediaImport();
+  RegisterProgramMediaProbe();
+}

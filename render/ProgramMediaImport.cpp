@@ -1,0 +1,131 @@
+#include "render/ProgramMediaImport.h"
+
+#include "base/CheckedAlloc.h"
+#include "base/FileFacts.h"
+#include "base/ProgressSink.h"
+#include "base/Strings.h"
+#include "media/ContentProbe.h"
+#include "media/open/MediaOpen.h"
+#include "project/Project.h"
+#include "project/clips/ImageClip.h"
+#include "project/clips/ImageExtensions.h"
+#include "project/clips/SoundClip.h"
+#include "project/clips/VideoClip.h"
+#include "render/audio/AudioInfoCache.h"
+
+namespace {
+
+constexpr int32_t kImported = 0, kCancelled = 1, kFailed = 2;
+
+bool Usable(const LAudioSourceRef& stream) {
+  return stream && stream->state == kAudioStateUsable && stream.get() != GetSilentAudioSource() &&
+         stream->GetLength() > 0;
+}
+
+// Path, name (the file's name part), folder and source range of a new clip.
+void PlaceClip(LFileClip& clip, const LMediaImportRequest& request, LHandle handle, int64_t lengthMs) {
+  if (handle != 0) clip.handle = handle;
+  clip.SetFilePath(request.filePath);
+  char16_t name[kMaxPath];
+  GetFileNamePart(name, request.filePath);
+  clip.name.Assign(name);
+  clip.folder = request.folderHandle != 0 ? request.folderHandle
+                                          : request.project->FindRootFolder(clip.GetType());
+  clip.in = 0;
+  clip.length = clip.out = lengthMs > 0 ? lengthMs : 0;
+}
+
+// Pictures without time: the still formats and JPEG, but not an animated
+// GIF or WebP, which play as video.
+bool IsStillPicture(const char16_t* path) {
+  char16_t extension[kMaxPath];
+  GetLowerExtension(path, extension);
+  const bool jpeg = StrCompareW(extension, u"jpg") == 0 || StrCompareW(extension, u"jpeg") == 0 ||
+                    StrCompareW(extension, u"jpe") == 0;
+  if (!jpeg && !IsStillImageExtension(path)) return false;
+  return !IsAnimatedGifFile(path) && !IsAnimatedWebPFile(path);
+}
+
+int32_t Refuse(const char16_t* path, const char16_t* message) {
+  GetProjectLoadServices().RecordFailedClipFile(path, message);
+  return kFailed;
+}
+
+}  // namespace
+
+int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImportRequest& request) {
+  request.filePath[kMaxPath - 1] = 0;
+  const char16_t* path = request.filePath;
+  if (!request.project || !path[0]) return kFailed;
+  if (!FileExists(path)) return Refuse(path, u"File does not exist.");
+  if (IsRefusedMediaExtension(path)) return Refuse(path, u"Failed to load file.");
+
+  LFrameSourcePtr video = OpenMediaVideoSource(progress, path, false);
+  if (progress.IsCancelled()) return kCancelled;
+  const bool hasVideo = !video->IsNull();
+  if (hasVideo && IsStillPicture(path)) {
+    // The project file's record gives a picture its times.
+    LImageClip* picture = CheckedNew<LImageClip>();
+    if (!picture) return kFailed;
+    PlaceClip(*picture, request, request.clipHandle, 0);
+    picture->width = video->format.image.width;
+    picture->height = video->format.image.height;
+    request.project->AddClip(picture);
+    request.createdClip = picture->handle;
+    return kImported;
+  }
+  LAudioSourceRef sound = OpenMediaAudioSource(progress, path, request.soundStreamIndex);
+  if (progress.IsCancelled()) return kCancelled;
+  const bool hasSound = Usable(sound);
+  if (!hasVideo && !hasSound) return Refuse(path, u"Failed to load file.");
+
+  // The sound is decoded whole into the audio cache before any clip exists,
+  // so a cancelled or failed decode leaves the project as it was.
+  LAudioInfo audio;
+  if (hasSound) {
+    const int32_t decoded = RenderAudioInfoToCache(&progress, &audio, sound);
+    if (decoded == kCancelled) return kCancelled;
+    if (decoded != kImported) return Refuse(path, u"Failed to load file.");
+  }
+  const int64_t audioMs =
+      hasSound && audio.sampleRate > 0 ? AudioInfoLength(audio) * 1000 / audio.sampleRate : 0;
+
+  LVideoClip* picture = nullptr;
+  LSoundClip* tone = nullptr;
+  if (hasVideo) {
+    picture = CheckedNew<LVideoClip>();
+    if (!picture) return kFailed;
+    picture->SetFormatFromSource(*video);
+    const int64_t videoMs = video->length > 0 && video->length != kFrameLengthUnknown ? video->length : audioMs;
+    PlaceClip(*picture, request, hasSound ? request.linkedClipHandle : request.clipHandle, videoMs);
+  }
+  if (hasSound) {
+    tone = CheckedNew<LSoundClip>();
+    if (!tone) {
+      delete picture;
+      return kFailed;
+    }
+    tone->audioStreamIndex = request.soundStreamIndex;
+    tone->sampleRate = audio.sampleRate;
+    tone->channels = audio.channels;
+    tone->SetAudioInfo(audio);
+    PlaceClip(*tone, request, request.clipHandle, picture ? picture->length : audioMs);
+  }
+  if (picture && tone) {
+    picture->linkedClip = tone->handle;
+    tone->linkedClip = picture->handle;
+    picture->sampleRate = tone->sampleRate;
+    picture->channels = tone->channels;
+  }
+  LClip* first = tone ? static_cast<LClip*>(tone) : picture;
+  request.project->AddClip(first);
+  if (picture && first != picture) request.project->AddClip(picture);
+  request.createdClip = first->handle;
+  return kImported;
+}
+
+namespace {
+LProgramLoadServices gServices;
+}  // namespace
+
+void RegisterProgramMediaImport() { SetProjectLoadServices(&gServices); }

@@ -1,0 +1,357 @@
+// The program's start-up registrations at work: media files made by ffmpeg
+// are imported, placed on a track with a cross-fade between them, saved as
+// a ".kqj" project, opened and loaded again through the open and load
+// stages, and exported to MP4 through the export queue as the main
+// window's export command does; ffprobe judges the file.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../base/HandBack.h"
+#include "../export/EncoderTestSupport.h"
+#include "../export/ExportHelpers.h"
+#include "Ffprobe.h"
+#include "ScopedKeyStore.h"
+#include "ScratchFolder.h"
+#include "app/Settings.h"
+#include "audio/cache/AudioCacheStore.h"
+#include "base/SilentProgressSink.h"
+#include "base/WorkerThread.h"
+#include "export/jobs/ExportList.h"
+#include "export/jobs/ExportQueue.h"
+#include "export/jobs/NoticeMailbox.h"
+#include "export/tags/TagFiles.h"
+#include "main/ProgramServices.h"
+#include "project/MediaProbe.h"
+#include "project/Project.h"
+#include "project/clips/SoundClip.h"
+#include "project/clips/VideoClip.h"
+#include "project/file/ProjectFileReader.h"
+#include "project/file/ProjectFileWriter.h"
+#include "project/file/ProjectLoadServices.h"
+#include "project/file/ProjectOpen.h"
+#include "project/sequence/Sequence.h"
+#include "project/sequence/Track.h"
+#include "project/sequence/Transition.h"
+#include "render/SequenceFrameSource.h"
+
+namespace {
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr double kRate = 25.0;
+constexpr int64_t kClipMs = 2000;
+
+// One scratch folder per test process: the program's user folders, the
+// media ffmpeg made, and the registrations main() makes, done once.
+struct ProgramWorld {
+  ScratchFolder folder;  // NOLINT
+  std::string first, second, tone, still;
+  bool mediaMade = false;
+
+  ProgramWorld() {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+      setenv(name, folder.Native().c_str(), 1);
+    RegisterProgramServices();
+    first = folder.Native("first.mov");
+    second = folder.Native("second.mov");
+    tone = folder.Native("tone.wav");
+    still = folder.Native("still.png");
+    mediaMade = Make(first, "testsrc", 440) && Make(second, "testsrc2", 880) &&
+                Run("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=1 -ac 2 '" + tone + "'") &&
+                Run("-f lavfi -i testsrc=size=64x48:rate=1 -frames:v 1 '" + still + "'");
+  }
+  static bool Run(const std::string& arguments) {
+    return std::system(("ffmpeg -v error -y " + arguments + " 2>&1").c_str()) == 0;
+  }
+  // A clip of kClipMs: the test picture and a 48 kHz stereo tone.
+  static bool Make(const std::string& path, const char* picture, int32_t tone) {
+    const std::string seconds = std::to_string(kClipMs / 1000);
+    return Run("-f lavfi -i " + std::string(picture) + "=size=" + std::to_string(kWidth) + "x" +
+               std::to_string(kHeight) + ":rate=25:duration=" + seconds + " -f lavfi -i sine=frequency=" +
+               std::to_string(tone) + ":sample_rate=48000:duration=" + seconds +
+               " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + path + "'");
+  }
+};
+
+ProgramWorld& World() {
+  static ProgramWorld world;
+  return world;
+}
+
+LHandle TrackOf(const LSequence& s, int32_t kind) {
+  for (const LTrack* t = s.GetTracks(); t; t = t->next)
+    if (t->GetKind() == kind) return t->GetHandle();
+  return 0;
+}
+
+// The tags are not this test's concern; the file is.
+bool AcceptMp4Tags(const LTagSet&, const char16_t*) { return true; }
+
+class ProgramExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(World().mediaMade) << "ffmpeg could not make the media";
+    RegisterSettingsStore();
+    SetAudioCacheFolder(cache_.Path().c_str());
+    LTagFormatHandlers mp4;
+    mp4.write = AcceptMp4Tags;
+    SetTagFormatHandlers(LTagFormat::kMp4, &mp4);
+    queue_.SetNoticeWindow(handler_.Window());
+  }
+  void TearDown() override {
+    queue_.CancelAll();
+    SetTagFormatHandlers(LTagFormat::kMp4, nullptr);
+    SetAudioCacheFolder(u"");
+  }
+
+  // The registered import: a video clip with its linked sound clip.
+  LVideoClip* Import(LProject& project, const std::string& path) {
+    LMediaImportRequest request;
+    request.project = &project;
+    std::u16string wide = U16(path);
+    SetPath(request.filePath, wide);
+    LSilentProgressSink sink;
+    EXPECT_EQ(GetProjectLoadServices().ImportMediaFile(sink, request), 0) << path;
+    LClip* sound = project.FindMediaClip(request.createdClip);
+    if (!sound) return nullptr;
+    EXPECT_EQ(sound->GetType(), kClipAudio);
+    LClip* video = project.FindMediaClip(sound->GetLinkedClip());
+    if (!video || video->GetType() != kClipVideo) return nullptr;
+    EXPECT_EQ(video->GetLinkedClip(), sound->GetHandle());
+    return static_cast<LVideoClip*>(video);
+  }
+
+  // The two clips joined by a 1 s cross-fade on the video track, their
+  // sound on the audio track, repeated `rounds` times; saved as a project
+  // file beside the media (relative paths). The project file's path.
+  std::string SaveProject(const std::string& name, int32_t rounds) {
+    LProject project;
+    std::u16string path = World().folder.Path(name);
+    SetPath(project.projectPath, path);
+    LVideoClip* a = Import(project, World().first);
+    LVideoClip* b = Import(project, World().second);
+    if (!a || !b) {
+      ADD_FAILURE() << "the import made no video clips";
+      return "";
+    }
+    EXPECT_EQ(a->GetLength(), kClipMs);
+    int32_t w = 0, h = 0;
+    a->GetDimensions(&w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    LSequence& s = *project.GetCurrentSequence();
+    const LHandle videoTrack = TrackOf(s, kTrackVideo), audioTrack = TrackOf(s, kTrackAudio);
+    int64_t position = 0;
+    for (int32_t round = 0; round < rounds; ++round)
+      for (LVideoClip* clip : {a, b}) {
+        const LHandle placed = s.AddClipToTrack(&project, *clip, videoTrack, position);
+        EXPECT_NE(placed, 0);
+        LClip* sound = project.FindMediaClip(clip->GetLinkedClip());
+        EXPECT_NE(s.AddClipToTrack(&project, *sound, audioTrack, position), 0);
+        if (clip == a) {
+          LTransition* fade = CreateTransition(kTransitionCrossFade);
+          fade->durationA = fade->durationB = 500;
+          fade->duration = 1000;
+          EXPECT_NE(s.FindTrack(videoTrack)->SetTransitionAfter(placed, fade), nullptr);
+        }
+        position += kClipMs;
+      }
+    s.UpdateLength(false);
+    LStringA text;
+    WriteProjectText(project, &text, true);
+    EXPECT_TRUE(SaveProjectText(path.c_str(), text));
+    return World().folder.Native(name);
+  }
+
+  // The open and load stages of the program; the project is filled.
+  void LoadProject(const std::string& file, LProject* project) {
+    LSilentProgressSink sink;
+    LProjectFileBuffer buffer;
+    SetPath(buffer.path, U16(file));
+    ASSERT_EQ(OpenProjectFile(sink, buffer), 0);
+    CopyMaxPathW(project->projectPath, buffer.path);
+    LProjectLoadContext context;
+    context.project = project;
+    context.text = buffer.text.c_str();
+    context.length = buffer.text.length;
+    context.version = buffer.version;
+    ASSERT_EQ(LoadProjectBody(*project, sink, context), 0);
+  }
+
+  void SaveAndLoad(const std::string& name, int32_t rounds, LProject* project) {
+    const std::string kqj = SaveProject(name, rounds);
+    ASSERT_FALSE(kqj.empty());
+    LoadProject(kqj, project);
+  }
+
+  // What the main window's export command hands the queue for the current
+  // sequence: its picture at the media's size and rate, its sound at 48 kHz
+  // stereo, H.264 and AAC in MP4.
+  uint64_t Queue(LProject& project, const std::string& file) {
+    LSequence& s = *project.GetCurrentSequence();
+    LVideoFormat format;
+    format.image.Set(kPixelBgra32, kWidth, kHeight);
+    format.frameRate = kRate;
+    LExportJobInput input;
+    input.project = &project;
+    input.video = LFrameSourcePtr(new LSequenceFrameSource(s, project, format, LSequenceSourceOptions()));
+    input.audio = s.CreateAudioSourceWithFormat(&project, 0, 48000, 2);
+    input.settings = Mp4Settings();
+    input.settings.frameRate = kRate;
+    SetPath(input.destination.filePath, U16(file));
+    return QueueExport(queue_, list_, input, 0, 0);
+  }
+
+  // The notice kinds that reached the window, in order; each record is
+  // applied to the export list as the main window does.
+  std::vector<int32_t> Notices() {
+    std::vector<int32_t> kinds;
+    for (const ReceivedNotice& n : handler_.received) {
+      auto record = n.As<LJobNoticeRecord>();
+      kinds.push_back(record.stage);
+      EXPECT_TRUE(list_.ApplyNotice(mailbox_, record));
+    }
+    handler_.received.clear();
+    return kinds;
+  }
+  bool Seen(int32_t kind) const {
+    for (const ReceivedNotice& n : handler_.received)
+      if (n.As<LJobNoticeRecord>().stage == kind) return true;
+    return false;
+  }
+
+  EncoderProgramsHere programs_;
+  ScopedKeyStore keys_;
+  ScratchFolder cache_;
+  ScratchFolder out_;
+  RecordingHandler handler_;
+  LNoticeMailbox mailbox_;
+  LExportList list_;
+  LExportQueue queue_{&mailbox_};
+};
+
+TEST_F(ProgramExportTest, AProjectWithACrossFadeLoadsAndExportsToMp4ThroughTheQueue) {
+  LProject project;
+  SaveAndLoad("fade.kqj", 1, &project);
+  ASSERT_FALSE(HasFatalFailure());
+  LSequence& s = *project.GetCurrentSequence();
+  const LTrack* video = s.FindTrack(TrackOf(s, kTrackVideo));
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(video->GetTransitions(), nullptr) << "the cross-fade did not survive the file";
+  EXPECT_EQ(video->GetTransitions()->GetType(), kTransitionCrossFade);
+
+  const std::string file = out_.Native("fade.mp4");
+  const uint64_t id = Queue(project, file);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(kExportNoticeFinished); }, 120000));
+  const std::vector<int32_t> kinds = Notices();
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds.front(), kExportNoticeStarted);
+  EXPECT_EQ(kinds.back(), kExportNoticeFinished);
+  for (size_t i = 1; i + 1 < kinds.size(); ++i) EXPECT_EQ(kinds[i], kExportNoticeStatus);
+  EXPECT_EQ(list_.Find(id)->state, kExportDone);
+
+  const int64_t frames = 2 * kClipMs * static_cast<int64_t>(kRate) / 1000;
+  EXPECT_EQ(RunFfprobe("-select_streams v:0 -count_frames -show_entries "
+                       "stream=codec_name,width,height,nb_read_frames -of default=nw=1",
+                       file),
+            "codec_name=h264\nwidth=" + std::to_string(kWidth) + "\nheight=" + std::to_string(kHeight) +
+                "\nnb_read_frames=" + std::to_string(frames) + "\n");
+  EXPECT_EQ(RunFfprobe("-select_streams a:0 -show_entries stream=codec_name,sample_rate,channels -of default=nw=1",
+                       file),
+            "codec_name=aac\nsample_rate=48000\nchannels=2\n");
+  const std::string duration = RunFfprobe("-show_entries format=duration -of csv=p=0", file);
+  EXPECT_NEAR(std::atof(duration.c_str()), 2 * kClipMs / 1000.0, 0.1) << duration;
+}
+
+TEST_F(ProgramExportTest, ACancelledExportOfALoadedProjectLeavesNoFile) {
+  // Long enough that the export is still running when it is cancelled.
+  LProject project;
+  SaveAndLoad("long.kqj", 50, &project);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string file = out_.Native("long.mp4");
+  const uint64_t id = Queue(project, file);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(kExportNoticeStatus); }, 60000));
+  queue_.CancelAll();
+  ASSERT_TRUE(PumpUntil([&] { return queue_.Jobs().Worker(0)->IsIdle(); }, 60000));
+  PumpMessages();
+  const std::vector<int32_t> kinds = Notices();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.front(), kExportNoticeStarted);
+  for (int32_t k : kinds) EXPECT_NE(k, kExportNoticeFinished);
+  EXPECT_TRUE(FolderNames(out_.Native()).empty());
+}
+
+TEST_F(ProgramExportTest, ASoundFileAndAStillPictureEachBecomeOneClip) {
+  LProject project;
+  LSilentProgressSink sink;
+  LMediaImportRequest sound;
+  sound.project = &project;
+  sound.clipHandle = 9001;
+  SetPath(sound.filePath, U16(World().tone));
+  ASSERT_EQ(GetProjectLoadServices().ImportMediaFile(sink, sound), 0);
+  EXPECT_EQ(sound.createdClip, 9001);
+  LClip* tone = project.FindMediaClip(sound.createdClip);
+  ASSERT_NE(tone, nullptr);
+  EXPECT_EQ(tone->GetType(), kClipAudio);
+  EXPECT_EQ(tone->GetLinkedClip(), 0);
+  EXPECT_EQ(tone->GetLength(), 1000);
+  EXPECT_EQ(tone->audioInfo.sampleRate, 48000);
+  EXPECT_EQ(tone->audioInfo.channels, 2);
+  EXPECT_EQ(tone->folder, project.FindRootFolder(kClipAudio));
+
+  LMediaImportRequest picture;
+  picture.project = &project;
+  SetPath(picture.filePath, U16(World().still));
+  ASSERT_EQ(GetProjectLoadServices().ImportMediaFile(sink, picture), 0);
+  LClip* still = project.FindMediaClip(picture.createdClip);
+  ASSERT_NE(still, nullptr);
+  EXPECT_EQ(still->GetType(), kClipImage);
+  int32_t w = 0, h = 0;
+  still->GetDimensions(&w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(still->name.c_str(), std::u16string(u"still.png"));
+}
+
+TEST_F(ProgramExportTest, TheImportRefusesMissingAndUnreadableFilesAndTheProbeOpensFrames) {
+  LProject project;
+  LMediaImportRequest request;
+  request.project = &project;
+  LSilentProgressSink sink;
+  SetPath(request.filePath, World().folder.Path("missing.mov"));
+  EXPECT_EQ(GetProjectLoadServices().ImportMediaFile(sink, request), 2);
+  WriteBytes(World().folder.Native("noise.mov"), std::string(4096, '\x5a'));
+  SetPath(request.filePath, World().folder.Path("noise.mov"));
+  EXPECT_EQ(GetProjectLoadServices().ImportMediaFile(sink, request), 2);
+  EXPECT_EQ(request.createdClip, 0);
+
+  LContainerVideoFormat format;
+  ASSERT_TRUE(ProbeContainer(U16(World().first).c_str(), &format));
+  EXPECT_TRUE(format.hasVideo);
+  EXPECT_EQ(format.width, kWidth);
+  EXPECT_EQ(format.height, kHeight);
+  EXPECT_DOUBLE_EQ(format.frameRate, kRate);
+  EXPECT_FALSE(ProbeContainer(World().folder.Path("noise.mov").c_str(), &format));
+
+  // Frames come at the output's rate when it is given, else at the file's.
+  for (double rate : {0.0, 50.0}) {
+    std::u16string path = U16(World().first);
+    LVideoOpenRequest open;
+    open.path = path.c_str();
+    open.frameRate = rate;
+    LFrameSourcePtr frames = OpenVideoClipSource(open);
+    ASSERT_FALSE(frames->IsNull());
+    std::vector<int64_t> times;
+    LVideoFrame frame;
+    while (times.size() < 3 && frames->ReadFrame(sink, frame, 5000)) times.push_back(frame.time);
+    const int64_t step = rate > 0 ? 20 : 40;
+    EXPECT_EQ(times, (std::vector<int64_t>{0, step, 2 * step})) << rate;
+  }
+}
+
+}  // namespace
