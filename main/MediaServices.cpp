@@ -16,6 +16,18 @@
 
 namespace {
 
+
+// WAV files of block codecs: the record's facts and its extra bytes.
+void WavCodecReader(LAudioSourceRef* out, LFileHandle* file, const LWaveFormat& format, const uint8_t* fmt,
+                    uint32_t fmtSize, uint64_t dataSize) {
+  uint32_t extra = fmtSize > 18 ? fmtSize - 18 : 0;
+  if (extra > format.extensionSize) extra = format.extensionSize;
+  OpenWavCodecSource(out, file, format.formatTag, format.channels, format.sampleRate, format.blockAlign,
+                     format.bitsPerSample, fmt + 18, extra, dataSize);
+}
+
+}  // namespace
+
 LPcmSampleConverter AudioLibraryConverter(LPcmSampleKind kind) {
   switch (kind) {
     case LPcmSampleKind::kUInt8: return GetSampleDecoder(LSampleType::kUInt8);
@@ -34,17 +46,6 @@ LPcmSampleConverter AudioLibraryConverter(LPcmSampleKind kind) {
   }
   return nullptr;
 }
-
-// WAV files of block codecs: the record's facts and its extra bytes.
-void WavCodecReader(LAudioSourceRef* out, LFileHandle* file, const LWaveFormat& format, const uint8_t* fmt,
-                    uint32_t fmtSize, uint64_t dataSize) {
-  uint32_t extra = fmtSize > 18 ? fmtSize - 18 : 0;
-  if (extra > format.extensionSize) extra = format.extensionSize;
-  OpenWavCodecSource(out, file, format.formatTag, format.channels, format.sampleRate, format.blockAlign,
-                     format.bitsPerSample, fmt + 18, extra, dataSize);
-}
-
-}  // namespace
 
 void RegisterMediaServices() {
   InstallComponentStore();

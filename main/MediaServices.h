@@ -4,4 +4,10 @@
 // the media readers the audio file opener falls back to.
 #pragma once
 
+#include "media/decoders/PcmSampleConverters.h"
+
 void RegisterMediaServices();
+
+// The audio library's converter for a stored sample kind, as start-up hands
+// it to the PCM decoders (tests register the same).
+LPcmSampleConverter AudioLibraryConverter(LPcmSampleKind kind);

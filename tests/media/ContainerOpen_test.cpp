@@ -22,7 +22,7 @@
 
 #include "FrameChecksums.h"
 #include "MediaFixtures.h"
-#include "PcmConverters.h"
+#include "main/MediaServices.h"
 #include "app/Settings.h"
 #include "base/SettingsAccess.h"
 #include "base/SilentProgressSink.h"

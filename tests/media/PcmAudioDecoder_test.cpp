@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "PcmConverters.h"
+#include "main/MediaServices.h"
 #include "media/decoders/AudioDecoder.h"
 #include "media/decoders/PcmSampleConverters.h"
 
