@@ -4,6 +4,7 @@
 #include "project/Project.h"
 
 #include "base/CheckedAlloc.h"
+#include "base/CoverPicture.h"
 #include "base/DataFolders.h"
 #include "base/LinkedList.h"
 #include "base/Paths.h"
@@ -100,15 +101,18 @@ void LProject::SetFileProperties(const LStringMap& properties) {
   state->coverCopyPath.Clear();
   const char16_t* picture = properties.Get(u"IMAGE", u"");
   if (!*picture) return;
+  // The path comes from the project file: only a small JPEG or PNG is
+  // copied, never any other readable file, a FIFO or a device; anything else
+  // is treated like a missing picture (no copy).
+  if (!IsAcceptableCoverPicture(picture)) return;
   char16_t extension[kMaxPath], folder[kMaxPath], copy[kMaxPath];
   GetFileExtension(extension, picture);
-  // Only a regular file is copied: a FIFO or a device named by a project
-  // file would block the copy.
-  LFileInfo info;
-  if (!PlatformGetFileInfoFollow(picture, &info) || info.kind != kFileKindFile) return;
   if (!GetTempFolder(folder) || !MakeUniqueFileName(folder, copy, extension)) return;
-  state->coverCopyPath.Assign(copy);
-  PlatformCopyFile(picture, copy, false);
+  // A failed copy leaves no cover rather than a name of a cut or missing file.
+  if (PlatformCopyFile(picture, copy, false))
+    state->coverCopyPath.Assign(copy);
+  else
+    PlatformDeleteFile(copy);
 }
 
 void LProject::SetExportConfig(const LExportConfig& config) {

@@ -1,12 +1,11 @@
 #include "export/tags/TagSet.h"
 
-#include <cstring>
 #include <string>
 
 #include "app/Settings.h"
 #include "base/CharsetConversion.h"
+#include "base/CoverPicture.h"
 #include "base/DirectoryTree.h"
-#include "base/FileOps.h"
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "base/SettingsAccess.h"
@@ -38,17 +37,6 @@ void MarkerKey(char16_t* out, uint32_t index, const char16_t* format) {
 }
 
 }  // namespace
-
-bool IsAcceptableCoverPicture(const char16_t* path) {
-  LFileInfo info;
-  if (!path || !PlatformGetFileInfoFollow(path, &info) || info.kind != kFileKindFile) return false;
-  if (info.size < 8 || info.size > kMaxCoverPictureBytes) return false;
-  uint8_t head[8];
-  if (!ReadWholeFile(path, head, sizeof head)) return false;
-  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  bool jpeg = head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
-  return jpeg || std::memcmp(head, kPng, sizeof kPng) == 0;
-}
 
 LTagSet::LTagSet(const LTagSet& other) { Assign(other); }
 

@@ -19,9 +19,6 @@ struct LMarker {
   uint32_t sampleRate = 0;
 };
 
-// The largest cover picture a set accepts, in bytes.
-inline constexpr uint64_t kMaxCoverPictureBytes = 16ull * 1024 * 1024;
-
 class LTagSet {
  public:
   LTagSet() = default;
@@ -46,9 +43,9 @@ class LTagSet {
   void SetPrefixed(const char16_t* key, const char16_t* value, const char16_t* prefix);
 
   // Copies the picture into the set's cover folder and points "IMAGE" at the
-  // copy. Only a JPEG or PNG file (judged by its first bytes) of at most
-  // kMaxCoverPictureBytes is taken; anything else, or a failed copy, returns
-  // false and leaves the set as it was.
+  // copy. Only a file IsAcceptableCoverPicture takes (a small JPEG or PNG)
+  // is copied; anything else, or a failed copy, returns false and leaves the
+  // set as it was.
   bool SetCoverImage(const char16_t* path);
 
   int64_t GetMarkerCount() const { return GetInt(u"marker_count"); }
@@ -99,7 +96,3 @@ class LTagSet {
   LStringMap map;
   char16_t coverFolder[260] = {};
 };
-
-// Whether the file starts like a JPEG or PNG picture and is at most
-// kMaxCoverPictureBytes long.
-bool IsAcceptableCoverPicture(const char16_t* path);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/CheckedAlloc.h"
+#include "base/CoverPicture.h"
 #include "base/FileCopy.h"
 #include "base/Format.h"
 #include "base/Paths.h"
@@ -193,7 +194,9 @@ int32_t BackupProjectWithMedia(LProgressSink& progress, LBackupJob& job) {
     GetFileExtension(extension, imagePath);
     char16_t copy[kMaxPath];
     int32_t result = 2;
-    if (MakeUniqueFileName(job.targetFolder, copy, extension)) {
+    // Only a picture goes along: the path may name any file. Anything else
+    // fails like a missing picture.
+    if (IsAcceptableCoverPicture(imagePath) && MakeUniqueFileName(job.targetFolder, copy, extension)) {
       LSubProgressSink share(&progress, position, step);
       CopyFileWithProgress(&result, &share, imagePath, copy);
     }

@@ -8,6 +8,7 @@
 
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
+#include "base/CoverPicture.h"
 #include "base/SettingsAccess.h"
 #include "export/tags/TagFiles.h"
 #include "export/tags/TagSet.h"

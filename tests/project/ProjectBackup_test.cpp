@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CoverPictureCases.h"
 #include "ProjectLoadDoubles.h"
 #include "ScratchFolder.h"
 #include "base/CharsetConversion.h"
@@ -197,6 +198,37 @@ TEST_F(ProjectBackupTest, AProjectFileThatCannotBeWrittenFailsTheBackup) {
   EXPECT_EQ(Backup(p, s, u"no-such-folder/p"), 2);
   EXPECT_EQ(s.errors, std::vector<std::u16string>{u"Project file failed being written."});
   EXPECT_EQ(PathOf(v), scratch.Path("a/v.mp4"));
+}
+
+// The cover path comes from a project file: only a small JPEG or PNG goes
+// along; anything else fails like a missing picture and keeps its path.
+TEST_F(ProjectBackupTest, OnlyASmallJpegOrPngCoverGoesAlong) {
+  ScratchFolder pictures;
+  ASSERT_NO_FATAL_FAILURE(MakeCoverPictureFiles(pictures));
+  for (const CoverPictureCase& c : CoverPictureCases()) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : FolderNames(scratch.Native("backup")))
+      unlink(scratch.Native("backup/" + name).c_str());
+    LProject p;
+    LStringMap tags;
+    tags.SetString(u"IMAGE", pictures.Path(c.name).c_str());
+    p.SetFileProperties(tags);
+    BackupSink s;
+    ASSERT_EQ(Backup(p, s), 0);
+    const std::u16string image = p.GetCurrentState()->fileProperties.Get(u"IMAGE", u"");
+    const std::vector<std::string> names = FolderNames(scratch.Native("backup"));
+    if (c.copied) {
+      EXPECT_TRUE(s.errors.empty());
+      ASSERT_EQ(names.size(), 2u);
+      const std::string copy = names[0] == "safe.kqj" ? names[1] : names[0];
+      EXPECT_EQ(image, scratch.Path("backup/" + copy));
+      EXPECT_EQ(ReadBytes(scratch.Native("backup/" + copy)), ReadBytes(pictures.Native(c.name)));
+    } else {
+      EXPECT_EQ(s.errors, std::vector<std::u16string>{u"Failed to backing up file: " + pictures.Path(c.name)});
+      EXPECT_EQ(names, std::vector<std::string>{"safe.kqj"});
+      EXPECT_EQ(image, pictures.Path(c.name));
+    }
+  }
 }
 
 TEST_F(ProjectBackupTest, CancelDuringTheCopiesRestoresThePaths) {

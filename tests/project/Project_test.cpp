@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CoverPictureCases.h"
 #include "ProjectDoubles.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
@@ -248,22 +249,23 @@ TEST_F(ProjectStates, MergeFromGivesNewHandlesAndKeepsReferencesTogether) {
 
 TEST_F(ProjectStates, CoverPictureIsCopiedToATemporaryFile) {
   ScratchFolder folder;
-  WriteBytes(folder.Native("cover.png"), "PNG bytes");
-  WriteBytes(folder.Native("other.jpg"), "JPEG bytes");
+  ASSERT_NO_FATAL_FAILURE(MakeCoverPictureFiles(folder));
+  const std::string png = ReadBytes(folder.Native("real.png"));
+  const std::string jpeg = ReadBytes(folder.Native("real.jpg"));
   LProject p;
   LStringMap tags;
-  tags.SetString(u"IMAGE", folder.Path("cover.png").c_str());
+  tags.SetString(u"IMAGE", folder.Path("real.png").c_str());
   p.SetFileProperties(tags);
   const std::string first = U8(p.GetCurrentState()->coverCopyPath.c_str());
   ASSERT_GT(first.size(), 4u);
   EXPECT_EQ(first.substr(first.size() - 4), ".png");
-  EXPECT_EQ(ReadBytes(first), "PNG bytes");
+  EXPECT_EQ(ReadBytes(first), png);
 
-  tags.SetString(u"IMAGE", folder.Path("other.jpg").c_str());
+  tags.SetString(u"IMAGE", folder.Path("real.jpg").c_str());
   p.SetFileProperties(tags);
   const std::string second = U8(p.GetCurrentState()->coverCopyPath.c_str());
   EXPECT_EQ(second.substr(second.size() - 4), ".jpg");
-  EXPECT_EQ(ReadBytes(second), "JPEG bytes");
+  EXPECT_EQ(ReadBytes(second), jpeg);
   EXPECT_FALSE(Exists(first));
 
   LStringMap none;
@@ -272,6 +274,36 @@ TEST_F(ProjectStates, CoverPictureIsCopiedToATemporaryFile) {
   EXPECT_TRUE(p.GetCurrentState()->coverCopyPath.IsEmpty());
   EXPECT_FALSE(Exists(second));
   EXPECT_EQ(U8(p.GetCurrentState()->fileProperties.Get(u"TITLE", u"")), "x");
+}
+
+// The path comes from a project file: only a small JPEG or PNG is copied, and
+// a refused file drops the earlier copy like a missing one.
+TEST_F(ProjectStates, OnlyASmallJpegOrPngBecomesTheCover) {
+  ScratchFolder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeCoverPictureFiles(folder));
+  for (const CoverPictureCase& c : CoverPictureCases()) {
+    SCOPED_TRACE(c.name);
+    LProject p;
+    LStringMap earlier;
+    earlier.SetString(u"IMAGE", folder.Path("real.png").c_str());
+    p.SetFileProperties(earlier);
+    const std::string earlierCopy = U8(p.GetCurrentState()->coverCopyPath.c_str());
+    ASSERT_TRUE(Exists(earlierCopy));
+
+    LStringMap tags;
+    tags.SetString(u"IMAGE", folder.Path(c.name).c_str());
+    tags.SetString(u"TITLE", u"Trip");
+    p.SetFileProperties(tags);
+    const std::string copy = U8(p.GetCurrentState()->coverCopyPath.c_str());
+    EXPECT_FALSE(Exists(earlierCopy));
+    if (c.copied) {
+      ASSERT_FALSE(copy.empty());
+      EXPECT_EQ(ReadBytes(copy), ReadBytes(folder.Native(c.name)));
+    } else {
+      EXPECT_EQ(copy, "");
+    }
+    EXPECT_EQ(U8(p.GetCurrentState()->fileProperties.Get(u"TITLE", u"")), "Trip");
+  }
 }
 
 TEST_F(ProjectStates, DisplayNames) {
