@@ -56,4 +56,18 @@ TEST_F(SequenceFrameGridTest, FramesStayOnTheGridAcrossClipsAndTransitions) {
   }
 }
 
+TEST_F(SequenceFrameGridTest, AStillsOnlyFrameIsKeptAtTheSeam) {
+  // Each clip gives one frame, at its start: that frame is all a span
+  // sought past it has, so it still shows from the span's start.
+  const LHandle a = Clip(0, 2000, 10);
+  const LHandle b = Clip(2000, 2000, 20);
+  hook.steps[a] = hook.steps[b] = 100000;
+  JoinWithTransition(a, 500, 500, 1000);
+  s->UpdateLength(false);
+  LSequenceFrameSource r(*s, *project, Format(160, 90), LSequenceSourceOptions());
+  std::vector<std::pair<int64_t, int>> got;
+  for (const auto& g : ReadAll(r)) got.emplace_back(g.time, g.first);
+  EXPECT_EQ(got, (std::vector<std::pair<int64_t, int>>{{0, 10}, {1500, 10}, {2000, 20}, {2500, 20}}));
+}
+
 }  // namespace
