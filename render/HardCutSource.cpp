@@ -22,15 +22,28 @@ bool LHardCutSource::SeekSide(bool useB, int64_t t) {
 
 bool LHardCutSource::Seek(int64_t timeMs) { return SeekSide(timeMs >= cut_, std::max<int64_t>(0, timeMs)); }
 
+bool LHardCutSource::ReadA(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
+  if (!a_->ReadFrame(sink, frame, waitMs)) return false;
+  int64_t t = frame.time + aPos_ - start_;
+  // A frame from before the transition is the one the track has just shown
+  // up to here: it stands at the start only when no later frame of clip A
+  // comes before the cut, else it would play twice, off the frame grid.
+  while (t < 0) {
+    LVideoFrame later;
+    if (!a_->ReadFrame(sink, later, waitMs)) break;
+    const int64_t u = later.time + aPos_ - start_;
+    if (u >= cut_) break;
+    frame.MoveFrom(later);
+    t = u;
+  }
+  if (t >= cut_) return false;
+  frame.time = std::max<int64_t>(0, t);
+  return true;
+}
+
 bool LHardCutSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   if (!onB_) {
-    if (a_->ReadFrame(sink, frame, waitMs)) {
-      const int64_t t = frame.time + aPos_ - start_;
-      if (t < cut_) {
-        frame.time = std::max<int64_t>(0, t);
-        return true;
-      }
-    }
+    if (ReadA(sink, frame, waitMs)) return true;
     if (sink.IsCancelled()) return false;
     frame.Reset();
     if (!SeekSide(true, cut_)) return false;

@@ -16,6 +16,8 @@ class LHardCutSource : public LFrameSource {
 
  private:
   bool SeekSide(bool useB, int64_t t);
+  // The next frame of clip A before the cut, in transition time.
+  bool ReadA(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs);
   LFrameSourcePtr a_, b_;
   int64_t start_;  // the transition's start on the sequence time line
   int64_t cut_;    // transition time of clip A's end

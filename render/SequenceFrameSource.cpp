@@ -266,7 +266,9 @@ bool LSequenceFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, ui
     if (!current_ || sink.IsCancelled()) return false;
     if (current_->source->ReadFrame(sink, frame, waitMs)) {
       frame.time += current_->start;
-      if (frame.time <= current_->end) return true;
+      // A frame at the very end belongs to the segment that starts there.
+      if (frame.time < current_->end || (frame.time == current_->end && current_ == segments_.back().get()))
+        return true;
     }
     if (current_ == segments_.back().get()) return false;
     if (!SeekToTime(current_->end, 0, 0)) return false;

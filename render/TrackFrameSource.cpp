@@ -337,6 +337,24 @@ bool LTrackFrameSource::AdvanceSpan() {
   return false;
 }
 
+bool LTrackFrameSource::ReadSpanFrame(LProgressSink& sink, LTrackSpan& span, LVideoFrame& frame, uint32_t waitMs) {
+  if (!span.source->ReadFrame(sink, frame, waitMs)) return false;
+  const int64_t lead = LeadOf(span);
+  frame.time = span.start + frame.time - lead;
+  // A frame from before the span is the one the span before has shown up
+  // to here (a decoder seeks to the frame holding the time): it stands at
+  // the span's start only when no later frame of the span does, else it
+  // would play twice, stamped off the frame grid.
+  while (frame.time < span.start) {
+    LVideoFrame later;
+    if (!span.source->ReadFrame(sink, later, waitMs)) break;
+    later.time = span.start + later.time - lead;
+    if (later.time > span.end) break;
+    frame.MoveFrom(later);
+  }
+  return true;
+}
+
 bool LTrackFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   for (;;) {
     if (sink.IsCancelled() || !current_) return false;
@@ -355,9 +373,10 @@ bool LTrackFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint3
       frame.Reset();
       continue;
     }
-    if (span.source->ReadFrame(sink, frame, waitMs)) {
-      const int64_t t = std::max(span.start, span.start + frame.time - LeadOf(span));
-      if (t <= span.end) {
+    if (ReadSpanFrame(sink, span, frame, waitMs)) {
+      // A frame at the very end belongs to the span that starts there.
+      const int64_t t = std::max(span.start, frame.time);
+      if (t < span.end || (t == span.end && !span.nextSpan)) {
         frame.time = t;
         return true;
       }

@@ -75,6 +75,9 @@ class LTrackFrameSource : public LFrameSource {
   bool BuildSpanSource(LTrackSpan& span);
   bool SeekToTime(int64_t time, int64_t before, int64_t after);
   bool AdvanceSpan();
+  // The span's next frame, its time on the sequence time line (not yet
+  // held to the span's start).
+  bool ReadSpanFrame(LProgressSink& sink, LTrackSpan& span, LVideoFrame& frame, uint32_t waitMs);
   int64_t LeadOf(const LTrackSpan& span) const;
   void ReleaseAround(LTrackSpan* span);
 

@@ -71,10 +71,13 @@ class MarkedClipHook : public LClipRenderHook {
     if (pixelFormat != kPixelNone) f.image.Set(pixelFormat, format.image.width, format.image.height);
     const auto found = marks.find(clip.GetHandle());
     const uint8_t mark = found == marks.end() ? 1 : found->second;
-    return LFrameSourcePtr(new MarkedSource(f, clip.GetOut() - clip.GetIn(), mark, &seeks[clip.GetHandle()]));
+    const auto step = steps.find(clip.GetHandle());
+    return LFrameSourcePtr(new MarkedSource(f, clip.GetOut() - clip.GetIn(), mark, &seeks[clip.GetHandle()],
+                                            step == steps.end() ? 40 : step->second));
   }
   std::map<LHandle, uint8_t> marks;
   std::map<LHandle, std::vector<int64_t>> seeks;
+  std::map<LHandle, int64_t> steps;  // frame spacing by clip, 40 ms unless set
   int32_t pixelFormat = kPixelNone;  // none: the requested format
   int renders = 0;
   bool lastPreview = false;
