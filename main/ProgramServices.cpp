@@ -18,6 +18,7 @@
 #include "render/RegisterRenderHooks.h"
 #include "render/audio/AudioCacheWiring.h"
 #include "render/audio/ProgramAudioServices.h"
+#include "transitions/RegisterTransitions.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -35,6 +36,7 @@ void RegisterProgramServices() {
   RegisterDiagnosticServices();
   RegisterProjectHooks();
   RegisterRenderHooks();
+  RegisterTransitions();
   RegisterAudioCacheServices();
   RegisterProgramAudioServices();
   // After the project model's hooks, whose load services these replace.
