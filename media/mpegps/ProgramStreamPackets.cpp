@@ -18,6 +18,7 @@ void FillPayload(LMediaPacket& packet, const uint8_t* bytes, uint64_t n) {
 
 int64_t Relative(int64_t stamp, int64_t base) { return stamp - base > 0 ? stamp - base : 0; }
 
+bool IsLpcmSubStream(uint8_t sub) { return sub >= 0xA0 && sub <= 0xA7; }
 
 }  // namespace
 
@@ -84,11 +85,19 @@ bool LMpegPsReader::ReadAudioPacket(LMediaPacket& packet) {
   }
   const uint8_t* bytes = pes_.payload.items;
   uint64_t n = pes_.payload.used;
+  bool lpcm = false;
   if (pes_.id == kPsPrivate1 && n > 0) {
+    lpcm = audioCodec_ == kAudioCodecPcm && IsLpcmSubStream(bytes[0]);
     uint64_t skip = Private1HeaderBytes(bytes[0]);
     skip = skip < n ? skip : n;
     bytes += skip;
     n -= skip;
+  }
+  if (lpcm && lpcmSeekStamp_ >= 0) {
+    // The decoder places a packet found by a seek by its stamp: that of its
+    // first byte, counted from the stream's first sample.
+    pts = dts = lpcmSeekStamp_;
+    lpcmSeekStamp_ = -1;
   }
   FillPayload(packet, bytes, n);
   packet.pts = pts >= 0 ? pts : kNoTimestamp;
@@ -219,6 +228,19 @@ bool LMpegPsReader::ReadVideoPacket(LMediaPacket& packet) {
   }
 }
 
+int64_t LMpegPsReader::LpcmFrames(uint64_t n) const {
+  int64_t bitsPerFrame = bitsPerSample_ * channels_;
+  return bitsPerFrame > 0 ? static_cast<int64_t>(n * 8 / static_cast<uint64_t>(bitsPerFrame)) : 0;
+}
+
+int64_t LMpegPsReader::LpcmStamp(int64_t samples) const {
+  // The first sample as the decoder places it (rounded down), then the
+  // smallest stamp that places the wanted one exactly (rates up to 90 kHz).
+  const __int128 rate = sampleRate_;
+  __int128 sample = static_cast<__int128>(firstAudioPts_) * rate / 90000 + samples;
+  return static_cast<int64_t>((sample * 90000 + rate - 1) / rate);
+}
+
 void LMpegPsReader::BuildSeekIndex() {
   uint64_t saved = file_.Position();
   file_.SeekTo(0);
@@ -229,6 +251,10 @@ void LMpegPsReader::BuildSeekIndex() {
     file_.SeekTo(saved);
     return;
   }
+  // In audio mode: the LPCM samples before each packet, as the reads count
+  // them; without video the audio packets themselves are the seek points.
+  int64_t lpcmSamples = 0;
+  const bool audioPoints = !videoMode_ && videoCodec_ == 0;
   uint8_t id;
   uint64_t offset;
   while (file_.FindStartCode(&id, &offset)) {
@@ -237,7 +263,8 @@ void LMpegPsReader::BuildSeekIndex() {
       if (timeBase_ == -1 && scr >= 0) timeBase_ = scr;
       continue;
     }
-    if (!IsPsVideoId(id)) {
+    const bool audio = !videoMode_ && (IsPsAudioId(id) || id == kPsPrivate1);
+    if (!IsPsVideoId(id) && !audio) {
       SkipByLength();
       continue;
     }
@@ -245,16 +272,34 @@ void LMpegPsReader::BuildSeekIndex() {
     uint64_t payload;
     if (!ReadPesHeader(&pts, &dts, &payload)) break;
     uint64_t payloadStart = file_.Position();
-    uint64_t want = payload != UINT64_MAX && payload < 4096 ? payload : 4096;
-    uint64_t got = file_.Read(head.items, want);
-    int64_t before = UnitsBeforeKeyFrame(videoCodec_, head.items, got, true);
-    if (before >= 0 && pts >= 0) {
-      if (timeBase_ == -1) timeBase_ = pts;
-      // The packet's stamp is its first unit's; a key frame starting later
-      // in it is that many frames on.
-      int64_t time = (Relative(pts, timeBase_) + before * frameDuration_) / 90;
-      if (seekIndex_.used == 0 || seekIndex_[seekIndex_.used - 1].timeMs != time) {
-        if (!AppendItem(seekIndex_, LPsSeekEntry{time, static_cast<int64_t>(offset)})) break;
+    if (audio) {
+      if (pts >= 0 && timeBase_ == -1) timeBase_ = dts >= 0 && dts < pts ? dts : pts;
+      uint8_t sub = 0;
+      bool lpcm = payload != UINT64_MAX && payload > 0 && id == kPsPrivate1 && file_.Read(&sub, 1) == 1 &&
+                  audioCodec_ == kAudioCodecPcm && IsLpcmSubStream(sub);
+      if (audioPoints && pts >= 0) {
+        int64_t time = Relative(pts, timeBase_) / 90;
+        if (seekIndex_.used == 0 || seekIndex_[seekIndex_.used - 1].timeMs != time) {
+          if (!AppendItem(seekIndex_, LPsSeekEntry{time, static_cast<int64_t>(offset), lpcmSamples})) break;
+        }
+      }
+      if (lpcm) {
+        if (lpcmSamples == 0 && pts >= 0 && firstAudioPts_ < 0) firstAudioPts_ = Relative(pts, timeBase_);
+        uint64_t skip = Private1HeaderBytes(sub);
+        lpcmSamples += LpcmFrames(payload > skip ? payload - skip : 0);
+      }
+    } else {
+      uint64_t want = payload != UINT64_MAX && payload < 4096 ? payload : 4096;
+      uint64_t got = file_.Read(head.items, want);
+      int64_t before = UnitsBeforeKeyFrame(videoCodec_, head.items, got, true);
+      if (before >= 0 && pts >= 0) {
+        if (timeBase_ == -1) timeBase_ = pts;
+        // The packet's stamp is its first unit's; a key frame starting later
+        // in it is that many frames on.
+        int64_t time = (Relative(pts, timeBase_) + before * frameDuration_) / 90;
+        if (seekIndex_.used == 0 || seekIndex_[seekIndex_.used - 1].timeMs != time) {
+          if (!AppendItem(seekIndex_, LPsSeekEntry{time, static_cast<int64_t>(offset), lpcmSamples})) break;
+        }
       }
     }
     if (payload != UINT64_MAX) {
@@ -277,6 +322,7 @@ bool LMpegPsReader::Seek(int64_t timeMs) {
   inUnboundedPes_ = false;
   ended_ = false;
   skipToKeyFrame_ = false;
+  lpcmSeekStamp_ = -1;
   if (failed_) return false;
   if (timeMs > 0) {
     if (seekIndex_.used == 0) BuildSeekIndex();
@@ -292,6 +338,8 @@ bool LMpegPsReader::Seek(int64_t timeMs) {
       }
       file_.SeekTo(static_cast<uint64_t>(seekIndex_[low].offset));
       keyFrameMs_ = seekIndex_[low].timeMs;
+      if (!videoMode_ && firstAudioPts_ >= 0 && sampleRate_ > 0 && seekIndex_[low].samples >= 0)
+        lpcmSeekStamp_ = LpcmStamp(seekIndex_[low].samples);
       skipToKeyFrame_ = videoMode_;
       return true;
     }

@@ -15,6 +15,7 @@
 struct LPsSeekEntry {
   int64_t timeMs;
   int64_t offset;
+  int64_t samples;  // LPCM sample frames an audio reader delivers before the offset
 };
 
 struct LPsPendingStamp {
@@ -95,6 +96,12 @@ class LMpegPsReader : public LContainerReader {
   void EmitAccessUnit(uint64_t n, LMediaPacket& packet);
   void DropPendingFront(uint64_t n);
   void BuildSeekIndex();
+  // Audio mode: the stamp of the LPCM sample after the given count from the
+  // stream's first (the stream's own stamps name the first whole frame in a
+  // packet, not its first byte).
+  int64_t LpcmStamp(int64_t samples) const;
+  // Sample frames in an LPCM payload of n bytes.
+  int64_t LpcmFrames(uint64_t n) const;
 
   LProgramStreamFile file_;
   bool videoMode_;
@@ -111,6 +118,8 @@ class LMpegPsReader : public LContainerReader {
   int64_t keyFrameMs_ = 0;
   int64_t timeBase_ = -1;
   int64_t lastAudioPts_ = -1;
+  int64_t firstAudioPts_ = -1;  // of LPCM, relative to the time base; -1 until the index knows it
+  int64_t lpcmSeekStamp_ = -1;  // the stamp of the first LPCM byte after a seek; -1 otherwise
   LArray<LPsSeekEntry> seekIndex_;
   LArray<uint8_t> pending_;
   uint64_t pendingStart_ = 0;  // consumed bytes at the front of pending_

@@ -18,6 +18,7 @@ LDecodedAudioSource::LDecodedAudioSource(LContainerReader* reader, LAudioDecoder
       break;
     }
     if (!decoder_->SendPacket(&packet_)) break;
+    fed_ = true;
   }
   length_ = reader_->GetAudioLength();
   int32_t readerRate = reader_->GetSampleRate();
@@ -41,7 +42,8 @@ LDecodedAudioSource::~LDecodedAudioSource() {
 // skipped, a gap up to the first decoded sample is silence.
 int64_t LDecodedAudioSource::ReadDecoded(float* out, int64_t frames) {
   for (;;) {
-    int64_t at = decoder_->GetPosition();
+    // Before its first packet a decoder's position places nothing.
+    int64_t at = fed_ ? decoder_->GetPosition() : kNoAudioPosition;
     if (at == kNoAudioPosition) return 0;
     if (!resync_ || at == clock_) break;
     if (at > clock_) {
@@ -98,6 +100,7 @@ void LDecodedAudioSource::Read(float* buffer, int64_t frames) {
       endOfStream_ = true;
       decoder_->Drain();
     }
+    fed_ = true;
   }
 }
 
@@ -105,6 +108,7 @@ void LDecodedAudioSource::Seek(int64_t frame) {
   if (!reader_ || !decoder_) return;
   resync_ = true;
   endOfStream_ = false;
+  fed_ = false;
   position_ = frame;
   clock_ = std::max<int64_t>(frame, 0);
   reader_->SeekAudioSample(clock_);

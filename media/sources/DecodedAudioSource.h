@@ -36,6 +36,7 @@ class LDecodedAudioSource final : public LAudioSource {
   LMediaPacket packet_;
   int64_t clock_ = 0;      // the sample frame the next decoded value must have
   bool resync_ = true;     // the decoder's position is to be met (after a seek)
+  bool fed_ = false;       // a packet went in since the start or the last seek
   bool endOfStream_ = false;
   int64_t position_ = 0;
   int64_t length_ = 0;

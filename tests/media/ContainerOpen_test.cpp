@@ -217,19 +217,19 @@ TEST_F(ContainerOpen, AudioFilesOpenThroughTheOwnDemultiplexers) {
   struct Case {
     std::string file;
     float tolerance;
-    // Program streams with video keep their clock: the sound starts at its
-    // stamp, as the pictures do. (An audio-only one starts at its first.)
+    // Program streams keep their clock: the sound starts at its stamp, as
+    // the pictures do (sound alone too, whatever its codec).
     bool atStreamTime;
-    // Codecs without state across frames seek exactly (the others need a
-    // pre-roll the decoded stream does not make; a program stream's LPCM
-    // seek lands off the sample, which is its reader's to mend).
-    bool seeksExactly;
+    // How far a seek's samples may be from ffmpeg's at the same place;
+    // negative where it is not checked: codecs with state across frames
+    // need a pre-roll the decoded stream does not make yet.
+    float seekTolerance;
   };
-  for (const Case& c : {Case{"pcm_s16le.mov", 1e-5f, false, true}, {"pcm_s24be.mov", 1e-5f, false, true},
-                        {"pcm_alaw.mov", 2e-3f, false, true}, {"aac_stereo.mp4", 0, false, false},
-                        {"h264_aac.mkv", 0, false, false}, {"vp9_opus.webm", 0, false, false},
-                        {"vorbis.weba", 0, false, false}, {"lpcm.vob", 1e-5f, false, false},
-                        {"mpeg1.mpg", 1e-4f, true, false}, {"dvd.vob", 0, true, true}, {"mp3.mpg", 0, true, false}}) {
+  for (const Case& c : {Case{"pcm_s16le.mov", 1e-5f, false, 1e-5f}, {"pcm_s24be.mov", 1e-5f, false, 1e-5f},
+                        {"pcm_alaw.mov", 2e-3f, false, 2e-3f}, {"aac_stereo.mp4", 0, false, -1},
+                        {"h264_aac.mkv", 0, false, -1}, {"vp9_opus.webm", 0, false, -1},
+                        {"vorbis.weba", 0, false, -1}, {"lpcm.vob", 1e-5f, true, 1e-5f},
+                        {"mpeg1.mpg", 1e-4f, true, -1}, {"dvd.vob", 0, true, 1e-5f}, {"mp3.mpg", 0, true, -1}}) {
     SCOPED_TRACE(c.file);
     std::string path = c.file == "mp3.mpg" ? scratch + "/" + c.file : MediaFixture(c.file);
     LAudioSourceRef audio = OpenMediaAudioSource(sink_, U16(path).c_str(), -1);
@@ -252,17 +252,21 @@ TEST_F(ContainerOpen, AudioFilesOpenThroughTheOwnDemultiplexers) {
         worst = std::max(worst, std::fabs(mine - reference[i * channels + ch]));
       }
     EXPECT_LE(worst, c.tolerance) << "shift " << shift;
-    if (!c.seeksExactly) continue;
-    // A seek into the middle gives the same samples as the read through.
-    const int64_t middle = shift + frames / 2;
-    std::vector<float> again(static_cast<size_t>(1000 * channels));
-    audio->Seek(middle);
-    audio->Read(again.data(), 1000);
-    EXPECT_EQ(audio->GetPosition(), middle + 1000);
-    float seekWorst = 0;
-    for (size_t k = 0; k < again.size(); ++k)
-      seekWorst = std::max(seekWorst, std::fabs(again[k] - ours[static_cast<size_t>(middle * channels) + k]));
-    EXPECT_LE(seekWorst, c.tolerance) << "after a seek to " << middle;
+    if (c.seekTolerance < 0) continue;
+    // Seeks to the start, between packets and into the middle give
+    // ffmpeg's samples at the same places.
+    for (int64_t at : {int64_t{1}, frames / 4 + 37, frames / 2, frames * 3 / 4 + 5}) {
+      SCOPED_TRACE(at);
+      const int64_t count = std::min<int64_t>(1000, frames - at);
+      std::vector<float> again(static_cast<size_t>(count * channels));
+      audio->Seek(shift + at);
+      audio->Read(again.data(), count);
+      EXPECT_EQ(audio->GetPosition(), shift + at + count);
+      float seekWorst = 0;
+      for (size_t k = 0; k < again.size(); ++k)
+        seekWorst = std::max(seekWorst, std::fabs(again[k] - reference[static_cast<size_t>(at * channels) + k]));
+      EXPECT_LE(seekWorst, c.seekTolerance);
+    }
   }
   SetPcmConverterProvider(nullptr);
 }
