@@ -67,6 +67,8 @@ bool LoadAudioInfoFromCacheId(LAudioInfo* info, uint16_t id, int64_t expectedFra
   int32_t channels = 0;
   // No temporary holder: releasing it could delete an entry nobody holds.
   if (!LoadCacheEntrySegment(id, expectedFrames, &segment, &rate, &channels)) return false;
+  // The record keeps its channel count in a byte.
+  if (channels < 1 || channels > 255) return false;
   SetAudioInfoSegments(info, {segment}, rate, channels);
   return true;
 }

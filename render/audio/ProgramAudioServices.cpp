@@ -7,7 +7,6 @@
 #include "audio/AudioRangeSource.h"
 #include "audio/SourceFormatConversion.h"
 #include "audio/cache/AudioCacheStore.h"
-#include "audio/cache/CachedAudioSource.h"
 #include "audio/cache/WaveformPeakReader.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
@@ -18,6 +17,7 @@
 #include "project/AudioInfo.h"
 #include "project/ProjectLookups.h"
 #include "project/clips/Clip.h"
+#include "render/audio/AudioInfoCache.h"
 #include "render/audio/ClipAudioSource.h"
 #include "render/audio/SequenceAudioMix.h"
 
@@ -39,13 +39,6 @@ bool OpenerReadsExtension(const char16_t* path) {
   for (const char16_t* own : {u".wav", u".aif", u".aiff", u".aifc", u".gsm", u".voc"})
     if (StrCompareW(extension, own) == 0) return true;
   return FindAudioExtensionReader(extension) != nullptr;
-}
-
-std::vector<LAudioSegment> SegmentsOf(const LAudioInfo& audio) {
-  std::vector<LAudioSegment> segments;
-  for (const LAudioCacheEntry* e = audio.segments; e; e = e->next)
-    segments.push_back(LAudioSegment{e->cacheId, e->frameCount, e->gain, e->startFrame});
-  return segments;
 }
 
 // A channel count as the streams take it, without wrapping around.
@@ -103,7 +96,7 @@ int64_t LProgramAudioServices::ReadLevelEnvelope(const LAudioInfo& audio, uint16
   read.applyGain = options.applyGain;
   read.mono = options.mixToOne;
   std::vector<uint8_t> pairs;
-  ReadSegmentPeaks(SegmentsOf(audio), audio.channels, startFrame, frameCount, read, &pairs);
+  ReadSegmentPeaks(AudioInfoSegments(audio), audio.channels, startFrame, frameCount, read, &pairs);
   if (pairs.size() < 2) return 0;
   auto* out = static_cast<uint16_t*>(CheckedMalloc(pairs.size()));
   if (!out) return 0;
@@ -114,24 +107,7 @@ int64_t LProgramAudioServices::ReadLevelEnvelope(const LAudioInfo& audio, uint16
 }
 
 bool LProgramAudioServices::LoadSavedAudioInfo(int16_t savedId, int64_t frames, LAudioInfo* info) {
-  if (!info || savedId < 0) return false;
-  LAudioSegment segment;
-  int32_t rate = 0, channels = 0;
-  if (!LoadCacheEntrySegment(static_cast<uint16_t>(savedId), frames, &segment, &rate, &channels)) return false;
-  if (channels < 1 || channels > 255) return false;
-  LAudioCacheEntry entry;
-  entry.cacheId = segment.id;
-  entry.frameCount = segment.frameCount;
-  entry.gain = segment.gain;
-  entry.startFrame = segment.startFrame;
-  // The copy holds the id, as every segment of a record does.
-  LAudioCacheEntry* held = CopyAudioCacheEntryList(&entry);
-  if (!held) return false;
-  info->Clear();
-  info->sampleRate = rate;
-  info->channels = static_cast<uint8_t>(channels);
-  info->segments = held;
-  return true;
+  return info && savedId >= 0 && LoadAudioInfoFromCacheId(info, static_cast<uint16_t>(savedId), frames);
 }
 
 void LProgramAudioServices::RebuildClipAudioInfo(LProject* project, LClip& clip) {
@@ -141,10 +117,7 @@ void LProgramAudioServices::RebuildClipAudioInfo(LProject* project, LClip& clip)
 }
 
 LAudioSourceRef LProgramAudioServices::OpenCachedAudioSource(const LAudioInfo& audio) {
-  std::vector<LAudioSegment> segments = SegmentsOf(audio);
-  auto* stream = CheckedNew<LCachedAudioSource>(segments.data(), static_cast<int32_t>(segments.size()),
-                                                audio.sampleRate, audio.channels);
-  return LAudioSourceRef(stream);
+  return OpenAudioInfoSource(audio);
 }
 
 LAudioSourceRef LProgramAudioServices::ConvertAudioFormat(const LAudioSourceRef& stream, int32_t sampleRate,
