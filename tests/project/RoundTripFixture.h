@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "ProjectLoadDoubles.h"
 #include "base/CheckedAlloc.h"
@@ -109,21 +111,16 @@ class RoundTripTest : public ProjectLoadTest {
     // them, frames and placeholders further on.
     const LHandle tv = Place(p, *s1, *video, kTrackVideo, 0);
     const LHandle ta = Place(p, *s1, *sound, kTrackAudio, 0);
-    s1->FindTrackClip(tv)->SetLinkedClip(ta);
-    s1->FindTrackClip(ta)->SetLinkedClip(tv);
-    s1->FindTrackClip(tv)->SetOut(10000);
-    s1->FindTrackClip(ta)->SetOut(10000);
+    for (const auto& [one, other] : {std::pair{tv, ta}, std::pair{ta, tv}}) {
+      s1->FindTrackClip(one)->SetLinkedClip(other);
+      s1->FindTrackClip(one)->SetOut(10000);
+    }
     const LHandle ti = Place(p, *s1, *image, kTrackVideo, 10000);
-    LTransition* cross = CreateTransition(2);
-    cross->durationA = cross->durationB = 0;
-    s1->FindTrack(TrackOf(*s1, kTrackVideo))->SetTransitionAfter(tv, cross);
+    AddTransition(*s1, tv, 2, u"");
     const LHandle tn = Place(p, *s1, *s2, kTrackVideo, 20000);
     s2->AddTrack(kTrackVideo);
     const LHandle tf = Place(p, *s1, *frames, kTrackVideo, 30000);
-    LTransition* wipe = CreateTransition(34);
-    wipe->durationA = wipe->durationB = 0;
-    wipe->SetData(u"0.100000 0.200000 0.300000 0.400000");
-    s1->FindTrack(TrackOf(*s1, kTrackVideo))->SetTransitionAfter(tf, wipe);
+    AddTransition(*s1, tf, 34, u"0.100000 0.200000 0.300000 0.400000");
     Place(p, *s1, *holdVideo, kTrackVideo, 40000);
     const LHandle tt = Place(p, *s1, *text, kTrackVideo, 0, 1);
     Place(p, *s1, *title, kTrackVideo, 5000, 2);
@@ -163,24 +160,31 @@ class RoundTripTest : public ProjectLoadTest {
     image->AddBookmark(u"y & =", 200, 0);
     s3->AddBookmark(u"only", 10, 3);
     s1->GetMainSubtitleTrack().name.Assign(u"Main");
-    auto* mainCue = new LSubtitleClip();
-    mainCue->offset = 1000;
-    mainCue->text.Assign(u"Hello");
-    EXPECT_TRUE(s1->AddSubtitleClipToTrack(s1->GetMainSubtitleTrack().handle, mainCue));
     auto* channel = new LSubtitleTrack();
     channel->name.Assign(u"Second");
     const LHandle channelHandle = channel->handle;
     LSubtitleTrack* list = channel;
     s1->AppendSubtitleChannels(list);
-    auto* cue = new LSubtitleClip();
-    cue->offset = 5000;
-    cue->text.Assign(u"Bonjour");
-    EXPECT_TRUE(s1->AddSubtitleClipToTrack(channelHandle, cue));
+    for (const auto& [track, offset, words] : {std::tuple{s1->GetMainSubtitleTrack().handle, 1000, u"Hello"},
+                                               std::tuple{channelHandle, 5000, u"Bonjour"}}) {
+      auto* cue = new LSubtitleClip();
+      cue->offset = offset;
+      cue->text.Assign(words);
+      EXPECT_TRUE(s1->AddSubtitleClipToTrack(track, cue));
+    }
     LStringMap tags;
     tags.SetString(u"Title", u"Trip");
     p.SetFileProperties(tags);
     p.wizardUsed = true;
     p.cacheId = 0x1234567890;
+  }
+
+  // A transition of the type after the clip on the first video track.
+  static void AddTransition(LSequence& s, LHandle after, int32_t type, const char16_t* data) {
+    LTransition* t = CreateTransition(type);
+    t->durationA = t->durationB = 0;
+    if (data[0]) t->SetData(data);
+    s.FindTrack(TrackOf(s, kTrackVideo))->SetTransitionAfter(after, t);
   }
 };
 
