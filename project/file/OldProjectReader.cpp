@@ -740,7 +740,7 @@ int32_t ReadOldProjectFile(LProject& project, LProgressSink& progress, LProjectL
   const int32_t failures = AllocationFailureCount();
   LOldLoad load(project, progress, context);
   const int32_t result = load.Run();
-  if (result == 0 && AllocationFailureCount() != failures) {
+  if (result != 1 && AllocationFailureCount() != failures) {
     // A record the load could not keep is missing: no project with holes.
     progress.ShowError(u"Could not read the project file: memory ran out while reading it.");
     return 2;

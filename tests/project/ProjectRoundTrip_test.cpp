@@ -91,36 +91,12 @@ TEST_F(ProjectRoundTripTest, EachOlderVersionOpensAgainAfterItsFirstSave) {
   for (int32_t version = 7; version <= 12; ++version)
     texts.emplace_back(version, "version=" + std::to_string(version) + current.substr(current.find('\n')));
 
-  // Versions 1 to 6 in their own record forms: files, sub-clips, sequence
-  // clips, a transition, effects, subtitles and overlays (from version 3),
-  // sound tracks and sound clips, bookmarks; and a version-2 project whose
-  // sequence has no sound track at all.
+  // Versions 1 to 6 in their own record forms, and a version-2 project
+  // whose sequence has no sound track at all.
   ScratchFolder scratch;
-  WriteBytes(scratch.Native("p.png"), "x");
-  WriteBytes(scratch.Native("a.wav"), "x");
-  load.media[scratch.Path("p.png")] = {kClipImage, 9000, false};
-  load.media[scratch.Path("a.wav")] = {kClipAudio, 9000, false};
-  // The preset the old brightness effect maps to, as the store holds it.
-  load.presets[{5, u"Default Preset"}] = u"";
-  auto old = [](int32_t version, bool sound) {
-    const std::string v = std::to_string(version);
-    return "version=" + v + "\nhindex=5\n" + (version == 6 ? "filefolders=1\nh=60&name=FF\n" : "") +
-           "folders=1\nh=61&name=F\nfiles=3&relativepath=1\nh=10&type=2&path=p.png\nh=11&type=2&path=p.png\n"
-           "h=12&type=1&path=a.wav\nclips=1\nh=13&hfile=10&out=500&name=part\n"
-           "sequenceclips=2\nh=20&hfile=10&in=0&out=1000\nh=21&hfile=11&in=0&out=1000\n"
-           "transitions=1\nhclipA=20&hclipB=21&durationA=300&durationB=300&type=2\n"
-           "effects=1\nhclip=20&effectobjects=1&type0=5&data0=n%3D0.25\n" +
-           (version >= 3 ? "subtitleclips=1\nh=50&text=Hi&position=100\noverlayclips=1\n"
-                           "h=41&text=Hello&duration=500&position=0&vscrollrate=-1\n"
-                         : "") +
-           "sequence=20,21\n" +
-           (sound ? "tracks=1\nname=A\nsoundclips=1&relativepath=1\n"
-                    "h=30&position=0&trackno=0&cutlistaudio=path0%3Da.wav%26length0%3D44100\n"
-                  : "tracks=0\nsoundclips=0\n") +
-           "bookmarks=2\nname=one&position=1\nname=two&position=2\n";
-  };
-  for (int32_t version = 1; version <= 6; ++version) texts.emplace_back(version, old(version, true));
-  texts.emplace_back(2, old(2, false));
+  OldVersionMedia(scratch);
+  for (int32_t version = 1; version <= 6; ++version) texts.emplace_back(version, OldVersionText(version, true));
+  texts.emplace_back(2, OldVersionText(2, false));
 
   for (const auto& [version, text] : texts) {
     SCOPED_TRACE("version " + std::to_string(version) + "\n" + text.substr(0, 200));

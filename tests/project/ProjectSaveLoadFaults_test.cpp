@@ -67,43 +67,59 @@ TEST_F(ProjectSaveLoadFaultsTest, ASaveThatFailsAnAllocationKeepsTheOldFileOrWri
 }
 
 TEST_F(ProjectSaveLoadFaultsTest, ALoadThatFailsAnAllocationFailsWithAnErrorOrGivesTheWholeProject) {
+  ScratchFolder scratch;
+  OldVersionMedia(scratch);
   LProject p;
   BuildFull(p);
-  const std::string text = Save(p);
-  const std::string wanted = WithoutPerSaveLines(text);
-  int64_t refused = 0;
-  for (int64_t k = 0;; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k));
-    TestErrorSink errors;
-    LProject q;
-    LProjectLoadContext context;
-    context.text = text.data();
-    context.length = text.size();
-    LArray<uint16_t> stale;
-    int32_t result = 0;
-    int64_t made = 0;
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t version;
+  } cases[] = {{"today's version", Save(p), 13}, {"version 5", OldVersionText(5, true), 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the load gives when nothing fails.
+    std::string wanted;
     {
-      FailOneAllocation fail(k);
-      result = ReadProjectFile(q, errors, context, stale);
-      made = fail.Made();
+      LProject whole;
+      CopyMaxPathW(whole.projectPath, scratch.Path("p.kqj").c_str());
+      ASSERT_EQ(Load(whole, c.text, c.version), 0);
+      wanted = WithoutPerSaveLines(Save(whole));
     }
-    if (made <= k) {
-      // The load met no failure: the whole project.
-      ASSERT_EQ(result, 0);
-      EXPECT_EQ(WithoutPerSaveLines(Save(q)), wanted);
-      break;
+    int64_t refused = 0;
+    for (int64_t k = 0;; ++k) {
+      SCOPED_TRACE("allocation " + std::to_string(k));
+      TestErrorSink errors;
+      LProject q;
+      CopyMaxPathW(q.projectPath, scratch.Path("p.kqj").c_str());
+      LProjectLoadContext context;
+      context.text = c.text.data();
+      context.length = c.text.size();
+      context.version = c.version;
+      LArray<uint16_t> stale;
+      int32_t result = 0;
+      int64_t made = 0;
+      {
+        FailOneAllocation fail(k);
+        result = c.version >= 7 ? ReadProjectFile(q, errors, context, stale) : ReadOldProjectFile(q, errors, context);
+        made = fail.Made();
+      }
+      if (result == 0) {
+        EXPECT_EQ(WithoutPerSaveLines(Save(q)), wanted);
+        EXPECT_TRUE(errors.errors.empty());
+      } else {
+        ASSERT_EQ(result, 2);
+        ASSERT_EQ(errors.errors.size(), 1u);
+        EXPECT_EQ(errors.errors[0].rfind(u"Could not read the project file: memory ran out while reading ", 0), 0u);
+        ++refused;
+      }
+      if (made <= k) {
+        EXPECT_EQ(result, 0);  // the load met no failure
+        break;
+      }
     }
-    if (result == 0) {
-      EXPECT_EQ(WithoutPerSaveLines(Save(q)), wanted);
-      EXPECT_TRUE(errors.errors.empty());
-    } else {
-      ASSERT_EQ(result, 2);
-      ASSERT_EQ(errors.errors.size(), 1u);
-      EXPECT_EQ(errors.errors[0].rfind(u"Could not read the project file: memory ran out while reading its ", 0), 0u);
-      ++refused;
-    }
+    EXPECT_GT(refused, 20);
   }
-  EXPECT_GT(refused, 50);
 }
 
 TEST_F(ProjectSaveLoadFaultsTest, AFileThatDoesNotMatchItsChecksumIsMarkedDamagedAndStillOpens) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ProjectLoadDoubles.h"
+#include "ScratchFolder.h"
 #include "base/CheckedAlloc.h"
 #include "project/Project.h"
 #include "project/file/OldProjectReader.h"
@@ -177,6 +178,36 @@ class RoundTripTest : public ProjectLoadTest {
     p.SetFileProperties(tags);
     p.wizardUsed = true;
     p.cacheId = 0x1234567890;
+  }
+
+  // A project of an older version (1 to 6) in that version's record forms:
+  // files, sub-clips, sequence clips, a transition, effects, subtitles and
+  // overlays (from version 3), sound tracks and sound clips (when sound),
+  // bookmarks. Its media lie in the folder OldVersionMedia fills.
+  static std::string OldVersionText(int32_t version, bool sound) {
+    const std::string v = std::to_string(version);
+    return "version=" + v + "\nhindex=5\n" + (version == 6 ? "filefolders=1\nh=60&name=FF\n" : "") +
+           "folders=1\nh=61&name=F\nfiles=3&relativepath=1\nh=10&type=2&path=p.png\nh=11&type=2&path=p.png\n"
+           "h=12&type=1&path=a.wav\nclips=1\nh=13&hfile=10&out=500&name=part\n"
+           "sequenceclips=2\nh=20&hfile=10&in=0&out=1000\nh=21&hfile=11&in=0&out=1000\n"
+           "transitions=1\nhclipA=20&hclipB=21&durationA=300&durationB=300&type=2\n"
+           "effects=1\nhclip=20&effectobjects=1&type0=5&data0=n%3D0.25\n" +
+           (version >= 3 ? "subtitleclips=1\nh=50&text=Hi&position=100\noverlayclips=1\n"
+                           "h=41&text=Hello&duration=500&position=0&vscrollrate=-1\n"
+                         : "") +
+           "sequence=20,21\n" +
+           (sound ? "tracks=1\nname=A\nsoundclips=1&relativepath=1\n"
+                    "h=30&position=0&trackno=0&cutlistaudio=path0%3Da.wav%26length0%3D44100\n"
+                  : "tracks=0\nsoundclips=0\n") +
+           "bookmarks=2\nname=one&position=1\nname=two&position=2\n";
+  }
+  void OldVersionMedia(const ScratchFolder& scratch) {
+    WriteBytes(scratch.Native("p.png"), "x");
+    WriteBytes(scratch.Native("a.wav"), "x");
+    load.media[scratch.Path("p.png")] = {kClipImage, 9000, false};
+    load.media[scratch.Path("a.wav")] = {kClipAudio, 9000, false};
+    // The preset the old brightness effect maps to, as the store holds it.
+    load.presets[{5, u"Default Preset"}] = u"";
   }
 
   // A transition of the type after the clip on the first video track.
