@@ -32,9 +32,20 @@ class LPlatformAtomicFile {
   void Abandon();
 
  private:
+  void ReleaseHolder();
+
   LFileHandle file_ = kInvalidFileHandle;
+  // A second handle of the new file that holds its lock until the rename
+  // is done, so that RemoveStaleAtomicFiles never takes a file in use.
+  int holder_ = -1;
   bool pending_ = false;  // a new file exists beside the target
   bool closed_ = false;
   char target_[kNativePathMax] = {};
   char temp_[kNativePathMax] = {};
 };
+
+// Deletes the new files that writers which are gone (killed, crashed) left
+// in the folder of path: only names of the form ".~rdv<pid>-<n>.tmp", only
+// regular files, only when no writer holds the file's lock and its process
+// is this one or no longer runs. Returns how many were deleted.
+int32_t RemoveStaleAtomicFiles(const char16_t* path);

@@ -8,13 +8,20 @@ extern "C" {
 
 #include "media/mediafoundation/MfRole.h"
 
-namespace {
-constexpr size_t kMostPending = 64;
-}  // namespace
-
 LLavcFrameQueue::~LLavcFrameQueue() {
-  for (AVFrame* f : pending_) av_frame_free(&f);
+  for (AVFrame*& f : pending_) av_frame_free(&f);
   av_packet_free(&packet_);
+}
+
+void LLavcFrameQueue::PutBack(AVFrame* frame) {
+  if (!frame) return;
+  if (count_ == kMostPending + 1) {
+    av_frame_free(&frame);  // never happens: a frame is put back only after one was taken
+    return;
+  }
+  first_ = (first_ + kMostPending) % (kMostPending + 1);
+  pending_[first_] = frame;
+  ++count_;
 }
 
 bool LLavcFrameQueue::Init() {
@@ -49,14 +56,15 @@ int32_t LLavcFrameQueue::SendBytes(AVCodecContext* context, const uint8_t* data,
   packet_->duration = duration;
   if (keyFrame) packet_->flags |= AV_PKT_FLAG_KEY;
   int sent = avcodec_send_packet(context, packet_);
-  while (sent == AVERROR(EAGAIN) && pending_.size() < kMostPending) {
+  while (sent == AVERROR(EAGAIN) && count_ < kMostPending) {
     AVFrame* frame = av_frame_alloc();
     if (!frame) break;
     if (avcodec_receive_frame(context, frame) < 0) {
       av_frame_free(&frame);
       break;
     }
-    pending_.push_back(frame);
+    pending_[(first_ + count_) % (kMostPending + 1)] = frame;
+    ++count_;
     sent = avcodec_send_packet(context, packet_);
   }
   av_packet_unref(packet_);
@@ -66,9 +74,11 @@ int32_t LLavcFrameQueue::SendBytes(AVCodecContext* context, const uint8_t* data,
 
 int32_t LLavcFrameQueue::Take(AVCodecContext* context, AVFrame** frame) {
   *frame = nullptr;
-  if (!pending_.empty()) {
-    *frame = pending_.front();
-    pending_.pop_front();
+  if (count_ > 0) {
+    *frame = pending_[first_];
+    pending_[first_] = nullptr;
+    first_ = (first_ + 1) % (kMostPending + 1);
+    --count_;
     return kMfOk;
   }
   AVFrame* next = av_frame_alloc();
@@ -87,8 +97,8 @@ int32_t LLavcFrameQueue::Take(AVCodecContext* context, AVFrame** frame) {
 }
 
 void LLavcFrameQueue::Flush(AVCodecContext* context) {
-  for (AVFrame* f : pending_) av_frame_free(&f);
-  pending_.clear();
+  for (AVFrame*& f : pending_) av_frame_free(&f);
+  first_ = count_ = 0;
   avcodec_flush_buffers(context);
   draining_ = false;
 }

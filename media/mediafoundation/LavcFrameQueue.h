@@ -4,8 +4,8 @@
 // flush and drain messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 
 struct AVCodecContext;
 struct AVFrame;
@@ -32,12 +32,17 @@ class LLavcFrameQueue {
   // ready; the end of a drain makes the decoder ready for new input.
   int32_t Take(AVCodecContext* context, AVFrame** frame);
   // A frame taken but not handed out goes first again.
-  void PutBack(AVFrame* frame) { pending_.push_front(frame); }
+  void PutBack(AVFrame* frame);
   void Flush(AVCodecContext* context);
   void Drain(AVCodecContext* context);
 
  private:
-  std::deque<AVFrame*> pending_;
+  // At most kMostPending frames wait, one more after a PutBack: a fixed ring,
+  // so queueing never allocates (nor throws).
+  static constexpr size_t kMostPending = 64;
+  AVFrame* pending_[kMostPending + 1] = {};
+  size_t first_ = 0;  // slot of the oldest frame
+  size_t count_ = 0;
   AVPacket* packet_ = nullptr;
   bool draining_ = false;
 };

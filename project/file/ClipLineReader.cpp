@@ -82,7 +82,9 @@ int32_t LProjectLoad::ReadClips() {
         video->SetLinkedClip(sound->GetHandle());
         const char16_t* path = sound->GetMediaPath();
         services.SetClipFilePath(*video, path ? path : u"");
-        video->name.Assign(sound->name.c_str());
+        // The video clip keeps the name of its own line, unless the sound
+        // clip took the name of a replaced media file.
+        if (renamedSounds.Find(sound->GetHandle())) video->name.Assign(sound->name.c_str());
         continue;
       }
     }
@@ -182,6 +184,7 @@ int32_t LProjectLoad::ReadClips() {
     if (StrCompareW(oldName, newName) != 0 && Contains(clip->name.c_str(), oldName)) {
       clip->name.Assign(newName);
       if (LClip* other = FindMedia(clip->GetLinkedClip())) other->name.Assign(clip->name.c_str());
+      renamedSounds.Add(clip->GetHandle(), clip);
     }
   }
   return 0;

@@ -687,6 +687,11 @@ void LOldLoad::CleanUp() {
         sequence->RemoveTrack(t->GetHandle());
       t = next;
     }
+    // A file without sound tracks still gets one audio and one video track:
+    // the current reader opens no file with fewer than two, so the first
+    // save would otherwise not open again.
+    if (sequence->CountTracks(kTrackAudio) == 0) sequence->AddTrack(kTrackAudio);
+    if (sequence->CountTracks(kTrackVideo) == 0) sequence->AddTrack(kTrackVideo);
   }
 }
 
@@ -732,7 +737,13 @@ int32_t LOldLoad::Run() {
 int32_t ReadOldProjectFile(LProject& project, LProgressSink& progress, LProjectLoadContext& context) {
   project.ClearAll();
   context.project = &project;
+  const int32_t failures = AllocationFailureCount();
   LOldLoad load(project, progress, context);
   const int32_t result = load.Run();
+  if (result != 1 && AllocationFailureCount() != failures) {
+    // A record the load could not keep is missing: no project with holes.
+    progress.ShowError(u"Could not read the project file: memory ran out while reading it.");
+    return 2;
+  }
   return result;
 }

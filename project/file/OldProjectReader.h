@@ -16,7 +16,8 @@ class LProgressSink;
 class LProject;
 struct LProjectLoadContext;
 
-// 0 loaded, 1 cancelled, 2 failed (a media file is missing). The project
+// 0 loaded, 1 cancelled, 2 failed (a media file is missing, or memory ran
+// out: then the sink's error text says so). The project
 // is emptied first; on 1 and 2 it holds what was built.
 int32_t ReadOldProjectFile(LProject& project, LProgressSink& progress, LProjectLoadContext& context);
 

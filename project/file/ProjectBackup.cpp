@@ -220,9 +220,9 @@ int32_t BackupProjectWithMedia(LProgressSink& progress, LBackupJob& job) {
   // Relative paths are taken from the backup folder.
   SetProjectSourcePath(project, projectFile);
   LStringA text;
-  BuildProjectText(project, &text, true);
-  // A backup without its project file is no backup: that fails it.
-  if (!text.length || !SaveProjectText(projectFile, text)) {
+  const bool built = BuildProjectText(project, &text, true);
+  // A backup without its whole project file is no backup: that fails it.
+  if (!built || !text.length || !SaveProjectText(projectFile, text)) {
     progress.ShowError(u"Project file failed being written.");
     return Finish(state, entries, 2);
   }

@@ -10,6 +10,7 @@
 
 #include "base/CharsetConversion.h"
 #include "base/CheckedAlloc.h"
+#include "base/Format.h"
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "project/ArrayAppend.h"
@@ -97,6 +98,26 @@ void FlipOldWipeValues(LTransition& transition) {
   LStringW wide;
   wide.SetUtf8(text);
   transition.SetData(wide.c_str());
+}
+
+// Reads the section's count lines and hands them to read last to first.
+// Groups and bookmarks are written in list order and adding one puts it
+// first: so each list keeps its order across any number of saves and loads.
+template <typename Read>
+int32_t ReadLinesLastFirst(LProjectLoad& load, uint32_t count, Read read) {
+  LArray<uint64_t> starts;
+  for (uint32_t i = 0; i < count && !load.reader.AtEnd(); ++i) {
+    if (load.Cancelled()) return 1;
+    AppendToArray(starts, load.reader.Position());
+    load.reader.ReadLine();
+  }
+  const uint64_t end = load.reader.Position();
+  for (uint64_t i = starts.used; i-- > 0;) {
+    load.reader.Rewind(starts[i]);
+    read(load.reader.ReadLine().c_str());
+  }
+  load.reader.Rewind(end);
+  return 0;
 }
 
 }  // namespace
@@ -249,7 +270,10 @@ int32_t LProjectLoad::ReadHeaderAndFolders() {
 
 int32_t LProjectLoad::ReadTracks() {
   const uint32_t count = ParseCountLine(reader.ReadLine().c_str(), "tracks=");
-  if (count < 2) return 2;
+  if (count < 2) {
+    progress.ShowError(u"Could not read the project file: it has fewer than two tracks.");
+    return 2;
+  }
   for (uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
     if (Cancelled()) return 1;
     const char* text = reader.ReadLine().c_str();
@@ -261,9 +285,11 @@ int32_t LProjectLoad::ReadTracks() {
     if (!sequence) sequence = &project.defaultSequence;
     const LHandle added = sequence->AddTrackFromRecord(text);
     if (added == 0) continue;
+    // A track is entered in both indexes or in neither: the track clips
+    // ask both.
     LTrack* track = sequence->FindTrack(added);
-    tracks.Add(added, track);
-    trackSequences.Add(added, sequence);
+    if (!track || !tracks.Add(added, track)) continue;
+    if (!trackSequences.Add(added, sequence)) tracks.Remove(added);
   }
   return 0;
 }
@@ -293,7 +319,7 @@ int32_t LProjectLoad::ReadTrackClips() {
     const LHandle trackHandle = RecordHandle(map, "htrack");
     auto* track = static_cast<LTrack*>(tracks.Find(trackHandle));
     auto* sequence = static_cast<LSequence*>(trackSequences.Find(trackHandle));
-    if (!track || sequence == &project.defaultSequence) continue;
+    if (!track || !sequence || sequence == &project.defaultSequence) continue;
     LClip* original = FindMedia(RecordHandle(map, "horiginalclip"));
     if (!original) continue;
     const LHandle handle = RecordHandle(map, "h");
@@ -454,8 +480,16 @@ void LProjectLoad::AttachTransitions(LArray<LTransition*>& pending, LArray<LTrac
   // order of their start (equal starts in line order) and linked at once;
   // a clip's own transition is the last line naming it, as one by one.
   LArray<uint64_t> order;
-  for (uint64_t i = 0; i < pending.used; ++i) AppendToArray(order, i);
   LArray<int64_t> starts;
+  order.SetCapacity(pending.used);
+  starts.SetCapacity(pending.used);
+  if (order.capacity < pending.used || starts.capacity < pending.used) {
+    // Memory ran out (the load reports it): nothing is attached.
+    for (uint64_t i = 0; i < pending.used; ++i) delete pending[i];
+    pending.used = 0;
+    return;
+  }
+  for (uint64_t i = 0; i < pending.used; ++i) AppendToArray(order, i);
   for (uint64_t i = 0; i < pending.used; ++i) {
     auto* a = static_cast<LTrackClip*>(trackClips.Find(pending[i]->GetClipA()));
     AppendToArray(starts, a->GetTimelineEnd() - pending[i]->durationA);
@@ -615,37 +649,32 @@ void LProjectLoad::RepairOverlaps() {
 
 int32_t LProjectLoad::ReadGroups() {
   const uint32_t count = ParseCountLine(reader.ReadLine().c_str(), "groups=");
-  for (uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
-    if (Cancelled()) return 1;
-    const char* text = reader.ReadLine().c_str();
+  return ReadLinesLastFirst(*this, count, [&](const char* text) {
     map.Clear();
     map.Parse(text);
     LSequence* sequence = AsSequence(FindMedia(RecordHandle(map, "hsequence")));
     if (!sequence) sequence = &project.defaultSequence;
     auto* group = CheckedNew<LClipGroup>();
-    if (!group) continue;
+    if (!group) return;
     group->ReadRecord(text);
     sequence->AddClipGroup(group);
-  }
-  return 0;
+  });
 }
 
 int32_t LProjectLoad::ReadBookmarks() {
   const uint32_t count = ParseCountLine(reader.ReadLine().c_str(), "bookmarks=");
-  for (uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
-    if (Cancelled()) return 1;
+  return ReadLinesLastFirst(*this, count, [&](const char* text) {
     map.Clear();
-    map.Parse(reader.ReadLine().c_str());
+    map.Parse(text);
     LHandle owner = RecordHandle(map, "hsequence");
     if (owner == 0) owner = RecordHandle(map, "hclip");
     if (owner == 0) owner = RecordHandle(map, "htrack");
     LClip* clip = FindAnyClip(owner);
-    if (!clip) continue;
+    if (!clip) return;
     char16_t name[kMaxPath];
     map.GetTextUtf8AsWide("name", u"", name);
     clip->AddBookmark(name, RecordInt64(map, "position", 0), static_cast<uint32_t>(RecordInt64(map, "color", 0)));
-  }
-  return 0;
+  });
 }
 
 int32_t LProjectLoad::ReadTail() {
@@ -654,7 +683,10 @@ int32_t LProjectLoad::ReadTail() {
   dialog.Assign(reader.ReadLine().c_str());
   const char* output = reader.ReadLine().c_str();
   if (!project.exportConfig) project.exportConfig = CreateExportConfig();
-  if (!project.exportConfig) return 2;
+  if (!project.exportConfig) {
+    progress.ShowError(u"Could not read the project file: its export settings could not be kept.");
+    return 2;
+  }
   project.exportConfig->ReadLines(dialog.c_str(), output);
 
   // Tags: one line whatever the count.
@@ -687,42 +719,61 @@ int32_t LProjectLoad::ReadTail() {
   return 0;
 }
 
+bool LProjectLoad::MemoryRanOut(const char16_t* section) {
+  if (AllocationFailureCount() == failuresAtStart) return false;
+  // Whatever the section could not keep is missing: the load fails rather
+  // than give a project with holes.
+  progress.ShowErrorFormat(u"Could not read the project file: memory ran out while reading its %s.",
+                           FormatArgs(section).data());
+  return true;
+}
+
 int32_t LProjectLoad::Run() {
-  int32_t result = ReadHeaderAndFolders();
-  if (result == 0) {
+  failuresAtStart = AllocationFailureCount();
+  // Each step reads one part of the text; a step that met an allocation
+  // failure ends the load with the name of that part.
+  int32_t result = 0;
+  auto step = [&](const char16_t* section, auto read) {
+    if (result != 0) return;
+    result = read();
+    if (result == 0 && MemoryRanOut(section)) result = 2;
+  };
+  step(u"folders", [&] { return ReadHeaderAndFolders(); });
+  step(u"clips", [&] {
     progress.SetText(u"Loading clips...", 0);
-    result = ReadClips();
-  }
-  if (result == 0) {
+    return ReadClips();
+  });
+  step(u"tracks", [&] {
     progress.SetText(u"Loading tracks...", 0);
-    result = ReadTracks();
-  }
-  if (result == 0) {
+    return ReadTracks();
+  });
+  step(u"track clips", [&] {
     progress.SetText(u"Loading track clips...", 0);
-    result = ReadTrackClips();
-  }
-  if (result == 0) {
+    return ReadTrackClips();
+  });
+  step(u"subtitles", [&] {
     DropDanglingLinks();
     // Objects made from here on take fresh handles: they must not meet
     // handles the file gave.
     RaiseHandleCounter(highestHandle);
-    result = ReadSubtitles();
-  }
+    return ReadSubtitles();
+  });
   LArray<LTransition*> pending;
   LArray<LTrack*> pendingTracks;
-  if (result == 0) result = ReadTransitions(pending, pendingTracks);
-  if (result == 0) result = ReadEffectChains();
-  if (result == 0) {
+  step(u"transitions", [&] { return ReadTransitions(pending, pendingTracks); });
+  step(u"effect chains", [&] { return ReadEffectChains(); });
+  step(u"transitions", [&] {
     AttachTransitions(pending, pendingTracks);
-  } else {
-    for (uint64_t i = 0; i < pending.used; ++i) delete pending[i];
-  }
-  if (result == 0) {
+    pending.used = 0;
+    return 0;
+  });
+  for (uint64_t i = 0; i < pending.used; ++i) delete pending[i];
+  step(u"groups", [&] {
     RepairOverlaps();
-    result = ReadGroups();
-  }
-  if (result == 0) result = ReadBookmarks();
-  if (result == 0) result = ReadTail();
+    return ReadGroups();
+  });
+  step(u"bookmarks", [&] { return ReadBookmarks(); });
+  step(u"export settings and tags", [&] { return ReadTail(); });
   RaiseHandleCounter(highestHandle);
   if (result == 0 && Cancelled()) result = 1;
   return result;

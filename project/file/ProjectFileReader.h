@@ -27,7 +27,9 @@ struct LProjectLoadContext {
 };
 
 // 0 done, 1 cancelled (the sink said so, or an import was cancelled), 2
-// failed (fewer than two tracks, or no export settings record). On 1 and 2
+// failed (fewer than two tracks, no export settings record, or memory ran
+// out while a section was read: nothing is given with parts missing); the
+// reason goes to the sink's error text. On 1 and 2
 // the project holds what was built so far and the caller discards it. The
 // render-cache ids that the load made stale are appended to staleIds.
 int32_t ReadProjectFile(LProject& project, LProgressSink& progress, LProjectLoadContext& context,

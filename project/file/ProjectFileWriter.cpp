@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/CharsetConversion.h"
+#include "base/CheckedAlloc.h"
 #include "base/Format.h"
 #include "base/LockFile.h"
 #include "platform/AtomicFile.h"
@@ -35,10 +36,16 @@ LRelativeClipRecordWriter gRelativeWriter = nullptr;
 constexpr int32_t kTypeImage = 2, kTypeVideo = 3, kTypeAudio = 5, kTypeSequence = 6, kTypeImageSequence = 13;
 constexpr uint64_t kTagItemBytes = 259;
 
-// Appends to the output and remembers whether any append was dropped.
+// Appends to the output and remembers whether any append was dropped. A
+// piece is built by many appends before it is put, so the piece's own length
+// cannot tell a dropped one: any allocation that failed since writing began
+// makes the text incomplete.
 struct LOut {
   LStringA* text;
   bool complete = true;
+  int32_t failuresAtStart = AllocationFailureCount();
+
+  bool Complete() const { return complete && AllocationFailureCount() == failuresAtStart; }
 
   void Put(const LStringA& piece) {
     const uint64_t before = text->length;
@@ -357,24 +364,35 @@ bool WriteProjectBody(const LProject& project, LStringA* text, bool relativePath
 
   out.Format("wizardused=%i\n", project.wizardUsed ? 1 : 0);
   out.Format("cacheid=%I64d\n", project.GetCacheId());
-  return out.complete;
+  return out.Complete();
 }
 
-void WriteProjectText(const LProject& project, LStringA* text, bool relativePaths) {
+bool WriteProjectText(const LProject& project, LStringA* text, bool relativePaths) {
   text->Clear();
   LOut out{text};
   out.Format("version=%i\n", kProjectFileVersion);
   out.Format("hindex=%I64d\n", static_cast<int64_t>(ReadHandleCounter()));
   if (!WriteProjectBody(project, text, relativePaths)) out.complete = false;
   out.Format("revision=891606\n");
-  AppendProjectChecksum(text, !out.complete);
+  bool complete = out.Complete();
+  const uint64_t before = text->length;
+  AppendProjectChecksum(text, !complete);
+  // The checksum line itself must be whole too.
+  if (complete && (!out.Complete() || text->length != before + 74)) {
+    text->length = before;
+    text->Terminate();
+    AppendProjectChecksum(text, true);
+    complete = false;
+  }
+  return complete;
 }
 
-void BuildProjectText(LProject& project, LStringA* text, bool relativePaths) {
+bool BuildProjectText(LProject& project, LStringA* text, bool relativePaths) {
   LStringA built = LStringA::WithCapacity(project.textSizeHint > 128000 ? project.textSizeHint : 128000);
-  WriteProjectText(project, &built, relativePaths);
+  const bool complete = WriteProjectText(project, &built, relativePaths);
   *text = static_cast<LStringA&&>(built);
   project.textSizeHint = (text->length / 4) * 5;
+  return complete;
 }
 
 bool SaveProjectText(const char16_t* path, const LStringA& text) {
@@ -387,6 +405,8 @@ bool SaveProjectText(const char16_t* path, const LStringA& text) {
     if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!locked) return false;
+  // New files of earlier saves that were killed before their rename.
+  RemoveStaleAtomicFiles(path);
   bool ok = false;
   {
     LPlatformAtomicFile file;
@@ -403,6 +423,7 @@ bool SaveProjectText(const char16_t* path, const LStringA& text) {
 
 bool SaveProjectFile(LProject& project) {
   LStringA text;
-  BuildProjectText(project, &text, false);
+  // A text that could not be built whole never replaces the file.
+  if (!BuildProjectText(project, &text, false)) return false;
   return SaveProjectText(project.projectPath, text);
 }

@@ -18,10 +18,12 @@ using LRelativeClipRecordWriter = bool (*)(const LClip& clip, LStringA* text, co
 void SetRelativeClipRecordWriter(LRelativeClipRecordWriter writer);
 
 // Replaces text with the complete file, reserving from the project's size
-// hint, and updates the hint to 5/4 of the length.
-void BuildProjectText(LProject& project, LStringA* text, bool relativePaths);
-// Clears text and writes every line, the checksum line last.
-void WriteProjectText(const LProject& project, LStringA* text, bool relativePaths);
+// hint, and updates the hint to 5/4 of the length. False when the text
+// could not be built whole (memory ran out): it must not be saved.
+bool BuildProjectText(LProject& project, LStringA* text, bool relativePaths);
+// Clears text and writes every line, the checksum line last; false (and a
+// checksum line that never verifies) when any append was dropped.
+bool WriteProjectText(const LProject& project, LStringA* text, bool relativePaths);
 // Appends the lines from the folders to the cache id. False when an append
 // was dropped (memory ran out): the text is then incomplete.
 bool WriteProjectBody(const LProject& project, LStringA* text, bool relativePaths);
@@ -34,5 +36,6 @@ void GetProjectFolder(const char16_t* sourcePath, char16_t* folder);
 bool SaveProjectFile(LProject& project);
 // Writes the text to a new file beside path, flushes it and renames it over
 // path, holding the path's lock file meanwhile; any failure leaves the old
-// file untouched and returns false.
+// file untouched and returns false. New files that killed saves left beside
+// path are deleted first.
 bool SaveProjectText(const char16_t* path, const LStringA& text);

@@ -6,6 +6,14 @@ LProjectLineReader::LProjectLineReader(const char* text, uint64_t length) : text
   // A NUL ends the text as it ends every line.
   const void* nul = text ? std::memchr(text, 0, length) : nullptr;
   length_ = text ? (nul ? static_cast<uint64_t>(static_cast<const char*>(nul) - text) : length) : 0;
+  position_ = ByteOrderMarkLength(text_, length_);
+}
+
+uint64_t ByteOrderMarkLength(const char* text, uint64_t length) {
+  return text && length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+                 static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF
+             ? 3
+             : 0;
 }
 
 void LProjectLineReader::Take(uint64_t end) {
@@ -33,8 +41,12 @@ const LStringA& LProjectLineReader::ReadClipLine() {
   uint64_t end = position_;
   const void* lf = position_ < length_ ? std::memchr(text_ + position_, '\n', length_ - position_) : nullptr;
   end = lf ? static_cast<uint64_t>(static_cast<const char*>(lf) - text_) : length_;
+  // A CR before the line end is the CR LF break of a file edited elsewhere,
+  // never part of a value (values carry an encoded CR).
+  const uint64_t next = end < length_ ? end + 1 : end;
+  if (end > position_ && text_[end - 1] == '\r') --end;
   Take(end);
-  position_ = end < length_ ? end + 1 : end;
+  position_ = next;
   return line_;
 }
 

@@ -1,6 +1,7 @@
 // Reads the lines of a project text for the readers: the header reader (a
 // line ends at CR, LF or NUL and one line break of any form follows) and the
-// clip-line reader (a line ends at LF or NUL; a CR stays in it), and the
+// clip-line reader (a line ends at LF or NUL; a CR inside it stays, one
+// right before the LF does not), and the
 // count lines "name=%u". Reading never passes the end of the text: there
 // every further line is empty and AtEnd tells the sections to stop.
 #pragma once
@@ -38,6 +39,10 @@ class LProjectLineReader {
   uint64_t position_ = 0;
   LStringA line_;
 };
+
+// 3 when the text starts with the UTF-8 byte-order mark an editor may put
+// before the version line, else 0.
+uint64_t ByteOrderMarkLength(const char* text, uint64_t length);
 
 // "name=%u" at the start of the line: the decimal count after the prefix,
 // saturating at 4294967295; 0 when the line does not begin so.

@@ -55,6 +55,9 @@ class LProjectLoad {
   // counter is raised over every valid one at the end of the load.
   bool NoteHandle(LHandle handle);
   bool Cancelled() const;
+  // True, with the error shown naming the section, when an allocation
+  // failed since the load began.
+  bool MemoryRanOut(const char16_t* section);
 
   LProject& project;
   LProgressSink& progress;
@@ -67,6 +70,7 @@ class LProjectLoad {
 
   LHandleIndex media;            // top-level clips
   LHandleIndex pathless;         // clip lines without a path
+  LHandleIndex renamedSounds;    // clips renamed after a replaced media file
   LHandleIndex tracks;           // LTrack*
   LHandleIndex trackSequences;   // track handle -> LSequence*
   LHandleIndex trackClips;       // LTrackClip*
@@ -75,6 +79,7 @@ class LProjectLoad {
   LHandleIndex transitions;      // LTransition*
   LClip* tail = nullptr;         // the last top-level clip entered
   LHandle highestHandle = 0;
+  int32_t failuresAtStart = 0;   // the allocation failure count when the load began
 
  private:
   int32_t ReadHeaderAndFolders();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/LogFile.h"
 #include "base/DirectoryTree.h"
 #include "base/FileOps.h"
 #include "base/Format.h"
@@ -11,7 +12,9 @@
 #include "platform/FileSystem.h"
 #include "project/Project.h"
 #include "project/file/OldProjectReader.h"
+#include "project/file/ProjectChecksum.h"
 #include "project/file/ProjectFileReader.h"
+#include "project/file/ProjectLineReader.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/file/RenderCacheIds.h"
 
@@ -66,6 +69,7 @@ void ShortenNameForDisplay(const char16_t* path, char16_t* out) {
 int32_t OpenProjectFile(LProgressSink& progress, LProjectFileBuffer& file) {
   file.text.Clear();
   file.version = -1;
+  file.damaged = false;
   if (progress.IsCancelled()) return 1;
   char16_t name[kMaxPath];
   ShortenNameForDisplay(file.path, name);
@@ -106,6 +110,12 @@ int32_t OpenProjectFile(LProgressSink& progress, LProjectFileBuffer& file) {
     return result;
   }
   file.text.length = size;
+  // The mark is no part of the project text: readers, the checksum and the
+  // version line all start after it.
+  if (const uint64_t mark = ByteOrderMarkLength(file.text.data, size)) {
+    std::memmove(file.text.data, file.text.data + mark, size - mark);
+    file.text.length = size - mark;
+  }
   file.text.Terminate();
   int32_t version = 0;
   if (!ParseVersionLine(file.text.c_str(), &version))
@@ -113,6 +123,8 @@ int32_t OpenProjectFile(LProgressSink& progress, LProjectFileBuffer& file) {
   if (version >= 14)
     return Refuse(progress, u"This version of the project file is not supported.\nTry to update Roduvido to the latest version.");
   file.version = version;
+  file.damaged = !VerifyProjectChecksum(file.text.c_str(), file.text.length, version);
+  if (file.damaged) LogTwoTexts(u"The provided file may be damaged: ", file.path);
   return 0;
 }
 

@@ -21,10 +21,14 @@ struct LProjectFileBuffer {
   char16_t path[kMaxPath] = {};
   LStringA text;         // the whole file, NUL-terminated
   int32_t version = -1;  // -1 until the version line was read
+  // The text does not match its checksum line (or has none): the file was
+  // cut or changed outside the program. The user must be told before it is
+  // loaded; the open stage records it in the program's log.
+  bool damaged = false;
 };
 
-// 0 read and accepted (the version stored), 1 cancelled, 2 refused (the
-// reason went to the sink's error text).
+// 0 read and accepted (the version stored; see damaged), 1 cancelled, 2
+// refused (the reason went to the sink's error text).
 int32_t OpenProjectFile(LProgressSink& progress, LProjectFileBuffer& file);
 
 // The reader of the context's version fills the project; then the cache id

@@ -15,11 +15,18 @@ void ReleaseAll(const std::vector<LAudioSegment>& segments) {
 
 }  // namespace
 
-std::vector<LAudioSegment> AudioInfoSegments(const LAudioInfo& info) {
-  std::vector<LAudioSegment> segments;
-  for (const LAudioCacheEntry* e = info.segments; e; e = e->next)
-    segments.push_back(LAudioSegment{e->cacheId, e->frameCount, e->gain, e->startFrame});
-  return segments;
+bool AudioInfoSegments(const LAudioInfo& info, std::vector<LAudioSegment>* segments) {
+  segments->clear();
+  // The standard list throws when memory runs out; nothing leaves here.
+  try {
+    for (const LAudioCacheEntry* e = info.segments; e; e = e->next)
+      segments->push_back(LAudioSegment{e->cacheId, e->frameCount, e->gain, e->startFrame});
+  } catch (const std::bad_alloc&) {
+    segments->clear();
+    ReportAllocationFailure();
+    return false;
+  }
+  return true;
 }
 
 int64_t AudioInfoLength(const LAudioInfo& info) {
@@ -69,12 +76,18 @@ bool LoadAudioInfoFromCacheId(LAudioInfo* info, uint16_t id, int64_t expectedFra
   if (!LoadCacheEntrySegment(id, expectedFrames, &segment, &rate, &channels)) return false;
   // The record keeps its channel count in a byte.
   if (channels < 1 || channels > 255) return false;
-  SetAudioInfoSegments(info, {segment}, rate, channels);
+  try {
+    SetAudioInfoSegments(info, {segment}, rate, channels);
+  } catch (const std::bad_alloc&) {
+    ReportAllocationFailure();
+    return false;
+  }
   return true;
 }
 
 LAudioSourceRef OpenAudioInfoSource(const LAudioInfo& info) {
-  std::vector<LAudioSegment> segments = AudioInfoSegments(info);
+  std::vector<LAudioSegment> segments;
+  if (!AudioInfoSegments(info, &segments)) return LAudioSourceRef();
   auto* source = new (std::nothrow)
       LCachedAudioSource(segments.data(), static_cast<int32_t>(segments.size()), info.sampleRate, info.channels);
   if (!source) ReportAllocationFailure();
@@ -98,7 +111,8 @@ int32_t ConvertAudioInfoFormat(LProgressSink* progress, LAudioInfo* info, int32_
     info->channels = static_cast<uint8_t>(channels);
     return 0;
   }
-  std::vector<LAudioSegment> segments = AudioInfoSegments(*info);
+  std::vector<LAudioSegment> segments;
+  if (!AudioInfoSegments(*info, &segments)) return 2;
   for (const LAudioSegment& segment : segments) AddAudioCacheIdRef(segment.id);  // the list's own, as converting expects
   int32_t newRate = info->sampleRate;
   int32_t newChannels = info->channels;

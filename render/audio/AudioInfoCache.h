@@ -13,7 +13,8 @@
 class LAudioInfo;
 class LProgressSink;
 
-std::vector<LAudioSegment> AudioInfoSegments(const LAudioInfo& info);
+// The info's segments; false (reported, the list empty) when memory ran out.
+bool AudioInfoSegments(const LAudioInfo& info, std::vector<LAudioSegment>* segments);
 int64_t AudioInfoLength(const LAudioInfo& info);
 // Destroys the info's segments (each releasing its id) and makes copies of
 // the given ones, each holding its id; the info's data blocks stay.

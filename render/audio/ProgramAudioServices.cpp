@@ -1,6 +1,7 @@
 #include "render/audio/ProgramAudioServices.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/LogFile.h"
@@ -95,8 +96,15 @@ int64_t LProgramAudioServices::ReadLevelEnvelope(const LAudioInfo& audio, uint16
   LPeakReadOptions read;
   read.applyGain = options.applyGain;
   read.mono = options.mixToOne;
+  std::vector<LAudioSegment> segments;
+  if (!AudioInfoSegments(audio, &segments)) return 0;
   std::vector<uint8_t> pairs;
-  ReadSegmentPeaks(AudioInfoSegments(audio), audio.channels, startFrame, frameCount, read, &pairs);
+  try {
+    ReadSegmentPeaks(segments, audio.channels, startFrame, frameCount, read, &pairs);
+  } catch (const std::bad_alloc&) {
+    ReportAllocationFailure();
+    return 0;
+  }
   if (pairs.size() < 2) return 0;
   auto* out = static_cast<uint16_t*>(CheckedMalloc(pairs.size()));
   if (!out) return 0;

@@ -4,6 +4,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
@@ -149,6 +153,26 @@ TEST(AtomicFile, WritesThroughALinkAndKeepsTheLink) {
   ASSERT_EQ(lstat(folder.Native("link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadBytes(folder.Native("real/file")), "new");
+}
+
+TEST(AtomicFile, StaleNewFilesOfTheSameProcessIdNeverUseUpTheNames) {
+  // A program in its own PID namespace gets the same id every run: the new
+  // files of its killed runs carry the names a run would try first.
+  ScratchFolder folder;
+  std::vector<std::string> names = {"f"};
+  for (int n = 0; n < 200; ++n) names.push_back(".~rdv" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp");
+  for (const std::string& name : names) WriteBytes(folder.Native(name), "stale");
+  LPlatformAtomicFile file;
+  ASSERT_TRUE(file.Begin(folder.Path("f").c_str()));
+  uint64_t done;
+  PlatformWriteFile(file.handle(), "new", 3, &done);
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(ReadBytes(folder.Native("f")), "new");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(FolderNames(folder.Native()), names);
+  // Only the next save's clean-up takes them away, all of them.
+  EXPECT_EQ(RemoveStaleAtomicFiles(folder.Path("f").c_str()), 200);
+  EXPECT_EQ(FolderNames(folder.Native()), std::vector<std::string>{"f"});
 }
 
 TEST(AtomicFile, CommitWaitsWhileTheTargetIsHeld) {

@@ -133,28 +133,34 @@ TEST_F(ProjectFileReaderTest, WriteReadWriteGivesTheSameTextForEveryRecordKind) 
   EXPECT_FALSE(unsupportedTransitions);
 }
 
-TEST_F(ProjectFileReaderTest, BookmarksAndGroupsComeBackInReverseOrder) {
+TEST_F(ProjectFileReaderTest, BookmarksAndGroupsKeepTheirOrderOverEverySaveAndLoad) {
   LProject p;
   LSequence* s = p.GetCurrentSequence();
+  s->AddBookmark(u"c", 3, 0);
   s->AddBookmark(u"b", 2, 0);
-  s->AddBookmark(u"a", 1, 0);  // list: a, b
-  for (LHandle member : {LHandle{7}, LHandle{8}}) {
+  s->AddBookmark(u"a", 1, 0);  // list: a, b, c
+  for (LHandle member : {LHandle{7}, LHandle{8}, LHandle{9}}) {
     auto* group = new LClipGroup();
     group->AddMember(member);
-    s->AddClipGroup(group);  // list: 8, 7
+    s->AddClipGroup(group);  // list: 9, 8, 7
   }
-  LStringA text;
-  WriteProjectText(p, &text, false);
-  LProject q;
-  ASSERT_EQ(Read(q, Text(text)), 0);
-  const LClipBookmark* b = q.GetCurrentSequence()->GetBookmarks();
-  ASSERT_TRUE(b && b->next);
-  EXPECT_EQ(std::u16string(b->name), u"b");
-  EXPECT_EQ(std::u16string(b->next->name), u"a");
-  const LClipGroup* g = q.GetCurrentSequence()->GetClipGroups();
-  ASSERT_TRUE(g && g->next);
-  EXPECT_TRUE(g->Contains(7));
-  EXPECT_TRUE(g->next->Contains(8));
+  // Three cycles: an order that flipped would show in the odd ones.
+  LProject loaded[3];
+  const LProject* from = &p;
+  for (LProject& q : loaded) {
+    LStringA text;
+    WriteProjectText(*from, &text, false);
+    ASSERT_EQ(Read(q, Text(text)), 0);
+    std::u16string names;
+    for (const LClipBookmark* b = q.GetCurrentSequence()->GetBookmarks(); b; b = b->next) names += b->name;
+    EXPECT_EQ(names, u"abc");
+    std::vector<LHandle> members;
+    for (const LClipGroup* g = q.GetCurrentSequence()->GetClipGroups(); g; g = g->next)
+      for (LHandle h : {LHandle{7}, LHandle{8}, LHandle{9}})
+        if (g->Contains(h)) members.push_back(h);
+    EXPECT_EQ(members, (std::vector<LHandle>{9, 8, 7}));
+    from = &q;
+  }
 }
 
 // A hand-written version-13 text: one sequence (handle 1) with a video
@@ -205,7 +211,7 @@ LTrackClip* Placed(LProject& p, LHandle h) { return p.FindTrackClip(h); }
 
 TEST_F(ProjectFileReaderTest, EdgeCases) {
   const std::vector<EdgeCase> cases = {
-      {"crlf line ends; the clip line keeps its CR",
+      {"crlf line ends; the CR before a clip line's LF is no part of its last value",
        [](Sections& s) {
          s.clips.push_back("h=5&type=4&name=T");
          s.lineEnd = "\r\n";
@@ -213,7 +219,7 @@ TEST_F(ProjectFileReaderTest, EdgeCases) {
        13, 0,
        [](LProject& p, ProjectFileReaderTest&) {
          ASSERT_TRUE(p.FindMediaClip(5));
-         EXPECT_EQ(U8(p.FindMediaClip(5)->name.c_str()), "T\r");
+         EXPECT_EQ(U8(p.FindMediaClip(5)->name.c_str()), "T");
          EXPECT_EQ(p.FindTrack(2)->GetKind(), kTrackVideo);
          EXPECT_EQ(p.cacheId, 77);
        }},
