@@ -187,4 +187,30 @@ TEST_F(PictureExportTest, PicturesAnImageListAndAVideoExportWithTheirPixels) {
       if (i != k) EXPECT_LT(Psnr(frames[i], cases[k].expected), kEncoderErrorDb) << cases[i].what << " / " << cases[k].what;
 }
 
+TEST_F(PictureExportTest, AnImageListThatCannotBeReadIsRefusedAndAddsNothing) {
+  ASSERT_TRUE(Made().made) << "ffmpeg could not make the pictures";
+  ScratchFolder& f = World().folder;
+  WriteBytes(f.Native("noise.isq"), std::string(512, '\x5a'));
+  ASSERT_TRUE(WriteImageSequenceList(f.Path("empty.isq").c_str(), kListRate, LStrList()));
+  LStrList outside;
+  outside.Add(u"../shot0.png");
+  ASSERT_TRUE(WriteImageSequenceList(f.Path("outside.isq").c_str(), kListRate, outside));
+  auto clips = [](const LProject& project) {
+    int32_t n = 0;
+    for (const LClip* c = project.GetCurrentState()->clips; c; c = c->next) ++n;
+    return n;
+  };
+  for (const char* name : {"noise.isq", "empty.isq", "outside.isq", "missing.isq"}) {
+    LProject project;
+    const int32_t before = clips(project);
+    LMediaImportRequest request;
+    request.project = &project;
+    SetPath(request.filePath, f.Path(name));
+    LSilentProgressSink sink;
+    EXPECT_EQ(GetProjectLoadServices().ImportMediaFile(sink, request), 2) << name;
+    EXPECT_EQ(request.createdClip, 0) << name;
+    EXPECT_EQ(clips(project), before) << name;
+  }
+}
+
 }  // namespace

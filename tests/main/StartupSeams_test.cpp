@@ -201,7 +201,8 @@ const std::map<std::string, Row>& Seams() {
          LImageBuffer picture, scaled;
          return ReadImageSize(U16(PicturePath()).c_str(), &w, &h) && w == 24 && h == 16 &&
                 LoadImageFile(&picture, U16(PicturePath()).c_str(), 1000) && picture.width == 24 &&
-                ScaleImage(picture, 12, 8, &scaled) && scaled.width == 12 && scaled.height == 8;
+                ScaleImage(picture, 12, 8, &scaled) && scaled.width == 12 && scaled.height == 8 &&
+                AllocVideoCacheId() != 0;
        })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
