@@ -33,6 +33,8 @@
 #include "project/EffectFactory.h"
 #include "project/Project.h"
 #include "project/RenderNodes.h"
+#include "project/clips/TextClip.h"
+#include "project/file/MovieMakerMapping.h"
 #include "project/file/ProjectLoadServices.h"
 #include "project/sequence/Sequence.h"
 #include "render/ProgramMediaImport.h"
@@ -248,6 +250,13 @@ const std::map<std::string, Row>& Seams() {
          ReleaseImageStore(&picture);
          return !picture.IsValid();
        })},
+      {"project/file/MovieMakerMapping.h SetMovieMakerClipServices", Registered([] {
+         LTextClip text;
+         LMovieMakerTitleStyle style;
+         style.text.Assign(u"Title\r\n");
+         GetMovieMakerClipServices().ApplyTextStyle(text, style);
+         return std::u16string(text.document.text.c_str()) == u"Title\r\n";
+       })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
 
       // Seams with no way to ask: the registrar main() calls fills them.
@@ -276,7 +285,6 @@ const std::map<std::string, Row>& Seams() {
       {"render/audio/SequenceAudioMix.h SetDuckingStreamFactory", Waiting("ducking")},
       {"effects/EffectNodes.h SetEffectNodeFactory", Waiting("effect render nodes")},
       {"render/RenderHooks.h SetSubtitleCueHook", Waiting("subtitle cues")},
-      {"project/file/MovieMakerMapping.h SetMovieMakerClipServices", Waiting("text and title clips")},
       {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
       {"effects/EffectClassTable.h RegisterEffectClass", Waiting("effect classes built outside effects/")},
       {"base/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
