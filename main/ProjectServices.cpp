@@ -20,7 +20,7 @@ void RefreshAfterUndo(LProject& project, int32_t aspectWidth, int32_t aspectHeig
   project.RenewCacheIds(aspectWidth, aspectHeight, renewIds);
 }
 
-LTextClip* AsText(LClip& clip) { return clip.GetType() == kClipText ? static_cast<LTextClip*>(&clip) : nullptr; }
+LTextClip* AsText(LClip& clip) { return dynamic_cast<LTextClip*>(&clip); }
 
 // What a Movie Maker title sets on its text clip, and the colour of the
 // blank clip it becomes on the main track.
@@ -51,10 +51,10 @@ class LMovieMakerTextServices final : public LMovieMakerClipServices {
   }
 
   void SetBlankColour(LClip& clip, uint32_t colour) override {
-    if (clip.GetType() != kClipBlank) return;
-    auto& blank = static_cast<LBlankClip&>(clip);
-    blank.blankType = kBlankSolid;
-    blank.colour = colour;
+    auto* blank = dynamic_cast<LBlankClip*>(&clip);
+    if (!blank) return;
+    blank->blankType = kBlankSolid;
+    blank->colour = colour;
   }
 };
 
