@@ -200,11 +200,13 @@ const std::map<std::string, Row>& Seams() {
       // Seams checked through a call.
       {"project/ClipServices.h SetClipServices", Registered([] {
          int32_t w = 0, h = 0;
+         int64_t length = 0;
          LImageBuffer picture, scaled;
          return ReadImageSize(U16(PicturePath()).c_str(), &w, &h) && w == 24 && h == 16 &&
                 LoadImageFile(&picture, U16(PicturePath()).c_str(), 1000) && picture.width == 24 &&
                 ScaleImage(picture, 12, 8, &scaled) && scaled.width == 12 && scaled.height == 8 &&
-                AllocVideoCacheId() != 0;
+                AllocVideoCacheId() != 0 && GetVideoFileLength(U16(World().first).c_str(), &length) &&
+                length == kClipMs && !GetVideoFileLength(U16(PicturePath() + ".none").c_str(), &length);
        })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
