@@ -7,11 +7,13 @@
 #include "base/Processes.h"
 #include "base/RegistryHelpers.h"
 #include "effects/RegisterEffects.h"
+#include "export/front/ProgramMediaServices.h"
 #include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
 #include "main/EffectServices.h"
 #include "main/MediaServices.h"
+#include "main/ProjectServices.h"
 #include "project/ProjectHooks.h"
 #include "render/ProgramMediaImport.h"
 #include "render/ProgramMediaProbe.h"
@@ -35,6 +37,7 @@ void RegisterProgramServices() {
   RegisterProgramEntryHooks();
   RegisterDiagnosticServices();
   RegisterProjectHooks();
+  RegisterProjectServices();
   RegisterRenderHooks();
   RegisterTransitions();
   RegisterAudioCacheServices();
@@ -42,4 +45,6 @@ void RegisterProgramServices() {
   // After the project model's hooks, whose load services these replace.
   RegisterProgramMediaImport();
   RegisterProgramMediaProbe();
+  RegisterProgramMediaSources();
+  RegisterProgramClipServices();
 }

@@ -9,6 +9,8 @@
 #include "project/Project.h"
 #include "project/clips/ImageClip.h"
 #include "project/clips/ImageExtensions.h"
+#include "project/clips/ImageList.h"
+#include "project/clips/ImageSequenceClip.h"
 #include "project/clips/SoundClip.h"
 #include "project/clips/VideoClip.h"
 #include "render/audio/AudioInfoCache.h"
@@ -51,6 +53,34 @@ int32_t Refuse(const char16_t* path, const char16_t* message) {
   return kFailed;
 }
 
+bool IsImageListFile(const char16_t* path) {
+  char16_t extension[kMaxPath];
+  GetLowerExtension(path, extension);
+  return StrCompareW(extension, u"isq") == 0;
+}
+
+// An image sequence list becomes one image-sequence clip: its rate, its
+// picture count, the length they play for and the pictures' size.
+int32_t ImportImageList(LProgressSink& progress, LMediaImportRequest& request) {
+  const char16_t* path = request.filePath;
+  LImageList list;
+  if (!ReadImageList(path, true, &list) || list.names.used == 0) return Refuse(path, u"Failed to load file.");
+  LImageSequenceClip* clip = CheckedNew<LImageSequenceClip>();
+  if (!clip) return kFailed;
+  clip->frameRate = list.frameRate;
+  clip->imageCount = list.names.used;
+  PlaceClip(*clip, request, request.clipHandle,
+            static_cast<int64_t>(static_cast<double>(list.names.used) * 1000.0 / list.frameRate));
+  const int32_t measured = clip->MeasureImages(progress);
+  if (measured != kImported) {
+    delete clip;
+    return measured == kCancelled ? kCancelled : Refuse(path, u"Failed to load file.");
+  }
+  request.project->AddClip(clip);
+  request.createdClip = clip->handle;
+  return kImported;
+}
+
 }  // namespace
 
 int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImportRequest& request) {
@@ -59,6 +89,7 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
   if (!request.project || !path[0]) return kFailed;
   if (!FileExists(path)) return Refuse(path, u"File does not exist.");
   if (IsRefusedMediaExtension(path)) return Refuse(path, u"Failed to load file.");
+  if (IsImageListFile(path)) return ImportImageList(progress, request);
 
   LFrameSourcePtr video = OpenMediaVideoSource(progress, path, false);
   if (progress.IsCancelled()) return kCancelled;

@@ -1,9 +1,9 @@
 // The program's media import for the project readers: a media file becomes
 // a video clip (with its linked sound clip when it has sound), a sound clip
-// or a still picture's clip, probed through the media readers' chain; the
-// sound is decoded into
-// the audio cache, where sound clips play it from. The rest of the readers'
-// services stay the project model's own. main() calls
+// or a still picture's clip, probed through the media readers' chain, and an
+// image sequence list (".isq") an image-sequence clip; the sound is decoded
+// into the audio cache, where sound clips play it from. The rest of the
+// readers' services stay the project model's own. main() calls
 // RegisterProgramMediaImport once, after the project model's hooks.
 #pragma once
 

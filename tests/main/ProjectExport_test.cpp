@@ -14,8 +14,9 @@
 #include "../export/EncoderTestSupport.h"
 #include "../export/ExportHelpers.h"
 #include "Ffprobe.h"
+#include "ProgramExport.h"
+#include "ProgramWorld.h"
 #include "ScopedKeyStore.h"
-#include "ScratchFolder.h"
 #include "app/Settings.h"
 #include "audio/cache/AudioCacheStore.h"
 #include "base/SilentProgressSink.h"
@@ -24,7 +25,6 @@
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/NoticeMailbox.h"
 #include "export/tags/TagFiles.h"
-#include "main/ProgramServices.h"
 #include "project/MediaProbe.h"
 #include "project/Project.h"
 #include "project/clips/SoundClip.h"
@@ -40,90 +40,10 @@
 
 namespace {
 
-constexpr int32_t kWidth = 320, kHeight = 240;
-constexpr double kRate = 25.0;
-constexpr int64_t kClipMs = 2000;
+using namespace program_test;
 
-// One scratch folder per test process: the program's user folders, the
-// media ffmpeg made, and the registrations main() makes, done once.
-struct ProgramWorld {
-  ScratchFolder folder;  // NOLINT
-  std::string first, second, tone, still;
-  bool mediaMade = false;
-
-  ProgramWorld() {
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-      setenv(name, folder.Native().c_str(), 1);
-    RegisterProgramServices();
-    first = folder.Native("first.mov");
-    second = folder.Native("second.mov");
-    tone = folder.Native("tone.wav");
-    still = folder.Native("still.png");
-    mediaMade = Make(first, "testsrc", 440) && Make(second, "testsrc2", 880) &&
-                Run("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=1 -ac 2 '" + tone + "'") &&
-                Run("-f lavfi -i testsrc=size=64x48:rate=1 -frames:v 1 '" + still + "'");
-  }
-  static bool Run(const std::string& arguments) {
-    return std::system(("ffmpeg -v error -y " + arguments + " 2>&1").c_str()) == 0;
-  }
-  // A clip of kClipMs: the test picture and a 48 kHz stereo tone.
-  static bool Make(const std::string& path, const char* picture, int32_t tone) {
-    const std::string seconds = std::to_string(kClipMs / 1000);
-    return Run("-f lavfi -i " + std::string(picture) + "=size=" + std::to_string(kWidth) + "x" +
-               std::to_string(kHeight) + ":rate=25:duration=" + seconds + " -f lavfi -i sine=frequency=" +
-               std::to_string(tone) + ":sample_rate=48000:duration=" + seconds +
-               " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + path + "'");
-  }
-};
-
-ProgramWorld& World() {
-  static ProgramWorld world;
-  return world;
-}
-
-LHandle TrackOf(const LSequence& s, int32_t kind) {
-  for (const LTrack* t = s.GetTracks(); t; t = t->next)
-    if (t->GetKind() == kind) return t->GetHandle();
-  return 0;
-}
-
-// The tags are not this test's concern; the file is.
-bool AcceptMp4Tags(const LTagSet&, const char16_t*) { return true; }
-
-class ProgramExportTest : public ::testing::Test {
+class ProgramExportTest : public ProgramExportFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(World().mediaMade) << "ffmpeg could not make the media";
-    RegisterSettingsStore();
-    SetAudioCacheFolder(cache_.Path().c_str());
-    LTagFormatHandlers mp4;
-    mp4.write = AcceptMp4Tags;
-    SetTagFormatHandlers(LTagFormat::kMp4, &mp4);
-    queue_.SetNoticeWindow(handler_.Window());
-  }
-  void TearDown() override {
-    queue_.CancelAll();
-    SetTagFormatHandlers(LTagFormat::kMp4, nullptr);
-    SetAudioCacheFolder(u"");
-  }
-
-  // The registered import: a video clip with its linked sound clip.
-  LVideoClip* Import(LProject& project, const std::string& path) {
-    LMediaImportRequest request;
-    request.project = &project;
-    std::u16string wide = U16(path);
-    SetPath(request.filePath, wide);
-    LSilentProgressSink sink;
-    EXPECT_EQ(GetProjectLoadServices().ImportMediaFile(sink, request), 0) << path;
-    LClip* sound = project.FindMediaClip(request.createdClip);
-    if (!sound) return nullptr;
-    EXPECT_EQ(sound->GetType(), kClipAudio);
-    LClip* video = project.FindMediaClip(sound->GetLinkedClip());
-    if (!video || video->GetType() != kClipVideo) return nullptr;
-    EXPECT_EQ(video->GetLinkedClip(), sound->GetHandle());
-    return static_cast<LVideoClip*>(video);
-  }
-
   // The two clips joined by a 1 s cross-fade on the video track, their
   // sound on the audio track, repeated `rounds` times; saved as a project
   // file beside the media (relative paths). The project file's path.
@@ -166,71 +86,12 @@ class ProgramExportTest : public ::testing::Test {
     return World().folder.Native(name);
   }
 
-  // The open and load stages of the program; the project is filled.
-  void LoadProject(const std::string& file, LProject* project) {
-    LSilentProgressSink sink;
-    LProjectFileBuffer buffer;
-    SetPath(buffer.path, U16(file));
-    ASSERT_EQ(OpenProjectFile(sink, buffer), 0);
-    CopyMaxPathW(project->projectPath, buffer.path);
-    LProjectLoadContext context;
-    context.project = project;
-    context.text = buffer.text.c_str();
-    context.length = buffer.text.length;
-    context.version = buffer.version;
-    ASSERT_EQ(LoadProjectBody(*project, sink, context), 0);
-  }
-
   void SaveAndLoad(const std::string& name, int32_t rounds, LProject* project) {
     const std::string kqj = SaveProject(name, rounds);
     ASSERT_FALSE(kqj.empty());
     LoadProject(kqj, project);
   }
 
-  // What the main window's export command hands the queue for the current
-  // sequence: its picture at the media's size and rate, its sound at 48 kHz
-  // stereo, H.264 and AAC in MP4.
-  uint64_t Queue(LProject& project, const std::string& file) {
-    LSequence& s = *project.GetCurrentSequence();
-    LVideoFormat format;
-    format.image.Set(kPixelBgra32, kWidth, kHeight);
-    format.frameRate = kRate;
-    LExportJobInput input;
-    input.project = &project;
-    input.video = LFrameSourcePtr(new LSequenceFrameSource(s, project, format, LSequenceSourceOptions()));
-    input.audio = s.CreateAudioSourceWithFormat(&project, 0, 48000, 2);
-    input.settings = Mp4Settings();
-    input.settings.frameRate = kRate;
-    SetPath(input.destination.filePath, U16(file));
-    return QueueExport(queue_, list_, input, 0, 0);
-  }
-
-  // The notice kinds that reached the window, in order; each record is
-  // applied to the export list as the main window does.
-  std::vector<int32_t> Notices() {
-    std::vector<int32_t> kinds;
-    for (const ReceivedNotice& n : handler_.received) {
-      auto record = n.As<LJobNoticeRecord>();
-      kinds.push_back(record.stage);
-      EXPECT_TRUE(list_.ApplyNotice(mailbox_, record));
-    }
-    handler_.received.clear();
-    return kinds;
-  }
-  bool Seen(int32_t kind) const {
-    for (const ReceivedNotice& n : handler_.received)
-      if (n.As<LJobNoticeRecord>().stage == kind) return true;
-    return false;
-  }
-
-  EncoderProgramsHere programs_;
-  ScopedKeyStore keys_;
-  ScratchFolder cache_;
-  ScratchFolder out_;
-  RecordingHandler handler_;
-  LNoticeMailbox mailbox_;
-  LExportList list_;
-  LExportQueue queue_{&mailbox_};
 };
 
 TEST_F(ProgramExportTest, AProjectWithACrossFadeLoadsAndExportsToMp4ThroughTheQueue) {

@@ -1,0 +1,140 @@
+// What the main window does with a project, through the program's start-up
+// registrations: media files imported through the registered import, a
+// project opened and loaded through the open and load stages, and the
+// current sequence queued for export to MP4 as the export command does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../base/HandBack.h"
+#include "../export/EncoderTestSupport.h"
+#include "../export/ExportHelpers.h"
+#include "ProgramWorld.h"
+#include "ScopedKeyStore.h"
+#include "ScratchFolder.h"
+#include "app/Settings.h"
+#include "audio/cache/AudioCacheStore.h"
+#include "base/SilentProgressSink.h"
+#include "export/jobs/ExportList.h"
+#include "export/jobs/ExportQueue.h"
+#include "export/jobs/NoticeMailbox.h"
+#include "export/tags/TagFiles.h"
+#include "project/Project.h"
+#include "project/clips/VideoClip.h"
+#include "project/file/ProjectFileReader.h"
+#include "project/file/ProjectLoadServices.h"
+#include "project/file/ProjectOpen.h"
+#include "project/sequence/Sequence.h"
+#include "project/sequence/Track.h"
+#include "render/SequenceFrameSource.h"
+
+namespace program_test {
+
+inline LHandle TrackOf(const LSequence& s, int32_t kind) {
+  for (const LTrack* t = s.GetTracks(); t; t = t->next)
+    if (t->GetKind() == kind) return t->GetHandle();
+  return 0;
+}
+
+// The tags are not this test's concern; the file is.
+inline bool AcceptMp4Tags(const LTagSet&, const char16_t*) { return true; }
+
+class ProgramExportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(World().mediaMade) << "ffmpeg could not make the media";
+    RegisterSettingsStore();
+    SetAudioCacheFolder(cache_.Path().c_str());
+    LTagFormatHandlers mp4;
+    mp4.write = AcceptMp4Tags;
+    SetTagFormatHandlers(LTagFormat::kMp4, &mp4);
+    queue_.SetNoticeWindow(handler_.Window());
+  }
+  void TearDown() override {
+    queue_.CancelAll();
+    SetTagFormatHandlers(LTagFormat::kMp4, nullptr);
+    SetAudioCacheFolder(u"");
+  }
+
+  // The registered import: a video clip with its linked sound clip.
+  LVideoClip* Import(LProject& project, const std::string& path) {
+    LMediaImportRequest request;
+    request.project = &project;
+    std::u16string wide = U16(path);
+    SetPath(request.filePath, wide);
+    LSilentProgressSink sink;
+    EXPECT_EQ(GetProjectLoadServices().ImportMediaFile(sink, request), 0) << path;
+    LClip* sound = project.FindMediaClip(request.createdClip);
+    if (!sound) return nullptr;
+    EXPECT_EQ(sound->GetType(), kClipAudio);
+    LClip* video = project.FindMediaClip(sound->GetLinkedClip());
+    if (!video || video->GetType() != kClipVideo) return nullptr;
+    EXPECT_EQ(video->GetLinkedClip(), sound->GetHandle());
+    return static_cast<LVideoClip*>(video);
+  }
+
+  // The open and load stages of the program; the project is filled.
+  void LoadProject(const std::string& file, LProject* project) {
+    LSilentProgressSink sink;
+    LProjectFileBuffer buffer;
+    SetPath(buffer.path, U16(file));
+    ASSERT_EQ(OpenProjectFile(sink, buffer), 0);
+    CopyMaxPathW(project->projectPath, buffer.path);
+    LProjectLoadContext context;
+    context.project = project;
+    context.text = buffer.text.c_str();
+    context.length = buffer.text.length;
+    context.version = buffer.version;
+    ASSERT_EQ(LoadProjectBody(*project, sink, context), 0);
+  }
+
+  // What the main window's export command hands the queue for the current
+  // sequence: its picture at the media's size and rate, its sound at 48 kHz
+  // stereo, H.264 and AAC in MP4.
+  uint64_t Queue(LProject& project, const std::string& file) {
+    LSequence& s = *project.GetCurrentSequence();
+    LVideoFormat format;
+    format.image.Set(kPixelBgra32, kWidth, kHeight);
+    format.frameRate = kRate;
+    LExportJobInput input;
+    input.project = &project;
+    input.video = LFrameSourcePtr(new LSequenceFrameSource(s, project, format, LSequenceSourceOptions()));
+    input.audio = s.CreateAudioSourceWithFormat(&project, 0, 48000, 2);
+    input.settings = Mp4Settings();
+    input.settings.frameRate = kRate;
+    SetPath(input.destination.filePath, U16(file));
+    return QueueExport(queue_, list_, input, 0, 0);
+  }
+
+  // The notice kinds that reached the window, in order; each record is
+  // applied to the export list as the main window does.
+  std::vector<int32_t> Notices() {
+    std::vector<int32_t> kinds;
+    for (const ReceivedNotice& n : handler_.received) {
+      auto record = n.As<LJobNoticeRecord>();
+      kinds.push_back(record.stage);
+      EXPECT_TRUE(list_.ApplyNotice(mailbox_, record));
+    }
+    handler_.received.clear();
+    return kinds;
+  }
+  bool Seen(int32_t kind) const {
+    for (const ReceivedNotice& n : handler_.received)
+      if (n.As<LJobNoticeRecord>().stage == kind) return true;
+    return false;
+  }
+
+  EncoderProgramsHere programs_;
+  ScopedKeyStore keys_;
+  ScratchFolder cache_;
+  ScratchFolder out_;
+  RecordingHandler handler_;
+  LNoticeMailbox mailbox_;
+  LExportList list_;
+  LExportQueue queue_{&mailbox_};
+};
+
+}  // namespace program_test

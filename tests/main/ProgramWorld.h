@@ -1,0 +1,53 @@
+// One scratch folder per test process: the program's user folders, the
+// media ffmpeg made, and the registrations main() makes, done once.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "ScratchFolder.h"
+#include "main/ProgramServices.h"
+
+namespace program_test {
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr double kRate = 25.0;
+constexpr int64_t kClipMs = 2000;
+
+inline bool RunFfmpeg(const std::string& arguments) {
+  return std::system(("ffmpeg -v error -y " + arguments + " 2>&1").c_str()) == 0;
+}
+
+struct ProgramWorld {
+  ScratchFolder folder;  // NOLINT
+  std::string first, second, tone, still;
+  bool mediaMade = false;
+
+  ProgramWorld() {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+      setenv(name, folder.Native().c_str(), 1);
+    RegisterProgramServices();
+    first = folder.Native("first.mov");
+    second = folder.Native("second.mov");
+    tone = folder.Native("tone.wav");
+    still = folder.Native("still.png");
+    mediaMade = Make(first, "testsrc", 440) && Make(second, "testsrc2", 880) &&
+                RunFfmpeg("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=1 -ac 2 '" + tone + "'") &&
+                RunFfmpeg("-f lavfi -i testsrc=size=64x48:rate=1 -frames:v 1 '" + still + "'");
+  }
+  // A clip of kClipMs: the test picture and a 48 kHz stereo tone.
+  static bool Make(const std::string& path, const char* picture, int32_t tone) {
+    const std::string seconds = std::to_string(kClipMs / 1000);
+    return RunFfmpeg("-f lavfi -i " + std::string(picture) + "=size=" + std::to_string(kWidth) + "x" +
+                     std::to_string(kHeight) + ":rate=25:duration=" + seconds + " -f lavfi -i sine=frequency=" +
+                     std::to_string(tone) + ":sample_rate=48000:duration=" + seconds +
+                     " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + path + "'");
+  }
+};
+
+inline ProgramWorld& World() {
+  static ProgramWorld world;
+  return world;
+}
+
+}  // namespace program_test

@@ -1,0 +1,338 @@
+// Every registration function the lower folders declare (the Set...Hook,
+// Set...Services, Set...Factory and Register... seams) has one row here:
+// registered at start-up (checked through the seam after
+// RegisterProgramServices), filled by a start-up registrar, made while the
+// program runs, or waiting for the subsystem named. The headers are scanned
+// at test time, so a new seam without a row fails, as does a row whose seam
+// is gone.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProgramWorld.h"
+#include "app/ProgramServices.h"
+#include "app/Settings.h"
+#include "audio/files/AudioOpenerServices.h"
+#include "base/ImageStoreRelease.h"
+#include "base/SilentProgressSink.h"
+#include "base/WorkerProject.h"
+#include "export/front/ImageFiles.h"
+#include "export/front/StillSources.h"
+#include "frame/ImageBuffer.h"
+#include "frame/ImageFileType.h"
+#include "media/fallback/FfmpegAudioSource.h"
+#include "project/ClipServices.h"
+#include "project/Effect.h"
+#include "project/EffectFactory.h"
+#include "project/Project.h"
+#include "project/RenderNodes.h"
+#include "project/clips/TextClip.h"
+#include "project/file/MovieMakerMapping.h"
+#include "project/file/ProjectLoadServices.h"
+#include "project/sequence/Sequence.h"
+#include "render/ProgramMediaImport.h"
+#include "render/RenderHooks.h"
+#include "render/RenderNodeFactory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace program_test;
+
+const fs::path kSource = RODUVIDO_SOURCE_DIR;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The folders below main/ that make up the program.
+std::vector<fs::path> ProgramFiles(const char* extension) {
+  static const std::set<std::string> kNotProgram = {"tests", "main", "bench", "fuzz", "build", "docs",
+                                                    "cmake", "scripts", "testdata"};
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& top : fs::directory_iterator(kSource)) {
+    const std::string name = top.path().filename().string();
+    if (!top.is_directory() || name[0] == '.' || kNotProgram.count(name)) continue;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path()))
+      if (e.is_regular_file() && e.path().extension() == extension) files.push_back(e.path());
+  }
+  return files;
+}
+
+bool StartsWith(const std::string& text, size_t at, const char* prefix) {
+  return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::char_traits<char>::length(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// The function a declaration line ("void SetXHook(...", "bool RegisterY(...",
+// maybe inline) declares when it is a registration; empty otherwise.
+std::string RegistrationDeclared(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos) return "";
+  if (StartsWith(line, at, "inline ")) at += 7;
+  if (!StartsWith(line, at, "void ") && !StartsWith(line, at, "bool ")) return "";
+  at += 5;
+  const size_t open = line.find('(', at);
+  if (open == std::string::npos) return "";
+  const std::string name = line.substr(at, open - at);
+  if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+    return "";
+  const bool setter = StartsWith(name, 0, "Set") && (EndsWith(name, "Hook") || EndsWith(name, "Hooks") ||
+                                                     EndsWith(name, "Services") || EndsWith(name, "Factory"));
+  return setter || StartsWith(name, 0, "Register") ? name : "";
+}
+
+// "folder/Header.h SetSomethingHook" for every registration declared.
+std::set<std::string> DeclaredSeams() {
+  std::set<std::string> seams;
+  for (const fs::path& header : ProgramFiles(".h")) {
+    std::istringstream lines(ReadText(header));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = RegistrationDeclared(line);
+      if (!name.empty()) seams.insert(fs::relative(header, kSource).generic_string() + " " + name);
+    }
+  }
+  return seams;
+}
+
+// The text of main()'s registrations.
+const std::string& StartupText() {
+  static const std::string text = [] {
+    std::string all;
+    for (const fs::directory_entry& e : fs::directory_iterator(kSource / "main"))
+      if (e.path().extension() == ".cpp") all += ReadText(e.path());
+    return all;
+  }();
+  return text;
+}
+
+bool CalledAtStartup(const std::string& function) {
+  const std::string call = function + "()";
+  const std::string& text = StartupText();
+  for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+    if (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '(')) return true;
+  return false;
+}
+
+// The source file that defines the function (with no arguments): a line
+// that starts with its return type and ends in the opening brace.
+std::string DefinitionText(const std::string& function) {
+  static const std::vector<std::string> sources = [] {
+    std::vector<std::string> texts;
+    for (const fs::path& file : ProgramFiles(".cpp")) texts.push_back(ReadText(file));
+    texts.push_back(StartupText());
+    return texts;
+  }();
+  const std::string definition = " " + function + "() {";
+  for (const std::string& text : sources)
+    for (size_t at = text.find(definition); at != std::string::npos; at = text.find(definition, at + 1)) {
+      const size_t lineStart = text.rfind('\n', at);
+      const size_t first = lineStart == std::string::npos ? 0 : lineStart + 1;
+      if (first < text.size() && text[first] != ' ' && text[first] != '/') return text;
+    }
+  return "";
+}
+
+// A small PNG the image codecs wrote, its size 24 x 16.
+const std::string& PicturePath() {
+  static const std::string path = [] {
+    const std::string p = World().folder.Native("seam.png");
+    LImageBuffer picture;
+    picture.Allocate(LImageFormat(kPixelBgra32, 24, 16));
+    LSilentProgressSink sink;
+    const uint8_t colour[4] = {0x99, 0x66, 0x33, 0xFF};
+    picture.Fill(sink, colour);
+    return SaveImageToFile(picture, U16(p).c_str(), kImageFilePng, nullptr) ? p : std::string();
+  }();
+  return path;
+}
+
+enum class Kind { kRegistered, kRegistrar, kViaRegistrar, kRunTime, kWaiting };
+
+struct Row {
+  Kind kind;
+  // kViaRegistrar: the start-up registrar that fills it; kRunTime: who
+  // registers while the program runs; kWaiting: the subsystem whose work
+  // will register it.
+  std::string detail;
+  std::function<bool()> reaches;  // kRegistered: a call through the seam reaches the program's implementation
+};
+
+Row Registered(std::function<bool()> check) { return {Kind::kRegistered, "", std::move(check)}; }
+Row Registrar() { return {Kind::kRegistrar, "", nullptr}; }
+Row Via(const char* registrar) { return {Kind::kViaRegistrar, registrar, nullptr}; }
+Row RunTime(const char* who) { return {Kind::kRunTime, who, nullptr}; }
+Row Waiting(const char* subsystem) { return {Kind::kWaiting, subsystem, nullptr}; }
+
+const std::map<std::string, Row>& Seams() {
+  static const std::map<std::string, Row> rows = {
+      // Start-up registrars: main() calls each (checked below); the seams
+      // they fill have their own rows.
+      {"app/ProgramEntryHooks.h RegisterProgramEntryHooks", Registrar()},
+      {"app/diagnostics/DiagnosticServices.h RegisterDiagnosticServices", Registrar()},
+      {"effects/RegisterEffects.h RegisterEffects", Registrar()},
+      {"frame/FrameHooks.h RegisterFrameHooks", Registrar()},
+      {"gpu/GpuHooks.h RegisterGpuHooks", Registrar()},
+      {"project/ProjectHooks.h RegisterProjectHooks", Registrar()},
+      {"render/ProgramMediaImport.h RegisterProgramMediaImport", Registrar()},
+      {"render/ProgramMediaProbe.h RegisterProgramMediaProbe", Registrar()},
+      {"render/RegisterRenderHooks.h RegisterRenderHooks", Registrar()},
+      {"render/audio/AudioCacheWiring.h RegisterAudioCacheServices", Registrar()},
+      {"render/audio/ProgramAudioServices.h RegisterProgramAudioServices", Registrar()},
+      {"transitions/RegisterTransitions.h RegisterTransitions", Registrar()},
+      {"export/front/ProgramMediaServices.h RegisterProgramMediaSources", Registrar()},
+      {"export/front/ProgramMediaServices.h RegisterProgramClipServices", Registrar()},
+
+      // Seams checked through a call.
+      {"project/ClipServices.h SetClipServices", Registered([] {
+         int32_t w = 0, h = 0;
+         int64_t length = 0;
+         LImageBuffer picture, scaled;
+         return ReadImageSize(U16(PicturePath()).c_str(), &w, &h) && w == 24 && h == 16 &&
+                LoadImageFile(&picture, U16(PicturePath()).c_str(), 1000) && picture.width == 24 &&
+                ScaleImage(picture, 12, 8, &scaled) && scaled.width == 12 && scaled.height == 8 &&
+                AllocVideoCacheId() != 0 && GetVideoFileLength(U16(World().first).c_str(), &length) &&
+                length == kClipMs && !GetVideoFileLength(U16(PicturePath() + ".none").c_str(), &length);
+       })},
+      {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
+         LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
+         LFrameSourcePtr video = OpenMediaVideo(U16(World().first).c_str(), LVideoFormat());
+         return dynamic_cast<LStillFrameSource*>(still.get()) && still->format.image.width == 24 &&
+                !video->IsNull() && !dynamic_cast<LStillFrameSource*>(video.get()) &&
+                video->format.image.width == kWidth;
+       })},
+      {"base/WorkerProject.h SetWorkerProjectFactory", Registered([] {
+         LProject* project = CreateWorkerProject();
+         const bool made = project && project->GetCurrentSequence();
+         DestroyWorkerProject(project);
+         return made;
+       })},
+      {"project/Project.h SetProjectRefreshHook", Registered([] {
+         // A stale sequence length in the restored state is recomputed.
+         LProject project;
+         project.PushUndoState(project.CreateUndoState(u"First"));
+         project.PushUndoState(project.CreateUndoState(u"Second"));
+         if (!project.Undo(16, 9, false)) return false;
+         project.GetCurrentSequence()->length = 123456;
+         return project.Redo(16, 9, false) && project.Undo(16, 9, false) &&
+                project.GetCurrentSequence()->length != 123456;
+       })},
+      {"project/RenderNodes.h SetRenderNodeFactory",
+       Registered([] { return dynamic_cast<LRenderNodes*>(GetRenderNodeFactory()) != nullptr; })},
+      {"project/file/ProjectLoadServices.h SetProjectLoadServices",
+       Registered([] { return dynamic_cast<LProgramLoadServices*>(&GetProjectLoadServices()) != nullptr; })},
+      {"project/EffectFactory.h SetEffectFactory", Registered([] {
+         LEffect* rotate = CreateEffect(kEffectRotateId);
+         delete rotate;
+         return rotate != nullptr;
+       })},
+      {"audio/files/AudioOpenerServices.h SetAudioOpenerServices",
+       Registered([] { return GetAudioOpenerServices().openFfmpegAudio == OpenFfmpegAudioForOpener; })},
+      {"audio/files/AudioOpenerServices.h RegisterAudioExtensionReader",
+       Registered([] { return FindAudioExtensionReader(u".aud") != nullptr; })},
+      {"app/ProgramServices.h SetProgramServices",
+       Registered([] { return ProgramServices().heartbeat != nullptr; })},
+      {"base/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
+         LImageBuffer picture;
+         picture.Allocate(LImageFormat(kPixelBgra32, 4, 4));
+         ReleaseImageStore(&picture);
+         return !picture.IsValid();
+       })},
+      {"project/file/MovieMakerMapping.h SetMovieMakerClipServices", Registered([] {
+         LTextClip text;
+         LMovieMakerTitleStyle style;
+         style.text.Assign(u"Title\r\n");
+         GetMovieMakerClipServices().ApplyTextStyle(text, style);
+         return std::u16string(text.document.text.c_str()) == u"Title\r\n";
+       })},
+      {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
+
+      // Seams with no way to ask: the registrar main() calls fills them.
+      {"app/ProcessEntry.h SetEntryHooks", Via("RegisterProgramEntryHooks")},
+      {"app/GpuProbe.h SetGpuServices", Via("RegisterGpuHooks")},
+      {"project/ClipAudioServices.h SetClipAudioServices", Via("RegisterProgramAudioServices")},
+      {"render/RenderHooks.h SetTransitionRenderHook", Via("RegisterTransitions")},
+      {"render/RenderHooks.h SetEffectChainRenderHook", Via("RegisterEffectServices")},
+      {"project/clips/FileClip.h RegisterFileClipRecordWriter", Via("RegisterProjectHooks")},
+      {"app/diagnostics/DumpRoles.h RegisterCrashHelpers", Via("InstallCrashHandling")},
+      {"base/CheckedAlloc.h SetAllocationFailureHook", Via("RunProcessEntry")},
+
+      // Registrations made while the program runs, not at start-up.
+      {"base/ThreadTable.h RegisterThreadName", RunTime("each thread as it starts")},
+      {"base/IniFile.h RegisterIniFile", RunTime("each settings file as it is opened")},
+      {"base/HelperRegistry.h RegisterHelper", RunTime("the helper roles (the crash helpers)")},
+      {"audio/cache/AudioCacheStore.h RegisterAudioCacheListener", RunTime("the windows that show sound")},
+      {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
+
+      // Waiting for their subsystems.
+      {"app/InstallServices.h SetInstallServices", Waiting("install")},
+      {"app/InstallServices.h RegisterToastActivator", Waiting("install")},
+      {"export/jobs/UploadServices.h SetUploadServices", Waiting("upload")},
+      {"export/jobs/DiscServices.h SetDiscServices", Waiting("disc")},
+      {"media/ffmpeg/DiscByteSource.h SetDiscServices", Waiting("disc")},
+      {"render/audio/SequenceAudioMix.h SetDuckingStreamFactory", Waiting("ducking")},
+      {"effects/EffectNodes.h SetEffectNodeFactory", Waiting("effect render nodes")},
+      {"render/RenderHooks.h SetSubtitleCueHook", Waiting("subtitle cues")},
+      {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
+      {"effects/EffectClassTable.h RegisterEffectClass", Waiting("effect classes built outside effects/")},
+      {"base/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
+      // The model's own clip render is the fallback until then.
+      {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
+  };
+  return rows;
+}
+
+class StartupSeams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(World().mediaMade) << "ffmpeg could not make the media";
+    ASSERT_FALSE(PicturePath().empty()) << "the image codecs could not write a picture";
+  }
+};
+
+TEST_F(StartupSeams, EverySeamTheHeadersDeclareHasOneRowAndEveryRowOneSeam) {
+  const std::set<std::string> declared = DeclaredSeams();
+  ASSERT_FALSE(declared.empty()) << "no headers under " << kSource;
+  for (const std::string& seam : declared)
+    EXPECT_TRUE(Seams().count(seam)) << seam << " has no row: registered at start-up, or the subsystem that will";
+  for (const auto& [seam, row] : Seams()) EXPECT_TRUE(declared.count(seam)) << seam << " is no longer declared";
+}
+
+TEST_F(StartupSeams, EachRegisteredSeamReachesTheProgramsImplementation) {
+  for (const auto& [seam, row] : Seams()) {
+    const std::string function = seam.substr(seam.find(' ') + 1);
+    switch (row.kind) {
+      case Kind::kRegistered:
+        EXPECT_TRUE(row.reaches()) << seam;
+        break;
+      case Kind::kRegistrar:
+        EXPECT_TRUE(CalledAtStartup(function)) << seam << " is never called at start-up";
+        break;
+      case Kind::kViaRegistrar:
+        EXPECT_TRUE(CalledAtStartup(row.detail)) << row.detail << " is never called at start-up";
+        EXPECT_NE(DefinitionText(row.detail).find(function + "("), std::string::npos)
+            << row.detail << " does not call " << function;
+        break;
+      case Kind::kRunTime:
+      case Kind::kWaiting:
+        EXPECT_FALSE(row.detail.empty()) << seam;
+        break;
+    }
+  }
+}
+
+}  // namespace
