@@ -1,6 +1,8 @@
 #include "main/EffectServices.h"
 
 #include "effects/EffectChainFilter.h"
+#include "effects/EffectNodes.h"
+#include "effects/TransparencyFilter.h"
 #include "render/RenderHooks.h"
 
 namespace {
@@ -13,9 +15,21 @@ class LEffectChainServices final : public LEffectChainRenderHook {
   }
 };
 
+// The effect nodes built so far; the others pass their frames through.
+class LProgramEffectNodes final : public LEffectNodeFactory {
+ public:
+  bool CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
+                        const LImageFormat&) override {
+    return BuildTransparencyNode(out, upstream, effect);
+  }
+  bool CreateAudioNode(LAudioSourceRef&, const LAudioSourceRef&, const LEffect&) override { return false; }
+};
+
 }  // namespace
 
 void RegisterEffectServices() {
   static LEffectChainServices services;
   SetEffectChainRenderHook(&services);
+  static LProgramEffectNodes nodes;
+  SetEffectNodeFactory(&nodes);
 }

@@ -14,6 +14,7 @@
 #include "project/sequence/Track.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
+#include "render/SequenceOutputFrame.h"
 #include "render/SubtitleOverlaySource.h"
 #include "render/TimeWindowSource.h"
 
@@ -268,7 +269,7 @@ bool LSequenceFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, ui
       frame.time += current_->start;
       // A frame at the very end belongs to the segment that starts there.
       if (frame.time < current_->end || (frame.time == current_->end && current_ == segments_.back().get()))
-        return true;
+        return ConformSequenceFrame(frame, output_.image, options_.keepAlpha, conformScratch_);
     }
     if (current_ == segments_.back().get()) return false;
     if (!SeekToTime(current_->end, 0, 0)) return false;

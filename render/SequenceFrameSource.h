@@ -53,6 +53,7 @@ class LSequenceFrameSource : public LFrameSource {
   LSequenceSegment* current_ = nullptr;
   std::vector<LTrack*> videoTracks_;
   LSequenceSourceOptions options_;
+  LVideoFrame conformScratch_;  // the segment's frame while it is made into the stated one
 };
 
 // Whether a clip on a video track, here or in a sequence nested at any

@@ -51,6 +51,12 @@ void ApplyClipSpeed(LAudioSourceRef* stream, const LEffectChain& chain) {
   double s = ClampPlaybackSpeed(chain.speed);
   LAudioSourceRef source = *stream;
   if (s < 0) source->Seek(source->GetLength());
+  // Backwards at the natural speed needs no stretch: the stretch stage's
+  // frames would only blur the samples and shift them by a hop.
+  if (s < 0 && IsNormalSpeed(-s)) {
+    *stream = LAudioSourceRef(CheckedNew<LReverseSource>(source));
+    return;
+  }
   if (chain.audioPitchChange) {
     if (s < 0) source = LAudioSourceRef(CheckedNew<LReverseSource>(source));
     CreatePitchStage(stream, source, std::fabs(s), false);

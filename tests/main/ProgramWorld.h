@@ -20,7 +20,7 @@ inline bool RunFfmpeg(const std::string& arguments) {
 
 struct ProgramWorld {
   ScratchFolder folder;  // NOLINT
-  std::string first, second, tone, still;
+  std::string first, second, tone, still, wide;
   bool mediaMade = false;
 
   ProgramWorld() {
@@ -31,15 +31,18 @@ struct ProgramWorld {
     second = folder.Native("second.mov");
     tone = folder.Native("tone.wav");
     still = folder.Native("still.png");
+    wide = folder.Native("wide.mov");
     mediaMade = Make(first, "testsrc", 440) && Make(second, "testsrc2", 880) &&
+                Make(wide, "testsrc", 550, kWidth, kWidth * 9 / 16) &&
                 RunFfmpeg("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=1 -ac 2 '" + tone + "'") &&
                 RunFfmpeg("-f lavfi -i testsrc=size=64x48:rate=1 -frames:v 1 '" + still + "'");
   }
-  // A clip of kClipMs: the test picture and a 48 kHz stereo tone.
-  static bool Make(const std::string& path, const char* picture, int32_t tone) {
+  // A clip of kClipMs: the test picture (w x h) and a 48 kHz stereo tone.
+  static bool Make(const std::string& path, const char* picture, int32_t tone, int32_t w = kWidth,
+                   int32_t h = kHeight) {
     const std::string seconds = std::to_string(kClipMs / 1000);
-    return RunFfmpeg("-f lavfi -i " + std::string(picture) + "=size=" + std::to_string(kWidth) + "x" +
-                     std::to_string(kHeight) + ":rate=25:duration=" + seconds + " -f lavfi -i sine=frequency=" +
+    return RunFfmpeg("-f lavfi -i " + std::string(picture) + "=size=" + std::to_string(w) + "x" +
+                     std::to_string(h) + ":rate=25:duration=" + seconds + " -f lavfi -i sine=frequency=" +
                      std::to_string(tone) + ":sample_rate=48000:duration=" + seconds +
                      " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + path + "'");
   }

@@ -3,6 +3,7 @@
 // a ".kqj" project, opened and loaded again through the open and load
 // stages, and exported to MP4 through the export queue as the main
 // window's export command does; ffprobe judges the file.
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@
 #include "project/file/ProjectOpen.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
+#include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
 #include "render/SequenceFrameSource.h"
 
@@ -126,6 +128,50 @@ TEST_F(ProgramExportTest, AProjectWithACrossFadeLoadsAndExportsToMp4ThroughTheQu
             "codec_name=aac\nsample_rate=48000\nchannels=2\n");
   const std::string duration = RunFfprobe("-show_entries format=duration -of csv=p=0", file);
   EXPECT_NEAR(std::atof(duration.c_str()), 2 * kClipMs / 1000.0, 0.1) << duration;
+}
+
+TEST_F(ProgramExportTest, AFadedLetterboxedClipReachesTheFileFadedOverBlackBetweenBars) {
+  // A 16:9 clip in the 4:3 picture, fading in and out over a second each.
+  LProject project;
+  LVideoClip* wide = Import(project, World().wide);
+  ASSERT_NE(wide, nullptr);
+  LSequence& s = *project.GetCurrentSequence();
+  LTrack* track = s.FindTrack(TrackOf(s, kTrackVideo));
+  const LHandle placed = s.AddClipToTrack(&project, *wide, track->GetHandle(), 0);
+  ASSERT_NE(placed, 0);
+  LClip* sound = project.FindMediaClip(wide->GetLinkedClip());
+  ASSERT_NE(sound, nullptr);
+  ASSERT_NE(s.AddClipToTrack(&project, *sound, TrackOf(s, kTrackAudio), 0), 0);
+  static_cast<LTrackClip*>(track->FindClip(placed))->fadeInDuration = 1000;
+  LTransition* fadeOut = CreateTransition(kTransitionFade);
+  fadeOut->durationA = fadeOut->duration = 1000;
+  ASSERT_NE(track->SetTransitionAfter(placed, fadeOut), nullptr);
+  s.UpdateLength(false);
+
+  const std::string file = out_.Native("faded.mp4");
+  ASSERT_NE(Queue(project, file), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(kExportNoticeFinished); }, 120000));
+  Notices();
+
+  // ffmpeg's picture of the same edit against the file's, frame by frame.
+  const std::string got = out_.Native("got.rgb"), want = out_.Native("want.rgb");
+  ASSERT_TRUE(RunFfmpeg("-i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + got + "'"));
+  ASSERT_TRUE(RunFfmpeg("-i '" + World().wide + "' -vf 'scale=320:180,pad=320:240:0:30,format=rgb24," +
+                                "fade=t=in:s=0:n=24,fade=t=out:st=1:d=1' -f rawvideo -pix_fmt rgb24 '" + want +
+                                "'"));
+  const std::string a = ReadBytes(got), b = ReadBytes(want);
+  const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size() % frameBytes, 0u);
+  for (size_t n = 0; n < a.size() / frameBytes; ++n) {
+    double sum = 0;
+    for (size_t i = n * frameBytes; i < (n + 1) * frameBytes; ++i) {
+      const double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
+      sum += d * d;
+    }
+    const double psnr = sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(frameBytes) / sum);
+    EXPECT_GE(psnr, 30.0) << "frame " << n;
+  }
 }
 
 TEST_F(ProgramExportTest, ACancelledExportOfALoadedProjectLeavesNoFile) {

@@ -285,7 +285,7 @@ const std::map<std::string, Row>& Seams() {
       {"export/jobs/DiscServices.h SetDiscServices", Waiting("disc")},
       {"media/ffmpeg/DiscByteSource.h SetDiscServices", Waiting("disc")},
       {"render/audio/SequenceAudioMix.h SetDuckingStreamFactory", Waiting("ducking")},
-      {"effects/EffectNodes.h SetEffectNodeFactory", Waiting("effect render nodes")},
+      {"effects/EffectNodes.h SetEffectNodeFactory", Via("RegisterEffectServices")},
       {"render/RenderHooks.h SetSubtitleCueHook", Waiting("subtitle cues")},
       {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
       {"effects/EffectClassTable.h RegisterEffectClass", Waiting("effect classes built outside effects/")},

@@ -70,10 +70,10 @@ class ModelWiringTest : public OpenProjectTest {
     return nullptr;
   }
 
-  // The alpha of the first frame at or after the time.
+  // The red of the first frame at or after the time.
   static int After(const std::vector<Got>& got, int64_t time) {
     for (const Got& g : got)
-      if (g.time >= time) return g.a;
+      if (g.time >= time) return g.r;
     return -1;
   }
 
@@ -102,7 +102,10 @@ TEST_F(ModelWiringTest, SolidClipsAndAGapRenderThroughTheModel) {
       if (g.time > 1000 && g.time < 1500) EXPECT_NE(g.r, 255) << g.time;
     // The clips end where they end: no frame of a clip at its end time.
     EXPECT_EQ(got.back().time, 2460);
-    EXPECT_EQ(At(got, 1000)->r, -1);
+    // The gap is opaque black, as an encoder must get it.
+    const Got* gap = At(got, 1000);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(std::make_tuple(gap->r, gap->g, gap->b, gap->a), std::make_tuple(0, 0, 0, 255));
   }
 }
 
@@ -112,7 +115,6 @@ TEST_F(ModelWiringTest, SpeedAndFadeInComeFromTheTrackClip) {
   s->UpdateLength(false);
   LSequenceFrameSource r(*s, *project, Format(), {});
   const std::vector<Got> got = ReadAll(r);
-  for (const Got& g : got) printf("%lld %d %d %d %d\n", (long long)g.time, g.r, g.g, g.b, g.a);
   ASSERT_FALSE(got.empty());
   // In and out are time line times: at 2.0 the clip plays 4 s of its
   // source in 2 s, its 25 frames a second stamped 20 ms apart.
@@ -129,8 +131,10 @@ TEST_F(ModelWiringTest, SpeedAndFadeInComeFromTheTrackClip) {
   ASSERT_TRUE(faded.Seek(3000));
   const std::vector<Got> after = ReadAll(faded);
   ASSERT_GE(after.size(), 20u);
-  // Alpha climbs over the fade, then stays full.
-  EXPECT_LT(after.front().a, 64);
+  // The white picture climbs out of black over the fade, then stays full;
+  // every frame is opaque.
+  for (const Got& g : after) EXPECT_EQ(g.a, 255) << g.time;
+  EXPECT_LT(after.front().r, 64);
   EXPECT_LT(After(after, 3200), After(after, 3400));
   EXPECT_EQ(After(after, 3800), 255);
 }

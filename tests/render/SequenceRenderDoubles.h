@@ -19,12 +19,12 @@
 #include "render/RenderHooks.h"
 
 // Frames every stepMs from 0 up to the length, in one format, every byte
-// of plane 0 set to mark.
+// of plane 0 set to mark; BGRA32 frames opaque unless alpha is given.
 class MarkedSource : public LFrameSource {
  public:
   MarkedSource(const LVideoFormat& f, int64_t lengthMs, uint8_t mark, std::vector<int64_t>* seeks,
-               int64_t stepMs = 40)
-      : mark_(mark), step_(stepMs), seeks_(seeks) {
+               int64_t stepMs = 40, int alpha = 255)
+      : mark_(mark), alpha_(alpha), step_(stepMs), seeks_(seeks) {
     format = f;
     length = lengthMs;
   }
@@ -34,8 +34,10 @@ class MarkedSource : public LFrameSource {
     frame.buffer.EnsureCpuMemory();
     frame.buffer.Clear();
     uint8_t* bits = frame.buffer.GetBits();
+    const bool bgra = format.image.format == kPixelBgra32;
     for (int64_t y = 0; y < format.image.height; ++y)
-      for (uint64_t x = 0; x < frame.buffer.rowBytes0; ++x) bits[y * frame.buffer.stride0 + x] = mark_;
+      for (uint64_t x = 0; x < frame.buffer.rowBytes0; ++x)
+        bits[y * frame.buffer.stride0 + x] = bgra && x % 4 == 3 ? static_cast<uint8_t>(alpha_) : mark_;
     frame.time = next_;
     frame.flags = 0;
     next_ += step_;
@@ -55,6 +57,7 @@ class MarkedSource : public LFrameSource {
 
  private:
   uint8_t mark_;
+  int alpha_;
   int64_t step_;
   int64_t next_ = 0;
   std::vector<int64_t>* seeks_;
@@ -73,12 +76,13 @@ class MarkedClipHook : public LClipRenderHook {
     const uint8_t mark = found == marks.end() ? 1 : found->second;
     const auto step = steps.find(clip.GetHandle());
     return LFrameSourcePtr(new MarkedSource(f, clip.GetOut() - clip.GetIn(), mark, &seeks[clip.GetHandle()],
-                                            step == steps.end() ? 40 : step->second));
+                                            step == steps.end() ? 40 : step->second, alpha < 0 ? mark : alpha));
   }
   std::map<LHandle, uint8_t> marks;
   std::map<LHandle, std::vector<int64_t>> seeks;
   std::map<LHandle, int64_t> steps;  // frame spacing by clip, 40 ms unless set
   int32_t pixelFormat = kPixelNone;  // none: the requested format
+  int alpha = 255;                   // of BGRA32 frames; -1: the mark
   int renders = 0;
   bool lastPreview = false;
   LClipRenderOptions lastOptions;
