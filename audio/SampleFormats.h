@@ -6,9 +6,9 @@
 #include <cstdint>
 
 enum class LSampleType : uint8_t {
-  kUInt8,      // (x - 128) / 127
-  kInt8,       // x / 127
-  kInt16LE,    // x × the float nearest 1/32767
+  kUInt8,      // (x - 128) / 128
+  kInt8,       // x / 128
+  kInt16LE,    // x / 32768
   kInt16BE,
   kInt24LE,    // placed in the top of a 32-bit value, then as kInt32LE
   kInt24BE,
@@ -18,8 +18,8 @@ enum class LSampleType : uint8_t {
   kFloat32BE,
   kFloat64LE,  // the value rounded to 32 bits
   kFloat64BE,
-  kALaw,       // ITU-T G.711, the largest code exactly ±1.0
-  kMuLaw,      // ITU-T G.711, the largest code ±0.99590
+  kALaw,       // ITU-T G.711, the largest code ±32256 / 32768
+  kMuLaw,      // ITU-T G.711, the largest code ±32124 / 32768
 };
 
 // Bytes of one stored sample.
@@ -40,6 +40,6 @@ LSampleDecoder GetSampleDecoder(LSampleType type);
 using LSampleEncoder = void (*)(const float* in, uint8_t* out, uint64_t count);
 LSampleEncoder GetSampleEncoder(LSampleType type);
 
-// One G.711 code: the decoded 16-bit magnitude × 16 × 1.9376241e-6.
+// One G.711 code: the decoded 16-bit value / 32768, as ffmpeg decodes it.
 float ALawToFloat(uint8_t code);
 float MuLawToFloat(uint8_t code);

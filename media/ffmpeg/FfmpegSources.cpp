@@ -37,6 +37,10 @@ int64_t LFFmpegAudioSource::GetLength() { return reader_->AudioLengthFrames(); }
 
 void LFFmpegAudioSource::Seek(int64_t frame) {
   if (frame < 0) frame = 0;
+  if (reader_->IsAudioOnly()) {
+    if (reader_->SeekAudioFrame(frame)) position_ = frame;
+    return;
+  }
   int64_t ms = (frame % sampleRate) * 1000 / sampleRate + (frame / sampleRate) * 1000;
   if (reader_->Seek(ms)) position_ = frame;
 }
