@@ -131,8 +131,8 @@ void DecodeMuLaw(const uint8_t* in, float* out, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) out[i] = table[in[i]];
 }
 
-// Encoders. The products are formed in double precision, where x × 127 and
-// x × 32767 are exact, so rounding and truncation see the true value. NaN
+// Encoders, the decoders' inverses. The products are formed in double
+// precision, where x × 128 and x × 32768 are exact, so rounding and truncation see the true value. NaN
 // becomes 0 first and every result is clamped before the conversion to an
 // integer, which would be undefined out of range.
 double Clamp(double y, double lo, double hi) {
@@ -147,12 +147,12 @@ int32_t ToInt32(float x) {
 }
 
 int16_t ToInt16(float x) {
-  return static_cast<int16_t>(Clamp(RoundHalfAway(static_cast<double>(x) * 32767.0), -32768.0, 32767.0));
+  return static_cast<int16_t>(Clamp(RoundHalfAway(static_cast<double>(x) * 32768.0), -32768.0, 32767.0));
 }
 
 void EncodeUInt8(const float* in, uint8_t* out, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) {
-    double y = std::isnan(in[i]) ? 128.0 : static_cast<double>(in[i]) * 127.0 + 128.0;
+    double y = std::isnan(in[i]) ? 128.0 : static_cast<double>(in[i]) * 128.0 + 128.0;
     out[i] = static_cast<uint8_t>(Clamp(y, 0.0, 255.0));
   }
 }

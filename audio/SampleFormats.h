@@ -32,8 +32,8 @@ LSampleDecoder GetSampleDecoder(LSampleType type);
 
 // count floats to stored samples. Integer results are rounded as each type
 // says and saturate at the type's limits; NaN stores silence. Only the types
-// the writers produce have one: kUInt8 (x × 127 + 128 truncated), kInt16LE
-// and kInt16BE (x × 32767 rounded half away from zero), kInt24LE and kInt24BE
+// the writers produce have one: kUInt8 (x × 128 + 128 truncated), kInt16LE
+// and kInt16BE (x × 32768 rounded half away from zero), kInt24LE and kInt24BE
 // (the top three bytes of the 32-bit value), kInt32LE (x × 2147483647 in
 // double precision, rounded half away from zero) and kFloat32LE; null for
 // the others.

@@ -202,10 +202,33 @@ bool LFFmpegMediaReader::DecodeAudio(AVPacket* packet) {
   while (api->receiveFrame(audio_, audioFrame_) >= 0) {
     audioDecoded_ = true;
     if (!firstAudioHandled_ && audioFrame_->best_effort_timestamp != kFfmpegNoTime) AlignFirstAudio(audioFrame_);
+    else if (audioOnly_) FillAudioOnlyGap(audioFrame_);
     if (StoreFrame(audioFrame_)) stored = true;
     api->frameUnref(audioFrame_);
   }
   return stored;
+}
+
+void LFFmpegMediaReader::FillAudioOnlyGap(AVFrame* frame) {
+  // A block stamped more than 61 ms past the samples counted so far follows
+  // a gap in the file's audio: silence fills it, in its place before the
+  // block, as far as the ring holds it.
+  if (audioOrigin_ == kFfmpegNoTime || frame->best_effort_timestamp == kFfmpegNoTime) return;
+  AVRational base = format_->streams[audioStream_]->time_base;
+  int64_t at = RescaleTime(frame->best_effort_timestamp, base, AVRational{1, audioRate_}) - audioOrigin_;
+  int64_t gap = at - audioHead_;
+  if (gap * 1000 <= int64_t{audioRate_} * 61) return;
+  int64_t room = ring_.FreeBytes() / 4 - kRingMarginBytes / 4 - int64_t{frame->nb_samples} * audioChannels_;
+  gap = std::min(gap, room / audioChannels_);
+  audioHead_ += gap;
+  static const float kZeros[1024] = {};
+  for (int64_t left = gap * audioChannels_; left > 0;) {
+    int64_t n = std::min<int64_t>(left, 1024);
+    left -= n;
+    int64_t skip = std::min(samplesToSkip_, n);
+    samplesToSkip_ -= skip;
+    ring_.Write(kZeros, n - skip);
+  }
 }
 
 bool LFFmpegMediaReader::StoreFrame(AVFrame* frame) {

@@ -154,6 +154,7 @@ class LFFmpegMediaReader {
   // Audio-only files: the first decoded block after a file seek placed by
   // its time; from the start again when timestamps cannot place it.
   void AlignAudioOnly(AVFrame* frame);
+  void FillAudioOnlyGap(AVFrame* frame);
   bool RestartAudio();
   bool SeeksAudioByTime() const;
   // The end is found before the caller's length runs out, so the exact

@@ -18,11 +18,8 @@ struct LAudioDecoderName {
   const char* name;
 };
 
-// libavcodec's default decoder of each codec, the one ffmpeg decodes with,
-// so a file read through the role and through FFmpeg gives the same numbers
-// (for MPEG layers 1 and 2 that is the integer decoder).
 constexpr LAudioDecoderName kDecoders[] = {
-    {kMfAudioMp3, "mp3float"},      {kMfAudioMpeg, "mp2"},       {kMfAudioAac, "aac"},
+    {kMfAudioMp3, "mp3float"},      {kMfAudioMpeg, "mp2float"},       {kMfAudioAac, "aac"},
     {kMfAudioWma2, "wmav2"},        {kMfAudioWmaPro, "wmapro"},       {kMfAudioWmaLossless, "wmalossless"},
     {kMfAudioDolbyAc3, "ac3"},      {kMfAudioVorbis, "vorbis"},       {kMfAudioOpus, "opus"},
 };

@@ -63,11 +63,17 @@ ProgramWorld& World() {
   return world;
 }
 
+constexpr double kLossySnr = 90.0;
+
 struct Corpus {
   const char* name;
   int32_t rate;
   int32_t channels;
-  bool exact;  // else 90 dB
+  bool exact;  // else kLossySnr
+  // The audio opener's floor where it is not exact; MPEG layer 2 goes
+  // through the platform role's float decoder, ffmpeg's own decode through
+  // the integer one, whose 16-bit output bounds the agreement.
+  double openerSnr = kLossySnr;
 };
 
 // Every sample read, in blocks of the size playback and the cache use.
@@ -94,7 +100,8 @@ double Snr(const float* got, const float* want, size_t n) {
   return noise == 0 ? 1000.0 : 10.0 * std::log10(signal / noise);
 }
 
-void ExpectSame(const std::vector<float>& got, const std::vector<float>& want, bool exact, const char* what) {
+void ExpectSame(const std::vector<float>& got, const std::vector<float>& want, bool exact, const char* what,
+                double snr) {
   SCOPED_TRACE(what);
   ASSERT_EQ(got.size(), want.size()) << "sample count";
   if (exact) {
@@ -106,12 +113,13 @@ void ExpectSame(const std::vector<float>& got, const std::vector<float>& want, b
       }
     EXPECT_EQ(wrong, 0u) << "first differing value " << first << ": " << got[first] << " for " << want[first];
   } else {
-    EXPECT_GE(Snr(got.data(), want.data(), got.size()), 90.0);
+    EXPECT_GE(Snr(got.data(), want.data(), got.size()), snr);
   }
 }
 
-// Seeks back and forth: each lands where the linear read has that sample.
-void ExpectSeeksExact(LAudioSource& source, const std::vector<float>& linear, bool exact) {
+// Seeks back and forth: each lands where the linear read has that sample,
+// and gives exactly the linear read's samples from there.
+void ExpectSeeksExact(LAudioSource& source, const std::vector<float>& linear) {
   const int64_t channels = source.channels;
   const int64_t length = static_cast<int64_t>(linear.size()) / channels;
   const int64_t table[] = {length / 2, 1, 4095, 12345, 0, length - 1000, 4096, 1105, length / 3, 2, length - 1};
@@ -124,13 +132,9 @@ void ExpectSeeksExact(LAudioSource& source, const std::vector<float>& linear, bo
     int64_t n = std::min<int64_t>(2048, length - at);
     source.Read(got.data(), n);
     const float* want = linear.data() + at * channels;
-    if (exact) {
-      size_t wrong = 0;
-      for (int64_t i = 0; i < n * channels; ++i) wrong += got[i] != want[i];
-      EXPECT_EQ(wrong, 0u);
-    } else {
-      EXPECT_GE(Snr(got.data(), want, n * channels), 90.0);
-    }
+    size_t wrong = 0;
+    for (int64_t i = 0; i < n * channels; ++i) wrong += got[i] != want[i];
+    EXPECT_EQ(wrong, 0u);
   }
 }
 
@@ -163,13 +167,17 @@ class AudioCorpusTest : public ::testing::TestWithParam<Corpus> {
 // ones, then sought.
 TEST_P(AudioCorpusTest, ClipSourceMatchesFfmpeg) {
   LSilentProgressSink sink;
-  for (int64_t block : {8192, 1000}) {
+  // A read delivers all it asks for: in the cache's blocks, in small ones,
+  // and the whole file in one.
+  for (int64_t block : {int64_t{8192}, int64_t{1000}, int64_t{1} << 40}) {
+    SCOPED_TRACE("reads of " + std::to_string(block) + " frames");
     LAudioSourceRef source = OpenMediaAudioSource(sink, path_.c_str(), -1);
     ASSERT_TRUE(source && source->state == kAudioStateUsable);
     ExpectFormat(*source);
-    std::vector<float> linear = ReadAll(*source, block);
-    ExpectSame(linear, reference_, GetParam().exact, block == 8192 ? "8192-frame reads" : "1000-frame reads");
-    if (block == 1000) ExpectSeeksExact(*source, reference_, GetParam().exact);
+    const int64_t frames = static_cast<int64_t>(reference_.size()) / GetParam().channels;
+    std::vector<float> linear = ReadAll(*source, std::min(block, frames));
+    ExpectSame(linear, reference_, GetParam().exact, "linear read", kLossySnr);
+    if (block == 1000) ExpectSeeksExact(*source, linear);
   }
 }
 
@@ -188,7 +196,7 @@ TEST_P(AudioCorpusTest, ImportedClipSoundMatchesFfmpeg) {
   LAudioSourceRef sound = OpenAudioInfoSource(clip->audioInfo);
   ASSERT_TRUE(sound && sound->state == kAudioStateUsable);
   ExpectFormat(*sound);
-  ExpectSame(ReadAll(*sound, 4096), reference_, GetParam().exact, "cached sound");
+  ExpectSame(ReadAll(*sound, 4096), reference_, GetParam().exact, "cached sound", kLossySnr);
   const int64_t frames = static_cast<int64_t>(reference_.size()) / GetParam().channels;
   EXPECT_EQ(clip->length, frames * 1000 / GetParam().rate);
 }
@@ -202,8 +210,8 @@ TEST_P(AudioCorpusTest, AudioOpenerMatchesFfmpeg) {
   ASSERT_EQ(OpenAudioFileSource(&stream, path_.c_str(), &context), 0);
   ExpectFormat(*stream);
   std::vector<float> linear = ReadAll(*stream, 4096);
-  ExpectSame(linear, reference_, GetParam().exact, "opened stream");
-  ExpectSeeksExact(*stream, reference_, GetParam().exact);
+  ExpectSame(linear, reference_, GetParam().exact, "opened stream", GetParam().openerSnr);
+  ExpectSeeksExact(*stream, linear);
 }
 
 const Corpus kCorpus[] = {
@@ -221,7 +229,7 @@ const Corpus kCorpus[] = {
     {"mp3_vbr_44k.mp3", 44100, 2, false},      {"vorbis_44k.ogg", 44100, 2, false},
     {"opus_48k.opus", 48000, 2, false},        {"aac_48k.m4a", 48000, 2, false},
     {"aac_44k.aac", 44100, 2, false},          {"ac3_48k_51.ac3", 48000, 6, false},
-    {"mp2_44k.mp2", 44100, 2, false},          {"wma_44k.wma", 44100, 2, false},
+    {"mp2_44k.mp2", 44100, 2, false, 84.0},          {"wma_44k.wma", 44100, 2, false},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Corpus>& info) {

@@ -306,10 +306,12 @@ TEST_F(FfmpegDelivery, LateAudioStartsWithSilenceAndMp3LosesItsDecoderDelay) {
     ASSERT_TRUE(reader.opened);
     LAudioSourceRef audio(reader->OpenAudio(-1, false));
     ASSERT_EQ(audio->state, kAudioStateUsable);
+    // A sound file: libavcodec drops the delay its LAME header marks, as in
+    // ffmpeg's decode, and nothing more is dropped.
     reader->SetAudioStartPadding();
     std::vector<float> got = ReadAllAudio(audio.get(), 44100);
-    ASSERT_GE(reference.size(), got.size() + 1105);
-    EXPECT_EQ(MaxDifference(got.data(), reference.data() + 1105, got.size()), 0.0f);
+    ASSERT_GE(reference.size(), got.size());
+    EXPECT_EQ(MaxDifference(got.data(), reference.data(), got.size()), 0.0f);
   }
 }
 
