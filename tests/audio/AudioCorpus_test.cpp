@@ -76,12 +76,13 @@ struct Corpus {
   double openerSnr = kLossySnr;
 };
 
-// Every sample read, in blocks of the size playback and the cache use.
-std::vector<float> ReadAll(LAudioSource& source, int64_t block) {
+// Every sample read, in blocks of the size playback and the cache use; a
+// length past twice the expected one is read only that far.
+std::vector<float> ReadAll(LAudioSource& source, int64_t block, int64_t expected) {
   std::vector<float> values;
-  int64_t length = source.GetLength();
+  int64_t length = std::min(source.GetLength(), 2 * expected);
   std::vector<float> buffer(static_cast<size_t>(block * source.channels));
-  for (int64_t done = 0; done < length; length = source.GetLength()) {
+  for (int64_t done = 0; done < length; length = std::min(source.GetLength(), 2 * expected)) {
     int64_t n = std::min(block, length - done);
     source.Read(buffer.data(), n);
     values.insert(values.end(), buffer.begin(), buffer.begin() + n * source.channels);
@@ -153,6 +154,8 @@ class AudioCorpusTest : public ::testing::TestWithParam<Corpus> {
     LTempWavPath::SetFolderForTesting(nullptr);
   }
 
+  int64_t Frames() const { return static_cast<int64_t>(reference_.size()) / GetParam().channels; }
+
   void ExpectFormat(const LAudioSource& source) {
     EXPECT_EQ(source.sampleRate, GetParam().rate);
     EXPECT_EQ(source.channels, GetParam().channels);
@@ -174,8 +177,8 @@ TEST_P(AudioCorpusTest, ClipSourceMatchesFfmpeg) {
     LAudioSourceRef source = OpenMediaAudioSource(sink, path_.c_str(), -1);
     ASSERT_TRUE(source && source->state == kAudioStateUsable);
     ExpectFormat(*source);
-    const int64_t frames = static_cast<int64_t>(reference_.size()) / GetParam().channels;
-    std::vector<float> linear = ReadAll(*source, std::min(block, frames));
+    const int64_t frames = Frames();
+    std::vector<float> linear = ReadAll(*source, std::min(block, frames), frames);
     ExpectSame(linear, reference_, GetParam().exact, "linear read", kLossySnr);
     if (block == 1000) ExpectSeeksExact(*source, linear);
   }
@@ -196,9 +199,8 @@ TEST_P(AudioCorpusTest, ImportedClipSoundMatchesFfmpeg) {
   LAudioSourceRef sound = OpenAudioInfoSource(clip->audioInfo);
   ASSERT_TRUE(sound && sound->state == kAudioStateUsable);
   ExpectFormat(*sound);
-  ExpectSame(ReadAll(*sound, 4096), reference_, GetParam().exact, "cached sound", kLossySnr);
-  const int64_t frames = static_cast<int64_t>(reference_.size()) / GetParam().channels;
-  EXPECT_EQ(clip->length, frames * 1000 / GetParam().rate);
+  ExpectSame(ReadAll(*sound, 4096, Frames()), reference_, GetParam().exact, "cached sound", kLossySnr);
+  EXPECT_EQ(clip->length, Frames() * 1000 / GetParam().rate);
 }
 
 // The audio file opener, by the file's extension and its fallbacks.
@@ -209,7 +211,7 @@ TEST_P(AudioCorpusTest, AudioOpenerMatchesFfmpeg) {
   LAudioSourceRef stream;
   ASSERT_EQ(OpenAudioFileSource(&stream, path_.c_str(), &context), 0);
   ExpectFormat(*stream);
-  std::vector<float> linear = ReadAll(*stream, 4096);
+  std::vector<float> linear = ReadAll(*stream, 4096, Frames());
   ExpectSame(linear, reference_, GetParam().exact, "opened stream", GetParam().openerSnr);
   ExpectSeeksExact(*stream, linear);
 }
