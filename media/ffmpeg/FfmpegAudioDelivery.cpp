@@ -58,6 +58,9 @@ AVCodecContext* LFFmpegMediaReader::CreateAudioDecoder(AVStream* stream) {
   // With the packets' time base the decoder moves the stamps of what it
   // drops (a priming delay) along with the samples.
   context->pkt_timebase = stream->time_base;
+  // The decoders that can (FLAC, ALAC, WavPack) decode frames in parallel,
+  // as ffmpeg's own decode does; the samples are the same.
+  context->thread_count = ChooseCodecThreadCount(context->codec_id);
   if (!ready || OpenCodecContext(context, codec) < 0) {
     FreeCodecContext(&context);
     if (context) api->freeContext(&context);

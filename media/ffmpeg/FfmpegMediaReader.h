@@ -111,11 +111,12 @@ class LFFmpegMediaReader {
   // Opens the stream's decoder and the sample ring; a new source holding a
   // reference to the reader, or the shared silent source on failure.
   LAudioSource* OpenAudio(int32_t choice, bool requireParameters);
-  // The decoder delay dropped from the start: MP3 1105 frames, WMA v2 8200
-  // samples. Call after OpenAudio, before the first read.
+  // The decoder delay dropped from the start of a video file's sound: MP3
+  // 1105 frames, WMA v2 8200 samples (a sound file's is what libavcodec
+  // drops). Call after OpenAudio, before the first read.
   void SetAudioStartPadding();
-  // Serves frames × channels interleaved floats, silence where the file has
-  // none (late start, gaps, the end).
+  // Serves all frames × channels interleaved floats asked for, silence where
+  // the file has none (a video file's late start, gaps, the end).
   void ReadAudio(float* buffer, int64_t frames);
   // A file whose only pictures are cover art: its sound is counted from its
   // first decoded sample, as ffmpeg decodes it, with no start aligned to a
