@@ -268,9 +268,9 @@ TEST_F(FfmpegDelivery, AudioEqualsFfmpegsFloatDecodeAlsoAfterSeeks) {
   for (int64_t at : {int64_t{96000}, int64_t{12345}, int64_t{150001}}) {
     audio->Seek(at);
     std::vector<float> after = ReadAllAudio(audio.get(), 9600);
-    // The seek goes to the millisecond: the exact frame of that millisecond.
-    int64_t exact = (at * 1000 / 48000) * 48;
-    EXPECT_EQ(MaxDifference(after.data(), reference.data() + exact * 2, after.size()), 0.0f) << at;
+    // The seek lands on the frame itself, not on its millisecond.
+    EXPECT_EQ(audio->GetPosition(), at + 9600);
+    EXPECT_EQ(MaxDifference(after.data(), reference.data() + at * 2, after.size()), 0.0f) << at;
   }
 }
 
