@@ -12,7 +12,7 @@ enum class LSampleType : uint8_t {
   kInt16BE,
   kInt24LE,    // placed in the top of a 32-bit value, then as kInt32LE
   kInt24BE,
-  kInt32LE,    // x / 2147483647
+  kInt32LE,    // x / 2^31
   kInt32BE,
   kFloat32LE,  // the value itself
   kFloat32BE,
