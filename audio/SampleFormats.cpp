@@ -8,11 +8,12 @@ static_assert(std::endian::native == std::endian::little, "the conversions assum
 
 namespace {
 
-constexpr float kInt16Scale = 1.0f / 32767.0f;
+// Integer samples scale as ffmpeg scales them (by 2^-7, 2^-15, 2^-31), so a
+// file read by our readers and by FFmpeg gives the same numbers.
+constexpr float kInt8Scale = 1.0f / 128.0f;
+constexpr float kInt16Scale = 1.0f / 32768.0f;
 // As a float, 2147483647 is 2^31, so this is exactly 2^-31.
 constexpr float kInt32Scale = 1.0f / 2147483647.0f;
-// The inverse of the largest G.711 magnitude × 16 (32256 × 16).
-constexpr float kG711Scale = 1.9376241e-6f;
 
 // G.711 codes to their usual 16-bit values.
 int32_t DecodeALaw16(uint8_t code) {
@@ -38,8 +39,8 @@ struct LG711Tables {
   float mulaw[256];
   LG711Tables() {
     for (int i = 0; i < 256; ++i) {
-      alaw[i] = static_cast<float>(DecodeALaw16(static_cast<uint8_t>(i)) * 16) * kG711Scale;
-      mulaw[i] = static_cast<float>(DecodeMuLaw16(static_cast<uint8_t>(i)) * 16) * kG711Scale;
+      alaw[i] = static_cast<float>(DecodeALaw16(static_cast<uint8_t>(i))) * kInt16Scale;
+      mulaw[i] = static_cast<float>(DecodeMuLaw16(static_cast<uint8_t>(i))) * kInt16Scale;
     }
   }
 };
@@ -59,11 +60,11 @@ T Load(const uint8_t* p) {
 // Decoders: plain loops over whole blocks that the compiler turns into
 // vector code; no branch depends on a sample.
 void DecodeUInt8(const uint8_t* in, float* out, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<int32_t>(in[i]) - 128) / 127.0f;
+  for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<int32_t>(in[i]) - 128) * kInt8Scale;
 }
 
 void DecodeInt8(const uint8_t* in, float* out, uint64_t n) {
-  for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<int8_t>(in[i])) / 127.0f;
+  for (uint64_t i = 0; i < n; ++i) out[i] = static_cast<float>(static_cast<int8_t>(in[i])) * kInt8Scale;
 }
 
 void DecodeInt16LE(const uint8_t* in, float* out, uint64_t n) {
@@ -130,8 +131,8 @@ void DecodeMuLaw(const uint8_t* in, float* out, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) out[i] = table[in[i]];
 }
 
-// Encoders. The products are formed in double precision, where x × 127 and
-// x × 32767 are exact, so rounding and truncation see the true value. NaN
+// Encoders, the decoders' inverses. The products are formed in double
+// precision, where x × 128 and x × 32768 are exact, so rounding and truncation see the true value. NaN
 // becomes 0 first and every result is clamped before the conversion to an
 // integer, which would be undefined out of range.
 double Clamp(double y, double lo, double hi) {
@@ -146,12 +147,12 @@ int32_t ToInt32(float x) {
 }
 
 int16_t ToInt16(float x) {
-  return static_cast<int16_t>(Clamp(RoundHalfAway(static_cast<double>(x) * 32767.0), -32768.0, 32767.0));
+  return static_cast<int16_t>(Clamp(RoundHalfAway(static_cast<double>(x) * 32768.0), -32768.0, 32767.0));
 }
 
 void EncodeUInt8(const float* in, uint8_t* out, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) {
-    double y = std::isnan(in[i]) ? 128.0 : static_cast<double>(in[i]) * 127.0 + 128.0;
+    double y = std::isnan(in[i]) ? 128.0 : static_cast<double>(in[i]) * 128.0 + 128.0;
     out[i] = static_cast<uint8_t>(Clamp(y, 0.0, 255.0));
   }
 }

@@ -6,20 +6,20 @@
 #include <cstdint>
 
 enum class LSampleType : uint8_t {
-  kUInt8,      // (x - 128) / 127
-  kInt8,       // x / 127
-  kInt16LE,    // x × the float nearest 1/32767
+  kUInt8,      // (x - 128) / 128
+  kInt8,       // x / 128
+  kInt16LE,    // x / 32768
   kInt16BE,
   kInt24LE,    // placed in the top of a 32-bit value, then as kInt32LE
   kInt24BE,
-  kInt32LE,    // x / 2147483647
+  kInt32LE,    // x / 2^31
   kInt32BE,
   kFloat32LE,  // the value itself
   kFloat32BE,
   kFloat64LE,  // the value rounded to 32 bits
   kFloat64BE,
-  kALaw,       // ITU-T G.711, the largest code exactly ±1.0
-  kMuLaw,      // ITU-T G.711, the largest code ±0.99590
+  kALaw,       // ITU-T G.711, the largest code ±32256 / 32768
+  kMuLaw,      // ITU-T G.711, the largest code ±32124 / 32768
 };
 
 // Bytes of one stored sample.
@@ -32,14 +32,14 @@ LSampleDecoder GetSampleDecoder(LSampleType type);
 
 // count floats to stored samples. Integer results are rounded as each type
 // says and saturate at the type's limits; NaN stores silence. Only the types
-// the writers produce have one: kUInt8 (x × 127 + 128 truncated), kInt16LE
-// and kInt16BE (x × 32767 rounded half away from zero), kInt24LE and kInt24BE
+// the writers produce have one: kUInt8 (x × 128 + 128 truncated), kInt16LE
+// and kInt16BE (x × 32768 rounded half away from zero), kInt24LE and kInt24BE
 // (the top three bytes of the 32-bit value), kInt32LE (x × 2147483647 in
 // double precision, rounded half away from zero) and kFloat32LE; null for
 // the others.
 using LSampleEncoder = void (*)(const float* in, uint8_t* out, uint64_t count);
 LSampleEncoder GetSampleEncoder(LSampleType type);
 
-// One G.711 code: the decoded 16-bit magnitude × 16 × 1.9376241e-6.
+// One G.711 code: the decoded 16-bit value / 32768, as ffmpeg decodes it.
 float ALawToFloat(uint8_t code);
 float MuLawToFloat(uint8_t code);

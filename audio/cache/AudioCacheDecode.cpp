@@ -45,13 +45,19 @@ int32_t ProcessAudioIntoCache(LProgressSink* progress, const LAudioSourceRef& so
   stream->Seek(0);
   int32_t status = 0;
   double shown = -1.0;
-  for (int64_t done = 0; done < length;) {
+  // A decoder's length may only be exact once its end is reached (a header
+  // that counts the encoder's padding, or no count at all): the length is
+  // asked again after every block, and the block cut to it.
+  for (int64_t done = 0; done < length; length = stream->GetLength()) {
     if (progress && progress->IsCancelled()) {
       status = 1;
       break;
     }
     int64_t n = length - done < kBlockFrames ? length - done : kBlockFrames;
     stream->Read(block, n);
+    int64_t now = stream->GetLength();
+    if (now < done + n) n = now > done ? now - done : 0;
+    if (n == 0) break;
     if (limit) {
       for (int64_t i = 0; i < n * channels; ++i) {
         float v = block[i];
@@ -64,7 +70,7 @@ int32_t ProcessAudioIntoCache(LProgressSink* progress, const LAudioSourceRef& so
       break;
     }
     done += n;
-    double fraction = static_cast<double>(done) / static_cast<double>(length);
+    double fraction = static_cast<double>(done) / static_cast<double>(length > done ? length : done);
     if (progress && fraction - shown >= 0.01) {
       progress->SetProgress(fraction);
       shown = fraction;

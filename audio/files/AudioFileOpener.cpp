@@ -150,6 +150,27 @@ class LDeadlineSink final : public LForwardingProgressSink {
   bool expired = false;
 };
 
+// A decoded stream read through into the temporary WAV file, which then
+// serves it: its length is exact from the start, however the decoder finds
+// its end. Float samples keep what the decoder gave: 24-bit and float
+// sources lose nothing on the way.
+int32_t TransferToTempWav(const LAudioSourceRef& decoded, const char16_t* path, const char16_t* tempPath,
+                          LAudioOpenContext* context, LAudioSourceRef* stream) {
+  int32_t result;
+  {
+    LAudioTransferJob job;
+    job.title = path;
+    job.source = decoded;
+    CreateFloatWavFileWriter(&job.sink, tempPath, decoded->sampleRate, decoded->channels);
+    LDeadlineSink limited(context->progress, gDecodeLimitMs.load());
+    result = TransferAudioStream(&limited, &job);
+    if (result == 1 && limited.expired && !context->progress->IsCancelled()) result = 2;
+    ReleaseAudioTransferJob(&job);  // the writer finishes its file here
+  }
+  if (result != 0) return result;
+  return OpenDecoded(stream, tempPath) ? 0 : 2;
+}
+
 // Step 15: the FFmpeg libraries decode the file into the temporary WAV file.
 int32_t DecodeWithFfmpeg(const LAudioOpenerServices& s, const char16_t* path, const char16_t* tempPath,
                          LAudioOpenContext* context, LAudioSourceRef* stream) {
@@ -167,19 +188,7 @@ int32_t DecodeWithFfmpeg(const LAudioOpenerServices& s, const char16_t* path, co
     return 2;
   }
   if (!Usable(decoded)) return 2;
-  int32_t result;
-  {
-    LAudioTransferJob job;
-    job.title = path;
-    job.source = decoded;
-    CreateWavFileWriter(&job.sink, tempPath, decoded->sampleRate, decoded->channels, 16);
-    LDeadlineSink limited(context->progress, gDecodeLimitMs.load());
-    result = TransferAudioStream(&limited, &job);
-    if (result == 1 && limited.expired && !context->progress->IsCancelled()) result = 2;
-    ReleaseAudioTransferJob(&job);  // the writer finishes its file here
-  }
-  if (result != 0) return result;
-  return OpenDecoded(stream, tempPath) ? 0 : 2;
+  return TransferToTempWav(decoded, path, tempPath, context, stream);
 }
 
 // Stage 1: 0 opened, 1 cancelled, 2 on to stage 2.
@@ -236,13 +245,18 @@ int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenConte
   if (first != 2) return first;
 
   LAudioOpenerServices s = GetAudioOpenerServices();
-  if (IsAny(e, {u".mp1", u".mp2"}) && s.openMfAudio) {
-    s.openMfAudio(stream, path);
-    if (Usable(*stream)) return 0;
-  }
   LTempWavPath reserved;
   reserved.Reserve();
   const char16_t* temp = reserved.Path();
+  if (IsAny(e, {u".mp1", u".mp2"}) && s.openMfAudio && temp[0]) {
+    // The role's stream finds its length only as it decodes.
+    LAudioSourceRef decoded;
+    s.openMfAudio(&decoded, path);
+    if (Usable(decoded)) {
+      int32_t code = TransferToTempWav(decoded, path, temp, context, stream);
+      if (code != 2) return code;
+    }
+  }
   bool childDecode = true;  // step 12
   bool plugin = IsPluginExtension(e) || (Is(e, u".act") && !StartsWithRiff(path));
   if (plugin) {

@@ -84,15 +84,14 @@ void LGsmFileSource::Seek(int64_t target) {
   offset = kGsmFrameSamples;
   position = target;
   if (state != kAudioStateUsable) return;
-  if (target > 0 && target <= length) {
-    int64_t index = target / kGsmFrameSamples;
-    PlatformSeekFile(file, index * kGsmFrameBytes, kSeekBegin, nullptr);
-    if (target < length && DecodeNext(frame)) offset = static_cast<int>(target % kGsmFrameSamples);
-  } else if (target <= 0) {
-    PlatformSeekFile(file, 0, kSeekBegin, nullptr);
-  } else {
-    PlatformSeekFile(file, (length / kGsmFrameSamples) * kGsmFrameBytes, kSeekBegin, nullptr);
-  }
+  PlatformSeekFile(file, 0, kSeekBegin, nullptr);
+  // The decoder's filters carry state from frame to frame: the frames before
+  // the target are decoded too, so a seek gives what a linear read gives.
+  int64_t index = std::clamp<int64_t>(target, 0, length) / kGsmFrameSamples;
+  int16_t dropped[kGsmFrameSamples];
+  for (int64_t i = 0; i < index; ++i)
+    if (!DecodeNext(dropped)) return;
+  if (target > 0 && target < length && DecodeNext(frame)) offset = static_cast<int>(target % kGsmFrameSamples);
 }
 
 void OpenGsmFileSource(LAudioSourceRef* out, const char16_t* path) {

@@ -26,8 +26,8 @@ AVCodecID CodecOfTag(uint16_t tag) {
 
 float ToFloat(const AVFrame* f, int channel, int index, int channels) {
   switch (f->format) {
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(f->extended_data[0])[index * channels + channel] / 32767.0f;
-    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(f->extended_data[channel])[index] / 32767.0f;
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(f->extended_data[0])[index * channels + channel] / 32768.0f;
+    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(f->extended_data[channel])[index] / 32768.0f;
     case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(f->extended_data[0])[index * channels + channel];
     case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float*>(f->extended_data[channel])[index];
     default: return 0.0f;
@@ -84,6 +84,9 @@ class LWavCodecSource final : public LAudioSource {
     }
     framesPerBlock = perBlock > 0 ? perBlock : 1;
     length = static_cast<int64_t>(blocks) * perBlock + last;
+    // GSM carries its filter state from block to block: the probe's blocks
+    // must not stay in it, and a seek decodes from the first block on.
+    carriesState = id == AV_CODEC_ID_GSM_MS;
     Seek(0);
   }
   ~LWavCodecSource() override {
@@ -108,8 +111,8 @@ class LWavCodecSource final : public LAudioSource {
           break;
         }
         ++nextBlock;
-        used = skip;
-        skip = 0;
+        used = std::min<int64_t>(skip, frame->nb_samples);
+        skip -= used;
         continue;
       }
       int64_t n = std::min({frames - done, static_cast<int64_t>(frame->nb_samples) - used, length - position - done});
@@ -125,14 +128,15 @@ class LWavCodecSource final : public LAudioSource {
   int64_t GetPosition() override { return position; }
   int64_t GetLength() override { return length; }
   // The target's block is decoded from its start and the frames before the
-  // target dropped: the block header carries the predictor, so the result
-  // is exact.
+  // target dropped: an ADPCM block header carries the predictor, so the
+  // result is exact. GSM decodes from the first block with a fresh state.
   void Seek(int64_t target) override {
     position = target;
     if (state != 0) return;
     int64_t from = std::clamp<int64_t>(target, 0, length);
-    nextBlock = static_cast<uint64_t>(from / framesPerBlock);
-    skip = from % framesPerBlock;
+    nextBlock = carriesState ? 0 : static_cast<uint64_t>(from / framesPerBlock);
+    skip = carriesState ? from : from % framesPerBlock;
+    if (carriesState) avcodec_flush_buffers(context);
     frame->nb_samples = 0;
     used = 0;
   }
@@ -165,6 +169,7 @@ class LWavCodecSource final : public LAudioSource {
   AVPacket* packet = nullptr;
   uint8_t* block = nullptr;
   int64_t framesPerBlock = 1;
+  bool carriesState = false;
   int64_t length = 0;
   int64_t position = 0;
   uint64_t nextBlock = 0;

@@ -17,7 +17,8 @@ LFFmpegMediaReader::LFFmpegMediaReader()
     : lastTime_(AV_NOPTS_VALUE),
       expectedTime_(AV_NOPTS_VALUE),
       audioLast_(AV_NOPTS_VALUE),
-      audioExpected_(AV_NOPTS_VALUE) {
+      audioExpected_(AV_NOPTS_VALUE),
+      audioOrigin_(AV_NOPTS_VALUE) {
   output_.image.format = kPixelNone;
 }
 
@@ -72,6 +73,7 @@ bool LFFmpegMediaReader::Open(const char16_t* path) {
     return false;
   }
   format_ = format;
+  url_ = url;
   if (format->iformat && format->iformat->name && std::strcmp(format->iformat->name, "swf") == 0) ApplySwfTiming(path);
   return true;
 }

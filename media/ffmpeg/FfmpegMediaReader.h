@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "base/ByteBuffer.h"
 #include "base/Rational.h"
@@ -24,6 +25,7 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 
 // Largest picture side and size the reader sizes buffers for; a stream
 // claiming more is refused rather than trusted.
@@ -109,12 +111,19 @@ class LFFmpegMediaReader {
   // Opens the stream's decoder and the sample ring; a new source holding a
   // reference to the reader, or the shared silent source on failure.
   LAudioSource* OpenAudio(int32_t choice, bool requireParameters);
-  // The decoder delay dropped from the start: MP3 1105 frames, WMA v2 8200
-  // samples. Call after OpenAudio, before the first read.
+  // The decoder delay dropped from the start of a video file's sound: MP3
+  // 1105 frames, WMA v2 8200 samples (a sound file's is what libavcodec
+  // drops). Call after OpenAudio, before the first read.
   void SetAudioStartPadding();
-  // Serves frames × channels interleaved floats, silence where the file has
-  // none (late start, gaps, the end).
+  // Serves all frames × channels interleaved floats asked for, silence where
+  // the file has none (a video file's late start, gaps, the end).
   void ReadAudio(float* buffer, int64_t frames);
+  // A file whose only pictures are cover art: its sound is counted from its
+  // first decoded sample, as ffmpeg decodes it, with no start aligned to a
+  // video and no gaps filled, and its seeks land on the exact sample.
+  bool IsAudioOnly() const { return audioOnly_; }
+  // Audio-only files: to the exact sample frame of the linear decode.
+  bool SeekAudioFrame(int64_t frame);
   int32_t AudioRate() const { return audioRate_; }
   int32_t AudioChannels() const { return audioChannels_; }
   int64_t AudioLengthFrames() const;
@@ -139,7 +148,21 @@ class LFFmpegMediaReader {
   bool SeekAudioOnly(int64_t ms);
   void ResetAfterFileSeek();
   // audio delivery
-  int64_t FillAudio(int64_t frames);
+  // Decodes until the ring holds goal samples (owed silence counts), the
+  // ring is nearly full or the stream ended.
+  int64_t FillAudio(int64_t goal);
+  AVCodecContext* CreateAudioDecoder(AVStream* stream);
+  // Audio-only files: the first decoded block after a file seek placed by
+  // its time; from the start again when timestamps cannot place it.
+  void AlignAudioOnly(AVFrame* frame);
+  void FillAudioOnlyGap(AVFrame* frame);
+  bool RestartAudio();
+  bool SeeksAudioByTime() const;
+  // The end is found before the caller's length runs out, so the exact
+  // length is known when the last block is read.
+  void LookAheadToEnd();
+  // The stream's length in samples from its header; -1 when it gives none.
+  int64_t DeclaredAudioFrames() const;
   void AdjustAudioTimestamps(AVPacket* packet);
   bool DecodeAudio(AVPacket* packet);  // null drains; false when nothing came out
   bool StoreFrame(AVFrame* frame);
@@ -199,6 +222,14 @@ class LFFmpegMediaReader {
   bool audioDecoded_ = false;
   bool audioEnded_ = false;
   bool audioDrainSent_ = false;
+  bool audioOnly_ = false;
+  int64_t audioOrigin_;         // time of sample 0 in samples, once decoded
+  int64_t audioHead_ = 0;       // frame of the next decoded sample
+  int64_t audioRead_ = 0;       // frame of the next sample handed out
+  int64_t audioAlignTarget_ = -1;  // frame a file seek aims at, until placed
+  bool audioAlignFailed_ = false;
+  int64_t audioEndFrame_ = -1;  // exact length once the decode reached the end
+  std::string url_;             // the opened file, for a decode from the start
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   int32_t videoStream_ = -1;

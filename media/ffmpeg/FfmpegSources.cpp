@@ -1,5 +1,7 @@
 #include "media/ffmpeg/FfmpegSources.h"
 
+#include <algorithm>
+
 #include "base/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 
@@ -37,6 +39,21 @@ int64_t LFFmpegAudioSource::GetLength() { return reader_->AudioLengthFrames(); }
 
 void LFFmpegAudioSource::Seek(int64_t frame) {
   if (frame < 0) frame = 0;
+  if (reader_->IsAudioOnly()) {
+    if (reader_->SeekAudioFrame(frame)) position_ = frame;
+    return;
+  }
+  // A video file's reader seeks its pictures and sound together, to a
+  // millisecond: it lands on that millisecond's first frame, and the frames
+  // from there to the target are read and dropped.
   int64_t ms = (frame % sampleRate) * 1000 / sampleRate + (frame / sampleRate) * 1000;
-  if (reader_->Seek(ms)) position_ = frame;
+  if (!reader_->Seek(ms)) return;
+  float scratch[4096];
+  const int64_t perRead = std::max<int64_t>(1, 4096 / channels);
+  for (int64_t left = frame - ms * sampleRate / 1000; left > 0;) {
+    int64_t n = std::min(left, perRead);
+    reader_->ReadAudio(scratch, n);
+    left -= n;
+  }
+  position_ = frame;
 }

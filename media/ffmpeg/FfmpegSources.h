@@ -29,8 +29,9 @@ class LFFmpegAudioSource : public LAudioSource {
   void Read(float* buffer, int64_t frames) override;
   int64_t GetPosition() override { return position_; }
   int64_t GetLength() override;
-  // To the exact frame: the reader seeks to its millisecond and drops the
-  // samples before it.
+  // To the exact frame: an audio file's reader lands on the sample itself;
+  // a video file's seeks to the millisecond, and the frames from there to
+  // the target are dropped.
   void Seek(int64_t frame) override;
 
  private:

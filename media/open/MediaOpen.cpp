@@ -145,6 +145,15 @@ LAudioSourceRef OpenMediaAudioSource(LProgressSink& sink, const char16_t* path, 
     if (Usable(current)) return current;
   }
   if (sink.IsCancelled()) return LAudioSourceRef(GetSilentAudioSource());
+  // Sound files of the lossy codecs go to FFmpeg ahead of the own
+  // demultiplexers and the platform role: it drops the encoder delay and
+  // padding their headers mark (LAME/Xing, the MP4 edit list, the ADTS and
+  // WMA decoders' priming) as ffmpeg's own decode does, so a clip starts on
+  // its first sample and ends on its last.
+  if (!disc && FfmpegInstalled() && ExtensionIs(path, {u".mp3", u".m4a", u".aac", u".adts", u".wma"})) {
+    LAudioSourceRef decoded = OpenFfmpegAudioSource(sink, path, nullptr, stream);
+    if (Usable(decoded)) return decoded;
+  }
   if (readers.containerAudio) {
     Take(current, readers.containerAudio(path, stream));
     if (Usable(current)) return current;

@@ -104,7 +104,7 @@ TEST(VocFileSource, BlocksRepeatsSilenceAndRefusals) {
   ASSERT_EQ(s->state, kAudioStateUsable);
   EXPECT_EQ(s->sampleRate, 10000);
   EXPECT_EQ(s->channels, 1);
-  EXPECT_EQ(ReadFrames(s.get(), 2)[1], (1 - 128) / 127.0f);
+  EXPECT_EQ(ReadFrames(s.get(), 2)[1], (1 - 128) / 128.0f);
 
   // Extended block: mode 1 gives stereo and the rate 256000000 / ((65536 - D) × 2).
   std::string ext;
@@ -132,7 +132,7 @@ TEST(VocFileSource, BlocksRepeatsSilenceAndRefusals) {
   s->Seek(3500);
   std::vector<float> at = ReadFrames(s.get(), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(at[i], all[3500 + i]);
-  EXPECT_EQ(at[0], ((500 & 0xFF) - 128) / 127.0f);  // third pass, offset 500
+  EXPECT_EQ(at[0], ((500 & 0xFF) - 128) / 128.0f);  // third pass, offset 500
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(all[i], 0.0f);
 
   std::string fifty;
@@ -171,12 +171,12 @@ TEST(AiffVocReaders, MatchFfmpegOnRealFiles) {
     LOpener open;
     double scale;
   } cases[] = {
-      {"sox16.aiff", "sox '" + source + "' -t aiff \"$OUT\"", OpenAiffFileSource, 1.0 / 32767},
-      {"sox8.aiff", "sox '" + source + "' -b 8 -t aiff \"$OUT\"", OpenAiffFileSource, 1.0 / 127 / 256},
-      {"sox16.voc", "sox '" + source + "' -t voc \"$OUT\"", OpenVocFileSource, 1.0 / 32767},
-      {"sox8.voc", "sox '" + source + "' -b 8 -c 1 -t voc \"$OUT\"", OpenVocFileSource, 1.0 / 127 / 256},
+      {"sox16.aiff", "sox '" + source + "' -t aiff \"$OUT\"", OpenAiffFileSource, 1.0 / 32768},
+      {"sox8.aiff", "sox '" + source + "' -b 8 -t aiff \"$OUT\"", OpenAiffFileSource, 1.0 / 128 / 256},
+      {"sox16.voc", "sox '" + source + "' -t voc \"$OUT\"", OpenVocFileSource, 1.0 / 32768},
+      {"sox8.voc", "sox '" + source + "' -b 8 -c 1 -t voc \"$OUT\"", OpenVocFileSource, 1.0 / 128 / 256},
       {"ff_sowt.aifc", "ffmpeg -nostdin -loglevel error -i '" + source + "' -c:a pcm_s16le -f aiff \"$OUT\"",
-       OpenAiffFileSource, 1.0 / 32767},
+       OpenAiffFileSource, 1.0 / 32768},
       {"ff_fl32.aifc", "ffmpeg -nostdin -loglevel error -i '" + source + "' -c:a pcm_f32be -f aiff \"$OUT\"",
        OpenAiffFileSource, 0},
   };

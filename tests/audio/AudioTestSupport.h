@@ -83,7 +83,7 @@ inline std::vector<float> ReadFrames(LAudioSource* stream, int64_t frames) {
   return out;
 }
 
-inline constexpr float kInt16Factor = 1.0f / 32767.0f;
+inline constexpr float kInt16Factor = 1.0f / 32768.0f;
 
 // Where fixtures made by the external tools live: under the build tree,
 // shared by every test of this build.

@@ -163,6 +163,38 @@ TEST_F(AudioCacheTest, TooLittleFreeSpaceCachesNothing) {
   EXPECT_FALSE(Exists(id, ".aud"));
 }
 
+// A decoder that finds its true length only as it reads: a header that
+// counted the encoder's padding (too long), one that missed frames (too
+// short), and none at all (a length one block ahead of the reads).
+class LLengthFoundLateSource final : public LFunctionSource {
+ public:
+  LLengthFoundLateSource(int64_t frames, int64_t declared)
+      : LFunctionSource(8000, 2, frames, [](int64_t f, int c) { return Index(f, c); }), declared(declared) {}
+  int64_t GetLength() override {
+    if (declared < 0) return std::min(position + 1000, frames);
+    // Known once the decode is within a block of the end.
+    return position + 8192 >= std::min(declared, frames) ? frames : declared;
+  }
+  int64_t declared;
+};
+
+TEST_F(AudioCacheTest, TheEntryHoldsTheLengthTheSourceFindsAtItsEnd) {
+  for (int64_t declared : {int64_t{21000}, int64_t{18000}, int64_t{-1}}) {
+    SCOPED_TRACE(declared);
+    LAudioSourceRef source(new LLengthFoundLateSource(20000, declared));
+    uint16_t id = AllocAudioCacheId();
+    int64_t frames = 0;
+    ASSERT_EQ(ProcessAudioIntoCache(nullptr, source, id, &frames), 0);
+    EXPECT_EQ(frames, 20000);
+    EXPECT_EQ(GetAudioCacheFrameCount(id), 20000);
+    LAudioSourceRef stream(new LAudFileSource(id, 8000, 2, 1.0f, false));
+    stream->Seek(19998);
+    std::vector<float> tail = ReadFrames(stream.get(), 2);
+    EXPECT_EQ(tail, (std::vector<float>{Index(19998, 0), Index(19998, 1), Index(19999, 0), Index(19999, 1)}));
+    ReleaseAudioCacheId(id);
+  }
+}
+
 // Judge: a 48 kHz stereo WAV made by ffmpeg, decoded into the cache, reads
 // back as ffmpeg's own float samples, and its loudest peak byte is sox's
 // maximum amplitude within one step.

@@ -61,15 +61,14 @@ TEST(GsmFileSource, LengthNegativeSeekAndFrameRestart) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(head[50 + i], all[i]);
   EXPECT_EQ(stream.GetPosition(), 50);
 
-  // Seeking to 500 decodes frame 3 from a fresh state: the same samples as a
-  // fresh decoder given frames 3.. as its first frames.
-  std::string tail(bytes.begin() + 3 * 33, bytes.end());
-  WriteBytes(folder.Native("tail.gsm"), tail);
-  LGsmFileSource fresh(folder.Path("tail.gsm").c_str());
-  std::vector<float> expected = ReadFrames(&fresh, 300);
-  stream.Seek(500);
-  std::vector<float> got = ReadFrames(&stream, 280);
-  for (int i = 0; i < 280; ++i) ASSERT_EQ(got[i], expected[20 + i]) << i;
+  // The decoder's filters carry state from frame to frame: a seek, forward
+  // or back, gives exactly what the linear read gave there.
+  for (int64_t at : {500, 15990, 160, 1}) {
+    SCOPED_TRACE(at);
+    stream.Seek(at);
+    std::vector<float> got = ReadFrames(&stream, 280);
+    for (int64_t i = 0; i < 280 && at + i < 16000; ++i) ASSERT_EQ(got[i], all[at + i]) << i;
+  }
 }
 
 TEST(GsmFileSource, MissingFileReadsSilence) {

@@ -30,13 +30,14 @@ TEST(SampleFormats, StoredValuesConvertAsTheFormatsDefine) {
     std::vector<uint8_t> bytes;
     float want;
   } cases[] = {
-      {LSampleType::kUInt8, {0}, -128.0f / 127.0f},  // -1.00787, beyond -1.0
+      // ffmpeg's scaling: by 2^-7, 2^-15 and 2^-31.
+      {LSampleType::kUInt8, {0}, -1.0f},
       {LSampleType::kUInt8, {128}, 0.0f},
-      {LSampleType::kUInt8, {255}, 1.0f},
-      {LSampleType::kInt8, {0x81}, -1.0f},
-      {LSampleType::kInt16LE, {0x00, 0x80}, -32768.0f * (1.0f / 32767.0f)},  // -1.0000305
-      {LSampleType::kInt16LE, {0xFF, 0x7F}, 1.0f},
-      {LSampleType::kInt16BE, {0x7F, 0xFF}, 1.0f},
+      {LSampleType::kUInt8, {255}, 127.0f / 128.0f},
+      {LSampleType::kInt8, {0x81}, -127.0f / 128.0f},
+      {LSampleType::kInt16LE, {0x00, 0x80}, -1.0f},
+      {LSampleType::kInt16LE, {0xFF, 0x7F}, 32767.0f / 32768.0f},
+      {LSampleType::kInt16BE, {0x7F, 0xFF}, 32767.0f / 32768.0f},
       {LSampleType::kInt24LE, {0x00, 0x00, 0x80}, -1.0f},
       {LSampleType::kInt24BE, {0x40, 0x00, 0x00}, 0.5f},
       {LSampleType::kInt32LE, {0x00, 0x00, 0x00, 0xC0}, -0.5f},
@@ -44,18 +45,16 @@ TEST(SampleFormats, StoredValuesConvertAsTheFormatsDefine) {
       {LSampleType::kFloat32BE, {0x3F, 0xC0, 0x00, 0x00}, 1.5f},
       {LSampleType::kFloat64LE, {0, 0, 0, 0, 0, 0, 0xE0, 0xBF}, -0.5f},
       {LSampleType::kFloat64BE, {0x3F, 0xD0, 0, 0, 0, 0, 0, 0}, 0.25f},
-      {LSampleType::kALaw, {0xAA}, 1.0f},
-      {LSampleType::kALaw, {0x2A}, -1.0f},
+      {LSampleType::kALaw, {0xAA}, 32256.0f / 32768.0f},
+      {LSampleType::kALaw, {0x2A}, -32256.0f / 32768.0f},
+      {LSampleType::kMuLaw, {0x00}, -32124.0f / 32768.0f},
+      {LSampleType::kMuLaw, {0x80}, 32124.0f / 32768.0f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeOne(c.type, c.bytes), c.want) << static_cast<int>(c.type);
   }
-  EXPECT_NEAR(DecodeOne(LSampleType::kUInt8, {0}), -1.00787f, 1e-5f);
-  EXPECT_NEAR(DecodeOne(LSampleType::kInt16LE, {0x00, 0x80}), -1.0000305f, 1e-7f);
-  EXPECT_NEAR(DecodeOne(LSampleType::kMuLaw, {0x00}), -0.99590f, 1e-5f);
-  EXPECT_NEAR(DecodeOne(LSampleType::kMuLaw, {0x80}), 0.99590f, 1e-5f);
   EXPECT_EQ(MuLawToFloat(0xFF), 0.0f);
-  EXPECT_EQ(ALawToFloat(0x55), -8 * 16 * 1.9376241e-6f);  // the smallest A-law step
+  EXPECT_EQ(ALawToFloat(0x55), -8.0f / 32768.0f);  // the smallest A-law step
 }
 
 TEST(SampleFormats, TheLargestG711CodesBoundEveryOther) {
@@ -74,18 +73,19 @@ TEST(SampleFormats, EncodersRoundSaturateAndStoreNaNAsSilence) {
     std::vector<uint8_t> want;
   } cases[] = {
       {LSampleType::kUInt8, 1.0f, {255}},
-      {LSampleType::kUInt8, -1.0f, {1}},
+      {LSampleType::kUInt8, -1.0f, {0}},
       {LSampleType::kUInt8, 0.0f, {128}},
-      {LSampleType::kUInt8, 0.9f / 127.0f, {128}},  // 128.9 truncated
+      {LSampleType::kUInt8, 0.9f / 128.0f, {128}},  // 128.9 truncated
       {LSampleType::kUInt8, 3.0f, {255}},
       {LSampleType::kUInt8, -3.0f, {0}},
       {LSampleType::kUInt8, nan, {128}},
       {LSampleType::kInt16LE, 1.0f, {0xFF, 0x7F}},
-      {LSampleType::kInt16LE, -1.0f, {0x01, 0x80}},
+      {LSampleType::kInt16LE, -1.0f, {0x00, 0x80}},
       {LSampleType::kInt16LE, 2.0f, {0xFF, 0x7F}},
       {LSampleType::kInt16LE, -inf, {0x00, 0x80}},
       {LSampleType::kInt16LE, nan, {0x00, 0x00}},
-      {LSampleType::kInt16BE, -1.0f, {0x80, 0x01}},
+      {LSampleType::kInt16BE, -1.0f, {0x80, 0x00}},
+      {LSampleType::kInt16LE, 0.5f / 32768.0f, {0x01, 0x00}},  // halves round away from zero
       {LSampleType::kInt24LE, 1.0f, {0xFF, 0xFF, 0x7F}},
       {LSampleType::kInt24LE, -2.0f, {0x00, 0x00, 0x80}},
       {LSampleType::kInt24BE, 0.5f, {0x40, 0x00, 0x00}},
@@ -97,7 +97,7 @@ TEST(SampleFormats, EncodersRoundSaturateAndStoreNaNAsSilence) {
       // 0.5 × 2147483647 is 1073741823.5: halves round away from zero.
       {LSampleType::kInt32LE, 0.5f, {0x00, 0x00, 0x00, 0x40}},
       {LSampleType::kInt32LE, -0.5f, {0x00, 0x00, 0x00, 0xC0}},
-      {LSampleType::kUInt8, 0.5f, {191}},  // 191.5 truncated
+      {LSampleType::kUInt8, 0.5f - 0.5f / 128.0f, {191}},  // 191.5 truncated
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeOne(c.type, c.x), c.want) << static_cast<int>(c.type) << " " << c.x;

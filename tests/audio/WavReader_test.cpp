@@ -321,16 +321,13 @@ std::vector<float> ExpectedFromRaw(const FfmpegCase& c, const std::string& raw) 
   const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
   std::string as = c.decodeAs;
   if (as == "u8") {
-    for (size_t i = 0; i < raw.size(); ++i) want.push_back(static_cast<float>(static_cast<int>(p[i]) - 128) / 127.0f);
+    for (size_t i = 0; i < raw.size(); ++i) want.push_back(static_cast<float>(static_cast<int>(p[i]) - 128) / 128.0f);
   } else if (as == "s16le") {
-    const float factor = std::string(c.codec) == "pcm_alaw" || std::string(c.codec) == "pcm_mulaw"
-                             ? 16 * 1.9376241e-6f
-                             : 1.0f / 32767.0f;
+    // ffmpeg's scaling for every 16-bit value, G.711's decoded ones too.
     for (size_t i = 0; i + 1 < raw.size(); i += 2) {
       int16_t v;
       std::memcpy(&v, p + i, 2);
-      want.push_back(factor == 1.0f / 32767.0f ? static_cast<float>(v) * factor
-                                               : static_cast<float>(v * 16) * 1.9376241e-6f);
+      want.push_back(static_cast<float>(v) / 32768.0f);
     }
   } else if (as == "s32le") {
     for (size_t i = 0; i + 3 < raw.size(); i += 4) {

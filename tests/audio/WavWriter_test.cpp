@@ -71,7 +71,7 @@ TEST(LWavFileWriter, EmptyAndTinyFilesHaveTheirExactSizes) {
   ASSERT_EQ(tiny.size(), 50u);  // header, 3 samples, a pad byte
   EXPECT_EQ(U32At(tiny, 42), 3u);
   EXPECT_EQ(U32At(tiny, 4), 41u);
-  EXPECT_EQ(tiny.substr(46), std::string("\x01\x80\xFF\x00", 4));
+  EXPECT_EQ(tiny.substr(46), std::string("\x00\x80\xFF\x00", 4));
 }
 
 TEST(LWavFileWriter, HeadersNameTheMemberAndAnExistingFileStartsAfresh) {
@@ -337,7 +337,7 @@ TEST(LWavFileWriter, FfprobeReadsOurFilesAndFfmpegDecodesOurSamplesExactly) {
   ASSERT_TRUE(ok);
   std::vector<int16_t> want(ramp.size());
   for (size_t i = 0; i < ramp.size(); ++i) {
-    double y = std::trunc(static_cast<double>(ramp[i]) * 32767.0 + std::copysign(0.5, ramp[i]));
+    double y = std::trunc(static_cast<double>(ramp[i]) * 32768.0 + std::copysign(0.5, ramp[i]));
     want[i] = static_cast<int16_t>(std::fmax(-32768.0, std::fmin(32767.0, y)));
   }
   ASSERT_EQ(decoded.size(), want.size() * 2);

@@ -268,9 +268,9 @@ TEST_F(FfmpegDelivery, AudioEqualsFfmpegsFloatDecodeAlsoAfterSeeks) {
   for (int64_t at : {int64_t{96000}, int64_t{12345}, int64_t{150001}}) {
     audio->Seek(at);
     std::vector<float> after = ReadAllAudio(audio.get(), 9600);
-    // The seek goes to the millisecond: the exact frame of that millisecond.
-    int64_t exact = (at * 1000 / 48000) * 48;
-    EXPECT_EQ(MaxDifference(after.data(), reference.data() + exact * 2, after.size()), 0.0f) << at;
+    // The seek lands on the frame itself, not on its millisecond.
+    EXPECT_EQ(audio->GetPosition(), at + 9600);
+    EXPECT_EQ(MaxDifference(after.data(), reference.data() + at * 2, after.size()), 0.0f) << at;
   }
 }
 
@@ -306,10 +306,12 @@ TEST_F(FfmpegDelivery, LateAudioStartsWithSilenceAndMp3LosesItsDecoderDelay) {
     ASSERT_TRUE(reader.opened);
     LAudioSourceRef audio(reader->OpenAudio(-1, false));
     ASSERT_EQ(audio->state, kAudioStateUsable);
+    // A sound file: libavcodec drops the delay its LAME header marks, as in
+    // ffmpeg's decode, and nothing more is dropped.
     reader->SetAudioStartPadding();
     std::vector<float> got = ReadAllAudio(audio.get(), 44100);
-    ASSERT_GE(reference.size(), got.size() + 1105);
-    EXPECT_EQ(MaxDifference(got.data(), reference.data() + 1105, got.size()), 0.0f);
+    ASSERT_GE(reference.size(), got.size());
+    EXPECT_EQ(MaxDifference(got.data(), reference.data(), got.size()), 0.0f);
   }
 }
 

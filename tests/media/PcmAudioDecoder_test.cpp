@@ -41,9 +41,9 @@ TEST_F(PcmAudioDecoder, BitDepthChoosesTheSampleSize) {
     float value;
   };
   const Case cases[] = {
-      {8, false, {0xFF}, 1.0f},
-      {12, false, {0xFF, 0x7F}, 1.0f},  // 9-16 bits: signed 16-bit
-      {16, true, {0x7F, 0xFF}, 1.0f},
+      {8, false, {0xFF}, 127.0f / 128.0f},
+      {12, false, {0xFF, 0x7F}, 32767.0f / 32768.0f},  // 9-16 bits: signed 16-bit
+      {16, true, {0x7F, 0xFF}, 32767.0f / 32768.0f},
       {24, false, {0x00, 0x00, 0x80}, -1.0f},
       {20, true, {0x80, 0x00, 0x00}, -1.0f},
       {32, false, {0x00, 0x00, 0x00, 0xC0}, -0.5f},
@@ -78,7 +78,7 @@ TEST_F(PcmAudioDecoder, ReadsWholeSamplesAndPlacesThePacket) {
   EXPECT_EQ(decoder->ReadSamples(out, 16), 5);
   EXPECT_EQ(decoder->ReadSamples(out, 16), 0);
   EXPECT_EQ(decoder->GetPosition(), 48002);  // two whole stereo frames consumed
-  EXPECT_NEAR(out[4], 5.0f / 32767.0f, 1e-9);
+  EXPECT_EQ(out[4], 5.0f / 32768.0f);
 
   // A packet without a time goes on from the previous packet's end.
   Send(decoder.get(), {0, 0, 0, 0}, kNoTimestamp, 1, 44100);
@@ -111,14 +111,14 @@ TEST_F(PcmAudioDecoder, ExchangesBuffersWithTheCaller) {
   EXPECT_EQ(packet.size, 0);
   float out[2];
   ASSERT_EQ(decoder->ReadSamples(out, 2), 2);
-  EXPECT_NEAR(out[0], -0.9959f, 1e-4);
+  EXPECT_EQ(out[0], -32124.0f / 32768.0f);
   EXPECT_EQ(out[1], 0.0f);
 
   std::unique_ptr<LAudioDecoder> alaw(CreateALawAudioDecoder(8000, 1));
   ASSERT_TRUE(alaw);
   Send(alaw.get(), {0xAA}, 0, 1, 8000);  // A-law: the largest positive code
   ASSERT_EQ(alaw->ReadSamples(out, 1), 1);
-  EXPECT_EQ(out[0], 1.0f);
+  EXPECT_EQ(out[0], 32256.0f / 32768.0f);
   EXPECT_EQ(alaw->GetSampleRate(), 8000);
   EXPECT_EQ(alaw->GetChannels(), 1);
 }
