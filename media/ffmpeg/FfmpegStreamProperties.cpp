@@ -15,10 +15,18 @@ const AVStream* StreamOf(AVFormatContext* format, int32_t index) {
 
 }  // namespace
 
+bool IsSinglePictureFile(AVFormatContext* format, int32_t index) {
+  const AVStream* stream = StreamOf(format, index);
+  return stream && format->iformat && format->iformat->name &&
+         std::string_view(format->iformat->name) == "image2" && stream->nb_frames <= 1 && stream->duration <= 1;
+}
+
 int64_t GetStreamDurationMs(AVFormatContext* format, int32_t index) {
   const AVStream* stream = StreamOf(format, index);
   const LFfmpegApi* api = GetFfmpegApi();
   if (!stream || !api) return 0;
+  // Like the picture formats read through their pipes.
+  if (IsSinglePictureFile(format, index)) return INT_MAX;
   if (stream->duration != 0 && stream->duration != AV_NOPTS_VALUE) {
     if (stream->time_base.num != 0 && stream->time_base.den != 0 && api->rescaleQRnd)
       return api->rescaleQRnd(stream->duration, stream->time_base, AVRational{1, 1000},
