@@ -329,8 +329,8 @@ bool LFFmpegMediaReader::SeekToKeyFrame(int64_t target, int64_t limit) {
     const AVPacket* key = nullptr;
     while (!(key = videoQueue_.DropToKeyFrame()) && ReadNextPacket()) {
     }
-    if (!key) return true;  // the end: decoding finds nothing either way
-    int64_t keyTime = key->pts != kFfmpegNoTime ? key->pts : key->dts;
+    // No key frame up to the end: the search landed after the last one.
+    int64_t keyTime = key ? (key->pts != kFfmpegNoTime ? key->pts : key->dts) : limit + 1;
     if (keyTime == kFfmpegNoTime || keyTime <= limit) return true;
     back = back ? back * 2 : second;
   }

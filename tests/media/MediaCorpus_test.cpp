@@ -220,7 +220,6 @@ TEST_P(MediaCorpus, PicturesTimesTagsAndSeeksAreFfmpegs) {
 
   ReadFrames read = ReadToEnd(*source, sink_);
   ASSERT_FALSE(read.pictures.empty());
-  if (getenv("CORPUS_DUMP")) { std::ofstream("/tmp/mf/" + std::string(c.file) + ".ours", std::ios::binary).write((const char*)read.pictures[0].data(), read.pictures[0].size()); }
   std::vector<std::vector<uint8_t>> reference = ReferenceFrames(path, pixel, read.pictures[0].size());
   std::vector<int64_t> probe = ProbeTimes(path);
   ASSERT_EQ(read.pictures.size(), reference.size());
@@ -246,16 +245,18 @@ TEST_P(MediaCorpus, PicturesTimesTagsAndSeeksAreFfmpegs) {
     return;
   }
   EXPECT_GE(source->length, probe.back() + 1) << "the length ends before the last frame";
-  // The frame showing at each position (the last at or before it): the
-  // start, a key frame's interval's first and second half, near the end,
-  // the last frame, then back to 0 after reading to the end.
+  // The frame showing at each position (the last at or before it; our
+  // times, which equal ffprobe's rounded up to the millisecond): the start,
+  // a key frame's interval's first and second half, near the end, the last
+  // frame, then back after reading to the end.
   auto showing = [&](int64_t ms) {
     size_t k = 0;
-    for (size_t i = 0; i < probe.size(); ++i)
-      if (probe[i] <= ms) k = i;
+    for (size_t i = 0; i < read.times.size(); ++i)
+      if (read.times[i] <= ms) k = i;
     return k;
   };
-  for (int64_t ms : {int64_t{0}, int64_t{500}, int64_t{1010}, int64_t{1650}, probe.back(), int64_t{300}, int64_t{0}}) {
+  const int64_t last = read.times.back();
+  for (int64_t ms : {int64_t{0}, int64_t{500}, int64_t{1010}, int64_t{1650}, last, int64_t{300}, int64_t{0}}) {
     SCOPED_TRACE(ms);
     ASSERT_TRUE(source->Seek(ms));
     LVideoFrame frame;
@@ -263,7 +264,7 @@ TEST_P(MediaCorpus, PicturesTimesTagsAndSeeksAreFfmpegs) {
     size_t k = showing(ms);
     EXPECT_EQ(frame.time, read.times[k]);
     EXPECT_TRUE(Packed(frame) == read.pictures[k]) << "not frame " << k;
-    if (ms == probe.back()) {
+    if (ms == last) {
       while (source->ReadFrame(sink_, frame, 0)) {
       }
     }
