@@ -226,7 +226,11 @@ int64_t LMp4Reader::GetNextKeyFrameMs() {
     if (t.readPosition >= t.SampleTotal()) return kNoNextKeyFrame;
     number = t.readPosition + 1;
   }
-  int64_t time = ClampToInt64(t.SampleTime(number)) + FirstEditShift(t);
+  // The key frame's presentation time on the movie's time line.
+  uint64_t index = number - 1, entry = 0, first = 0;
+  int32_t offset = 0;
+  if (!t.CompositionOffsetAt(index, &entry, &first, &offset)) offset = 0;
+  int64_t time = ClampToInt64(t.SampleTime(index)) + offset + FirstEditShift(t);
   return RescaleRounded(time, 1000, t.mediaTimescale, kRoundTowardZero);
 }
 
