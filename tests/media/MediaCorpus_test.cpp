@@ -6,10 +6,12 @@
 // sound against ffmpeg's f32le, and seeks against the frame ffmpeg shows at
 // that time with accurate seeking.
 //
-// Rules where we could differ from ffmpeg: an MP4 or MOV edit list is
-// applied as ffmpeg applies it (the first picture presented at 0, the AAC
-// encoder's priming before 0 and skipped, no trimming at the end), so the
-// times and the sound equal ffmpeg's; the sound is never cut short.
+// MP4 and MOV edit lists are applied as ffmpeg applies them (the first
+// picture presented at 0, the AAC encoder's priming before 0 and skipped),
+// so times and sound equal ffmpeg's. Where we differ on purpose, the case
+// says which rule holds: time 0 is the file's start (Clock), and the sound
+// ends where its stream ends, without the encoder's padding ffmpeg also
+// hands out (Sound). The sound is never cut short.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -182,7 +184,7 @@ enum class Clock {
 // How a file's sound compares with ffmpeg's f32le.
 enum class Sound {
   kExact,          // every sample, from the start, and the length covers them
-  kTrackEnd,       // every sample up to the track's end (MP4's AAC padding)
+  kTrackEnd,       // every sample up to the stream's end (AAC's padding past it)
   kFromFirstPack,  // every sample, as late as the program stream's clock says
   kNotJudged,      // the sound decoders' own fidelity, a matter of their own
 };
@@ -256,9 +258,14 @@ TEST_P(MediaCorpus, PicturesTimesTagsAndSeeksAreFfmpegs) {
   }
   for (size_t i = 0; i < reference.size(); ++i) {
     double psnr = Psnr(read.pictures[i], reference[i]);
-    if (c.pictures == Pictures::kExact) EXPECT_TRUE(read.pictures[i] == reference[i]) << "frame " << i << " PSNR " << psnr;
-    else EXPECT_GE(psnr, 50.0) << "frame " << i;
-    if (probe[i] != kUnknown) EXPECT_NEAR(read.times[i] - shift, probe[i], 1) << "frame " << i;
+    if (c.pictures == Pictures::kExact) {
+      EXPECT_TRUE(read.pictures[i] == reference[i]) << "frame " << i << " PSNR " << psnr;
+    } else {
+      EXPECT_GE(psnr, 50.0) << "frame " << i;
+    }
+    if (probe[i] != kUnknown) {
+      EXPECT_NEAR(read.times[i] - shift, probe[i], 1) << "frame " << i;
+    }
   }
   std::string start = Probe("stream=start_time", path);
   if (start != "N/A" && !start.empty()) {
@@ -336,9 +343,10 @@ TEST_P(MediaCorpus, SoundIsFfmpegsFloatDecode) {
   }
   int64_t compared = frames;
   if (c.sound == Sound::kTrackEnd) {
-    // The sound ends where the track's sample durations end (the video's
-    // length here); ffmpeg also hands out the encoder's padding of the last
-    // packet past it, at most one AAC frame, which is not sound.
+    // The sound ends where the stream ends (an MP4 track's sample
+    // durations, the video's length here; a transport stream's last
+    // packet); ffmpeg also hands out the AAC encoder's padding of the last
+    // packet past it, at most one frame, which is not sound.
     EXPECT_LE(frames - length, 1024);
     EXPECT_GE(frames - length, 0);
     compared = length;
@@ -359,7 +367,7 @@ const CorpusCase kCases[] = {
     {"h264_aac.mp4", true, true, Pictures::kExact, true, Clock::kFileStart, Sound::kTrackEnd},
     {"h264_aac.mov", true, true, Pictures::kExact, true, Clock::kFileStart, Sound::kTrackEnd},
     {"hevc_aac.mp4", true, true, Pictures::kExact, true, Clock::kFileStart, Sound::kTrackEnd},
-    {"h264_aac.ts", true, true, Pictures::kExact, true, Clock::kFileStart, Sound::kNotJudged},
+    {"h264_aac.ts", true, true, Pictures::kExact, true, Clock::kFileStart, Sound::kTrackEnd},
     {"mpeg2_mp2.mpg", true, true, Pictures::kExact, true, Clock::kFirstPack, Sound::kFromFirstPack},
     {"dvd_ac3.vob", true, true, Pictures::kExact, true, Clock::kFirstPack, Sound::kFromFirstPack},
     {"mpeg4_mp3.avi", true, true, Pictures::kExact, true, Clock::kFileStart, Sound::kNotJudged},
