@@ -2,8 +2,9 @@
 // and MPEG-2 program streams (".mpg", ".mpeg", ".vob", ".ps"). One instance
 // serves one kind of stream: in video mode whole access units of the first
 // video stream, otherwise the payloads of the audio PES packets; stamps in
-// 1/90000 s from the start of the stream. The duration comes from the clock
-// references at both ends; seeks use a key-frame index built on first need.
+// 1/90000 s from the start of the stream (its first clock reference). The
+// duration runs from there to the end of the last picture or sound; seeks
+// use a key-frame index built on first need.
 #pragma once
 
 #include <cstdint>
