@@ -1,35 +1,42 @@
 #include "frame/AvPixelFormat.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include "frame/PixelFormat.h"
 
+// The numbers come from the installed libavutil: they moved between FFmpeg
+// releases (BGRA was once 30, which is now 16-bit grey), and a wrong number
+// makes the scaler write another layout into our buffers.
 int32_t PixelFormatToAv(int32_t format) {
   switch (format) {
-    case kPixelBgra32: return 30;
-    case kPixelBgr24: return 3;
-    case kPixelRgb565: return 44;
+    case kPixelBgra32: return AV_PIX_FMT_BGRA;
+    case kPixelBgr24: return AV_PIX_FMT_BGR24;
+    case kPixelRgb565: return AV_PIX_FMT_RGB565LE;
     case kPixelArgb1555:
-    case kPixelRgb555: return 46;
-    case kPixelRgba32: return 28;
-    case kPixelRgb24: return 2;
-    case kPixelYuy2: return 1;
-    case kPixelI420: return 0;
-    case kPixelI420Full: return 12;
-    case kPixelNv12: return 25;
+    case kPixelRgb555: return AV_PIX_FMT_RGB555LE;
+    case kPixelRgba32: return AV_PIX_FMT_RGBA;
+    case kPixelRgb24: return AV_PIX_FMT_RGB24;
+    case kPixelYuy2: return AV_PIX_FMT_YUYV422;
+    case kPixelI420: return AV_PIX_FMT_YUV420P;
+    case kPixelI420Full: return AV_PIX_FMT_YUVJ420P;
+    case kPixelNv12: return AV_PIX_FMT_NV12;
     default: return -1;
   }
 }
 
 int32_t AvToPixelFormat(int32_t avFormat) {
   switch (avFormat) {
-    case 0: return kPixelI420;
-    case 1: return kPixelYuy2;
-    case 2: return kPixelRgb24;
-    case 3: return kPixelBgr24;
-    case 12: return kPixelI420Full;
-    case 28: return kPixelRgba32;
-    case 30: return kPixelBgra32;
-    case 44: return kPixelRgb565;
-    case 46: return kPixelRgb555;  // never ARGB1555: the alpha bit is not known
+    case AV_PIX_FMT_YUV420P: return kPixelI420;
+    case AV_PIX_FMT_YUYV422: return kPixelYuy2;
+    case AV_PIX_FMT_RGB24: return kPixelRgb24;
+    case AV_PIX_FMT_BGR24: return kPixelBgr24;
+    case AV_PIX_FMT_YUVJ420P: return kPixelI420Full;
+    case AV_PIX_FMT_RGBA: return kPixelRgba32;
+    case AV_PIX_FMT_BGRA: return kPixelBgra32;
+    case AV_PIX_FMT_RGB565LE: return kPixelRgb565;
+    case AV_PIX_FMT_RGB555LE: return kPixelRgb555;  // never ARGB1555: the alpha bit is not known
     default: return kPixelNone;
   }
 }

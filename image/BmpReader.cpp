@@ -138,8 +138,12 @@ int DecodeRle(LProgressSink& sink, LDibDecoder& d, LByteStream* stream) {
   LStreamBytes bytes(stream);
   LProgressSteps steps(sink);
   int32_t x = 0, y = 0;
+  // A run past the row's end is clipped there (ImageMagick pads odd widths
+  // to an even run), as other readers do; a run below the last row is
+  // refused.
   auto store = [&](uint32_t index) {
-    if (x >= w || y >= d.height) return false;
+    if (y >= d.height) return false;
+    if (x >= w) return true;
     d.PutIndex(d.Row(y) + static_cast<uint64_t>(x) * 3, index);
     ++x;
     return true;

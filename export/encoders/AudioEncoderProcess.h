@@ -38,6 +38,9 @@ class LAudioEncoderProcess {
   void SetReadTimeout(uint32_t ms) { pipe_.SetTimeout(ms); }
   // Samples per channel of one frame: AAC 1024, MP3 576 or 1152, AMR 160.
   int32_t FrameSize() const;
+  // Samples per channel the program's first frame starts before the first
+  // sample written (the encoder's priming): libavcodec's AAC encoder 1024.
+  int32_t EncoderDelay() const { return kind_ == LAudioProcessKind::kAac ? 1024 : 0; }
   bool Write(const void* bytes, uint64_t size);
   // The end of the audio.
   void CloseInput() { pipe_.CloseInput(); }

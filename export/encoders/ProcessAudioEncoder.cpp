@@ -70,7 +70,9 @@ bool LProcessAudioEncoder::ReceivePacket(LStreamPacket* packet) {
   *packet = LStreamPacket();
   packet->data = frames_.bytes + nextByte_;
   packet->size = n;
-  packet->pts = packet->dts = packetsOut_ * process_->FrameSize();
+  // The priming lies before 0, so the container's edit list skips it and
+  // the sound starts with the picture.
+  packet->pts = packet->dts = packetsOut_ * process_->FrameSize() - process_->EncoderDelay();
   packet->timeBaseNum = 1;
   packet->timeBaseDen = rate_;
   packet->flags = kStreamPacketKey;

@@ -219,6 +219,11 @@ bool LMp4WriterBase::WritePacket(const LStreamPacket& packet, int32_t stream) {
     CaptureParameterSets(track, packet.data, static_cast<uint64_t>(packet.size));
   int64_t pts, dts;
   if (!video) {
+    // The sound runs on its own clock of whole frames; an encoder's priming
+    // (a first packet before 0) starts it early, and the edit list skips it.
+    if (track.sampleCount == 0 && packet.pts != kNoPacketTime && packet.pts < 0 && packet.timeBaseDen > 0)
+      audioClock_ = RescaleRounded(packet.pts, static_cast<int64_t>(packet.timeBaseNum) * track.timeScale,
+                                   static_cast<int64_t>(packet.timeBaseDen) * track.timeBaseNum, kRoundNearest);
     pts = dts = audioClock_;
     audioClock_ += track.frameSize;
   } else {

@@ -40,6 +40,7 @@ struct LFfmpegApi {
   decltype(&avformat_free_context) freeFormat = nullptr;
   decltype(&avio_alloc_context) allocIo = nullptr;
   decltype(&avio_context_free) freeIo = nullptr;
+  decltype(&avio_seek) ioSeek = nullptr;
   // avcodec
   decltype(&avcodec_find_decoder) findDecoder = nullptr;
   decltype(&avcodec_find_encoder) findEncoder = nullptr;

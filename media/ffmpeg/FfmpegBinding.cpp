@@ -84,6 +84,7 @@ void LoadTable(LFfmpegApi& api) {
   Bind(api.freeFormat, api.avformat, "avformat_free_context");
   Bind(api.allocIo, api.avformat, "avio_alloc_context");
   Bind(api.freeIo, api.avformat, "avio_context_free");
+  Bind(api.ioSeek, api.avformat, "avio_seek");
   Bind(api.findDecoder, api.avcodec, "avcodec_find_decoder");
   Bind(api.findEncoder, api.avcodec, "avcodec_find_encoder");
   Bind(api.allocContext, api.avcodec, "avcodec_alloc_context3");

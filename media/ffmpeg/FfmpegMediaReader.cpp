@@ -31,9 +31,15 @@ LFFmpegMediaReader::~LFFmpegMediaReader() {
   FreeSwsContext(scaler_);
   if (api && api->frameFree) {
     api->frameFree(&convertFrame_);
-    api->frameFree(&decodeFrames_[0]);
-    api->frameFree(&decodeFrames_[1]);
-    api->frameFree(&heldB_);
+    // A seek inside the decoded interval swaps the held pictures, so the
+    // second decode frame may be either of them: each is freed once.
+    AVFrame* frames[4] = {decodeFrames_[0], decodeFrames_[1], heldA_, heldB_};
+    for (int i = 0; i < 4; ++i) {
+      bool seen = false;
+      for (int k = 0; k < i; ++k) seen = seen || frames[k] == frames[i];
+      AVFrame* frame = frames[i];
+      if (!seen) api->frameFree(&frame);
+    }
     api->frameFree(&audioFrame_);
   }
   if (api && api->swrFree) api->swrFree(&resampler_);
@@ -165,7 +171,7 @@ bool LFFmpegMediaReader::OpenVideo() {
     if (api->imageFillArrays(convertFrame_->data, convertFrame_->linesize, convertBuffer_,
                              static_cast<AVPixelFormat>(avFormat), width, height, 1) < 0)
       return false;
-    scaler_ = CreateSwsContext(width, height, context->pix_fmt, width, height, avFormat, SWS_FAST_BILINEAR);
+    scaler_ = CreateSwsContext(width, height, context->pix_fmt, width, height, avFormat, SWS_BICUBIC);
     if (!scaler_) return false;
   }
   if (format_->start_time != AV_NOPTS_VALUE) videoTimeOffset_ = -format_->start_time;

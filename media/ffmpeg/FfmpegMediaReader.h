@@ -147,6 +147,9 @@ class LFFmpegMediaReader {
   bool WrapFrame(AVFrame* source, int64_t ms, LVideoFrame& frame);
   bool SeekAudioOnly(int64_t ms);
   void ResetAfterFileSeek();
+  // Seeks the file at or before target (time base units) so that the first
+  // video packet is a key frame presented at or before limit.
+  bool SeekToKeyFrame(int64_t target, int64_t limit);
   // audio delivery
   // Decodes until the ring holds goal samples (owed silence counts), the
   // ring is nearly full or the stream ended.
@@ -252,6 +255,9 @@ bool IsFfmpegCandidateFile(const char16_t* path);
 
 // Stream properties of a format context's stream; see the reader.
 int64_t GetStreamDurationMs(AVFormatContext* format, int32_t stream);
+// A file of one picture read by the image demuxer (a JPEG, say): it has no
+// length and shows at every time.
+bool IsSinglePictureFile(AVFormatContext* format, int32_t stream);
 double GetStreamFrameRate(AVFormatContext* format, int32_t stream, const AVCodecContext* decoder);
 LRational GetStreamSampleAspect(AVFormatContext* format, int32_t stream, const AVCodecContext* decoder);
 // The clockwise turn the display matrix asks for: 90, 180 or 270; 0 for

@@ -50,6 +50,14 @@ AVPacket* LFfmpegPacketQueue::Pop() {
   return packet;
 }
 
+const AVPacket* LFfmpegPacketQueue::DropToKeyFrame() {
+  std::lock_guard<std::mutex> hold(lock_);
+  int64_t dropped = dropped_;  // skipping is not dropping
+  while (head_ && !(head_->packet->flags & AV_PKT_FLAG_KEY)) DropOldestLocked();
+  dropped_ = dropped;
+  return head_ ? head_->packet : nullptr;
+}
+
 void LFfmpegPacketQueue::Clear() {
   std::lock_guard<std::mutex> hold(lock_);
   int64_t dropped = dropped_;  // emptying is not dropping

@@ -24,6 +24,9 @@ class LFfmpegPacketQueue {
   // The oldest packet, now the caller's; null when empty.
   AVPacket* Pop();
   void Clear();
+  // Frees the packets before the first key frame; the key frame now at the
+  // front (still the queue's), or null when the queue emptied.
+  const AVPacket* DropToKeyFrame();
   int64_t Bytes();
   // Packets dropped by the byte cap since the queue was made.
   int64_t Dropped();

@@ -219,7 +219,7 @@ bool LFFmpegMediaReader::WrapFrame(AVFrame* source, int64_t ms, LVideoFrame& out
         scalerHeight_ != source->height) {
       FreeSwsContext(scaler_);
       scaler_ = CreateSwsContext(source->width, source->height, source->format, format.width, format.height,
-                                 PixelFormatToAv(format.format), SWS_FAST_BILINEAR);
+                                 PixelFormatToAv(format.format), SWS_BICUBIC);
       scalerSourceFormat_ = source->format;
       scalerWidth_ = source->width;
       scalerHeight_ = source->height;
@@ -302,12 +302,48 @@ void LFFmpegMediaReader::ResetAfterFileSeek() {
   }
 }
 
+bool LFFmpegMediaReader::SeekToKeyFrame(int64_t target, int64_t limit) {
+  // A format whose index is found by searching the file (a transport
+  // stream's) lands on any picture, often one that needs earlier ones:
+  // decoding from it loses the pictures up to the next key frame. The seek
+  // goes back further until the first key frame read is presented at or
+  // before the limit, or the file's start is reached.
+  const LFfmpegApi* api = GetFfmpegApi();
+  AVStream* stream = format_->streams[videoStream_];
+  int64_t second = std::max<int64_t>(RescaleTime(1000000, kMicroseconds, stream->time_base), 1);
+  int64_t back = 0;
+  for (int attempt = 0;; ++attempt) {
+    bool last = attempt >= 5;
+    int64_t at = last ? INT64_MIN / 2 : target - back;
+    if (api->seekFrame(format_, videoStream_, at, AVSEEK_FLAG_BACKWARD) < 0) {
+      if (attempt == 0) return false;
+      if (last) return false;
+      back = INT64_MAX / 4;
+      continue;
+    }
+    // The image demuxer reads its one picture from the file's start, which
+    // its seek leaves where the first read ended.
+    if (IsSinglePictureFile(format_, videoStream_) && format_->pb && api->ioSeek) api->ioSeek(format_->pb, 0, SEEK_SET);
+    ResetAfterFileSeek();
+    if (last) return true;
+    const AVPacket* key = nullptr;
+    while (!(key = videoQueue_.DropToKeyFrame()) && ReadNextPacket()) {
+    }
+    // No key frame up to the end: the search landed after the last one.
+    int64_t keyTime = key ? (key->pts != kFfmpegNoTime ? key->pts : key->dts) : limit + 1;
+    if (keyTime == kFfmpegNoTime || keyTime <= limit) return true;
+    back = back ? back * 2 : second;
+  }
+}
+
 bool LFFmpegMediaReader::Seek(int64_t ms) {
   const LFfmpegApi* api = GetFfmpegApi();
   if (!format_ || !api->delivers) return false;
   if (format_->iformat && format_->iformat->name && std::strcmp(format_->iformat->name, "swf") == 0) return false;
   if (videoStream_ < 0 || !video_) return SeekAudioOnly(ms);
-  if (ms < 0) ms = 0;
+  // The image demuxer refuses times past its one picture, which shows at
+  // every time.
+  if (ms < 0 || IsSinglePictureFile(format_, videoStream_)) ms = 0;
   std::lock_guard<std::recursive_mutex> hold(seekLock_);
   AVStream* stream = format_->streams[videoStream_];
   AVRational base = stream->time_base;
@@ -364,8 +400,7 @@ bool LFFmpegMediaReader::Seek(int64_t ms) {
       samplesToSkip_ += skip;
     }
   } else {
-    if (api->seekFrame(format_, videoStream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    ResetAfterFileSeek();
+    if (!SeekToKeyFrame(target, h)) return false;
     api->frameUnref(heldA_);
     api->frameUnref(heldB_);
     haveA_ = haveB_ = false;

@@ -61,6 +61,12 @@ int32_t OfferedSubtypes(LLayout layout, uint32_t out[3]) {
   }
 }
 
+// JPEG's pictures (the "J" formats, or a full range tag) use all 256 levels.
+uint32_t RangeOf(int format, AVColorRange range) {
+  bool full = format == AV_PIX_FMT_YUVJ420P || range == AVCOL_RANGE_JPEG;
+  return full ? kMfRangeFull : kMfRangeLimited;
+}
+
 int64_t Align(int64_t v, int64_t a) { return (v + a - 1) / a * a; }
 
 // The decoder's own memory: one contiguous block, the planes one after the
@@ -159,6 +165,7 @@ class LLavcVideoTransform final : public LLavcTransformBase {
     type->height = offeredHeight_;
     type->primaries = primaries_;
     type->transfer = transfer_;
+    type->nominalRange = offeredRange_;
     return kMfOk;
   }
 
@@ -200,13 +207,15 @@ class LLavcVideoTransform final : public LLavcTransformBase {
     LLayout layout = LayoutOf(frame->format);
     int64_t width = wrapped ? block.width : Align(frame->width, 2);
     int64_t height = wrapped ? block.height : Align(frame->height, 2);
-    if (layout != offeredLayout_ || width != offeredWidth_ || height != offeredHeight_ ||
+    uint32_t range = RangeOf(frame->format, frame->color_range);
+    if (layout != offeredLayout_ || width != offeredWidth_ || height != offeredHeight_ || range != offeredRange_ ||
         (wrapped && (layout == kLayoutPlanar420) && IsSwapped(frame) != swapChroma_.load())) {
       if (layout == kLayoutNone) {
         av_frame_free(&frame);
         return kMfFail;  // a picture of a layout the role does not hand out
       }
       offeredLayout_ = layout;
+      offeredRange_ = range;
       offeredWidth_ = static_cast<uint32_t>(width);
       offeredHeight_ = static_cast<uint32_t>(height);
       outputSet_ = false;
@@ -238,6 +247,7 @@ class LLavcVideoTransform final : public LLavcTransformBase {
  private:
   void OfferFor(int format, int width, int height) {
     offeredLayout_ = LayoutOf(format);
+    offeredRange_ = RangeOf(format, AVCOL_RANGE_UNSPECIFIED);
     if (offeredLayout_ == kLayoutPlanar420 || offeredLayout_ == kLayoutNv12 || offeredLayout_ == kLayoutYuy2) {
       LBlockLayout block = BlockLayoutFor(context_, format, width, height);
       offeredWidth_ = static_cast<uint32_t>(block.width);
@@ -374,6 +384,7 @@ class LLavcVideoTransform final : public LLavcTransformBase {
 
   LLayout offeredLayout_ = kLayoutNone;
   uint32_t offeredWidth_ = 0, offeredHeight_ = 0;
+  uint32_t offeredRange_ = kMfRangeLimited;
   uint32_t primaries_ = 0, transfer_ = 0;
   LMfMediaType current_;
   bool outputSet_ = false;

@@ -114,7 +114,14 @@ class LLavfSourceReader final : public LMfSourceReaderRole {
     // (encoder priming) included, where the demultiplexer can go there.
     if (position <= 0 && avformat_seek_file(format_, -1, INT64_MIN, INT64_MIN + 1, INT64_MIN + 1, 0) >= 0) return kMfOk;
     int64_t target = (position > 0 ? position / 10 : 0) + start;
-    return av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ? kMfOk : kMfFail;
+    // In the stream's own time base, rounded down: libavformat rounds a
+    // time in the second half of a frame up to the next frame, and a key
+    // frame there would be taken for one before the target.
+    int index = av_find_default_stream_index(format_);
+    if (index < 0) return av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ? kMfOk : kMfFail;
+    AVRational base = format_->streams[index]->time_base;
+    int64_t stamp = av_rescale_q_rnd(target, AVRational{1, AV_TIME_BASE}, base, AV_ROUND_DOWN);
+    return av_seek_frame(format_, index, stamp, AVSEEK_FLAG_BACKWARD) >= 0 ? kMfOk : kMfFail;
   }
 
   int32_t ReadSample(int32_t stream, uint32_t* flags, LMfSample** sample) override {

@@ -132,7 +132,10 @@ bool LMfAudioDecoder::ObtainBlock() {
         return false;
       }
       started_ = true;
-      blockStart_ = static_cast<int64_t>(static_cast<__int128>(rate_) * sample->time / 10000000);
+      // To the nearest sample: a time in 100 ns units lies up to 100 ns
+      // before the sample it names (1024 samples at 48 kHz are 213333.3).
+      __int128 scaled = static_cast<__int128>(rate_) * sample->time;
+      blockStart_ = static_cast<int64_t>((scaled + (scaled < 0 ? -5000000 : 5000000)) / 10000000);
       ReleaseBlock();
       LMfMediaBuffer* buffer = sample->GetContiguousBuffer();
       delete sample;

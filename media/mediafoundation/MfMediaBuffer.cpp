@@ -98,6 +98,7 @@ void LMfMediaType::CopyFrom(const LMfMediaType& other) {
   interlaceMode = other.interlaceMode;
   primaries = other.primaries;
   transfer = other.transfer;
+  nominalRange = other.nominalRange;
   samplesPerSecond = other.samplesPerSecond;
   channels = other.channels;
   bitsPerSample = other.bitsPerSample;

@@ -118,6 +118,10 @@ LMfSample* MfCreateSampleWithBuffer(uint32_t n);
 // denominator is not positive), saturating instead of overflowing.
 int64_t MfTimeFromPacket(int64_t pts, int32_t num, int32_t den);
 
+// MFNominalRange values: samples over 0-255 or over 16-235.
+inline constexpr uint32_t kMfRangeFull = 1;
+inline constexpr uint32_t kMfRangeLimited = 2;
+
 // A media type: the major type and subtype, the video frame size, rate,
 // aspect, interlacing and colour facts or the audio format, and the codec's
 // user data and sequence header (owned copies).
@@ -144,6 +148,7 @@ class LMfMediaType {
   uint32_t interlaceMode = 0;
   uint32_t primaries = 0;  // MFVideoPrimaries; 0 absent
   uint32_t transfer = 0;   // MFVideoTransferFunction; 0 absent
+  uint32_t nominalRange = 0;  // MF_MT_VIDEO_NOMINAL_RANGE: kMfRangeFull or kMfRangeLimited; 0 absent
   uint32_t samplesPerSecond = 0;  // audio
   uint32_t channels = 0;
   uint32_t bitsPerSample = 0;

@@ -207,6 +207,8 @@ bool LMfVideoDecoder::ApplyOutputType(uint32_t index) {
     return false;
   LMfMediaType current;
   if (transform_->GetOutputCurrentType(&current) != kMfOk) return false;
+  // Planar pictures over all 256 levels (MJPEG's) are tagged so.
+  if (outputFormat_ == kPixelI420 && current.nominalRange == kMfRangeFull) outputFormat_ = kPixelI420Full;
   transfer_.decoderWidth = static_cast<int32_t>(current.width);
   transfer_.decoderHeight = static_cast<int32_t>(current.height);
   LImageFormat& format = transfer_.frameFormat;

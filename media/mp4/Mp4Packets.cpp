@@ -27,6 +27,31 @@ uint64_t LMp4Reader::FrameBytes(const LMp4Track& track) const {
   return uint64_t{track.audio.channels} * (track.audio.bitsPerSample / 8);
 }
 
+int64_t LMp4Reader::EditShift(const LMp4Track& track, int64_t pts, bool* edited) const {
+  *edited = false;
+  if (!track.edits.used) return 0;
+  uint32_t timescale = track.mediaTimescale ? track.mediaTimescale : 1000;
+  int64_t delay = RescaleRounded(track.startDelayMs, timescale, 1000, kRoundNearest);
+  int64_t running = 0, add = 0;
+  for (uint64_t e = 0; e < track.edits.used; ++e) {
+    const LMp4EditEntry& edit = track.edits[e];
+    if (edit.mediaTime == -1) continue;
+    int64_t span = RescaleRounded(edit.segmentDuration, timescale, movieTimescale_, kRoundNearest);
+    running = span > 0 && running > INT64_MAX - span ? INT64_MAX : running + span;
+    add = delay - edit.mediaTime;
+    *edited = true;
+    if (pts <= running) break;
+  }
+  // Samples past the last edit keep that edit's shift rather than none, so
+  // the stamps stay continuous.
+  return add;
+}
+
+int64_t LMp4Reader::FirstEditShift(const LMp4Track& track) const {
+  bool edited = false;
+  return EditShift(track, INT64_MIN, &edited);
+}
+
 bool LMp4Reader::ReadPacket(LMediaPacket& packet) { return selected_ && ReadTrackPacket(*selected_, packet); }
 
 bool LMp4Reader::ReadTrackPacket(LMp4Track& track, LMediaPacket& packet) {
@@ -109,33 +134,19 @@ bool LMp4Reader::ReadTrackPacket(LMp4Track& track, LMediaPacket& packet) {
     while (c.syncEntry < track.syncSamples.used && track.syncSamples[c.syncEntry] <= i + 1) ++c.syncEntry;
   }
 
-  if (track.edits.used) {
-    // Both stamps move so that every track starts at the reader's largest
-    // media start plus its own delay.
-    int64_t shift = RescaleRounded(largestMediaStartMs_ + track.startDelayMs, timescale, 1000, kRoundNearest);
-    int64_t running = 0, add = 0;
-    bool any = false;
-    for (uint64_t e = 0; e < track.edits.used; ++e) {
-      const LMp4EditEntry& edit = track.edits[e];
-      if (edit.mediaTime == -1) continue;
-      int64_t span = RescaleRounded(edit.segmentDuration, timescale, movieTimescale_, kRoundNearest);
-      running = span > 0 && running > INT64_MAX - span ? INT64_MAX : running + span;
-      add = shift - edit.mediaTime;
-      any = true;
-      if (pts <= running) break;
-    }
-    // Samples past the last edit keep that edit's shift rather than none,
-    // so the stamps stay continuous.
-    if (any) {
-      pts += add;
-      dts += add;
-    }
-  }
+  // The edit list places the track on the movie's time line as ffmpeg
+  // does: a media time moves to its edit's start, so the first presented
+  // sample starts at 0 (B-frame reordering) and the audio encoder's priming
+  // lies before 0, where the sound source skips it.
+  bool edited = false;
+  int64_t add = EditShift(track, pts, &edited);
+  pts += add;
+  dts += add;
 
   track.readPosition = next;
   c.highestRead = next;
 
-  if (pts < 0) {
+  if (pts < 0 && !edited) {
     if (dts >= 0) {
       pts = dts;
     } else if (track.stts.used) {
@@ -149,13 +160,14 @@ bool LMp4Reader::ReadTrackPacket(LMp4Track& track, LMediaPacket& packet) {
 
 bool LMp4Reader::Seek(int64_t timeMs) {
   if (!videoTrack_) return false;
-  return videoTrack_->Seek(RescaleRounded(timeMs, videoTrack_->mediaTimescale, 1000, kRoundTowardZero), 0);
+  int64_t target = RescaleRounded(timeMs, videoTrack_->mediaTimescale, 1000, kRoundTowardZero);
+  return videoTrack_->Seek(target - FirstEditShift(*videoTrack_), 0);
 }
 
 bool LMp4Reader::SeekWithMargin(int64_t timeMs, int64_t marginMs) {
   if (!videoTrack_) return false;
   uint32_t ts = videoTrack_->mediaTimescale;
-  return videoTrack_->Seek(RescaleRounded(timeMs, ts, 1000, kRoundTowardZero),
+  return videoTrack_->Seek(RescaleRounded(timeMs, ts, 1000, kRoundTowardZero) - FirstEditShift(*videoTrack_),
                            RescaleRounded(marginMs, ts, 1000, kRoundTowardZero));
 }
 
@@ -214,15 +226,22 @@ int64_t LMp4Reader::GetNextKeyFrameMs() {
     if (t.readPosition >= t.SampleTotal()) return kNoNextKeyFrame;
     number = t.readPosition + 1;
   }
-  return RescaleRounded(ClampToInt64(t.SampleTime(number)), 1000, t.mediaTimescale, kRoundTowardZero);
+  // The key frame's presentation time on the movie's time line.
+  uint64_t index = number - 1, entry = 0, first = 0;
+  int32_t offset = 0;
+  if (!t.CompositionOffsetAt(index, &entry, &first, &offset)) offset = 0;
+  int64_t time = ClampToInt64(t.SampleTime(index)) + offset + FirstEditShift(t);
+  return RescaleRounded(time, 1000, t.mediaTimescale, kRoundTowardZero);
 }
 
 int64_t LMp4Reader::GetAudioLength() {
   if (!audioTrack_) return 0;
-  uint64_t total = audioTrack_->TotalDuration();
+  // The sound runs to its last sample from where the edit list puts it.
+  int64_t total = ClampToInt64(audioTrack_->TotalDuration()) + FirstEditShift(*audioTrack_);
+  if (total < 0) total = 0;
   uint32_t rate = audioTrack_->audio.sampleRate, ts = audioTrack_->mediaTimescale;
-  if (rate == ts) return ClampToInt64(total);
-  return RescaleRounded(ClampToInt64(total), rate, ts, kRoundDown);
+  if (rate == ts) return total;
+  return RescaleRounded(total, rate, ts, kRoundDown);
 }
 
 int64_t LMp4Reader::GetSampleCount() { return selected_ ? selected_->sampleCount : 0; }
@@ -264,7 +283,7 @@ bool LMp4Reader::SeekAudioSample(int64_t sample) {
     if (rate == 0) return false;
     position = RescaleRounded(sample, ts, rate, kRoundDown);
   }
-  return audioTrack_->Seek(position, 0);
+  return audioTrack_->Seek(position - FirstEditShift(*audioTrack_), 0);
 }
 
 int32_t LMp4Reader::GetAudioCodec() {

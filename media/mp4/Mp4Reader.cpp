@@ -189,8 +189,6 @@ bool LMp4Reader::ParseMoov(uint64_t offset, uint64_t payload) {
         result = false;
         break;
       }
-      if ((track->IsAudio() || track->IsVideo()) && track->mediaStartMs > largestMediaStartMs_)
-        largestMediaStartMs_ = track->mediaStartMs;
       if (!selected_) SelectTrack(track);
       delete track;  // null when it was taken
     }

@@ -108,6 +108,10 @@ class LMp4Reader : public LContainerReader {
   // Packets (Mp4Packets.cpp)
   bool ReadTrackPacket(LMp4Track& track, LMediaPacket& packet);
   int32_t ResolveMpegAudioLayer();
+  // What the edit list adds to a track's media time at raw presentation
+  // time pts (*edited tells whether an edit applied), and at its start.
+  int64_t EditShift(const LMp4Track& track, int64_t pts, bool* edited) const;
+  int64_t FirstEditShift(const LMp4Track& track) const;
   uint64_t FrameBytes(const LMp4Track& track) const;
 
   LFileHandle file_ = kInvalidFileHandle;
@@ -139,7 +143,6 @@ class LMp4Reader : public LContainerReader {
 
   uint8_t moovSeen_ = 0;
   uint8_t sidxSeen_ = 0;
-  int64_t largestMediaStartMs_ = 0;
   uint8_t fragmented_ = 0;
 
   LVideoStreamInfo* videoStreams_ = nullptr;

@@ -170,11 +170,23 @@ void LMpegPsReader::EmitAccessUnit(uint64_t n, LMediaPacket& packet) {
     dts = pts;
     dtsFromStream = true;
   }
-  if (pts < 0) pts = previousPts_ >= 0 ? previousPts_ + frameDuration_ : 0;
-  if (dts < 0) dts = previousDts_ >= 0 ? previousDts_ + frameDuration_ : pts;
+  // An MPEG-1/2 picture without a stamp of its own is shown where its
+  // place in the group of pictures says, counted from a stamped picture of
+  // the group (the B-pictures between the reference pictures come first);
+  // other pictures follow the last one shown.
+  bool groupStart = false;
+  int32_t place = MpegTemporalReference(videoCodec_, pending_.items + pendingStart_, n, &groupStart);
+  // A group's place 0 follows the last picture shown before it.
+  if (groupStart) groupAnchor_ = latestPts_ >= 0 ? latestPts_ + frameDuration_ : -1;
+  bool placed = !ptsFromStream && place >= 0 && groupAnchor_ >= 0;
+  if (pts < 0 && !placed) pts = previousPts_ >= 0 ? previousPts_ + frameDuration_ : 0;
+  if (dts < 0) dts = previousDts_ >= 0 ? previousDts_ + frameDuration_ : (pts >= 0 ? pts : 0);
   if (timeBase_ == -1) timeBase_ = dtsFromStream && dts < pts ? dts : pts;
   if (ptsFromStream) pts = Relative(pts, timeBase_);
   if (dtsFromStream) dts = Relative(dts, timeBase_);
+  if (placed) pts = groupAnchor_ + place * frameDuration_;
+  if (ptsFromStream && place >= 0) groupAnchor_ = pts - place * frameDuration_;
+  if (pts > latestPts_) latestPts_ = pts;
   if (previousDts_ >= 0 && dts <= previousDts_) dts = previousDts_ + frameDuration_;
   if (pts < dts) pts = dts;
   previousPts_ = pts;
@@ -291,6 +303,7 @@ void LMpegPsReader::BuildSeekIndex() {
     } else {
       uint64_t want = payload != UINT64_MAX && payload < 4096 ? payload : 4096;
       uint64_t got = file_.Read(head.items, want);
+      if (HasMpegBPicture(videoCodec_, head.items, got)) seekReordered_ = true;
       int64_t before = UnitsBeforeKeyFrame(videoCodec_, head.items, got, true);
       if (before >= 0 && pts >= 0) {
         if (timeBase_ == -1) timeBase_ = pts;
@@ -298,7 +311,8 @@ void LMpegPsReader::BuildSeekIndex() {
         // in it is that many frames on.
         int64_t time = (Relative(pts, timeBase_) + before * frameDuration_) / 90;
         if (seekIndex_.used == 0 || seekIndex_[seekIndex_.used - 1].timeMs != time) {
-          if (!AppendItem(seekIndex_, LPsSeekEntry{time, static_cast<int64_t>(offset), lpcmSamples})) break;
+          if (!AppendItem(seekIndex_, LPsSeekEntry{time, static_cast<int64_t>(offset), lpcmSamples, before == 0}))
+            break;
         }
       }
     }
@@ -318,6 +332,7 @@ bool LMpegPsReader::Seek(int64_t timeMs) {
   pending_.used = pendingStart_ = 0;
   stamps_.used = 0;
   previousPts_ = previousDts_ = -1;
+  groupAnchor_ = latestPts_ = -1;
   lastAudioPts_ = -1;
   inUnboundedPes_ = false;
   ended_ = false;
@@ -336,6 +351,9 @@ bool LMpegPsReader::Seek(int64_t timeMs) {
         else
           high = middle;
       }
+      // A key frame whose time is an estimate may be shown after the time
+      // when pictures are reordered: the one before it is sure to lie before.
+      if (!seekIndex_[low].ownStamp && seekReordered_ && low > 0) --low;
       file_.SeekTo(static_cast<uint64_t>(seekIndex_[low].offset));
       keyFrameMs_ = seekIndex_[low].timeMs;
       if (!videoMode_ && firstAudioPts_ >= 0 && sampleRate_ > 0 && seekIndex_[low].samples >= 0)

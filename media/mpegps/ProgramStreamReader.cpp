@@ -310,13 +310,44 @@ void LMpegPsReader::ScanDuration() {
   file_.SeekTo(0);
   while (first < 0 && file_.FindStartCode(&id, &offset) && offset <= kDurationReach)
     if (id == kPsPack) first = ReadPack();
+  // The length runs to the end of the last picture and of the last sound,
+  // which come after the last clock reference: the stamps of the tail's
+  // packets tell where. The sound's last packet lasts as long as its bytes
+  // take at the rate the tail's packets run at.
+  int32_t audioId = GetAudioStreamId();
+  int64_t videoEnd = -1, audioFirst = -1, audioLast = -1;
+  uint64_t audioBytes = 0, lastAudioBytes = 0;
   file_.SeekTo(size > kDurationReach ? size - kDurationReach : 0);
   while (file_.FindStartCode(&id, &offset)) {
-    if (id != kPsPack) continue;
-    int64_t scr = ReadPack();
-    if (scr >= 0) last = scr;
+    if (id == kPsPack) {
+      int64_t scr = ReadPack();
+      if (scr >= 0) last = scr;
+      continue;
+    }
+    bool video = videoCodec_ != 0 && id == kPsVideoFirst;
+    bool audio = audioId >= 0 && id == audioId;
+    if (!video && !audio) continue;
+    int64_t pts, dts;
+    uint64_t payload;
+    if (!ReadPesHeader(&pts, &dts, &payload) || payload == UINT64_MAX) continue;
+    file_.Skip(payload);
+    if (pts < 0) continue;
+    if (video) {
+      videoEnd = std::max(videoEnd, pts + frameDuration_);
+    } else {
+      if (audioFirst < 0) audioFirst = pts;
+      else audioBytes += lastAudioBytes;
+      audioLast = pts;
+      lastAudioBytes = payload;
+    }
   }
+  int64_t audioEnd = -1;
+  if (audioLast > audioFirst && audioBytes > 0)
+    audioEnd = audioLast + static_cast<int64_t>(static_cast<double>(lastAudioBytes) *
+                                                static_cast<double>(audioLast - audioFirst) / audioBytes);
   if (first >= 0) timeBase_ = first;
-  durationMs_ = first >= 0 && last >= first ? (last - first) / 90 : 0;
-  audioLength_ = sampleRate_ ? static_cast<int64_t>(static_cast<double>(durationMs_) * sampleRate_ * 0.001) : 0;
+  int64_t end = std::max({last, videoEnd, audioEnd});
+  durationMs_ = first >= 0 && end >= first ? (end - first) / 90 : 0;
+  int64_t soundMs = audioEnd >= first && first >= 0 ? (audioEnd - first) / 90 : durationMs_;
+  audioLength_ = sampleRate_ ? static_cast<int64_t>(static_cast<double>(soundMs) * sampleRate_ * 0.001) : 0;
 }

@@ -2,8 +2,9 @@
 // and MPEG-2 program streams (".mpg", ".mpeg", ".vob", ".ps"). One instance
 // serves one kind of stream: in video mode whole access units of the first
 // video stream, otherwise the payloads of the audio PES packets; stamps in
-// 1/90000 s from the start of the stream. The duration comes from the clock
-// references at both ends; seeks use a key-frame index built on first need.
+// 1/90000 s from the start of the stream (its first clock reference). The
+// duration runs from there to the end of the last picture or sound; seeks
+// use a key-frame index built on first need.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ struct LPsSeekEntry {
   int64_t timeMs;
   int64_t offset;
   int64_t samples;  // LPCM sample frames an audio reader delivers before the offset
+  // The key frame carries its packet's stamp; otherwise the time is an
+  // estimate from an earlier picture's stamp, which B-frames shown before
+  // the key frame can put too early.
+  bool ownStamp = true;
 };
 
 struct LPsPendingStamp {
@@ -121,11 +126,14 @@ class LMpegPsReader : public LContainerReader {
   int64_t firstAudioPts_ = -1;  // of LPCM, relative to the time base; -1 until the index knows it
   int64_t lpcmSeekStamp_ = -1;  // the stamp of the first LPCM byte after a seek; -1 otherwise
   LArray<LPsSeekEntry> seekIndex_;
+  bool seekReordered_ = false;  // the video's pictures are decoded out of display order
   LArray<uint8_t> pending_;
   uint64_t pendingStart_ = 0;  // consumed bytes at the front of pending_
   LArray<LPsPendingStamp> stamps_;
   int64_t previousPts_ = -1;
   int64_t previousDts_ = -1;
+  int64_t groupAnchor_ = -1;  // the stamp of place 0 of the current group of pictures; -1 unknown
+  int64_t latestPts_ = -1;    // the latest presentation stamp handed out
   int64_t frameDuration_ = 3754;
   bool inUnboundedPes_ = false;  // the last video PES has more payload to come
   bool ended_ = false;

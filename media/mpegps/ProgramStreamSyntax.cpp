@@ -154,6 +154,23 @@ bool FindAccessUnitEnd(int32_t videoCodec, const uint8_t* bytes, uint64_t n, uin
   return false;
 }
 
+int32_t MpegTemporalReference(int32_t videoCodec, const uint8_t* bytes, uint64_t n, bool* groupStart) {
+  *groupStart = false;
+  if (videoCodec != kVideoCodecMpeg1 && videoCodec != kVideoCodecMpeg2) return -1;
+  for (uint64_t p = FindEsStartCode(bytes, n, 0); p + 5 < n; p = FindEsStartCode(bytes, n, p + 3)) {
+    if (bytes[p + 3] == 0xB8) *groupStart = true;
+    if (bytes[p + 3] == 0x00) return (bytes[p + 4] << 2) | (bytes[p + 5] >> 6);
+  }
+  return -1;
+}
+
+bool HasMpegBPicture(int32_t videoCodec, const uint8_t* bytes, uint64_t n) {
+  if (videoCodec != kVideoCodecMpeg1 && videoCodec != kVideoCodecMpeg2) return false;
+  for (uint64_t p = FindEsStartCode(bytes, n, 0); p + 5 < n; p = FindEsStartCode(bytes, n, p + 3))
+    if (bytes[p + 3] == 0x00 && ((bytes[p + 5] >> 3) & 7) == 3) return true;
+  return false;
+}
+
 int64_t UnitsBeforeKeyFrame(int32_t videoCodec, const uint8_t* bytes, uint64_t n, bool alsoParameterSets) {
   if (n <= 4) return -1;
   int64_t units = 0;

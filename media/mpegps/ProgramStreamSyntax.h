@@ -76,6 +76,13 @@ bool FindAccessUnitEnd(int32_t videoCodec, const uint8_t* bytes, uint64_t n, uin
 // MPEG-1/2. alsoParameterSets counts an H.264 sequence parameter set too
 // (the seek index takes a packet that starts with one).
 bool ContainsKeyFrame(int32_t videoCodec, const uint8_t* bytes, uint64_t n, bool alsoParameterSets = false);
+// The display position of an MPEG-1/2 access unit's picture in its group of
+// pictures (-1 for other codecs or without a picture); *groupStart tells
+// whether the unit starts a group (the positions count from 0 again).
+int32_t MpegTemporalReference(int32_t videoCodec, const uint8_t* bytes, uint64_t n, bool* groupStart);
+// Whether the bytes hold an MPEG-1/2 B-picture (shown before pictures
+// decoded ahead of it).
+bool HasMpegBPicture(int32_t videoCodec, const uint8_t* bytes, uint64_t n);
 
 // How many access units start in the bytes before the first key frame (as
 // ContainsKeyFrame finds it): pictures for MPEG-1/2, first slices for H.264.

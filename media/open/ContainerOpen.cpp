@@ -7,6 +7,7 @@
 #include "base/SilentProgressSink.h"
 #include "base/Strings.h"
 #include "frame/NullFrameSource.h"
+#include "frame/PixelFormat.h"
 #include "media/ContentProbe.h"
 #include "media/matroska/MatroskaReader.h"
 #include "media/mediafoundation/MfSourceReader.h"
@@ -124,11 +125,16 @@ LAudioSource* RoleAudio(const char16_t* path, int32_t stream) {
 
 // A decoder can take a stream at set-up and still give no picture of it (a
 // 4:4:4 stream where only 4:2:0 is delivered): the first frame is decoded
-// once, and the source goes back to it.
+// once, and the source goes back to it. The decoder's format before any
+// picture is a promise; the picture's own one (a JPEG's full range, told
+// only by the picture) is what the source delivers.
 bool DeliversFirstFrame(LFrameSource& source) {
   LSilentProgressSink sink;
   LVideoFrame frame;
-  return source.ReadFrame(sink, frame, 0) && source.Seek(frame.time);
+  if (!source.ReadFrame(sink, frame, 0)) return false;
+  if (IsI420PixelFormat(frame.buffer.format) && IsI420PixelFormat(source.format.image.format))
+    source.format.image.format = frame.buffer.format;
+  return source.Seek(frame.time);
 }
 
 // The open chain's slots: new sources, no reference taken.

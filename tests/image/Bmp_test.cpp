@@ -104,9 +104,21 @@ TEST(BmpReader, PalettesAndRunLengths) {
   EXPECT_EQ(Px(image, 2, 1)[2], 0);
   EXPECT_EQ(Px(image, 3, 1)[2], 255);
   EXPECT_EQ(Px(image, 4, 0)[2], 255);
+  // Runs past a row's end (ImageMagick ends each row of an odd width with a
+  // run of one more pixel) are clipped at the row's end; the next row
+  // starts clean.
+  for (const Bytes& clipped : {Bytes{5, 1, 1, 0, 0, 0, 5, 0, 0, 1}, Bytes{6, 1, 0, 0, 5, 0, 0, 1},
+                               Bytes{0, 6, 1, 1, 1, 1, 1, 1, 0, 0, 5, 0, 0, 1}}) {
+    ASSERT_EQ(DecodeBytes(MakeBmp(5, 2, 8, 1, clipped, {0x000000, 0xFF0000}), 0, image), 0);
+    for (int32_t x = 0; x < 5; ++x) {
+      EXPECT_EQ(Px(image, x, 1)[2], 255) << x;
+      EXPECT_EQ(Px(image, x, 0)[2], 0) << x;
+    }
+  }
   struct Bad { const char* what; Bytes data; };
   for (const Bad& bad : {Bad{"delta", {0, 2, 1, 1, 0, 1}}, Bad{"early end", {2, 1, 0, 1}},
-                         Bad{"row overrun", {6, 1, 0, 0}}, Bad{"no end", {5, 1, 0, 0, 5, 1}}}) {
+                         Bad{"run below the picture", {5, 1, 0, 0, 5, 1, 0, 0, 1, 1, 0, 1}},
+                         Bad{"no end", {5, 1, 0, 0, 5, 1}}}) {
     EXPECT_EQ(DecodeBytes(MakeBmp(5, 2, 8, 1, bad.data, {0, 0xFF0000}), 0, image), 2) << bad.what;
   }
   EXPECT_EQ(DecodeBytes(MakeBmp(5, -2, 8, 1, rle, {0, 0xFF0000}), 0, image), 2);  // top-down RLE

@@ -149,8 +149,8 @@ TEST(Mp4Reader, SeeksLandOnKeyFrames) {
   ASSERT_FALSE(reader.IsFailed());
   std::vector<PacketFacts> all = ReadPackets(reader);
   ASSERT_EQ(all.size(), 25u);
-  // Key frames every 12 frames of 40 ms; the video track holds the
-  // largest media start, so its stamps are the composition times.
+  // Key frames every 12 frames of 40 ms; the edit list puts the first
+  // picture at 0.
   std::vector<int64_t> keyMs;
   for (const PacketFacts& p : all)
     if (p.key) keyMs.push_back(p.pts * 1000 / 12800);
@@ -180,9 +180,11 @@ TEST(Mp4Reader, SeeksLandOnKeyFrames) {
   EXPECT_TRUE(tail[0].key);
   EXPECT_EQ(tail[0].size, all[24].size);
   EXPECT_EQ(reader.GetNextKeyFrameMs(), LContainerReader::kNoNextKeyFrame);
+  // The next key frame's presentation time: the first at the start.
   ASSERT_TRUE(reader.Seek(0));
-  EXPECT_GT(reader.GetNextKeyFrameMs(), 0);
-  EXPECT_LE(reader.GetNextKeyFrameMs(), keyMs[1] + 80);
+  EXPECT_EQ(reader.GetNextKeyFrameMs(), keyMs[0]);
+  ASSERT_TRUE(reader.ReadPacket(packet));
+  EXPECT_EQ(reader.GetNextKeyFrameMs(), keyMs[1]);
 }
 
 TEST(Mp4Reader, AudioSeeksBySamples) {

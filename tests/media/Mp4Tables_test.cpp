@@ -65,8 +65,9 @@ TEST_F(Mp4Tables, MediaTimeShiftsBothStamps) {
   LMp4Reader reader(Write(mp4::Movie({t}, 1000, 160)).c_str(), kMp4SelectVideo);
   std::vector<PacketFacts> packets = ReadPackets(reader);
   ASSERT_EQ(packets.size(), 4u);
-  // Largest media start 80 ms + delay 0 - media time 80 = no shift at all.
-  const int64_t pts[] = {80, 160, 120, 200}, dts[] = {0, 40, 80, 120};
+  // The edit puts media time 80 at 0, as ffmpeg does: the first picture is
+  // presented at 0 and the decode stamps before it are negative.
+  const int64_t pts[] = {0, 80, 40, 120}, dts[] = {-80, -40, 0, 40};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(packets[i].pts, pts[i]) << i;
     EXPECT_EQ(packets[i].dts, dts[i]) << i;

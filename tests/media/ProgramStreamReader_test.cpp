@@ -188,9 +188,11 @@ TEST_F(ProgramStreams, SequenceHeadersGiveCodecAndRate) {
 }
 
 TEST_F(ProgramStreams, UnitsWithoutStampsAreExtrapolated) {
-  // One PES holding an I, a P and a B picture; only the first has a stamp.
-  // The last unit ends with the file, without a following start code.
-  std::string es = ps::SequenceHeader(64, 48, 3, true) + ps::Picture(1) + ps::Picture(2) + ps::Picture(3);
+  // One PES holding an I, a P and a B picture (shown I, B, P); only the
+  // first has a stamp. The last unit ends with the file, without a
+  // following start code.
+  std::string es = ps::SequenceHeader(64, 48, 3, true) + ps::Picture(1, 20, 0) + ps::Picture(2, 20, 2) +
+                   ps::Picture(3, 20, 1);
   std::string stream = ps::Pack(1000) + ps::Pes(0xE0, es, 1000 + 7200, 1000 + 3600);
   LMpegPsReader reader(Write(stream).c_str(), true);
   ASSERT_FALSE(reader.IsFailed());
@@ -203,10 +205,11 @@ TEST_F(ProgramStreams, UnitsWithoutStampsAreExtrapolated) {
   // Stamps count from the first clock reference (1000).
   EXPECT_EQ(packets[0].pts, 7200);
   EXPECT_EQ(packets[0].dts, 3600);
-  EXPECT_EQ(packets[1].pts, 10800);
+  // The unstamped pictures are placed by their place in the group.
+  EXPECT_EQ(packets[1].pts, 14400);
   EXPECT_EQ(packets[1].dts, 7200);
+  EXPECT_EQ(packets[2].pts, 10800);
   EXPECT_EQ(packets[2].dts, 10800);
-  EXPECT_GE(packets[2].pts, packets[2].dts);
 }
 
 TEST_F(ProgramStreams, StampsBelongToTheUnitThatStartsInTheirPacket) {

@@ -56,8 +56,10 @@ inline std::string SequenceHeader(int width, int height, int rateCode, bool exte
 
 // A picture header of coding type 1 (I), 2 (P) or 3 (B) and a slice of
 // filler bytes.
-inline std::string Picture(int type, int fill = 20) {
-  return Bytes({0, 0, 1, 0x00, 0x00, type << 3, 0xFF, 0xF8}) + Bytes({0, 0, 1, 0x01}) + std::string(fill, '\x55');
+// place: the picture's temporal reference (its place in display order).
+inline std::string Picture(int type, int fill = 20, int place = 0) {
+  return Bytes({0, 0, 1, 0x00, (place >> 2) & 0xFF, ((place & 3) << 6) | type << 3, 0xFF, 0xF8}) +
+         Bytes({0, 0, 1, 0x01}) + std::string(fill, '\x55');
 }
 
 }  // namespace ps
