@@ -126,6 +126,8 @@ int64_t LFFmpegMediaReader::DeclaredAudioFrames() const {
     frames = RescaleTime(stream->duration, stream->time_base, perSample);
   else if (format_->duration > 0 && format_->duration != kFfmpegNoTime)
     frames = RescaleTime(format_->duration, kMicroseconds, perSample);
+  int64_t endUs = TransportStreamEndUs(format_, audioStream_);
+  if (endUs > 0) frames = std::max(frames, RescaleTime(endUs, kMicroseconds, perSample));
   return frames > 0 && frames != kFfmpegNoTime ? frames : -1;
 }
 

@@ -255,6 +255,9 @@ bool IsFfmpegCandidateFile(const char16_t* path);
 
 // Stream properties of a format context's stream; see the reader.
 int64_t GetStreamDurationMs(AVFormatContext* format, int32_t stream);
+// A transport stream's stream lasts at least from its start to the file's
+// end, in microseconds; -1 for other formats or when unknown.
+int64_t TransportStreamEndUs(AVFormatContext* format, int32_t stream);
 // A file of one picture read by the image demuxer (a JPEG, say): it has no
 // length and shows at every time.
 bool IsSinglePictureFile(AVFormatContext* format, int32_t stream);

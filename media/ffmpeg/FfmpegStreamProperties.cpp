@@ -21,6 +21,23 @@ bool IsSinglePictureFile(AVFormatContext* format, int32_t index) {
          std::string_view(format->iformat->name) == "image2" && stream->nb_frames <= 1 && stream->duration <= 1;
 }
 
+int64_t TransportStreamEndUs(AVFormatContext* format, int32_t index) {
+  // A transport stream's durations are estimates that can end a stream
+  // well before its last packet (AAC by 0.3 s); the file's end, which the
+  // last packets give, bounds the stream from below.
+  const AVStream* stream = StreamOf(format, index);
+  const LFfmpegApi* api = GetFfmpegApi();
+  if (!stream || !api || !api->rescaleQRnd || !format->iformat || !format->iformat->name ||
+      std::string_view(format->iformat->name) != "mpegts")
+    return -1;
+  if (format->start_time == AV_NOPTS_VALUE || format->duration <= 0 || stream->start_time == AV_NOPTS_VALUE ||
+      stream->time_base.num == 0 || stream->time_base.den == 0)
+    return -1;
+  int64_t startUs = api->rescaleQRnd(stream->start_time, stream->time_base, AVRational{1, 1000000},
+                                     static_cast<AVRounding>(AV_ROUND_DOWN));
+  return format->start_time + format->duration - startUs;
+}
+
 int64_t GetStreamDurationMs(AVFormatContext* format, int32_t index) {
   const AVStream* stream = StreamOf(format, index);
   const LFfmpegApi* api = GetFfmpegApi();
@@ -31,16 +48,8 @@ int64_t GetStreamDurationMs(AVFormatContext* format, int32_t index) {
     if (stream->time_base.num != 0 && stream->time_base.den != 0 && api->rescaleQRnd) {
       int64_t ms = api->rescaleQRnd(stream->duration, stream->time_base, AVRational{1, 1000},
                                     static_cast<AVRounding>(AV_ROUND_UP));
-      // A transport stream's durations are estimates that can end a stream
-      // well before its last packet (AAC by 0.3 s); the file's end, which
-      // the last packets give, bounds the stream from below.
-      if (format->iformat && format->iformat->name && std::string_view(format->iformat->name) == "mpegts" &&
-          format->start_time != AV_NOPTS_VALUE && format->duration > 0 && stream->start_time != AV_NOPTS_VALUE) {
-        int64_t startUs = api->rescaleQRnd(stream->start_time, stream->time_base, AVRational{1, 1000000},
-                                           static_cast<AVRounding>(AV_ROUND_DOWN));
-        int64_t endMs = (format->start_time + format->duration - startUs + 999) / 1000;
-        if (endMs > ms) ms = endMs;
-      }
+      int64_t endUs = TransportStreamEndUs(format, index);
+      if (endUs > 0 && (endUs + 999) / 1000 > ms) ms = (endUs + 999) / 1000;
       return ms;
     }
     return static_cast<int64_t>(stream->duration * 1000 * 0.000001);
