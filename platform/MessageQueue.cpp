@@ -455,8 +455,11 @@ uint64_t EarliestTimerDue() {
   return earliest;
 }
 
-void WakeAllQueues() {
+void WakeAllQueues(bool exceptCaller) {
+  LMessageQueue* own = exceptCaller ? t_queue.queue : nullptr;
   LRegistry& registry = Registry();
   std::lock_guard<std::mutex> hold(registry.lock);
-  for (LMessageQueue* q = registry.queues; q; q = q->nextQueue) SignalEventFd(q->fd);
+  for (LMessageQueue* q = registry.queues; q; q = q->nextQueue) {
+    if (q != own) SignalEventFd(q->fd);
+  }
 }

@@ -88,5 +88,6 @@ bool EveryQueueIdle();
 // The earliest due time of a timer not yet announced, over every queue;
 // kNoDeadline for none.
 uint64_t EarliestTimerDue();
-// Wakes every queue, so waiting threads look at the clock again.
-void WakeAllQueues();
+// Wakes every queue (but the calling thread's when exceptCaller), so
+// waiting threads look at the clock again.
+void WakeAllQueues(bool exceptCaller = false);

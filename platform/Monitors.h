@@ -28,6 +28,7 @@ PlatformMonitor PlatformMonitorFromRect(const LRect& rect, uint32_t fallback = M
 PlatformMonitor PlatformMonitorFromWindow(PlatformWindow window,
                                           uint32_t fallback = MONITOR_DEFAULTTONEAREST);
 bool PlatformGetMonitorInfo(PlatformMonitor monitor, LMonitorInfo* info);
+PlatformMonitor PlatformPrimaryMonitor();
 // The bounds of every monitor together.
 LRect PlatformVirtualScreen();
 int32_t PlatformScreenDpi();

@@ -86,7 +86,9 @@ bool OnIdle(uint64_t deadline) {
   uint64_t now = g_now.load(std::memory_order_acquire);
   while (next > now && !g_now.compare_exchange_weak(now, next, std::memory_order_acq_rel)) {
   }
-  WakeAllQueues();
+  // The calling thread looks again by itself; a signal of its own queue
+  // would read as a posted message.
+  WakeAllQueues(true);
   return true;
 }
 
@@ -200,10 +202,16 @@ PlatformMonitor PlatformMonitorFromRect(const LRect& rect, uint32_t fallback) {
 PlatformMonitor PlatformMonitorFromWindow(PlatformWindow window, uint32_t fallback) {
   LRect rect;
   if (!PlatformGetWindowRect(PlatformGetAncestor(window, GA_ROOT), &rect)) {
-    return fallback == MONITOR_DEFAULTTONULL ? 0 : PlatformMonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    return fallback == MONITOR_DEFAULTTONULL ? 0 : PlatformPrimaryMonitor();
   }
   if (rect.Empty()) rect = {rect.left, rect.top, rect.left + 1, rect.top + 1};
   return PlatformMonitorFromRect(rect, fallback);
+}
+
+PlatformMonitor PlatformPrimaryMonitor() {
+  LDisplay& d = Display();
+  std::lock_guard<std::mutex> hold(d.lock);
+  return Fallback(d.monitors, {0, 0}, MONITOR_DEFAULTTOPRIMARY);
 }
 
 bool PlatformGetMonitorInfo(PlatformMonitor monitor, LMonitorInfo* info) {

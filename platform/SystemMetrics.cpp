@@ -4,7 +4,7 @@
 
 int32_t PlatformGetSystemMetrics(int32_t index) {
   LMonitorInfo primary;
-  PlatformGetMonitorInfo(PlatformMonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+  PlatformGetMonitorInfo(PlatformPrimaryMonitor(), &primary);
   LRect all = PlatformVirtualScreen();
   switch (index) {
     case SM_CXSCREEN:
@@ -55,7 +55,7 @@ bool PlatformSystemParametersInfo(uint32_t action, void* value) {
       return true;
     case SPI_GETWORKAREA: {
       LMonitorInfo primary;
-      if (!PlatformGetMonitorInfo(PlatformMonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary)) return false;
+      if (!PlatformGetMonitorInfo(PlatformPrimaryMonitor(), &primary)) return false;
       *static_cast<LRect*>(value) = primary.work;
       return true;
     }

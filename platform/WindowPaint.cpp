@@ -79,7 +79,8 @@ void VisibleWindowLocked(const LWindowRecord* r, pixman_region32_t* out) {
     for (PlatformWindow s : p->children) {
       if (s == r->handle) break;  // only siblings above
       const LWindowRecord* sibling = FindWindowLocked(s);
-      if (sibling && (sibling->style & WS_VISIBLE)) SubtractShapeLocked(sibling, out);
+      // A layered sibling is composed over this one, not cut out of it.
+      if (sibling && (sibling->style & WS_VISIBLE) && !IsLayeredChild(sibling)) SubtractShapeLocked(sibling, out);
     }
   }
 }
