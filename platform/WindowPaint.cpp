@@ -247,7 +247,7 @@ bool TakePaintMessage(LPlatformMessage* message, PlatformTarget target, uint32_t
     CollectPaintOrderLocked(r, &order);
     for (PlatformWindow w : order) {
       LWindowRecord* candidate = FindWindowLocked(w);
-      if (!IsVisibleLocked(candidate)) continue;
+      if (candidate->threadId != thread || !IsVisibleLocked(candidate)) continue;
       if (target && candidate->target != target) continue;
       if (message) *message = {candidate->target, WM_PAINT, 0, 0};
       return true;
