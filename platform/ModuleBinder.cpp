@@ -6,23 +6,17 @@
 
 namespace {
 
-int32_t CommonControlsVersion(LDllVersionInfo* info) {
+int32_t FillVersion(LDllVersionInfo* info, uint32_t major, uint32_t minor) {
   if (!info || info->size < sizeof(LDllVersionInfo)) return -1;
-  info->major = 6;
-  info->minor = 10;
+  info->major = major;
+  info->minor = minor;
   info->build = 19041;
-  info->platform = 2;
+  info->platform = 2;  // Windows NT
   return 0;
 }
 
-int32_t ShellVersion(LDllVersionInfo* info) {
-  if (!info || info->size < sizeof(LDllVersionInfo)) return -1;
-  info->major = 6;
-  info->minor = 0;
-  info->build = 19041;
-  info->platform = 2;
-  return 0;
-}
+int32_t CommonControlsVersion(LDllVersionInfo* info) { return FillVersion(info, 6, 10); }
+int32_t ShellVersion(LDllVersionInfo* info) { return FillVersion(info, 6, 0); }
 
 const LModuleEntry kCommonControls[] = {{"DllGetVersion", reinterpret_cast<void*>(&CommonControlsVersion)}};
 const LModuleEntry kShell[] = {{"DllGetVersion", reinterpret_cast<void*>(&ShellVersion)}};

@@ -239,25 +239,24 @@ bool PlatformGetClientRect(PlatformWindow window, LRect* rect) {
   return true;
 }
 
-bool PlatformClientToScreen(PlatformWindow window, LPoint* point) {
+namespace {
+
+// Moves the point by the client origin, forth (sign 1) or back (-1).
+bool ShiftByClientOrigin(PlatformWindow window, LPoint* point, int32_t sign) {
   std::lock_guard<std::mutex> hold(WindowLock());
   LWindowRecord* r = FindWindowLocked(window);
   if (!r || !point) return false;
   LRect c = ScreenClientRectLocked(r);
-  point->x += c.left;
-  point->y += c.top;
+  point->x += sign * c.left;
+  point->y += sign * c.top;
   return true;
 }
 
-bool PlatformScreenToClient(PlatformWindow window, LPoint* point) {
-  std::lock_guard<std::mutex> hold(WindowLock());
-  LWindowRecord* r = FindWindowLocked(window);
-  if (!r || !point) return false;
-  LRect c = ScreenClientRectLocked(r);
-  point->x -= c.left;
-  point->y -= c.top;
-  return true;
-}
+}  // namespace
+
+bool PlatformClientToScreen(PlatformWindow window, LPoint* point) { return ShiftByClientOrigin(window, point, 1); }
+
+bool PlatformScreenToClient(PlatformWindow window, LPoint* point) { return ShiftByClientOrigin(window, point, -1); }
 
 void PlatformMapWindowPoints(PlatformWindow from, PlatformWindow to, LPoint* points, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {

@@ -14,6 +14,7 @@
 #include "platform/Waitable.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/WindowRecorder.h"
+#include "ProgramOutput.h"
 #include "ScratchFolder.h"
 
 namespace {
@@ -145,16 +146,6 @@ struct LScene {
 
 bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 TEST(OffscreenScreenshots, PillowReadsTheSurfacesUnpremultipliedPixels) {
   if (!HaveTool("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
@@ -166,9 +157,11 @@ TEST(OffscreenScreenshots, PillowReadsTheSurfacesUnpremultipliedPixels) {
   ASSERT_TRUE(PlatformWindowSurfaceSize(scene.top, &width, &height));
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
   ASSERT_TRUE(PlatformCaptureWindow(scene.top, pixels.data(), width, height));
-  std::string dump = RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGBA'); "
-                         "print(im.size[0], im.size[1]); sys.stdout.write(' '.join(str(c) for p in im.getdata() for c in p))\" '" +
-                         path + "'");
+  std::string dump = ProgramOutput(
+      {"/usr/bin/python3", "-c",
+       "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGBA'); "
+       "print(im.size[0], im.size[1]); sys.stdout.write(' '.join(str(c) for p in im.getdata() for c in p))",
+       path});
   ASSERT_FALSE(dump.empty());
   std::istringstream in(dump);
   int32_t w = 0, h = 0;
@@ -202,7 +195,7 @@ TEST(OffscreenScreenshots, TwoRunsGiveTheSameImageByImageMagick) {
     LScene scene;
     ASSERT_TRUE(PlatformSaveWindowScreenshot(scene.top, second.c_str()));
   }
-  std::string out = RunCommand("/usr/bin/compare -metric AE '" + first + "' '" + second + "' null: 2>&1");
+  std::string out = ProgramOutput({"/usr/bin/compare", "-metric", "AE", first, second, "null:"});
   EXPECT_EQ(out, "0");
 }
 
