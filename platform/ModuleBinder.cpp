@@ -82,7 +82,7 @@ LModule* FindLocked(LBinder& binder, PlatformModule module) {
 
 }  // namespace
 
-PlatformModule PlatformLoadLibrary(const char* name) {
+PlatformModule PlatformLoadModule(const char* name) {
   if (!name) return 0;
   LBinder& binder = Binder();
   std::lock_guard<std::mutex> hold(binder.lock);
@@ -93,7 +93,7 @@ PlatformModule PlatformLoadLibrary(const char* name) {
   return 0;
 }
 
-void* PlatformGetProcAddress(PlatformModule module, const char* name) {
+void* PlatformGetModuleProc(PlatformModule module, const char* name) {
   if (!name) return nullptr;
   LBinder& binder = Binder();
   std::lock_guard<std::mutex> hold(binder.lock);
@@ -105,7 +105,7 @@ void* PlatformGetProcAddress(PlatformModule module, const char* name) {
   return nullptr;
 }
 
-bool PlatformFreeLibrary(PlatformModule module) {
+bool PlatformFreeModule(PlatformModule module) {
   LBinder& binder = Binder();
   std::lock_guard<std::mutex> hold(binder.lock);
   // Modules stay bound for the process, as the loader's did for ours.

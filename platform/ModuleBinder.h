@@ -26,10 +26,10 @@ struct LDllVersionInfo {
 using PlatformDllGetVersionProc = int32_t (*)(LDllVersionInfo* info);
 
 // Each load of a present module gives the same handle; 0 for an absent one.
-PlatformModule PlatformLoadLibrary(const char* name);
+PlatformModule PlatformLoadModule(const char* name);
 // Null for an export the module lacks, or a stale handle.
-void* PlatformGetProcAddress(PlatformModule module, const char* name);
-bool PlatformFreeLibrary(PlatformModule module);
+void* PlatformGetModuleProc(PlatformModule module, const char* name);
+bool PlatformFreeModule(PlatformModule module);
 
 // Registers a module with its entry points (entries must outlive the
 // registration), replacing one of the same name; an unregistered name

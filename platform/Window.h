@@ -183,6 +183,15 @@ bool PlatformMoveWindow(PlatformWindow window, int32_t x, int32_t y, int32_t wid
                         bool repaint);
 // True when the window was visible before.
 bool PlatformShowWindow(PlatformWindow window, int32_t command);
+// Placements: the show state and the rectangle a window restores to.
+struct LPlatformPlacement {
+  int32_t showCommand = SW_SHOWNORMAL;  // SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+  LRect normal;
+};
+bool PlatformGetWindowPlacement(PlatformWindow window, LPlatformPlacement* placement);
+// Sets the restore rectangle (moving the window there unless it is
+// minimised or maximised) and then shows it with the command.
+bool PlatformSetWindowPlacement(PlatformWindow window, const LPlatformPlacement& placement);
 bool PlatformIsWindowVisible(PlatformWindow window);  // it and every ancestor
 bool PlatformIsIconic(PlatformWindow window);
 bool PlatformIsZoomed(PlatformWindow window);

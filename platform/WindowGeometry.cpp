@@ -138,8 +138,7 @@ bool PlatformShowWindow(PlatformWindow window, int32_t command) {
     if (!OwnedHere(r) || r->messageOnly) return false;
     wasVisible = (r->style & WS_VISIBLE) != 0;
     child = (r->style & WS_CHILD) != 0;
-    restore = r->normal.Empty() && r->rect.Empty() ? r->rect : r->normal;
-    if (r->normal.Empty() && !r->rect.Empty()) restore = r->rect;
+    restore = r->normal.Empty() ? r->rect : r->normal;
     style = r->style;
   }
   const uint32_t keep = SWP_NOZORDER | SWP_NOACTIVATE;
@@ -181,6 +180,38 @@ bool PlatformShowWindow(PlatformWindow window, int32_t command) {
   bool activate = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE;
   if (!child && activate) PlatformSetActiveWindow(window);
   return wasVisible;
+}
+
+bool PlatformGetWindowPlacement(PlatformWindow window, LPlatformPlacement* placement) {
+  std::lock_guard<std::mutex> hold(WindowLock());
+  LWindowRecord* r = FindWindowLocked(window);
+  if (!r || !placement || r->messageOnly) return false;
+  placement->normal = r->normal.Empty() && !(r->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? r->rect : r->normal;
+  if (!(r->style & WS_VISIBLE)) {
+    placement->showCommand = SW_HIDE;
+  } else if (r->style & WS_MAXIMIZE) {
+    placement->showCommand = SW_SHOWMAXIMIZED;
+  } else if (r->style & WS_MINIMIZE) {
+    placement->showCommand = SW_SHOWMINIMIZED;
+  } else {
+    placement->showCommand = SW_SHOWNORMAL;
+  }
+  return true;
+}
+
+bool PlatformSetWindowPlacement(PlatformWindow window, const LPlatformPlacement& placement) {
+  bool restored;
+  {
+    std::lock_guard<std::mutex> hold(WindowLock());
+    LWindowRecord* r = FindWindowLocked(window);
+    if (!OwnedHere(r) || r->messageOnly) return false;
+    r->normal = placement.normal;
+    restored = !(r->style & (WS_MINIMIZE | WS_MAXIMIZE));
+  }
+  const LRect& n = placement.normal;
+  if (restored) PlatformSetWindowPos(window, 0, n.left, n.top, n.Width(), n.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  PlatformShowWindow(window, placement.showCommand);
+  return true;
 }
 
 bool PlatformIsWindowVisible(PlatformWindow window) {

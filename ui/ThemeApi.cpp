@@ -2,13 +2,13 @@
 
 namespace {
 
-void* Bind(PlatformModule module, const char* name) { return module ? PlatformGetProcAddress(module, name) : nullptr; }
+void* Bind(PlatformModule module, const char* name) { return module ? PlatformGetModuleProc(module, name) : nullptr; }
 
 }  // namespace
 
 LThemeApi::LThemeApi() {
-  uxTheme = PlatformLoadLibrary("UxTheme.dll");
-  dwmApi = PlatformLoadLibrary("dwmapi.dll");
+  uxTheme = PlatformLoadModule("UxTheme.dll");
+  dwmApi = PlatformLoadModule("dwmapi.dll");
   openThemeData = reinterpret_cast<LOpenThemeDataProc>(Bind(uxTheme, "OpenThemeData"));
   closeThemeData = reinterpret_cast<LCloseThemeDataProc>(Bind(uxTheme, "CloseThemeData"));
   drawThemeBackground = Bind(uxTheme, "DrawThemeBackground");
