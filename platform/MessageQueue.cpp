@@ -428,7 +428,7 @@ void SetSynthesizedMessageSource(LSynthesizedMessageSource source) {
   g_source.store(source, std::memory_order_release);
 }
 
-void SetQueueIdleHook(LQueueIdleHook hook) { g_idleHook.store(hook, std::memory_order_release); }
+void InstallQueueIdleCallback(LQueueIdleHook hook) { g_idleHook.store(hook, std::memory_order_release); }
 
 bool EveryQueueIdle() {
   LRegistry& registry = Registry();

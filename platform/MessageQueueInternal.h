@@ -81,7 +81,7 @@ void SetSynthesizedMessageSource(LSynthesizedMessageSource source);
 // While one is installed, message-aware waits time out on the timer clock.
 inline constexpr uint64_t kNoDeadline = ~uint64_t{0};
 using LQueueIdleHook = bool (*)(uint64_t deadline);
-void SetQueueIdleHook(LQueueIdleHook hook);
+void InstallQueueIdleCallback(LQueueIdleHook hook);
 // True when every queue's thread is blocked in a loop or wait with nothing
 // queued (the calling thread counts as one, being about to block).
 bool EveryQueueIdle();

@@ -94,7 +94,7 @@ bool OnIdle(uint64_t deadline) {
 
 void UpdateIdleHook() {
   bool wanted = g_virtual.load(std::memory_order_acquire) || PlatformPendingInputSteps() > 0;
-  SetQueueIdleHook(wanted ? &OnIdle : nullptr);
+  InstallQueueIdleCallback(wanted ? &OnIdle : nullptr);
 }
 
 // Pixels of the window's root surface with its layered children composed
