@@ -180,3 +180,31 @@ TEST(WindowInputState, AnOwnerDisabledAroundANestedLoopGetsNoInputUntilItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowInputState, WheelAndContextMenusGoUpToTheParentUnlessTaken) {
+  LWindowRecorder recorder;
+  recorder.only = {WM_MOUSEWHEEL, WM_CONTEXTMENU, WM_RBUTTONUP};
+  PlatformWindow top = recorder.Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  PlatformWindow child = recorder.Create(WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, top, 1);
+  LInput in[2];
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].dx = in[1].dx = 20;
+  in[0].dy = in[1].dy = 20;
+  in[0].flags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_WHEEL;
+  in[0].mouseData = -WHEEL_DELTA;
+  in[1].flags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTUP;
+  ASSERT_EQ(PlatformSendInput(in, 2), 2u);
+  LWindowRecorder::Pump();
+  std::vector<std::pair<PlatformWindow, uint32_t>> seen;
+  for (const LRecordedMessage& m : recorder.messages) seen.emplace_back(m.window, m.message);
+  std::vector<std::pair<PlatformWindow, uint32_t>> expected = {
+      {child, WM_MOUSEWHEEL}, {top, WM_MOUSEWHEEL},    {child, WM_RBUTTONUP},
+      {child, WM_CONTEXTMENU}, {top, WM_CONTEXTMENU}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(static_cast<int16_t>(recorder.messages[0].wparam >> 16), -WHEEL_DELTA);
+  PlatformDestroyWindow(top);
+}
+
+}  // namespace

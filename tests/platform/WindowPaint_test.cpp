@@ -158,3 +158,24 @@ TEST(WindowPainting, ScrollingMovesPixelsAndInvalidatesWhatComesIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowPainting, AHiddenWindowPaintsWhenShownAndItsTimersGoWithIt) {
+  LWindowRecorder recorder;
+  recorder.only = {WM_PAINT, WM_TIMER};
+  PlatformWindow w = recorder.Create(WS_POPUP, 0, 0, 50, 50);
+  PlatformInvalidateRect(w, nullptr, true);
+  LWindowRecorder::Pump();
+  EXPECT_EQ(recorder.Count(w, WM_PAINT), 0) << "hidden windows do not paint";
+  PlatformShowWindow(w, SW_SHOWNA);
+  LWindowRecorder::Pump();
+  EXPECT_EQ(recorder.Count(w, WM_PAINT), 1);
+  ASSERT_TRUE(PlatformSetWindowTimer(w, 1, 10));
+  PlatformDestroyWindow(w);
+  EXPECT_FALSE(PlatformSetWindowTimer(w, 1, 10));
+  EXPECT_FALSE(PlatformKillWindowTimer(w, 1));
+  EXPECT_FALSE(PlatformInvalidateRect(w, nullptr, true));
+}
+
+}  // namespace
