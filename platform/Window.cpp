@@ -373,12 +373,17 @@ PlatformWindow PlatformCreateWindow(uint32_t exStyle, const char16_t* className,
     if (messageOnly) r->rect = {};
     PlaceWindowLocked(r, kWindowTop);
   }
-  r->target = PlatformCreateTarget(&TargetProc, reinterpret_cast<void*>(static_cast<uintptr_t>(handle)),
-                                   r->windowClass->drop);
+  PlatformTarget target = PlatformCreateTarget(
+      &TargetProc, reinterpret_cast<void*>(static_cast<uintptr_t>(handle)), r->windowClass->drop);
+  {
+    // Other threads may already reach the window through enumeration.
+    std::lock_guard<std::mutex> hold(WindowLock());
+    r->target = target;
+  }
   LCreateStruct cs{createParam, menuOrId, parent, height, width, y, x, style, title, className, exStyle};
   int64_t refused = 0;
   CallWindowHooks(WH_CBT, HCBT_CREATEWND, handle, reinterpret_cast<int64_t>(&cs), &refused);
-  if (!r->target || refused || !PlatformSendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<int64_t>(&cs)) ||
+  if (!target || refused || !PlatformSendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<int64_t>(&cs)) ||
       PlatformSendMessage(handle, WM_CREATE, 0, reinterpret_cast<int64_t>(&cs)) == -1) {
     PlatformDestroyWindow(handle);
     return 0;
