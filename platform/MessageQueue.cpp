@@ -68,7 +68,6 @@ struct LRegistry {
   LMessageQueue* queues = nullptr;
   LTargetRecord* targets = nullptr;
   PlatformTarget lastTarget = 0;
-  int waiting = 0;  // threads blocked in a loop or wait (for virtual time)
 };
 
 std::atomic<LSynthesizedMessageSource> g_source{nullptr};
@@ -82,16 +81,19 @@ LRegistry& Registry() {
 // Counts the calling thread as blocked while it lives.
 class LWaitingMark {
  public:
-  LWaitingMark() {
+  explicit LWaitingMark(LMessageQueue* q) : queue_(q) {
     std::lock_guard<std::mutex> hold(Registry().lock);
-    ++Registry().waiting;
+    ++queue_->waiting;
   }
   ~LWaitingMark() {
     std::lock_guard<std::mutex> hold(Registry().lock);
-    --Registry().waiting;
+    --queue_->waiting;
   }
   LWaitingMark(const LWaitingMark&) = delete;
   LWaitingMark& operator=(const LWaitingMark&) = delete;
+
+ private:
+  LMessageQueue* queue_;
 };
 
 // The calling thread's queue, made on first use.
@@ -344,7 +346,7 @@ bool PlatformGetMessage(LPlatformMessage* message) {
       std::lock_guard<std::mutex> hold(q->lock);
       untilTimer = NextTimerWaitLocked(q, TimerNow(), false);
     }
-    LWaitingMark blocked;
+    LWaitingMark blocked(q);
     if (LQueueIdleHook hook = g_idleHook.load(std::memory_order_acquire)) {
       if (hook(kNoDeadline)) continue;
     }
@@ -416,7 +418,7 @@ uint32_t PlatformMsgWaitForHandles(const PlatformHandle* handles, uint32_t count
       uint32_t ready = PlatformWaitForHandlesAndFd(handles, count, q->fd, 0);
       if (ready != kPlatformWaitTimeout || left == 0) return ready;
     }
-    LWaitingMark blocked;
+    LWaitingMark blocked(q);
     if (hook && hook(deadline)) continue;
     bool timerFirst = untilTimer < left;
     uint32_t r = PlatformWaitForHandlesAndFd(handles, count, q->fd, timerFirst ? untilTimer : left);
@@ -433,13 +435,14 @@ void InstallQueueIdleCallback(LQueueIdleHook hook) { g_idleHook.store(hook, std:
 bool EveryQueueIdle() {
   LRegistry& registry = Registry();
   std::lock_guard<std::mutex> hold(registry.lock);
-  int queues = 0;
   for (LMessageQueue* q = registry.queues; q; q = q->nextQueue) {
-    ++queues;
+    bool hasTargets = false;
+    for (LTargetRecord* r = registry.targets; r && !hasTargets; r = r->next) hasTargets = r->queue == q;
     std::lock_guard<std::mutex> holdQueue(q->lock);
     if (q->head) return false;
+    if (q->waiting == 0 && (hasTargets || q->timers)) return false;
   }
-  return registry.waiting >= queues;
+  return true;
 }
 
 uint64_t EarliestTimerDue() {

@@ -39,6 +39,9 @@ struct LMessageQueue {
   LTimerNode* timers = nullptr;
   bool closed = false;
   LMessageQueue* nextQueue = nullptr;  // on the registry's list
+  // Under the registry's lock: how many loops or waits of the thread are
+  // blocked right now (for virtual time).
+  int waiting = 0;
 
   void Retain() { refs.fetch_add(1, std::memory_order_relaxed); }
   void Release();
@@ -82,8 +85,9 @@ void SetSynthesizedMessageSource(LSynthesizedMessageSource source);
 inline constexpr uint64_t kNoDeadline = ~uint64_t{0};
 using LQueueIdleHook = bool (*)(uint64_t deadline);
 void InstallQueueIdleCallback(LQueueIdleHook hook);
-// True when every queue's thread is blocked in a loop or wait with nothing
-// queued (the calling thread counts as one, being about to block).
+// True when no queue holds a message and every thread that has targets or
+// timers is blocked in a loop or wait (the calling thread counts as one,
+// being about to block). A thread without either cannot be woken by time.
 bool EveryQueueIdle();
 // The earliest due time of a timer not yet announced, over every queue;
 // kNoDeadline for none.

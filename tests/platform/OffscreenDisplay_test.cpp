@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/Event.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Waitable.h"
 #include "platform/WindowInput.h"
@@ -52,6 +55,42 @@ TEST_F(VirtualTime, AMessageAwareWaitReturnsAtOnceWithTheClockMoved) {
   uint32_t r = PlatformMsgWaitForHandles(nullptr, 0, 5000);
   EXPECT_EQ(r, kPlatformWaitTimeout);
   EXPECT_EQ(PlatformVirtualNow(), 6000u);
+}
+
+TEST_F(VirtualTime, AThreadWithAQueueButNoTargetsOrTimersDoesNotHoldTheClock) {
+  std::promise<void> made, release;
+  std::thread other([&] {
+    PlatformMessageQueueFd();  // a queue, and nothing time could wake
+    made.set_value();
+    release.get_future().wait();
+  });
+  made.get_future().wait();
+  EXPECT_EQ(PlatformMsgWaitForHandles(nullptr, 0, 5000), kPlatformWaitTimeout);
+  EXPECT_EQ(PlatformVirtualNow(), 6000u);
+  release.set_value();
+  other.join();
+}
+
+TEST_F(VirtualTime, ABusyThreadWithATargetHoldsTheClock) {
+  PlatformHandle done = PlatformCreateEvent(true, false);
+  std::promise<void> made, go, finish;
+  std::thread other([&] {
+    PlatformTarget target = PlatformCreateTarget([](PlatformTarget, uint32_t, uint64_t, int64_t, void*) -> int64_t { return 0; },
+                                                 nullptr);
+    made.set_value();
+    go.get_future().wait();
+    PlatformSetEvent(done);
+    finish.get_future().wait();
+    PlatformDestroyTarget(target);
+  });
+  made.get_future().wait();
+  go.set_value();
+  // The other thread works (it is in no loop or wait) until it signals.
+  EXPECT_EQ(PlatformMsgWaitForHandles(&done, 1, 5000), kPlatformWaitObject0);
+  EXPECT_EQ(PlatformVirtualNow(), 1000u) << "the clock waited for the busy thread";
+  finish.set_value();
+  other.join();
+  PlatformCloseHandle(done);
 }
 
 TEST_F(VirtualTime, ScriptedStepsRunWhenTheLoopWouldBlock) {
