@@ -70,10 +70,31 @@ struct LRegistry {
   PlatformTarget lastTarget = 0;
 };
 
+std::atomic<LSynthesizedMessageSource> g_source{nullptr};
+std::atomic<LQueueIdleHook> g_idleHook{nullptr};
+
+
 LRegistry& Registry() {
   static LRegistry* registry = new LRegistry;  // outlives every thread's clean-up
   return *registry;
 }
+// Counts the calling thread as blocked while it lives.
+class LWaitingMark {
+ public:
+  explicit LWaitingMark(LMessageQueue* q) : queue_(q) {
+    std::lock_guard<std::mutex> hold(Registry().lock);
+    ++queue_->waiting;
+  }
+  ~LWaitingMark() {
+    std::lock_guard<std::mutex> hold(Registry().lock);
+    --queue_->waiting;
+  }
+  LWaitingMark(const LWaitingMark&) = delete;
+  LWaitingMark& operator=(const LWaitingMark&) = delete;
+
+ private:
+  LMessageQueue* queue_;
+};
 
 // The calling thread's queue, made on first use.
 struct LQueueHolder {
@@ -233,6 +254,11 @@ void* PlatformTargetContext(PlatformTarget target) {
 }
 
 bool PlatformPostMessage(PlatformTarget target, uint32_t message, uint64_t wparam, int64_t lparam) {
+  return PostMessageWithDrop(target, message, wparam, lparam, nullptr);
+}
+
+bool PostMessageWithDrop(PlatformTarget target, uint32_t message, uint64_t wparam, int64_t lparam,
+                         PlatformMessageDropProc ownDrop) {
   if (!target) return false;
   LMessageQueue* q = nullptr;
   PlatformMessageDropProc drop = nullptr;
@@ -242,7 +268,7 @@ bool PlatformPostMessage(PlatformTarget target, uint32_t message, uint64_t wpara
     if (LTargetRecord* r = FindTargetLocked(registry, target)) {
       q = r->queue;
       q->Retain();
-      drop = r->drop;
+      drop = ownDrop ? ownDrop : r->drop;
     }
   }
   if (!q) return false;
@@ -280,21 +306,32 @@ bool PlatformPeekMessage(LPlatformMessage* message, PlatformTarget target, uint3
                          uint32_t maxMessage, bool remove) {
   LMessageQueue* q = CurrentQueue();
   if (!q) return false;
-  std::lock_guard<std::mutex> hold(q->lock);
-  // Whatever is queued now counts as seen: the descriptor waits for new posts.
-  DrainEventFd(q->fd);
-  LMessageNode* previous = nullptr;
-  for (LMessageNode* node = q->head; node; previous = node, node = node->next) {
-    if (!Matches(node->message, target, minMessage, maxMessage)) continue;
-    if (message) *message = node->message;
-    if (remove) {
-      (previous ? previous->next : q->head) = node->next;
-      if (q->tail == node) q->tail = previous;
-      delete node;
+  {
+    std::lock_guard<std::mutex> hold(q->lock);
+    // Whatever is queued now counts as seen: the descriptor waits for new posts.
+    DrainEventFd(q->fd);
+    LMessageNode* previous = nullptr;
+    for (LMessageNode* node = q->head; node; previous = node, node = node->next) {
+      if (!Matches(node->message, target, minMessage, maxMessage)) continue;
+      if (message) *message = node->message;
+      if (remove) {
+        (previous ? previous->next : q->head) = node->next;
+        if (q->tail == node) q->tail = previous;
+        delete node;
+      }
+      return true;
     }
-    return true;
+  }
+  // Painting comes when nothing is posted, and before the timers.
+  if (LSynthesizedMessageSource source = g_source.load(std::memory_order_acquire)) {
+    LPlatformMessage made;
+    if (source(&made, target, minMessage, maxMessage)) {
+      if (message) *message = made;
+      return true;
+    }
   }
   // Timers come after posted messages, as the system's timers did.
+  std::lock_guard<std::mutex> hold(q->lock);
   return TakeDueTimerLocked(q, target, minMessage, maxMessage, remove, TimerNow(), message);
 }
 
@@ -308,6 +345,10 @@ bool PlatformGetMessage(LPlatformMessage* message) {
     {
       std::lock_guard<std::mutex> hold(q->lock);
       untilTimer = NextTimerWaitLocked(q, TimerNow(), false);
+    }
+    LWaitingMark blocked(q);
+    if (LQueueIdleHook hook = g_idleHook.load(std::memory_order_acquire)) {
+      if (hook(kNoDeadline)) continue;
     }
     PlatformWaitForHandlesAndFd(nullptr, 0, q->fd, untilTimer);
   }
@@ -355,7 +396,10 @@ uint32_t PlatformMsgWaitForHandles(const PlatformHandle* handles, uint32_t count
   LMessageQueue* q = CurrentQueue();
   if (!q) return kPlatformWaitFailed;
   const bool forever = ms == kPlatformInfinite;
-  const uint64_t deadline = forever ? 0 : PlatformTickCount64() + ms;
+  // With an idle hook (virtual time) the wait is measured on the timer clock.
+  const bool virtualTime = g_idleHook.load(std::memory_order_acquire) != nullptr;
+  auto now = [virtualTime] { return virtualTime ? TimerNow() : PlatformTickCount64(); };
+  const uint64_t deadline = forever ? kNoDeadline : now() + ms;
   for (;;) {
     uint32_t untilTimer;
     {
@@ -366,11 +410,59 @@ uint32_t PlatformMsgWaitForHandles(const PlatformHandle* handles, uint32_t count
     if (untilTimer == 0) return kPlatformWaitObject0 + count;
     uint32_t left = kPlatformInfinite;
     if (!forever) {
-      uint64_t now = PlatformTickCount64();
-      left = now >= deadline ? 0 : static_cast<uint32_t>(deadline - now);
+      uint64_t at = now();
+      left = at >= deadline ? 0 : static_cast<uint32_t>(deadline - at);
     }
+    LQueueIdleHook hook = g_idleHook.load(std::memory_order_acquire);
+    if (hook) {
+      uint32_t ready = PlatformWaitForHandlesAndFd(handles, count, q->fd, 0);
+      if (ready != kPlatformWaitTimeout || left == 0) return ready;
+    }
+    LWaitingMark blocked(q);
+    if (hook && hook(deadline)) continue;
     bool timerFirst = untilTimer < left;
     uint32_t r = PlatformWaitForHandlesAndFd(handles, count, q->fd, timerFirst ? untilTimer : left);
     if (r != kPlatformWaitTimeout || !timerFirst) return r;
+  }
+}
+
+void SetSynthesizedMessageSource(LSynthesizedMessageSource source) {
+  g_source.store(source, std::memory_order_release);
+}
+
+void InstallQueueIdleCallback(LQueueIdleHook hook) { g_idleHook.store(hook, std::memory_order_release); }
+
+bool EveryQueueIdle() {
+  LRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  for (LMessageQueue* q = registry.queues; q; q = q->nextQueue) {
+    bool hasTargets = false;
+    for (LTargetRecord* r = registry.targets; r && !hasTargets; r = r->next) hasTargets = r->queue == q;
+    std::lock_guard<std::mutex> holdQueue(q->lock);
+    if (q->head) return false;
+    if (q->waiting == 0 && (hasTargets || q->timers)) return false;
+  }
+  return true;
+}
+
+uint64_t EarliestTimerDue() {
+  LRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  uint64_t earliest = kNoDeadline;
+  for (LMessageQueue* q = registry.queues; q; q = q->nextQueue) {
+    std::lock_guard<std::mutex> holdQueue(q->lock);
+    for (LTimerNode* t = q->timers; t; t = t->next) {
+      if (!t->announced && t->due < earliest) earliest = t->due;
+    }
+  }
+  return earliest;
+}
+
+void WakeAllQueues(bool exceptCaller) {
+  LMessageQueue* own = exceptCaller ? t_queue.queue : nullptr;
+  LRegistry& registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.lock);
+  for (LMessageQueue* q = registry.queues; q; q = q->nextQueue) {
+    if (q != own) SignalEventFd(q->fd);
   }
 }

@@ -39,6 +39,9 @@ struct LMessageQueue {
   LTimerNode* timers = nullptr;
   bool closed = false;
   LMessageQueue* nextQueue = nullptr;  // on the registry's list
+  // Under the registry's lock: how many loops or waits of the thread are
+  // blocked right now (for virtual time).
+  int waiting = 0;
 
   void Retain() { refs.fetch_add(1, std::memory_order_relaxed); }
   void Release();
@@ -63,3 +66,32 @@ uint32_t NextTimerWaitLocked(LMessageQueue* q, uint64_t now, bool announce);
 PlatformTimerProc FindTimerProcLocked(LMessageQueue* q, PlatformTarget target, uint64_t id);
 // Removes the target's timers (every timer when target is 0).
 void RemoveTimersLocked(LMessageQueue* q, PlatformTarget target);
+
+// As PlatformPostMessage, with a drop procedure for this message in place of
+// the target's.
+bool PostMessageWithDrop(PlatformTarget target, uint32_t message, uint64_t wparam, int64_t lparam,
+                         PlatformMessageDropProc drop);
+
+// Messages made on demand (window painting): asked after the posted
+// messages and before the timers, on the peeking thread, outside the locks.
+using LSynthesizedMessageSource = bool (*)(LPlatformMessage* message, PlatformTarget target,
+                                           uint32_t minMessage, uint32_t maxMessage);
+void SetSynthesizedMessageSource(LSynthesizedMessageSource source);
+
+// Called when a loop or a message-aware wait would block, with the wait's
+// deadline on the timer clock (kNoDeadline for none). True when it changed
+// something (ran a scripted step, moved the clock): the loop looks again.
+// While one is installed, message-aware waits time out on the timer clock.
+inline constexpr uint64_t kNoDeadline = ~uint64_t{0};
+using LQueueIdleHook = bool (*)(uint64_t deadline);
+void InstallQueueIdleCallback(LQueueIdleHook hook);
+// True when no queue holds a message and every thread that has targets or
+// timers is blocked in a loop or wait (the calling thread counts as one,
+// being about to block). A thread without either cannot be woken by time.
+bool EveryQueueIdle();
+// The earliest due time of a timer not yet announced, over every queue;
+// kNoDeadline for none.
+uint64_t EarliestTimerDue();
+// Wakes every queue (but the calling thread's when exceptCaller), so
+// waiting threads look at the clock again.
+void WakeAllQueues(bool exceptCaller = false);

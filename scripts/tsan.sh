@@ -21,3 +21,4 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return
 "$build/tests/frame/frame_tests" --gtest_filter='FrameSourcePtr.*:FrameSinkRef.*'
 "$build/tests/effects/effects_tests" --gtest_filter='CurveWorkerPool.*'
 "$build/tests/audio/audio_tests" --gtest_filter='SoundPlayer*:SessionVolume*'
+cmake --build "$build" --target ui_tests && "$build/tests/ui/ui_tests" --gtest_filter='LogRing.*'
