@@ -10,7 +10,7 @@
 #include "base/FileFacts.h"
 #include "base/Format.h"
 #include "base/TempFiles.h"
-#include "export/front/CenterCropSource.h"
+#include "export/front/CentredOnBlackSource.h"
 #include "export/front/ExportFrameLoop.h"
 #include "export/front/ExportWriters.h"
 #include "export/front/VideoFitting.h"
@@ -102,7 +102,7 @@ int32_t OpenImageSequence(LExportContext& context, LExportTarget& target, LImage
                                      pattern.length < 259 ? pattern.length : 259);
   }
   target.videoWriter = FitFrameSinkToFormat(format, run.held);
-  target.frameSource = CreateCenterCropFrameSource(target.frameSource, format.image.width, format.image.height);
+  target.frameSource = CreateCentredOnBlackFrameSource(target.frameSource, format.image.width, format.image.height);
 
   LLimiterEffect limiter(32767.0f / 32768.0f);
   LAudioSourceRef limited;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "export/front/CenterCropSource.h"
+#include "export/front/CentredOnBlackSource.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/VideoFitting.h"
 
@@ -95,7 +95,7 @@ bool LImageListSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32
       from->ScaleTo(fitted, w, h, false, 1);
       if (fitted.IsValid()) from = &fitted;
     }
-    if (from->format == frame.buffer.format) CopyCentred(frame.buffer, *from);
+    if (from->format == frame.buffer.format) CopyCentredOnBlack(frame.buffer, *from);
   }
   frame.time = position;
   delivered_ = true;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/CheckedAlloc.h"
-#include "export/front/CenterCropSource.h"
+#include "export/front/CentredOnBlackSource.h"
 #include "frame/DisplayAspect.h"
 #include "frame/FrameRateNodes.h"
 #include "frame/FrameSinkFilter.h"
@@ -119,7 +119,7 @@ LFrameSourcePtr FitVideoSourceToFormat(const LFrameSourcePtr& source, const LVid
   }
   if (current->IsNull()) return current;
   current = CreatePixelFormatSource(current, want.format);
-  current = CreateCenterCropFrameSource(current, want.width, want.height);
+  current = CreateCentredOnBlackFrameSource(current, want.width, want.height);
   if (!current->IsNull()) {
     current->format.image.aspectNum = want.aspectNum;
     current->format.image.aspectDen = want.aspectDen;
@@ -158,7 +158,7 @@ LFrameSourcePtr ApplyResizeSettings(const LFrameSourcePtr& source, const LExport
   const LImageFormat& have = current->format.image;
   if (settings.resize && (have.width != want.width || have.height != want.height)) {
     if (settings.resizeType == 1 || settings.resizeType == 2) {
-      current = CreateCenterCropFrameSource(current, want.width, want.height);
+      current = CreateCentredOnBlackFrameSource(current, want.width, want.height);
     } else {
       current = Resized(current, want.width, want.height, false);
     }

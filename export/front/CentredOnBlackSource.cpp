@@ -1,4 +1,4 @@
-#include "export/front/CenterCropSource.h"
+#include "export/front/CentredOnBlackSource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +28,7 @@ void CopyPlane(uint8_t* to, uint64_t toStride, int32_t toW, int32_t toH, const u
 
 }  // namespace
 
-bool CopyCentred(LImageBuffer& destination, const LImageBuffer& source) {
+bool CopyCentredOnBlack(LImageBuffer& destination, const LImageBuffer& source) {
   if (destination.format != source.format || !CanCut(source.format)) return false;
   LImageBuffer& from = const_cast<LImageBuffer&>(source);
   if (!from.EnsureCpuMemory() || !destination.EnsureCpuMemory()) return false;
@@ -54,12 +54,12 @@ bool CopyCentred(LImageBuffer& destination, const LImageBuffer& source) {
   return true;
 }
 
-LCenterCropSource::LCenterCropSource(const LFrameSourcePtr& upstream, int32_t width, int32_t height)
+LCentredOnBlackSource::LCentredOnBlackSource(const LFrameSourcePtr& upstream, int32_t width, int32_t height)
     : LFrameFilter(upstream) {
   format.image.Set(format.image.format, width, height);
 }
 
-bool LCenterCropSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
+bool LCentredOnBlackSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   if (!ReadUpstreamFrame(sink, scratch_, waitMs)) return false;
   if (scratch_.buffer.width == format.image.width && scratch_.buffer.height == format.image.height) {
     frame.MoveFrom(scratch_);
@@ -69,20 +69,20 @@ bool LCenterCropSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint3
   out.Set(scratch_.buffer.format, format.image.width, format.image.height);
   frame.Prepare(out, scratch_.time, true);
   frame.flags = scratch_.flags;
-  if (!CopyCentred(frame.buffer, scratch_.buffer)) {
+  if (!CopyCentredOnBlack(frame.buffer, scratch_.buffer)) {
     BecomeNull(kFrameNullConversion);
     return false;
   }
   return true;
 }
 
-LFrameSourcePtr CreateCenterCropFrameSource(const LFrameSourcePtr& source, int32_t width, int32_t height) {
+LFrameSourcePtr CreateCentredOnBlackFrameSource(const LFrameSourcePtr& source, int32_t width, int32_t height) {
   if (source->IsNull()) return source;
   const LImageFormat& f = source->format.image;
   if (f.width == width && f.height == height) return source;
   LFrameSourcePtr upstream = source;
   if (!CanCut(f.format)) upstream = CreatePixelFormatSource(source, kPixelBgra32);
-  LCenterCropSource* node = new (std::nothrow) LCenterCropSource(upstream, width, height);
+  LCentredOnBlackSource* node = new (std::nothrow) LCentredOnBlackSource(upstream, width, height);
   if (!node) ReportAllocationFailure();
   return LFrameSourcePtr(node);
 }
