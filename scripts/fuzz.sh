@@ -27,7 +27,13 @@ seconds=${FUZZ_SECONDS:-60}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DRODUVIDO_FUZZ=ON -DRODUVIDO_TESTS=OFF -DRODUVIDO_BENCH=OFF
-cmake --build "$build"
+# Only the fuzz programs and the libraries they link.
+targets=()
+for source in "$root"/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  targets+=("$name")
+done
+cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
