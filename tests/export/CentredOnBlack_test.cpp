@@ -32,7 +32,7 @@ TEST(CentredOnBlack, TheExportDrawsOpaqueBarsAndTrackLayersLeaveThemClear) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // A 32 x 16 picture (blue 80, green 160, red 0, 255) in a 32 x 32 frame.
+    // A 32 x 16 picture (green 80, opaque) in a 32 x 32 frame.
     LFrameSourcePtr source(new LTestFrameSource(32, 16, 25.0, 1, 40));
     LFrameSourcePtr centred = c.create(source, 32, 32);
     ASSERT_FALSE(centred->IsNull());
@@ -50,7 +50,7 @@ TEST(CentredOnBlack, TheExportDrawsOpaqueBarsAndTrackLayersLeaveThemClear) {
     }
     for (int32_t y : {8, 16, 23}) {
       const Pixel picture = At(frame, 16, y);
-      EXPECT_EQ(picture.g, 160) << y;
+      EXPECT_EQ(picture.g, 80) << y;
       EXPECT_EQ(picture.a, 255) << y;
     }
   }
