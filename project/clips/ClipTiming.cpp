@@ -51,7 +51,7 @@ int64_t LClip::GetPlayedOut() const {
 
 int64_t LClip::GetPlayedDuration() const {
   const LEffect* ramp = ActiveSpeedRamp();
-  int64_t span = MapPlayedTime(ramp, out) - MapPlayedTime(ramp, in);
+  int64_t span = SaturatedTimeDifference(MapPlayedTime(ramp, out), MapPlayedTime(ramp, in));
   return TruncToInt64(std::fabs(chain.speed) * static_cast<double>(span));
 }
 

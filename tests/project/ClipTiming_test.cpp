@@ -150,6 +150,7 @@ TEST_F(ClipTiming, TimesAtTheEndsOfTheRangeDoNotOverflow) {
     TestClip clip;
     Time(clip, c.in, c.out, c.length);
     EXPECT_EQ(clip.GetDuration(), c.duration);
+    EXPECT_EQ(clip.GetPlayedDuration(), c.duration);
     const int64_t t = clip.GetThumbnailTime();
     EXPECT_TRUE(t == c.in || (c.in <= t && t <= c.out)) << t;
     clip.timelinePosition = INT64_MAX;
