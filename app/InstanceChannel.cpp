@@ -11,11 +11,11 @@ constexpr uint32_t kFrameMark = 0x57494452;  // "RDIW"
 constexpr uint32_t kWriteTimeoutMs = 5000;
 
 // Every wait of the inner sink ends at a deadline at the latest.
-class LDeadlineSink final : public LForwardingProgressSink {
+class LWriteDeadlineSink final : public LForwardingProgressSink {
  public:
-  LDeadlineSink(LProgressSink* inner, uint32_t timeoutMs)
+  LWriteDeadlineSink(LProgressSink* inner, uint32_t timeoutMs)
       : LForwardingProgressSink(inner), deadline(PlatformTickCount64() + timeoutMs) {}
-  ~LDeadlineSink() = default;
+  ~LWriteDeadlineSink() = default;
 
   LWaitResult WaitForHandleNoTimeout(LWaitHandle handle) override {
     uint64_t now = PlatformTickCount64();
@@ -55,7 +55,7 @@ bool DecodeInstanceFrame(const uint8_t header[kInstanceFrameHeaderSize], LInstan
 
 int32_t ReadInstanceBytes(LProgressSink* sink, LPipeEndpoint* endpoint, void* buffer, uint32_t size,
                           uint32_t timeoutMs) {
-  LDeadlineSink bounded(sink, timeoutMs);
+  LWriteDeadlineSink bounded(sink, timeoutMs);
   return ReadPipeExact(&bounded, endpoint, buffer, size);
 }
 

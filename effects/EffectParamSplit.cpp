@@ -16,21 +16,21 @@ void LEffectParam::ReverseKeyframes() {
 
 namespace {
 
-struct LPoint {
+struct LBezierPoint {
   double t;
   double v;
 };
 
-LPoint Lerp(LPoint a, LPoint b, double u) { return {a.t + (b.t - a.t) * u, a.v + (b.v - a.v) * u}; }
+LBezierPoint Lerp(LBezierPoint a, LBezierPoint b, double u) { return {a.t + (b.t - a.t) * u, a.v + (b.v - a.v) * u}; }
 
 // The cubic segment from c to d is cut at time x by de Casteljau's
 // construction: c and d keep the outer handles of the two halves, and the
 // two new keys at x (value a) get the inner ones.
 void CutSegment(LKeyframe* c, LKeyframe* d, double x, double a, LKeyframe* headKey, LKeyframe* tailKey) {
-  LPoint p0{c->position, c->value};
-  LPoint p1{c->position + c->out.dt, c->value + c->out.dv};
-  LPoint p2{d->position + d->in.dt, d->value + d->in.dv};
-  LPoint p3{d->position, d->value};
+  LBezierPoint p0{c->position, c->value};
+  LBezierPoint p1{c->position + c->out.dt, c->value + c->out.dv};
+  LBezierPoint p2{d->position + d->in.dt, d->value + d->in.dv};
+  LBezierPoint p3{d->position, d->value};
   auto timeAt = [&](double u) {
     double w = 1.0 - u;
     return w * w * w * p0.t + 3.0 * u * w * w * p1.t + 3.0 * u * u * w * p2.t + u * u * u * p3.t;
@@ -42,8 +42,8 @@ void CutSegment(LKeyframe* c, LKeyframe* d, double x, double a, LKeyframe* headK
     if (std::fabs(t - x) <= kSplitTolerance) break;
     (t < x ? lo : hi) = u;
   }
-  LPoint p01 = Lerp(p0, p1, u), p12 = Lerp(p1, p2, u), p23 = Lerp(p2, p3, u);
-  LPoint p012 = Lerp(p01, p12, u), p123 = Lerp(p12, p23, u);
+  LBezierPoint p01 = Lerp(p0, p1, u), p12 = Lerp(p1, p2, u), p23 = Lerp(p2, p3, u);
+  LBezierPoint p012 = Lerp(p01, p12, u), p123 = Lerp(p12, p23, u);
   c->out = {p01.t - p0.t, p01.v - p0.v};
   d->in = {p23.t - p3.t, p23.v - p3.v};
   if (headKey) headKey->in = {p012.t - x, p012.v - a};

@@ -41,14 +41,14 @@ LBitmapInfoHeader* CreateBitmapInfoHeader(const LImageFormat& format) {
   if (!block) return nullptr;
   std::memset(block, 0, bytes);
   auto* header = reinterpret_cast<LBitmapInfoHeader*>(block);
-  header->size = sizeof(LBitmapInfoHeader);
-  header->width = f.width;
-  header->height = TopDown(f.height);
-  header->planes = 1;
-  header->bitCount = static_cast<uint16_t>(BitsPerPixel(f.format));
-  header->compression = bitFields ? kBitmapBitFields : kBitmapPlain;
+  header->biSize = sizeof(LBitmapInfoHeader);
+  header->biWidth = f.width;
+  header->biHeight = TopDown(f.height);
+  header->biPlanes = 1;
+  header->biBitCount = static_cast<uint16_t>(BitsPerPixel(f.format));
+  header->biCompression = bitFields ? kBitmapBitFields : kBitmapPlain;
   uint64_t size = f.GetPackedSize();
-  header->sizeImage = size <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
+  header->biSizeImage = size <= UINT32_MAX ? static_cast<uint32_t>(size) : 0;
   if (bitFields) {
     // The info header's masks carry no alpha.
     uint32_t rgb[3] = {masks.red, masks.green, masks.blue};

@@ -6,21 +6,10 @@
 
 #include <cstdint>
 
+#include "base/RiffFormats.h"
 #include "frame/ImageFormat.h"
 
-struct LBitmapInfoHeader {
-  uint32_t size;  // 40
-  int32_t width;
-  int32_t height;  // negative: rows run top-down
-  uint16_t planes;
-  uint16_t bitCount;
-  uint32_t compression;  // 0 plain, 3 bit fields
-  uint32_t sizeImage;
-  int32_t xPelsPerMeter;
-  int32_t yPelsPerMeter;
-  uint32_t colorsUsed;
-  uint32_t colorsImportant;
-};
+// The info header is the one the RIFF files use (base/RiffFormats.h).
 static_assert(sizeof(LBitmapInfoHeader) == 40);
 
 struct LBitmapV4Header {

@@ -70,7 +70,7 @@ class LDumpText {
   bool ok = true;
 };
 
-struct LThreadList {
+struct LThreadIdList {
   uint32_t ids[kMaxThreads];
   int count = 0;
   bool Has(uint32_t tid) const {
@@ -81,7 +81,7 @@ struct LThreadList {
   }
 };
 
-int ListThreads(uint32_t pid, LThreadList* list) {
+int ListThreads(uint32_t pid, LThreadIdList* list) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%u/task", pid);
   DIR* dir = opendir(path);
@@ -112,9 +112,9 @@ int StopThread(uint32_t tid) {
 
 // Stops every thread, also those that start meanwhile. 0, or the error of
 // the first thread that could not be stopped when none could.
-int StopAllThreads(uint32_t pid, LThreadList* stopped) {
+int StopAllThreads(uint32_t pid, LThreadIdList* stopped) {
   int firstError = 0;
-  LThreadList* listed = new (std::nothrow) LThreadList;
+  LThreadIdList* listed = new (std::nothrow) LThreadIdList;
   if (!listed) return ENOMEM;
   for (int round = 0; round < kAttachRounds; ++round) {
     int error = ListThreads(pid, listed);
@@ -141,7 +141,7 @@ int StopAllThreads(uint32_t pid, LThreadList* stopped) {
   return 0;
 }
 
-void ReleaseThreads(const LThreadList& stopped) {
+void ReleaseThreads(const LThreadIdList& stopped) {
   for (int i = 0; i < stopped.count; ++i) ptrace(PTRACE_DETACH, stopped.ids[i], nullptr, nullptr);
 }
 
@@ -269,7 +269,7 @@ int PlatformWriteProcessDump(const LDumpTarget& target, const char16_t* path) {
   errno = 0;
   if (!file.Begin(path, true)) return errno ? errno : EIO;
 
-  LThreadList* stopped = new (std::nothrow) LThreadList;
+  LThreadIdList* stopped = new (std::nothrow) LThreadIdList;
   if (!stopped) return ENOMEM;
   int error = StopAllThreads(target.processId, stopped);
   if (error != 0) {

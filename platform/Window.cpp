@@ -24,7 +24,7 @@ struct LHook {
   uint32_t threadId = 0;
 };
 
-struct LWindowTable {
+struct LWindowHandleTable {
   std::mutex lock;
   std::vector<LSlot> slots;
   std::vector<uint32_t> freeSlots;
@@ -36,8 +36,8 @@ struct LWindowTable {
   uint16_t lastAtom = 0xC000;
 };
 
-LWindowTable& Table() {
-  static LWindowTable* table = new LWindowTable;  // outlives every thread's clean-up
+LWindowHandleTable& Table() {
+  static LWindowHandleTable* table = new LWindowHandleTable;  // outlives every thread's clean-up
   return *table;
 }
 
@@ -203,7 +203,7 @@ bool OnOwningThread(PlatformWindow window, LWindowRecord** out = nullptr) {
 }
 
 void FreeRecordLocked(LWindowRecord* r) {
-  LWindowTable& table = Table();
+  LWindowHandleTable& table = Table();
   uint32_t index = static_cast<uint32_t>(r->handle & 0xFFFFFFFF) - 1;
   table.slots[index].record = nullptr;
   table.slots[index].generation++;
@@ -230,7 +230,7 @@ std::mutex& WindowLock() { return Table().lock; }
 LWindowRecord* FindWindowLocked(PlatformWindow window) {
   uint32_t index = static_cast<uint32_t>(window & 0xFFFFFFFF);
   uint32_t generation = static_cast<uint32_t>(window >> 32);
-  LWindowTable& table = Table();
+  LWindowHandleTable& table = Table();
   if (index == 0 || index > table.slots.size()) return nullptr;
   const LSlot& slot = table.slots[index - 1];
   return slot.generation == generation ? slot.record : nullptr;
@@ -342,7 +342,7 @@ PlatformWindow PlatformCreateWindow(uint32_t exStyle, const char16_t* className,
       delete r;
       return 0;
     }
-    LWindowTable& table = Table();
+    LWindowHandleTable& table = Table();
     uint32_t index;
     if (!table.freeSlots.empty()) {
       index = table.freeSlots.back();
@@ -912,7 +912,7 @@ PlatformWindow PlatformFindWindow(const char16_t* className, const char16_t* tit
 uint64_t PlatformSetWindowsHook(int32_t kind, PlatformHookProc proc) {
   if (!proc || (kind != WH_CBT && kind != WH_CALLWNDPROC)) return 0;
   std::lock_guard<std::mutex> hold(WindowLock());
-  LWindowTable& table = Table();
+  LWindowHandleTable& table = Table();
   table.hooks.insert(table.hooks.begin(), {++table.lastHook, kind, proc, PlatformCurrentThreadId()});
   return table.lastHook;
 }

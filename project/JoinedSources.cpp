@@ -130,7 +130,7 @@ class LJoinedFrameSource : public LFrameSource {
   LFrameSourcePtr active;
 };
 
-struct LAudioSegment {
+struct LJoinedSoundSegment {
   LHandle sound = 0;  // the member's sound clip, 0 for none
   int64_t start = 0;
   int64_t length = 0;
@@ -172,7 +172,7 @@ class LJoinedAudioSource : public LAudioSource {
       for (uint64_t k = 0; k < clips.used && !sound; ++k)
         if (member->GetLinkedClip() != 0 && clips[k]->GetHandle() == member->GetLinkedClip()) sound = clips[k];
       const LClip& timed = sound ? *sound : *member;
-      LAudioSegment s;
+      LJoinedSoundSegment s;
       s.sound = sound ? sound->GetHandle() : 0;
       s.length = MillisecondsToFrames(timed.GetOut() - timed.GetIn(), sampleRate);
       s.start = total;
@@ -192,7 +192,7 @@ class LJoinedAudioSource : public LAudioSource {
         std::fill(buffer, buffer + n * c, 0.0f);
         return;
       }
-      const LAudioSegment& s = segments[current];
+      const LJoinedSoundSegment& s = segments[current];
       if (!fading) {
         const int64_t pos = stream.get() ? stream->GetPosition() : 0;
         const int64_t until = s.length - s.fadeOut;
@@ -211,7 +211,7 @@ class LJoinedAudioSource : public LAudioSource {
         continue;
       }
       // Cross-fade: the previous stream's end under the current's start.
-      const LAudioSegment& before = segments[current - 1];
+      const LJoinedSoundSegment& before = segments[current - 1];
       const int64_t prevPos = previous.get() ? previous->GetPosition() : before.length;
       const int64_t k = std::min({n, std::max<int64_t>(0, before.length - prevPos), int64_t{8192}});
       const int64_t p = stream.get() ? stream->GetPosition() : 0;
@@ -246,7 +246,7 @@ class LJoinedAudioSource : public LAudioSource {
              f >= segments[current].start + segments[current].length - segments[current].fadeOut)
         ++current;
     if (current >= segments.used) return;
-    const LAudioSegment& s = segments[current];
+    const LJoinedSoundSegment& s = segments[current];
     if (current > 0 && f > 0 && f < s.start + s.fadeIn && scratch) {
       Prepare(current - 1, &previous);
       if (previous.get()) previous->Seek(f - segments[current - 1].start);
@@ -267,7 +267,7 @@ class LJoinedAudioSource : public LAudioSource {
 
   void Prepare(uint64_t index, LAudioSourceRef* out) {
     current = std::max(current == UINT64_MAX ? index : current, index);
-    const LAudioSegment& s = segments[index];
+    const LJoinedSoundSegment& s = segments[index];
     LAudioSourceRef opened;
     if (s.sound != 0) {
       if (LClip* sound = project.FindMediaClip(s.sound)) {
@@ -287,7 +287,7 @@ class LJoinedAudioSource : public LAudioSource {
   }
 
   LProject project;
-  LArray<LAudioSegment> segments;
+  LArray<LJoinedSoundSegment> segments;
   uint64_t current = UINT64_MAX;
   bool fading = false;
   float* scratch = nullptr;

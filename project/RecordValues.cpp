@@ -5,6 +5,7 @@
 
 #include "base/Format.h"
 #include "base/NumberText.h"
+#include "project/clips/TimeMath.h"
 
 int32_t RecordInt32(const LParamMap& map, const char* key, int32_t defaultValue) {
   const char* text = map.Get(key, nullptr);
@@ -25,6 +26,13 @@ bool RecordUnsigned(const LParamMap& map, const char* key, int64_t* value) {
   const char* text = map.Get(key, nullptr);
   if (!text || !*text || *text == '-') return false;
   *value = static_cast<int64_t>(StrToUInt64A(text));
+  return true;
+}
+
+bool RecordClipTime(const LParamMap& map, const char* key, int64_t* value) {
+  if (!RecordUnsigned(map, key, value)) return false;
+  // A reading past INT64_MAX arrives negative.
+  if (*value < 0 || *value > kMaxClipTime) *value = kMaxClipTime;
   return true;
 }
 

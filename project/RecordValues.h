@@ -20,6 +20,11 @@ int64_t RecordInt64(const LParamMap& map, const char* key, int64_t defaultValue)
 // true; otherwise *value is left alone.
 bool RecordUnsigned(const LParamMap& map, const char* key, int64_t* value);
 
+// A clip time: as RecordUnsigned, then held to [0, kMaxClipTime] (a reading
+// beyond that, also one past the signed 64-bit range, gives kMaxClipTime),
+// so the model can add and subtract the times it reads.
+bool RecordClipTime(const LParamMap& map, const char* key, int64_t* value);
+
 // Whether the key occurs at all (with or without a value).
 bool RecordHasKey(const LParamMap& map, const char* key);
 

@@ -2,17 +2,17 @@
 
 #include "base/CheckedAlloc.h"
 
-void ClearTextImageList(LSubtitleCue*& head) {
+void ClearTextImageList(LSubtitleChannelCue*& head) {
   while (head) {
-    LSubtitleCue* next = head->next;
+    LSubtitleChannelCue* next = head->next;
     delete head;
     head = next;
   }
 }
 
-LSubtitleCue* LSubtitleChannel::AddCue(int64_t start, int64_t end, int32_t a, int32_t b, int32_t c, int32_t d,
+LSubtitleChannelCue* LSubtitleChannel::AddCue(int64_t start, int64_t end, int32_t a, int32_t b, int32_t c, int32_t d,
                                        int64_t e, int64_t f, int32_t g) {
-  auto* cue = CheckedNew<LSubtitleCue>();
+  auto* cue = CheckedNew<LSubtitleChannelCue>();
   if (!cue) return nullptr;
   cue->start = start;
   cue->end = end;
@@ -23,7 +23,7 @@ LSubtitleCue* LSubtitleChannel::AddCue(int64_t start, int64_t end, int32_t a, in
   cue->valueE = e;
   cue->valueF = f;
   cue->valueG = g;
-  LSubtitleCue** link = &cues;
+  LSubtitleChannelCue** link = &cues;
   while (*link && (*link)->start <= start) link = &(*link)->next;
   cue->next = *link;
   *link = cue;
@@ -33,9 +33,9 @@ LSubtitleCue* LSubtitleChannel::AddCue(int64_t start, int64_t end, int32_t a, in
 bool LSubtitleChannel::CopyFrom(const LSubtitleChannel& other) {
   ClearTextImageList(cues);
   bool complete = true;
-  LSubtitleCue** tail = &cues;
-  for (const LSubtitleCue* c = other.cues; c; c = c->next) {
-    auto* copy = CheckedNew<LSubtitleCue>();
+  LSubtitleChannelCue** tail = &cues;
+  for (const LSubtitleChannelCue* c = other.cues; c; c = c->next) {
+    auto* copy = CheckedNew<LSubtitleChannelCue>();
     if (!copy) {
       complete = false;
       break;

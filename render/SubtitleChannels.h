@@ -10,8 +10,8 @@
 #include "base/Strings.h"
 #include "frame/ImageBuffer.h"
 
-struct LSubtitleCue {
-  LSubtitleCue* next = nullptr;
+struct LSubtitleChannelCue {
+  LSubtitleChannelCue* next = nullptr;
   int64_t start = 0;
   int64_t end = 0;
   LStringW text;
@@ -26,7 +26,7 @@ struct LSubtitleCue {
 };
 
 // Frees a cue list with its texts and pictures; the head becomes null.
-void ClearTextImageList(LSubtitleCue*& head);
+void ClearTextImageList(LSubtitleChannelCue*& head);
 
 class LSubtitleChannel {
  public:
@@ -37,7 +37,7 @@ class LSubtitleChannel {
 
   // A new cue, without text or picture, before the first cue starting
   // later (equal starts keep their order); null when memory runs out.
-  LSubtitleCue* AddCue(int64_t start, int64_t end, int32_t a, int32_t b, int32_t c, int32_t d, int64_t e, int64_t f,
+  LSubtitleChannelCue* AddCue(int64_t start, int64_t end, int32_t a, int32_t b, int32_t c, int32_t d, int64_t e, int64_t f,
                        int32_t g);
   void SetName(const char16_t* text) { name.Assign(text ? text : u""); }
   // The cues rebuilt from copies of other's; id, language (2 characters),
@@ -46,7 +46,7 @@ class LSubtitleChannel {
   bool CopyFrom(const LSubtitleChannel& other);
 
   int32_t id = 0;
-  LSubtitleCue* cues = nullptr;
+  LSubtitleChannelCue* cues = nullptr;
   char16_t language[3] = {u'e', u'n', 0};
   char16_t title[260] = {};
   LStringW name;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each of them for
-# FUZZ_SECONDS (60 by default). Not part of the test command. Crashing inputs
-# are written to build/fuzz/artifacts/<target>/; add each as a regression case
-# to the normal tests.
+# FUZZ_SECONDS (60 by default), FUZZ_JOBS of them at once. Not part of the
+# test command. Crashing inputs are written to build/fuzz/artifacts/<target>/;
+# add each as a regression case to the normal tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -27,13 +27,24 @@ seconds=${FUZZ_SECONDS:-60}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DRODUVIDO_FUZZ=ON -DRODUVIDO_TESTS=OFF -DRODUVIDO_BENCH=OFF
-cmake --build "$build"
+# Only the fuzz programs and the libraries they link.
+targets=()
+for source in "$root"/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  targets+=("$name")
+done
+cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
-status=0
+# FUZZ_JOBS targets run at once (1 by default), each on one core; each
+# writes its log to build/fuzz/logs/<target>.log.
+parallel=${FUZZ_JOBS:-1}
+logs="$build/logs"
+mkdir -p "$logs"
+pids=()
 for program in "$build"/fuzz/*_fuzz; do
   name=$(basename "$program")
   kind=${name%_fuzz}
@@ -45,7 +56,14 @@ for program in "$build"/fuzz/*_fuzz; do
   [ -f "$dict" ] && options+=(-dict="$dict")
   inputs=("$corpus")
   [ -d "$root/fuzz/seeds/$kind" ] && inputs+=("$root/fuzz/seeds/$kind")
-  echo "== $name for ${seconds}s"
-  "$program" "${options[@]}" "${inputs[@]}" || status=1
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
+  echo "== $name for ${seconds}s (log: $logs/$name.log)"
+  "$program" "${options[@]}" "${inputs[@]}" > "$logs/$name.log" 2>&1 &
+  pids+=("$!")
 done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+[ $status -eq 0 ] || echo "fuzz.sh: a target failed; its input is in $build/artifacts/" >&2
 exit $status

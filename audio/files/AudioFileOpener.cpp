@@ -137,9 +137,9 @@ bool OpenRawSpeech(LAudioSourceRef* stream, const char16_t* path) {
 }
 
 // Cancels when the caller does or when the decode has run past its limit.
-class LDeadlineSink final : public LForwardingProgressSink {
+class LDecodeLimitSink final : public LForwardingProgressSink {
  public:
-  LDeadlineSink(LProgressSink* inner, uint32_t limitMs)
+  LDecodeLimitSink(LProgressSink* inner, uint32_t limitMs)
       : LForwardingProgressSink(inner), deadline(PlatformTickCount64() + limitMs) {}
   bool IsCancelled() override {
     if (inner->IsCancelled()) return true;
@@ -162,7 +162,7 @@ int32_t TransferToTempWav(const LAudioSourceRef& decoded, const char16_t* path, 
     job.title = path;
     job.source = decoded;
     CreateFloatWavFileWriter(&job.sink, tempPath, decoded->sampleRate, decoded->channels);
-    LDeadlineSink limited(context->progress, gDecodeLimitMs.load());
+    LDecodeLimitSink limited(context->progress, gDecodeLimitMs.load());
     result = TransferAudioStream(&limited, &job);
     if (result == 1 && limited.expired && !context->progress->IsCancelled()) result = 2;
     ReleaseAudioTransferJob(&job);  // the writer finishes its file here

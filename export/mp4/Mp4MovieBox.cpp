@@ -142,7 +142,7 @@ class LMp4MovieWriter {
     uint64_t moov = b_.Begin("moov");
     int32_t largestId = 0;
     for (int32_t i = 0; i < 2; ++i) {
-      LMp4Track& t = w_.tracks[i];
+      LMp4WriterTrack& t = w_.tracks[i];
       if (t.sampleCount == 0) continue;
       t.id = i + 1;
       largestId = t.id;
@@ -150,7 +150,7 @@ class LMp4MovieWriter {
       BuildChunks(t);
     }
     if (!w_.durationSet) {
-      for (LMp4Track& t : w_.tracks) {
+      for (LMp4WriterTrack& t : w_.tracks) {
         if (t.sampleCount == 0 || t.timeScale <= 0) continue;
         int64_t ms = ToMs(t.duration, t.timeScale, kRoundUp);
         if (ms > 0) {
@@ -160,7 +160,7 @@ class LMp4MovieWriter {
       }
     }
     if (w_.durationSet && w_.duration > 0) Mvhd(largestId);
-    for (LMp4Track& t : w_.tracks)
+    for (LMp4WriterTrack& t : w_.tracks)
       if (t.sampleCount > 0) Trak(t);
     b_.End(moov);
     return b_.ok;
@@ -169,7 +169,7 @@ class LMp4MovieWriter {
   LBoxBuilder b_;
 
  private:
-  void BuildChunks(LMp4Track& t) {
+  void BuildChunks(LMp4WriterTrack& t) {
     int64_t chunkStart = 0;
     uint64_t chunkBytes = 0;
     uint32_t chunk = 0;
@@ -191,7 +191,7 @@ class LMp4MovieWriter {
     t.chunkCount = static_cast<int32_t>(chunk);
   }
 
-  int64_t MovieMs(const LMp4Track& t) const {
+  int64_t MovieMs(const LMp4WriterTrack& t) const {
     return w_.durationSet ? w_.duration : ToMs(t.duration, t.timeScale, kRoundUp);
   }
 
@@ -213,7 +213,7 @@ class LMp4MovieWriter {
     b_.U32(static_cast<uint32_t>(largestId + 1 < 2 ? 2 : largestId + 1));
   }
 
-  void Trak(LMp4Track& t) {
+  void Trak(LMp4WriterTrack& t) {
     uint64_t trak = b_.Begin("trak");
     Tkhd(t);
     Edts(t);
@@ -229,7 +229,7 @@ class LMp4MovieWriter {
     b_.End(trak);
   }
 
-  void Tkhd(const LMp4Track& t) {
+  void Tkhd(const LMp4WriterTrack& t) {
     int64_t d = MovieMs(t);
     bool v1 = d >= 0x7FFFFFFF;
     b_.U32(v1 ? 104 : 92);
@@ -256,7 +256,7 @@ class LMp4MovieWriter {
     b_.U32(t.kind == 0 ? static_cast<uint32_t>(H) << 16 : 0);
   }
 
-  void Edts(const LMp4Track& t) {
+  void Edts(const LMp4WriterTrack& t) {
     int64_t d = MovieMs(t);
     const LMp4Sample& s = t.samples[0];
     int64_t f = ToMs(s.decodeTime + s.compositionOffset, t.timeScale, kRoundDown);
@@ -287,7 +287,7 @@ class LMp4MovieWriter {
     }
   }
 
-  void Mdia(LMp4Track& t) {
+  void Mdia(LMp4WriterTrack& t) {
     uint64_t mdia = b_.Begin("mdia");
     int64_t d = w_.durationSet ? RescaleRounded(w_.duration, t.timeScale, 1000, kRoundUp) : t.duration;
     bool v1 = d >= 0x7FFFFFFF;
@@ -324,7 +324,7 @@ class LMp4MovieWriter {
     b_.End(mdia);
   }
 
-  void Stbl(LMp4Track& t) {
+  void Stbl(LMp4WriterTrack& t) {
     uint64_t stbl = b_.Begin("stbl");
     uint64_t stsd = b_.Begin("stsd");
     b_.U32(0);
@@ -382,7 +382,7 @@ class LMp4MovieWriter {
   }
 
   template <typename Value>
-  void Runs(const char* type, const LMp4Track& t, Value value) {
+  void Runs(const char* type, const LMp4WriterTrack& t, Value value) {
     uint64_t box = b_.Begin(type);
     b_.U32(0);
     uint64_t count = b_.out.length;
@@ -401,7 +401,7 @@ class LMp4MovieWriter {
     b_.End(box);
   }
 
-  void VideoEntry(const LMp4Track& t) {
+  void VideoEntry(const LMp4WriterTrack& t) {
     uint32_t type = t.entryType;
     char four[4] = {static_cast<char>(type >> 24), static_cast<char>(type >> 16), static_cast<char>(type >> 8),
                     static_cast<char>(type)};
@@ -427,7 +427,7 @@ class LMp4MovieWriter {
     b_.End(entry);
   }
 
-  void AudioEntry(const LMp4Track& t) {
+  void AudioEntry(const LMp4WriterTrack& t) {
     uint64_t entry = b_.Begin("mp4a");
     b_.Zeros(6);
     b_.U16(1);
@@ -449,7 +449,7 @@ class LMp4MovieWriter {
     b_.End(entry);
   }
 
-  void Esds(const LMp4Track& t) {
+  void Esds(const LMp4WriterTrack& t) {
     uint64_t esds = b_.Begin("esds");
     b_.U32(0);
     uint32_t p = t.codecPrivateLength;
@@ -476,7 +476,7 @@ class LMp4MovieWriter {
     b_.End(esds);
   }
 
-  void ParameterSetBox(const LMp4Track& t, bool hevc) {
+  void ParameterSetBox(const LMp4WriterTrack& t, bool hevc) {
     uint64_t box = b_.Begin(hevc ? "hvcC" : "avcC");
     const uint8_t* d = t.codecPrivate;
     uint32_t n = t.codecPrivateLength;

@@ -41,7 +41,7 @@ LMp4WriterBase::LMp4WriterBase(const LExportSettings& settings, LOutputFile* out
 }
 
 LMp4WriterBase::~LMp4WriterBase() {
-  for (LMp4Track& track : tracks) {
+  for (LMp4WriterTrack& track : tracks) {
     CheckedFree(track.codecPrivate);
     CheckedFree(track.samples);
     CheckedFree(track.spherical);
@@ -53,7 +53,7 @@ int32_t LMp4WriterBase::Mp4AddVideoTrack(int32_t width, int32_t height, double f
   if (videoStream >= 0 || (codec != kCodecH264 && codec != kCodecHevc && codec != kCodecMpeg4) || !(fps > 0))
     return -1;
   int32_t index = audioStream >= 0 ? 1 : 0;
-  LMp4Track& track = tracks[index];
+  LMp4WriterTrack& track = tracks[index];
   track.kind = 0;
   track.width = (width + 1) & ~1;
   track.height = (height + 1) & ~1;
@@ -76,7 +76,7 @@ int32_t LMp4WriterBase::Mp4AddVideoTrack(int32_t width, int32_t height, double f
 int32_t LMp4WriterBase::Mp4AddAudioTrack(int32_t sampleRate, int32_t channels) {
   if (audioStream >= 0) return -1;
   int32_t index = videoStream >= 0 ? 1 : 0;
-  LMp4Track& track = tracks[index];
+  LMp4WriterTrack& track = tracks[index];
   track.kind = 1;
   track.channels = static_cast<uint8_t>(channels > 0 && channels < 256 ? channels : 2);
   track.sampleRate = params_.sampleRate > 0 ? params_.sampleRate : sampleRate;
@@ -98,7 +98,7 @@ int32_t LMp4WriterBase::Mp4AddAudioTrack(int32_t sampleRate, int32_t channels) {
 
 void LMp4WriterBase::SetSphericalText(const char* text) {
   if (videoStream < 0) return;
-  LMp4Track& track = tracks[videoStream];
+  LMp4WriterTrack& track = tracks[videoStream];
   CheckedFree(track.spherical);
   track.spherical = nullptr;
   if (!text) return;
@@ -109,7 +109,7 @@ void LMp4WriterBase::SetSphericalText(const char* text) {
 
 namespace {
 
-void ReplacePrivate(LMp4Track& track, const uint8_t* bytes, uint32_t length) {
+void ReplacePrivate(LMp4WriterTrack& track, const uint8_t* bytes, uint32_t length) {
   CheckedFree(track.codecPrivate);
   track.codecPrivate = nullptr;
   track.codecPrivateLength = 0;
@@ -182,7 +182,7 @@ bool LMp4WriterBase::Begin() {
   return ok;
 }
 
-void LMp4WriterBase::CaptureParameterSets(LMp4Track& track, const uint8_t* data, uint64_t size) {
+void LMp4WriterBase::CaptureParameterSets(LMp4WriterTrack& track, const uint8_t* data, uint64_t size) {
   bool hevc = params_.videoCodec == kCodecHevc;
   for (uint64_t i = 0; i + 4 < size; ++i) {
     if (!(data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1)) continue;
@@ -212,7 +212,7 @@ bool LMp4WriterBase::WritePacket(const LStreamPacket& packet, int32_t stream) {
   if (packet.size == 0) return true;
   if (packet.size < 0 || packet.size > 0x7FFFFFFF || stream < 0 || stream > 1 || tracks[stream].timeScale <= 0)
     return false;
-  LMp4Track& track = tracks[stream];
+  LMp4WriterTrack& track = tracks[stream];
   bool video = stream == videoStream;
   if (video && !track.codecPrivate && packet.IsKeyFrame() &&
       (params_.videoCodec == kCodecH264 || params_.videoCodec == kCodecHevc))
@@ -254,7 +254,7 @@ bool LMp4WriterBase::WritePacket(const LStreamPacket& packet, int32_t stream) {
 
 bool LMp4WriterBase::AddSample(int32_t stream, const uint8_t* data, uint64_t size, int64_t pts, int64_t dts,
                                bool key) {
-  LMp4Track& track = tracks[stream];
+  LMp4WriterTrack& track = tracks[stream];
   uint64_t written = size;
   bool rewrite = stream == videoStream && track.codecPrivate && track.codecPrivateLength > 0 &&
                  track.codecPrivate[0] != 1 && params_.videoCodec != kCodecMpeg4;

@@ -21,7 +21,7 @@ struct LMp4Sample {
   uint32_t key = 0;
 };
 
-struct LMp4Track {
+struct LMp4WriterTrack {
   int32_t id = 0;
   int32_t kind = 0;  // 0 video, 1 audio
   uint8_t* codecPrivate = nullptr;
@@ -73,7 +73,7 @@ class LMp4WriterBase : public LMuxWriter {
   int32_t rotation = 0;     // 0, 90, 180 or 270
   int32_t videoStream = -1;
   int32_t audioStream = -1;
-  LMp4Track tracks[2];
+  LMp4WriterTrack tracks[2];
   // Test seam: the clock of the periodic header rewrite (seconds).
   int64_t (*secondsClock)() = nullptr;
 
@@ -83,7 +83,7 @@ class LMp4WriterBase : public LMuxWriter {
  private:
   friend class LMp4MovieWriter;
   bool AddSample(int32_t stream, const uint8_t* data, uint64_t size, int64_t pts, int64_t dts, bool key);
-  void CaptureParameterSets(LMp4Track& track, const uint8_t* data, uint64_t size);
+  void CaptureParameterSets(LMp4WriterTrack& track, const uint8_t* data, uint64_t size);
   void RewriteHeader();
   // The movie box into the reserved region (false, nothing written, when it
   // does not fit there) or at the current position.

@@ -3,19 +3,19 @@
 #include <atomic>
 
 namespace {
-std::atomic<const LDiscServices*> gServices{nullptr};
+std::atomic<const LDiscReaderServices*> gServices{nullptr};
 }
 
-void SetDiscServices(const LDiscServices* services) { gServices.store(services); }
+void SetDiscReaderServices(const LDiscReaderServices* services) { gServices.store(services); }
 
 int ClassifyDiscPath(const char16_t* path) {
-  const LDiscServices* s = gServices.load();
+  const LDiscReaderServices* s = gServices.load();
   if (!s || !s->classify || !path) return kDiscPathNone;
   int kind = s->classify(path);
   return kind == kDiscPathTitle || kind == kDiscPathImage ? kind : kDiscPathNone;
 }
 
 LDiscByteSource* CreateDiscByteSource(int kind) {
-  const LDiscServices* s = gServices.load();
+  const LDiscReaderServices* s = gServices.load();
   return s && s->createSource ? s->createSource(kind) : nullptr;
 }

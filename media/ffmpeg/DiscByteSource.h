@@ -24,14 +24,14 @@ class LDiscByteSource {
   virtual int64_t Size() = 0;
 };
 
-struct LDiscServices {
+struct LDiscReaderServices {
   int (*classify)(const char16_t* path) = nullptr;
   // A new byte source for a path of that kind (kDiscPathTitle or kDiscPathImage).
   LDiscByteSource* (*createSource)(int kind) = nullptr;
 };
 
 // Registers the services (null removes them); the table must stay valid.
-void SetDiscServices(const LDiscServices* services);
+void SetDiscReaderServices(const LDiscReaderServices* services);
 // kDiscPathTitle, kDiscPathImage or kDiscPathNone (also without services).
 int ClassifyDiscPath(const char16_t* path);
 // A new, unopened source; null without services.

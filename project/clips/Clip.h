@@ -15,6 +15,7 @@
 #include "project/clips/ClipBookmark.h"
 #include "project/clips/ClipTypes.h"
 #include "project/clips/EffectChain.h"
+#include "project/clips/TimeMath.h"
 
 class LFrameSourcePtr;
 class LProject;
@@ -110,7 +111,7 @@ class LClip {
   int64_t GetIn() const { return in; }
   int64_t GetOut() const { return out; }
   int64_t GetLength() const { return length; }
-  int64_t GetDuration() const { return out - in; }
+  int64_t GetDuration() const { return SaturatedTimeDifference(out, in); }
   LEffectChain& GetEffectChain() { return chain; }
   const LEffectChain& GetEffectChain() const { return chain; }
   LFadePoint* GetFadePoints() const { return chain.fadePoints; }

@@ -118,18 +118,18 @@ void LClip::ReadBaseParams(const LParamMap& map) {
 
   RecordUnsigned(map, "hfolder", &folder);
   int64_t value = in;
-  RecordUnsigned(map, "in", &value);
+  RecordClipTime(map, "in", &value);
   if (value != in) MarkModified();
   in = value;
   value = out;
-  RecordUnsigned(map, "out", &value);
+  RecordClipTime(map, "out", &value);
   if (value != out) MarkModified();
   out = value;
-  value = out - in;
-  RecordUnsigned(map, "duration", &value);
+  value = GetDuration();
+  RecordClipTime(map, "duration", &value);
   SetLength(value);
   value = GetThumbnailTime();
-  RecordUnsigned(map, "thumbpos", &value);
+  RecordClipTime(map, "thumbpos", &value);
   thumbnailPosition = value;
 
   sphereOn = RecordInt64(map, "sphen", 0) != 0;

@@ -13,7 +13,9 @@ int64_t LClip::GetThumbnailTime() const {
   if (in == 0 && out > 4500) return 4500;
   int64_t step = length / 30 / 1000 * 1000;  // a thirtieth of the length in whole seconds
   if (step == 0) return in;
-  int64_t t = (in + out) / 2 / step * step;
+  // The middle in 128 bits: in + out may pass the 64-bit range.
+  const __int128 sum = static_cast<__int128>(in) + out;
+  int64_t t = static_cast<int64_t>(sum / 2 / step * step);
   return in <= t && t <= out ? t : in;
 }
 
@@ -49,7 +51,7 @@ int64_t LClip::GetPlayedOut() const {
 
 int64_t LClip::GetPlayedDuration() const {
   const LEffect* ramp = ActiveSpeedRamp();
-  int64_t span = MapPlayedTime(ramp, out) - MapPlayedTime(ramp, in);
+  int64_t span = SaturatedTimeDifference(MapPlayedTime(ramp, out), MapPlayedTime(ramp, in));
   return TruncToInt64(std::fabs(chain.speed) * static_cast<double>(span));
 }
 
@@ -87,5 +89,6 @@ bool LClip::BakeSpeedRamp() {
 
 int64_t LClip::GetTimelinePosition() const {
   if (timelinePosition <= 0) return 0;
-  return timelinePosition < length + 300000 ? timelinePosition : length + 300000;
+  const int64_t limit = SaturatedTimeSum(length, 300000);
+  return timelinePosition < limit ? timelinePosition : limit;
 }

@@ -93,9 +93,9 @@ bool ParseList(const uint8_t* bytes, uint64_t size, bool strict, LImageList* lis
   });
 }
 
-class LImageListSource : public LFrameSource {
+class LImageListFileSource : public LFrameSource {
  public:
-  LImageListSource(LImageList& taken, const LImageFormat& output) {
+  LImageListFileSource(LImageList& taken, const LImageFormat& output) {
     list.frameRate = taken.frameRate;
     list.folder = std::move(taken.folder);
     list.names = std::move(taken.names);
@@ -207,5 +207,5 @@ void ImageListEntryPath(const LImageList& list, uint64_t index, LStringW* path) 
 LFrameSourcePtr OpenImageListSource(const char16_t* path, const LImageFormat& format) {
   LImageList list;
   if (!ReadImageList(path, false, &list)) return LFrameSourcePtr();
-  return LFrameSourcePtr(CheckedNew<LImageListSource>(list, format));
+  return LFrameSourcePtr(CheckedNew<LImageListFileSource>(list, format));
 }

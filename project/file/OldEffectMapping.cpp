@@ -30,12 +30,6 @@ enum : int32_t {
   kFilterPlugIn = 500,
 };
 
-struct LKey {
-  const char* name;
-  double position;
-  double value;
-};
-
 class LMade {
  public:
   LMade(LClip& clip, bool keep) : clip_(clip), keep_(keep), services_(GetProjectLoadServices()) {}

@@ -8,6 +8,7 @@
 
 #include "base/Array.h"
 #include "base/ParamMap.h"
+#include "project/clips/TimeMath.h"
 #include "project/file/HandleIndex.h"
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLineReader.h"
@@ -26,8 +27,8 @@ class LTransition;
 // every loaded handle.
 inline constexpr int64_t kMaxLoadedHandle = int64_t{1} << 62;
 // Times (milliseconds) are held to about 139 years, so sums of a position
-// and a duration cannot overflow.
-inline constexpr int64_t kMaxLoadedTime = int64_t{1} << 42;
+// and a duration cannot overflow; the bound the clip records read with.
+inline constexpr int64_t kMaxLoadedTime = kMaxClipTime;
 
 class LProjectLoad {
  public:

@@ -83,7 +83,7 @@ void LSequence::SetViewRange(int64_t start, int64_t end, bool which) {
 }
 
 int64_t LSequence::GetThumbnailTime() const {
-  if (thumbnailPosition != -1 && thumbnailPosition < out - in) return thumbnailPosition;
+  if (thumbnailPosition != -1 && thumbnailPosition < GetDuration()) return thumbnailPosition;
   int64_t contentEnd = 0;
   for (const LTrack* t = tracks; t; t = t->next) {
     if (t->kind == kTrackAudio) continue;

@@ -103,7 +103,7 @@ void LSequence::ComputeGaps(LTimeRangeList& gaps, const LHandleItem* excluded) c
     if (clip->GetTimelineEnd() > runningEnd) runningEnd = clip->GetTimelineEnd();
     *next = clip->NextClip();
   }
-  if (runningEnd < out - in) gaps.Append(runningEnd, out - in);
+  if (runningEnd < GetDuration()) gaps.Append(runningEnd, GetDuration());
 }
 
 namespace {

@@ -44,12 +44,12 @@ void LSequence::ReadParams(const LParamMap& map) {
 
   for (int64_t* time : {&in, &out}) {
     int64_t value = *time;
-    RecordUnsigned(map, time == &in ? "in" : "out", &value);
+    RecordClipTime(map, time == &in ? "in" : "out", &value);
     if (value != *time) MarkModified();
     *time = value;
   }
   const int64_t position = RecordInt64(map, "timelinepos", timelinePosition);
-  timelinePosition = position <= 0 ? 0 : std::min(position, length + 300000);
+  timelinePosition = position <= 0 ? 0 : std::min(position, SaturatedTimeSum(length, 300000));
 
   // A damaged count cannot name more points than the record has values.
   const int64_t count = std::min(RecordInt64(map, "mcpcount", 0), RecordPairCount(map));

@@ -47,7 +47,7 @@ class LTrackClip : public LClip {
 
   // Placement. The duration on the timeline is out - in when trimmed, else
   // the length (LClip::GetDuration is always out - in).
-  int64_t GetDuration() const { return trimmed ? out - in : length; }
+  int64_t GetDuration() const { return trimmed ? SaturatedTimeDifference(out, in) : length; }
   int64_t GetPosition() const { return position; }
   int64_t GetTimelineEnd() const { return position + GetDuration(); }
   void SetTimelinePosition(int64_t time);

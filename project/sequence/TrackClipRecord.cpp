@@ -56,13 +56,13 @@ void LTrackClip::ReadParams(const LParamMap& map) {
   SetLength(kept);
 
   RecordUnsigned(map, "horiginalclip", &originalClip);
-  RecordUnsigned(map, "offset", &position);
+  RecordClipTime(map, "offset", &position);
   MarkModified();
   int64_t value = in;
-  RecordUnsigned(map, "in", &value);
+  RecordClipTime(map, "in", &value);
   SetIn(value);
   value = out;
-  RecordUnsigned(map, "out", &value);
+  RecordClipTime(map, "out", &value);
   SetOut(value);
   RecordUnsigned(map, "hlinked", &linkedClip);
   fadeInDuration = RecordInt64(map, "fadeinduration", 0);

@@ -154,19 +154,19 @@ TEST(DibHeaders, InfoHeaderOfPackedFormats) {
   f.rowBytes0 = 0;  // the header uses the format's own layout
   LBitmapInfoHeader* h = CreateBitmapInfoHeader(f);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->size, 40u);
-  EXPECT_EQ(h->width, 3);
-  EXPECT_EQ(h->height, -5);
-  EXPECT_EQ(h->planes, 1);
-  EXPECT_EQ(h->bitCount, 24);
-  EXPECT_EQ(h->compression, kBitmapPlain);
-  EXPECT_EQ(h->sizeImage, 60u);
+  EXPECT_EQ(h->biSize, 40u);
+  EXPECT_EQ(h->biWidth, 3);
+  EXPECT_EQ(h->biHeight, -5);
+  EXPECT_EQ(h->biPlanes, 1);
+  EXPECT_EQ(h->biBitCount, 24);
+  EXPECT_EQ(h->biCompression, kBitmapPlain);
+  EXPECT_EQ(h->biSizeImage, 60u);
   CheckedFree(h);
 
   h = CreateBitmapInfoHeader(LImageFormat(kPixelArgb1555, 3, 2));
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->bitCount, 16);
-  EXPECT_EQ(h->compression, kBitmapBitFields);
+  EXPECT_EQ(h->biBitCount, 16);
+  EXPECT_EQ(h->biCompression, kBitmapBitFields);
   const uint32_t* masks = reinterpret_cast<const uint32_t*>(h + 1);
   EXPECT_EQ(masks[0], 0x7C00u);
   EXPECT_EQ(masks[1], 0x03E0u);
@@ -176,7 +176,7 @@ TEST(DibHeaders, InfoHeaderOfPackedFormats) {
   // A size past 32 bits is left out.
   h = CreateBitmapInfoHeader(LImageFormat(kPixelBgra32, 65536, 65536));
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->sizeImage, 0u);
+  EXPECT_EQ(h->biSizeImage, 0u);
   CheckedFree(h);
 }
 

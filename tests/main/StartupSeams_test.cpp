@@ -283,7 +283,7 @@ const std::map<std::string, Row>& Seams() {
       {"app/InstallServices.h RegisterToastActivator", Waiting("install")},
       {"export/jobs/UploadServices.h SetUploadServices", Waiting("upload")},
       {"export/jobs/DiscServices.h SetDiscServices", Waiting("disc")},
-      {"media/ffmpeg/DiscByteSource.h SetDiscServices", Waiting("disc")},
+      {"media/ffmpeg/DiscByteSource.h SetDiscReaderServices", Waiting("disc")},
       {"render/audio/SequenceAudioMix.h SetDuckingStreamFactory", Waiting("ducking")},
       {"effects/EffectNodes.h SetEffectNodeFactory", Via("RegisterEffectServices")},
       {"render/RenderHooks.h SetSubtitleCueHook", Waiting("subtitle cues")},

@@ -324,10 +324,10 @@ LDiscByteSource* CreateFileSource(int) { return new FileByteSource(); }
 }  // namespace
 
 TEST_F(FfmpegReader, DiscImagesOpenThroughTheByteSource) {
-  LDiscServices services;
+  LDiscReaderServices services;
   services.classify = ClassifyByExtension;
   services.createSource = CreateFileSource;
-  SetDiscServices(&services);
+  SetDiscReaderServices(&services);
   auto* reader = new LFFmpegDiscReader();
   ASSERT_TRUE(reader->Open(U16(File("disc.iso")).c_str()));
   ASSERT_TRUE(reader->OpenVideo());
@@ -342,7 +342,7 @@ TEST_F(FfmpegReader, DiscImagesOpenThroughTheByteSource) {
   EXPECT_FALSE(reader->Open(U16(File("disc.iso")).c_str()));
   FileByteSource::failOpen = false;
   reader->Release();
-  SetDiscServices(nullptr);
+  SetDiscReaderServices(nullptr);
   reader = new LFFmpegDiscReader();
   EXPECT_FALSE(reader->Open(U16(File("disc.iso")).c_str()));  // no disc subsystem
   reader->Release();

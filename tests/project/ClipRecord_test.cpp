@@ -119,6 +119,30 @@ TEST_F(ClipRecord, TimesOutOfRangeKeepTheOldValues) {
   EXPECT_TRUE(clip.modified);
 }
 
+TEST_F(ClipRecord, TimesPastTheSignedRangeAreHeldToTheLongestClipTime) {
+  const struct {
+    const char* record;
+    int64_t in, out, length;
+  } cases[] = {
+      {"in=9223372036854775807", kMaxClipTime, 900, 900 - kMaxClipTime},
+      {"in=9223372036854775807&out=9223372036854775807", kMaxClipTime, kMaxClipTime, 0},
+      {"out=9223372036854775808", 300, kMaxClipTime, kMaxClipTime - 300},
+      {"out=99999999999999999999999&duration=18446744073709551615", 300, kMaxClipTime, kMaxClipTime},
+      {"in=4398046511104&out=4398046511105", kMaxClipTime, kMaxClipTime, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    TestClip clip;
+    clip.in = 300;
+    clip.out = 900;
+    clip.ReadRecord(c.record);
+    EXPECT_EQ(clip.GetIn(), c.in);
+    EXPECT_EQ(clip.GetOut(), c.out);
+    EXPECT_EQ(clip.GetLength(), c.length);
+    EXPECT_GE(clip.thumbnailPosition, 0);
+  }
+}
+
 TEST_F(ClipRecord, MissingThumbnailPositionStoresTheComputedTime) {
   TestClip clip;
   clip.ReadRecord("in=2000&out=62000&duration=120000");

@@ -131,6 +131,37 @@ TEST_F(ClipTiming, TimelinePositionIsBounded) {
   EXPECT_EQ(clip.GetTimelinePosition(), 0);
 }
 
+// Times set by hand are not bounded: the helpers saturate instead of
+// overflowing (UBSan stops the test otherwise).
+TEST_F(ClipTiming, TimesAtTheEndsOfTheRangeDoNotOverflow) {
+  struct Case {
+    int64_t in, out, length, duration;
+  };
+  const Case cases[] = {
+      {INT64_MAX, INT64_MAX, INT64_MAX, 0},
+      {INT64_MAX - 1, INT64_MAX, INT64_MAX, 1},
+      {0, INT64_MAX, INT64_MAX, INT64_MAX},
+      {INT64_MIN, INT64_MAX, INT64_MAX, INT64_MAX},  // saturates
+      {INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN},  // saturates
+      {INT64_MIN, INT64_MIN, 60000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in << " " << c.out);
+    TestClip clip;
+    Time(clip, c.in, c.out, c.length);
+    EXPECT_EQ(clip.GetDuration(), c.duration);
+    EXPECT_EQ(clip.GetPlayedDuration(), c.duration);
+    const int64_t t = clip.GetThumbnailTime();
+    EXPECT_TRUE(t == c.in || (c.in <= t && t <= c.out)) << t;
+    clip.timelinePosition = INT64_MAX;
+    EXPECT_LE(clip.GetTimelinePosition(), INT64_MAX);
+  }
+  TestClip clip;
+  Time(clip, 0, 0, INT64_MAX);
+  clip.timelinePosition = INT64_MAX;
+  EXPECT_EQ(clip.GetTimelinePosition(), INT64_MAX);
+}
+
 TEST_F(ClipTiming, FadeVolumeInterpolates) {
   TestClip clip;
   Time(clip, 0, 10000, 10000);

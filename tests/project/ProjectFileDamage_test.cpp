@@ -169,6 +169,39 @@ TEST_F(ProjectFileDamageTest, NumbersOutOfRangeAndOddSpeeds) {
   }
 }
 
+// Fuzzed texts once made in + out and out - in overflow while the clip
+// record was read; the times are bounded as they are read.
+TEST_F(ProjectFileDamageTest, ClipTimesPastTheSignedRangeAreBounded) {
+  const struct {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"h=7&type=4&name=T&in=0&out=5000", "h=7&type=4&name=T&in=9223372036854775807&out=5000"},
+      {"h=7&type=4&name=T&in=0&out=5000", "h=7&type=4&name=T&in=0&out=9223372036854775808"},
+      {"h=7&type=4&name=T&in=0&out=5000", "h=7&type=4&name=T&in=9223372036854775807&out=9223372036854775808"},
+      {"offset=9000&in=0&out=5000", "offset=9000&in=9223372036854775807&out=9223372036854775808"},
+      {"h=1&type=6&name=S&in=0&out=20000", "h=1&type=6&name=S&in=9223372036854775807&out=18446744073709551615"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = kProject;
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    LProject p;
+    ASSERT_EQ(Read(p, text), 0);
+    for (LHandle h : {LHandle{1}, LHandle{7}, LHandle{22}}) {
+      const LClip* clip = h == 22 ? p.FindTrackClip(h) : p.FindMediaClip(h);
+      ASSERT_TRUE(clip);
+      EXPECT_GE(clip->GetIn(), 0);
+      EXPECT_LE(clip->GetIn(), kMaxClipTime);
+      EXPECT_GE(clip->GetOut(), 0);
+      EXPECT_LE(clip->GetOut(), kMaxClipTime);
+      const int64_t thumbnail = clip->GetThumbnailTime();
+      EXPECT_GE(thumbnail, 0);
+      EXPECT_LE(thumbnail, kMaxClipTime);
+    }
+  }
+}
+
 TEST_F(ProjectFileDamageTest, AFifoAsCoverPictureOrMediaNeverBlocks) {
   ScratchFolder scratch;
   const std::string fifo = scratch.Native("pipe.png");

@@ -11,9 +11,9 @@ TEST(SubtitleChannels, CuesStayInStartOrderWithEqualStartsInAddingOrder) {
   LSubtitleChannel channel;
   channel.AddCue(5000, 6000, 1, 0, 0, 0, 0, 0, 0);
   channel.AddCue(1000, 2000, 2, 0, 0, 0, 0, 0, 0);
-  LSubtitleCue* last = channel.AddCue(5000, 5500, 3, 4, 5, 6, 7, 8, 9);
+  LSubtitleChannelCue* last = channel.AddCue(5000, 5500, 3, 4, 5, 6, 7, 8, 9);
   std::vector<int32_t> order;
-  for (const LSubtitleCue* c = channel.cues; c; c = c->next) order.push_back(c->valueA);
+  for (const LSubtitleChannelCue* c = channel.cues; c; c = c->next) order.push_back(c->valueA);
   EXPECT_EQ(order, (std::vector<int32_t>{2, 1, 3}));
   EXPECT_EQ(last->valueC, 5);
   EXPECT_EQ(last->valueD, 6);
