@@ -16,7 +16,7 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 bash "$root/scripts/tsan-configure.sh" "$build"
 cmake --build "$build" --target platform_tests base_tests frame_tests effects_tests audio_tests \
   render_tests export_tests media_tests
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$root/scripts/tsan-suppressions.txt
 export RODUVIDO_TEST_DATA=$build/testdata
 "$build/tests/platform/platform_tests"
 "$build/tests/base/base_tests"
