@@ -91,11 +91,11 @@ void PrQThread::RunCurrentJob() {
   LJobRun run = {&sink, job, queue->context, project};
   int32_t r = queue->work ? queue->work(run) : 2;
   lastResult.store(r, std::memory_order_release);
-  if (r != 1) {
+  const bool finished = r != 1;
+  if (finished) {
     stage = kJobStageFinished;
     StoreNotice(job->MakeEndNotice());
     result = r;
-    PostRecord();
   }
   currentJob = nullptr;
   delete job;
@@ -107,6 +107,9 @@ void PrQThread::RunCurrentJob() {
     }
     delete key;
   }
+  // The job is gone before its finished notice goes out: an owner that
+  // reacts to it by asking for the job finds it no longer running.
+  if (finished) PostRecord();
   if (finishWatched.exchange(false, std::memory_order_acq_rel)) PlatformSetEvent(finishedEvent);
 }
 

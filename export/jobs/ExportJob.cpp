@@ -114,6 +114,8 @@ int32_t LExportJob::Run(LProgressSink& workerSink, const LExportPoster& poster) 
     const char16_t* path = DestinationOutputPath(data.destination);
     if (path && path[0] && CanWriteTags(path)) WriteTagsToFile(data.tags, path);
   }
+  // No longer counted as running before the completion notice goes out.
+  gRunningExports.fetch_sub(1, std::memory_order_acq_rel);
   if (data.completionCode != kExportCompletionNone) {
     if (auto* status = CheckedNew<LExportJobStatus>()) {
       status->jobId = id;
@@ -123,8 +125,6 @@ int32_t LExportJob::Run(LProgressSink& workerSink, const LExportPoster& poster) 
       poster.Post(kExportNoticeCompletion, status);
     }
   }
-
-  gRunningExports.fetch_sub(1, std::memory_order_acq_rel);
   PopThreadActivityMark(saved);
   return result;
 }

@@ -35,8 +35,9 @@ void LImageSequencePlayer::SeekStream(int64_t ms) {
 void LImageSequencePlayer::Play(int64_t ms) {
   if (source->Seek(ms + timeOffset)) SeekStream(ms);
   if (HasSound()) sound.Play(stream);
-  if (!IsRunning()) Start(kThreadPriorityHighest);
+  // Before the thread starts: a short play may end (and clear it) at once.
   playing = true;
+  if (!IsRunning()) Start(kThreadPriorityHighest);
 }
 
 void LImageSequencePlayer::Resume() {
@@ -107,8 +108,10 @@ void LImageSequencePlayer::Run() {
         const int32_t kind = sound.output.kind;
         const int32_t rate = sound.output.GetSampleRate();
         if ((kind != kSoundDeviceBlockQueue && kind != kSoundDeviceLoopBuffer && kind != kSoundDeviceRenderRing) ||
-            rate == 0)
+            rate == 0) {
+          playing = false;  // the play ends without a notice
           return;
+        }
         const int64_t frames = sound.output.GetEstimatedPosition();
         elapsed = static_cast<int64_t>(static_cast<double>(frames) / rate * 1000.0);
         if (base < elapsed) elapsed -= base;
@@ -134,6 +137,8 @@ void LImageSequencePlayer::Run() {
     if (!shown) {
       frame.time = h;
       if (!sink->PutFrame(frame)) {
+        // Stopped before the notice: its listener reads the new state.
+        playing = false;
         PostSinkRefused();
         stopped = true;
         break;
@@ -147,8 +152,8 @@ void LImageSequencePlayer::Run() {
   if (!stopped && !IsCancelled()) {
     // The source ran out: the last frame once more, then the end.
     if (frame.IsValid()) sink->PutFrame(frame);
-    PostEnded();
     playing = false;
+    PostEnded();
   }
   if (IsCancelled() && !HasSound()) streamStart = h;  // a later play continues the clock
   oneShot = false;

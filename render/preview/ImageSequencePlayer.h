@@ -5,6 +5,7 @@
 // by the sound's played position when sound plays, else by the clock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/SoundPlayer.h"
@@ -24,7 +25,9 @@ class LImageSequencePlayer : public LFramePumpThread {
 
   // Borrowed; null puts the system clock back.
   void SetClock(LPlayerClock* c) { clock = c ? c : SystemPlayerClock(); }
-  bool IsPlaying() const { return playing; }
+  // False once the thread has ended the play, before it posts the notice
+  // that says so.
+  bool IsPlaying() const { return playing.load(); }
 
   LSoundPlayer sound;
   LAudioSourceRef stream{LAudioSourceRef(GetSilentAudioSource())};
@@ -40,7 +43,7 @@ class LImageSequencePlayer : public LFramePumpThread {
 
   bool seeking = false;
   bool oneShot = false;
-  bool playing = false;
+  std::atomic<bool> playing{false};
   LVideoFrame frame;
   LPlayerClock* clock = SystemPlayerClock();
 };

@@ -223,6 +223,9 @@ bool LPreviewPlayer::PlayLoop() {
   sourceAudio = LAudioSourceRef(GetSilentAudioSource());
   Notify(kPlayerNoticePosition, position);
   if (queue.IsEmpty()) rewindPending = true;
+  // With nothing waiting but a stop the play is over: stopped before the
+  // notice says so, so its listener reads mode 1.
+  if (queue.HoldsOnly(kPlayerStop)) mode = 1;
   if (!queue.HasType(kPlayerSeek)) Notify(kPlayerNoticeStopped, position);
   Notify(kPlayerNoticeCatchingUp, 0);
   displayFrame.time = -1;

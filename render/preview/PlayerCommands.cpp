@@ -107,6 +107,13 @@ bool LPlayerCommandQueue::IsEmpty() {
   return head == nullptr;
 }
 
+bool LPlayerCommandQueue::HoldsOnly(int32_t type) {
+  std::lock_guard<std::mutex> guard(lock);
+  for (LPlayerCommand* c = head; c; c = c->next)
+    if (c->type != type) return false;
+  return true;
+}
+
 void LPlayerCommandQueue::Clear() {
   LPlayerCommand* all;
   {

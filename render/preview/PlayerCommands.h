@@ -80,6 +80,8 @@ class LPlayerCommandQueue {
   void RemoveType(int32_t type);
   bool HasType(int32_t type);
   bool IsEmpty();
+  // Nothing waits but commands of this type (or nothing at all).
+  bool HoldsOnly(int32_t type);
   void Clear();
   PlatformHandle Event() const { return event; }
 

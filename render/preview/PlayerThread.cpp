@@ -122,6 +122,10 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
       keepGoing = c.keepGoing;
       position = c.position;
       rewindPending = c.start == c.position;
+      // Playing before the loop tells that the play started; the loop puts
+      // mode 1 back itself, before its stopped notice, when the play is over.
+      // Otherwise a waiting command runs with mode 2 and resumes the play.
+      mode = 2;
       if (queue.IsEmpty()) {
         PlayerNextFrameTick.store(clock->NowMs());
         ++PlayingPlayerCount;
@@ -129,7 +133,6 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
         --PlayingPlayerCount;
       }
       PushFollowUp(MakePlayerCommand(kPlayerStop));
-      mode = 2;
       break;
     case kPlayerSeek: {
       const int64_t length = GraphLength();

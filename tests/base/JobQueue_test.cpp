@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -201,6 +202,33 @@ TEST_F(JobQueueTest, WithoutANotifyWindowJobsRunAndNothingIsPosted) {
   ASSERT_TRUE(StartedCount(1));
   ASSERT_TRUE(PumpUntil([&] { return log.Has(log.deleted, 1); }));
   EXPECT_TRUE(handler.received.empty());
+}
+
+// Notes, as each finished notice arrives, whether its job is already gone.
+class GoneAtFinish : public LQueuedNotifyDataHandler {
+ public:
+  GoneAtFinish(JobLog& log, TestOwner& owner) : log(log), owner(owner) {}
+  void OnNotify(uint32_t, const void* data, uint64_t size) override {
+    LJobNoticeRecord record;
+    if (!data || size != sizeof record) return;
+    std::memcpy(&record, data, sizeof record);
+    TestNotice* notice = owner.Find(record.noticeKey);
+    if (record.stage == kJobStageFinished && notice) gone.push_back(log.Has(log.deleted, notice->id));
+  }
+  JobLog& log;
+  TestOwner& owner;
+  std::vector<bool> gone;
+};
+
+TEST_F(JobQueueTest, AFinishedNoticeArrivesOnlyOnceItsJobIsGone) {
+  GoneAtFinish finishes(log, owner);
+  LJobQueue* q = MakeQueue(LJobKind::kAudioAnalysis, 2);
+  q->SetNotifyWindow(finishes.Window());
+  q->Start(0);
+  constexpr int kJobs = 40;
+  for (int i = 1; i <= kJobs; ++i) q->Push(Job(i));
+  ASSERT_TRUE(PumpUntil([&] { return finishes.gone.size() == kJobs; }));
+  EXPECT_EQ(std::count(finishes.gone.begin(), finishes.gone.end(), true), kJobs);
 }
 
 TEST_F(JobQueueTest, CancelAllCancelsTheRunningJobAndDeletesQueuedOnesUnrun) {

@@ -11,6 +11,7 @@
 #include "render/ReadAheadFrameSource.h"
 #include "render/TimeWindowSource.h"
 #include "render/ThreadedFrameSink.h"
+#include "tests/base/HandBack.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(ReadAheadFrameSource, NextFrameQueryIsFalseWhileRunningAndSeekRestartsAFull
   ASSERT_TRUE(ahead.ReadFrame(sink, frame, 2000));
   EXPECT_EQ(frame.time, 0);
   // Let the ring fill up.
-  for (int i = 0; i < 100 && script->reads.load() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(PumpUntil([&] { return script->reads.load() >= 3; }));  // the one read and the ring of two
   LFrameQuery query;
   EXPECT_FALSE(ahead.Query(kQueryNextFrameTime, &query, 0));
   ASSERT_TRUE(ahead.Seek(2000));
@@ -118,7 +119,9 @@ TEST(ReadAheadFrameSource, LiveUpstreamThatHasNothingYetIsAskedAgain) {
   LVideoFrame frame;
   EXPECT_FALSE(ahead.ReadFrame(sink, frame, 60));
   EXPECT_FALSE(ahead.IsNull());
-  EXPECT_GE(script->reads.load(), 2) << "the upstream is asked again every 15 ms";
+  // However long the thread had to wait for a processor: it asks again.
+  EXPECT_TRUE(PumpUntil([&] { return script->reads.load() >= 2; })) << "the upstream is asked again";
+  EXPECT_FALSE(ahead.IsNull());
   LReadAheadFrameSource plain(LFrameSourcePtr(new ScriptedSource({0}, 40)), 1, false);
   EXPECT_FALSE(plain.Start(&start, 1000)) << "the start hint is for auto-start sources only";
 }

@@ -62,7 +62,7 @@ TEST_F(ImageSequencePlayerTest, PlaysEachFrameWhenDueAndTheLastOnceMoreAtTheEnd)
     EXPECT_LE(display->at[i], 100 * i);
   }
   EXPECT_EQ(shown[5].first, 4);
-  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_FALSE(player.IsPlaying());  // stopped before the notice went out
 }
 
 TEST_F(ImageSequencePlayerTest, ASeekWhileStoppedShowsExactlyOneFrameAndReturnsAfterTheThread) {
@@ -82,6 +82,7 @@ TEST_F(ImageSequencePlayerTest, ARefusingSinkEndsThePlayWithItsNotice) {
   display->refuse = true;
   player.Play(100);
   ASSERT_TRUE(PumpUntil([&] { return notices.refused == 1; }));
+  EXPECT_FALSE(player.IsPlaying());  // stopped before the notice went out
   player.Join();
   EXPECT_EQ(display->Count(), 1u);
   EXPECT_EQ(notices.ended, 0);

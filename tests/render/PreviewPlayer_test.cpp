@@ -83,6 +83,42 @@ TEST_F(PreviewPlayerTest, FiftyFramesASecondShowsEveryFrameAtLeastFifteenMsApart
   EXPECT_EQ(stopped->value, 2000);
 }
 
+// A listener that reads the player's mode when each notice arrives.
+class ModeAtNotice : public NoticeRecorder {
+ public:
+  explicit ModeAtNotice(const LPreviewPlayer& p) : player(p) {}
+  void OnPlayStarted() override {
+    atStart.push_back(player.Mode());
+    NoticeRecorder::OnPlayStarted();
+  }
+  void OnStopped(int64_t ms) override {
+    atStop.push_back(player.Mode());
+    NoticeRecorder::OnStopped(ms);
+  }
+  const LPreviewPlayer& player;
+  std::vector<int32_t> atStart, atStop;
+};
+
+TEST_F(PreviewPlayerTest, EachNoticeFindsThePlayerAlreadyInTheStateItTells) {
+  Load(50, 20);
+  ModeAtNotice modes(player);
+  player.SetListener(&modes);
+  player.Play(0, -1, -1, false);  // plays to the end
+  ASSERT_TRUE(PumpUntil([&] { return modes.Count(kPlayerNoticeStopped) >= 1; }));
+  player.Play(0, -1, -1, true);  // plays on until stopped
+  ASSERT_TRUE(PumpUntil([&] { return modes.Count(kPlayerNoticePlayStarted) >= 2; }));
+  const size_t stopsBefore = modes.Count(kPlayerNoticeStopped);
+  player.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return modes.Count(kPlayerNoticeStopped) > stopsBefore; }));
+  player.SetListener(&recorder);
+  // The first play may be over by the time its start arrives; the second
+  // one runs until stopped.
+  ASSERT_EQ(modes.atStart.size(), 2u);
+  EXPECT_EQ(modes.atStart[1], 2);
+  ASSERT_GE(modes.atStop.size(), 2u);
+  for (int32_t m : modes.atStop) EXPECT_EQ(m, 1);
+}
+
 TEST_F(PreviewPlayerTest, HundredTwentyFramesASecondShowsAboutEveryOtherFrame) {
   Load(120, 240);
   display->Take();
