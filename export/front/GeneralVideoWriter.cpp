@@ -158,7 +158,8 @@ void OpenGeneralVideoAudioWriter(const char16_t* path, const LVideoFormat& forma
   }
   video->format = format;
   video->format.image = picture;
-  video->format.frameRate = format.frameRate > 0.0 ? format.frameRate : 30.0;
+  // The encoder opening may hold the rate to a device's.
+  video->format.frameRate = core->writer.settings.frameRate;
   if (sampleRate > 0 && channels > 0) {
     const LWriterAudio audioChoice = ChooseWriterAudio(settings, sampleRate, channels);
     if (audioChoice.kbps > 0 && audioChoice.sampleRate > 0 && audioChoice.channels > 0 &&

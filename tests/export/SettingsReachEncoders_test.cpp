@@ -108,6 +108,7 @@ struct LSettingsCase {
   LExpected expected;
   int32_t sourceRate = 48000;
   uint8_t sourceChannels = 2;
+  int32_t sourceWidth = 160, sourceHeight = 120;
 };
 
 LExportSettings SettingsOf(LOutputType type) {
@@ -159,7 +160,7 @@ TEST_P(SettingsReachEncoders, FfprobeFindsWhatWasSet) {
   LExportContext context;
   std::string file = folder_.Native(std::string("out") + c.extension);
   SetPath(context.outputPath, U16(file));
-  context.videoSource.Attach(new LGrainyPicture(160, 120, 25.0));
+  context.videoSource.Attach(new LGrainyPicture(c.sourceWidth, c.sourceHeight, 25.0));
   context.audioSource = LAudioSourceRef(new LNoisyTone(c.sourceRate, c.sourceChannels));
   context.settings = SettingsOf(kOutputMp4);
   c.set(context.settings);
@@ -267,6 +268,9 @@ const LSettingsCase kCases[] = {
      {.videoCodec = "hevc", .videoKbps = 300}},
     {"Mp4DeviceProfileBaseline", ".mp4", [](LExportSettings& s) { s.devicePreset = DeviceRow(u"AppleiPhone3G"); },
      {.profile = "Constrained Baseline"}},
+    {"Mp4DeviceSizeAndBitRate", ".mp4", [](LExportSettings& s) { s.devicePreset = DeviceRow(u"AppleiPhone2G"); },
+     {.profile = "Constrained Baseline", .frameRate = "25/1", .width = 320, .height = 240, .videoKbps = 768},
+     48000, 2, 352, 264},
     {"Mp4DeviceProfileHigh", ".mp4", [](LExportSettings& s) { s.devicePreset = DeviceRow(u"AppleiPhone4S"); },
      {.profile = "High"}},
     {"MovBitRatesOfVideoAndSound", ".mov",
