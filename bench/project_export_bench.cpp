@@ -284,7 +284,10 @@ LTreeRun RunTree(const std::vector<std::string>& arguments) {
 std::vector<std::string> OnCores(int64_t cores, std::vector<std::string> command) {
   if (cores <= 0) return command;
   std::string list;
-  for (int64_t i = 0; i < cores; ++i) list += (i ? "," : "") + std::to_string(i);
+  for (int64_t i = 0; i < cores; ++i) {
+    if (i) list += ',';
+    list += std::to_string(i);
+  }
   command.insert(command.begin(), {"taskset", "-c", list});
   return command;
 }
