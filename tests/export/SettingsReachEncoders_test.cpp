@@ -118,12 +118,15 @@ LExportSettings SettingsOf(LOutputType type) {
   return s;
 }
 
-// The summed packet sizes of one stream over its duration, in kbit/s.
+// The summed packet sizes of one stream over its duration, in kbit/s (only
+// the "size=" lines count: packets may carry side data sections).
 double StreamKbps(const std::string& file, const char* stream) {
-  std::string sizes = RunFfprobe(std::string("-select_streams ") + stream + " -show_entries packet=size -of csv=p=0", file);
+  std::string sizes =
+      RunFfprobe(std::string("-select_streams ") + stream + " -show_entries packet=size -of default=nw=1", file);
   std::istringstream in(sizes);
-  double bytes = 0, value = 0;
-  while (in >> value) bytes += value;
+  double bytes = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("size=", 0) == 0) bytes += std::atof(line.c_str() + 5);
   std::string duration =
       RunFfprobe(std::string("-select_streams ") + stream + " -show_entries stream=duration -of csv=p=0", file);
   double seconds = std::atof(duration.c_str());
