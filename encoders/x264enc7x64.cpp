@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <x264.h>
@@ -80,6 +81,9 @@ class LX264Session : public LEncoderSession {
       int count = 0;
       if (x264_encoder_headers(encoder_, &nals, &count) < 0) return false;
       for (int i = 0; i < count; ++i) {
+        // The SEI naming the encoder's settings goes in front of the first
+        // access unit, as it would in a stream with repeated headers.
+        if (nals[i].i_type == NAL_SEI) sei_.assign(nals[i].p_payload, nals[i].p_payload + nals[i].i_payload);
         if (nals[i].i_type != NAL_SPS && nals[i].i_type != NAL_PPS) continue;
         uint32_t n = static_cast<uint32_t>(nals[i].i_payload);
         if (n > sizeof(sets) - length) return false;
@@ -128,6 +132,8 @@ class LX264Session : public LEncoderSession {
     LAnswer answer;
     if (bytes > 0) {
       LOutputArea area{&view_, offset, room};
+      if (!sei_.empty() && !area.Add(sei_.data(), sei_.size())) return false;
+      sei_.clear();
       for (int i = 0; i < count; ++i)
         if (!area.Add(nals[i].p_payload, static_cast<uint64_t>(nals[i].i_payload))) return false;
       answer.size = area.used;
@@ -139,6 +145,7 @@ class LX264Session : public LEncoderSession {
   }
 
   x264_t* encoder_ = nullptr;
+  std::vector<uint8_t> sei_;
 };
 
 }  // namespace

@@ -261,6 +261,18 @@ bool PlatformResolveSymlink(const char16_t* path, char16_t* out, size_t n) {
   return true;
 }
 
+bool PlatformGetWorkingFolder(char16_t* out, size_t n) {
+  if (out && n) out[0] = 0;
+  char folder[PATH_MAX];
+  if (!getcwd(folder, sizeof folder)) return Fail(errno);
+  if (!NativeToWide(folder, out, n)) {
+    SetLastFileError(kFileErrorNameTooLong);
+    return false;
+  }
+  SetLastFileError(kFileErrorNone);
+  return true;
+}
+
 bool PlatformReadSymlink(const char16_t* path, char16_t* out, size_t n) {
   if (out && n) out[0] = 0;
   LNativePath native(path);

@@ -75,6 +75,10 @@ bool PlatformResolveSymlink(const char16_t* path, char16_t* out, size_t n);
 // n wide characters; false when path is no link or the text does not fit.
 bool PlatformReadSymlink(const char16_t* path, char16_t* out, size_t n);
 
+// The process's working folder as an absolute path into n wide characters;
+// false when it cannot be read or does not fit.
+bool PlatformGetWorkingFolder(char16_t* out, size_t n);
+
 // Longest entry name, in UTF-16 units, with its NUL.
 inline constexpr size_t kFolderEntryNameMax = 256;
 

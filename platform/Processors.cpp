@@ -1,5 +1,6 @@
 #include "platform/Processors.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,14 @@ bool IsOnline(long cpu) {
 }  // namespace
 
 uint32_t PlatformProcessorCount() {
+  // The processors the calling thread may run on (taskset, a container's
+  // CPU set), not all the machine's: thread pools are sized by this.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    int n = CPU_COUNT(&allowed);
+    if (n > 0) return static_cast<uint32_t>(n);
+  }
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<uint32_t>(n) : 1;
 }

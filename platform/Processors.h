@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// Logical processors online, at least 1.
+// Logical processors the calling thread may run on (its affinity mask;
+// the processors online when the mask cannot be read), at least 1.
 uint32_t PlatformProcessorCount();
 // Physical cores online from the kernel's CPU topology; 0 when the topology
 // cannot be read.

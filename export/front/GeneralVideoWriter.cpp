@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/CheckedAlloc.h"
+#include "export/encoders/AacConfig.h"
 #include "export/mp4/OutputFile.h"
 #include "export/mux/EncodedFileWriter.h"
 #include "export/settings/EncoderParams.h"
@@ -76,14 +77,37 @@ class LGeneralAudioSink final : public LAudioSink {
   LWriterCore* core_;
 };
 
-int32_t AudioKbps(const LExportSettings& settings) {
-  LEncoderParams params;
-  if (settings.GetCodecParams(&params) && params.audioBitrate > 0 && params.audioBitrate < 2000)
-    return params.audioBitrate;
-  return 128;
-}
-
 }  // namespace
+
+LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRate, int32_t sourceChannels) {
+  static constexpr int32_t kStepKbps[5] = {64, 128, 160, 192, 320};
+  LWriterAudio out;
+  LEncoderParams params;
+  if (!settings.GetCodecParams(&params)) return out;
+  out.channels = params.channels;
+  if (out.channels == 0) {
+    out.channels = sourceChannels;
+    if (params.channelCount != 0 && out.channels > params.channelCount) out.channels = params.channelCount;
+  }
+  out.sampleRate = params.sampleRate != 0 ? params.sampleRate : sourceRate;
+  const bool aac = params.audioCodec == kCodecAac;
+  if (aac) {
+    if (out.channels < 1 || out.channels > 6) out.channels = 6;
+    out.sampleRate = SnapAacSampleRate(out.sampleRate);
+  }
+  int64_t kbps = params.audioBitrate;
+  if (IsFfmpegCodecType(settings.outputType)) {
+    const LEncoderQuality& a = params.audio;
+    kbps = a.useQualityScale ? kStepKbps[a.quality >= 0 && a.quality <= 4 ? a.quality : 3] : a.bitrate;
+  }
+  kbps = kbps / 2 * out.channels;
+  if (aac) {
+    const int64_t most = static_cast<int64_t>(out.channels) * 45 * out.sampleRate / 10000;
+    if (kbps > most) kbps = most;
+  }
+  out.kbps = static_cast<int32_t>(kbps < 0 ? 0 : kbps > 100000 ? 100000 : kbps);
+  return out;
+}
 
 bool GeneralWriterServes(const LExportSettings& settings) {
   return UsesMp4Writer(settings) || UsesMovWriter(settings) || UsesAviH264Writer(settings);
@@ -134,10 +158,14 @@ void OpenGeneralVideoAudioWriter(const char16_t* path, const LVideoFormat& forma
   }
   video->format = format;
   video->format.image = picture;
-  video->format.frameRate = format.frameRate > 0.0 ? format.frameRate : 30.0;
+  // The encoder opening may hold the rate to a device's.
+  video->format.frameRate = core->writer.settings.frameRate;
   if (sampleRate > 0 && channels > 0) {
-    if (core->writer.OpenAudio(sampleRate, channels, AudioKbps(settings)) >= 0) {
-      LGeneralAudioSink* audio = new (std::nothrow) LGeneralAudioSink(core, sampleRate, channels);
+    const LWriterAudio audioChoice = ChooseWriterAudio(settings, sampleRate, channels);
+    if (audioChoice.kbps > 0 && audioChoice.sampleRate > 0 && audioChoice.channels > 0 &&
+        core->writer.OpenAudio(audioChoice.sampleRate, audioChoice.channels, audioChoice.kbps) >= 0) {
+      LGeneralAudioSink* audio =
+          new (std::nothrow) LGeneralAudioSink(core, audioChoice.sampleRate, audioChoice.channels);
       if (audio) *audioSink = LAudioSinkRef(audio);
       else ReportAllocationFailure();
     }

@@ -27,6 +27,18 @@ using LWriterOutcomeRef = LCountingRef<LWriterOutcome>;
 // True when the settings name a container and codecs the own writers serve.
 bool GeneralWriterServes(const LExportSettings& settings);
 
+// The audio stream a writer opens for a source: the rate and channels the
+// output type fixes, else the source's (channels held to the chosen count);
+// AAC within 1..6 channels at an AAC rate; the bit rate (kbit/s) from the
+// audio quality step or the set bit rate, scaled from stereo to the channel
+// count and, for AAC, held to what the rate can carry.
+struct LWriterAudio {
+  int32_t sampleRate = 0;
+  int32_t channels = 0;
+  int32_t kbps = 0;
+};
+LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRate, int32_t sourceChannels);
+
 // Video only (rate 0 or channels 0) or video and audio. Failures give a null
 // sink of kind 2 (9 when the encoder program is missing) and a discarding
 // audio sink; an audio stream that cannot open leaves a discarding sink with

@@ -7,6 +7,7 @@
 #include "export/mux/EncodedFileWriter.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/EncoderParams.h"
+#include "frame/VideoFormat.h"
 
 namespace {
 
@@ -78,9 +79,20 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   WriteSettingString(u"Software", u"RunningEncoder", u"");
   LEncoderParams params;
   if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params)) return -1;
-  PrepareI420(picture);
   LProcessVideoEncoder* encoder = nullptr;
   if (params.videoCodec == kCodecH264) {
+    if (writer->settings.devicePreset) {
+      // The device's largest picture and frame rate; the writer's sinks and
+      // the container take both from here.
+      LVideoFormat device;
+      device.image = *picture;
+      device.frameRate = writer->settings.frameRate;
+      ApplyDevicePreset(&device, &writer->settings);
+      picture->width = device.image.width;
+      picture->height = device.image.height;
+      writer->settings.frameRate = device.frameRate;
+    }
+    PrepareI420(picture);
     LX264Options options;
     options.threads = writer->threads;
     options.globalHeader = params.flag1 != 0;
@@ -103,6 +115,7 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
       return -2;
     }
   } else if (params.videoCodec == kCodecHevc) {
+    PrepareI420(picture);
     encoder = new LX265Encoder(*picture, params.video, writer->settings.frameRate, writer->cancel);
     if (encoder->Failed()) {
       delete encoder;

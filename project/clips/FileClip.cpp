@@ -7,7 +7,9 @@
 #include "base/Escape.h"
 #include "base/FileFacts.h"
 #include "base/Format.h"
+#include "base/Paths.h"
 #include "base/RelativePath.h"
+#include "platform/FileSystem.h"
 #include "project/RecordValues.h"
 #include "project/file/ProjectFileWriter.h"
 #include "project/file/RecordAppend.h"
@@ -42,6 +44,13 @@ bool WriteRelative(const LClip& clip, LStringA* text, const char16_t* folder) {
 }  // namespace
 
 void LFileClip::SetFilePath(const char16_t* value) {
+  // A path relative to the working folder is made absolute now: the project
+  // file names its media relative to its own folder, and it may be opened
+  // from any working folder later.
+  char16_t folder[kMaxPath], absolute[kMaxPath];
+  if (value && value[0] && value[0] != u'/' && value[0] != u'\\' &&
+      PlatformGetWorkingFolder(folder, kMaxPath) && MakeAbsolutePath(absolute, folder, value))
+    value = absolute;
   CopyMaxPathW(path, value ? value : u"");
   width = height = 0;
   creationTime = 0;

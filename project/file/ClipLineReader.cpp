@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/CheckedAlloc.h"
+#include "base/FileFacts.h"
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "platform/FileSystem.h"
@@ -42,6 +43,28 @@ bool Contains(const char16_t* text, const char16_t* part) {
 
 }  // namespace
 
+void LProjectLoad::KeepMissingMediaClip(int32_t type, LHandle handle, const char16_t* path) {
+  LClip* clip = services.MakeClip(type, 0);
+  if (!clip) return;
+  ReadInto(*clip, map);
+  if (clip->GetHandle() != handle || clip->GetType() != type) {
+    delete clip;
+    return;
+  }
+  // No import measured the media: the record's own length stands.
+  int64_t length = clip->GetOut() - clip->GetIn();
+  RecordUnsigned(map, "duration", &length);
+  clip->SetLength(length < 0 ? 0 : length > kMaxLoadedTime ? kMaxLoadedTime : length);
+  LProject::FitClipRange(*clip);
+  services.SetClipFilePath(*clip, path);
+  AddClip(clip);
+  LMissingMedia missing;
+  CopyMaxPathW(missing.path, path);
+  missing.clip = handle;
+  if (!AppendItem(context.missingMedia, missing)) ReportAllocationFailure();
+  missingClips.Add(handle, clip);
+}
+
 int32_t LProjectLoad::ReadClips() {
   uint32_t count = 0;
   bool relative = false;
@@ -67,7 +90,9 @@ int32_t LProjectLoad::ReadClips() {
     }
 
     // The video half of a pair whose sound half's import made it already.
-    if (type == kClipVideo && linked != 0) {
+    // A sound clip whose media is missing made no video clip: then this
+    // line goes on as a file clip and stands in for its own.
+    if (type == kClipVideo && linked != 0 && !missingClips.Find(linked)) {
       if (LClip* sound = FindMedia(linked)) {
         const LHandle videoHandle = sound->GetLinkedClip();
         LClip* video = FindMedia(videoHandle);
@@ -133,7 +158,10 @@ int32_t LProjectLoad::ReadClips() {
     CopyMaxPathW(resolved, request.filePath);
     IndexNewClips();
     LClip* clip = FindMedia(request.createdClip);
-    if (!clip) continue;
+    if (!clip) {
+      if (imported == 2 && !FileExists(resolved)) KeepMissingMediaClip(type, handle, resolved);
+      continue;
+    }
     const int64_t measured = clip->GetLength();
     const LHandle partner = clip->GetLinkedClip();
 

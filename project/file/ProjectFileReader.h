@@ -8,10 +8,20 @@
 #include <cstdint>
 
 #include "base/Array.h"
+#include "base/Strings.h"
+#include "project/Handles.h"
 #include "project/file/RecordLists.h"
 
 class LProgressSink;
 class LProject;
+
+// A clip's media file that a load could not find. The clip stays in the
+// project with its record and path, so that a relink can fill it and a save
+// keeps the path.
+struct LMissingMedia {
+  char16_t path[kMaxPath] = {};
+  LHandle clip = 0;
+};
 
 // What the open command hands to the reader, and the flags it gets back.
 struct LProjectLoadContext {
@@ -24,6 +34,9 @@ struct LProjectLoadContext {
   bool unsupportedTransitions = false;  // set when a transition type could not be loaded
   bool unsupportedEffects = false;      // set when an effect of a chain was dropped
   void* ownerWindow = nullptr;          // for the import's questions
+  // Filled by the load: each clip whose media file was not found, in file
+  // order (the load still succeeds).
+  LArray<LMissingMedia> missingMedia;
 };
 
 // 0 done, 1 cancelled (the sink said so, or an import was cancelled), 2

@@ -38,6 +38,9 @@ class LProjectLoad {
 
   // The clip section (ClipLineReader.cpp): 1 when cancelled, else 0.
   int32_t ReadClips();
+  // A file clip line whose media file is missing: the clip is made bare from
+  // its record, keeps the path and is listed in the context's missing media.
+  void KeepMissingMediaClip(int32_t type, LHandle handle, const char16_t* path);
 
   // Index upkeep.
   // Enters the top-level clips added since the last call (the import's too).
@@ -72,6 +75,7 @@ class LProjectLoad {
   LHandleIndex media;            // top-level clips
   LHandleIndex pathless;         // clip lines without a path
   LHandleIndex renamedSounds;    // clips renamed after a replaced media file
+  LHandleIndex missingClips;     // clips whose media file is missing
   LHandleIndex tracks;           // LTrack*
   LHandleIndex trackSequences;   // track handle -> LSequence*
   LHandleIndex trackClips;       // LTrackClip*

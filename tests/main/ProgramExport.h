@@ -76,14 +76,16 @@ class ProgramExportFixture : public ::testing::Test {
     return static_cast<LVideoClip*>(video);
   }
 
-  // The open and load stages of the program; the project is filled.
-  void LoadProject(const std::string& file, LProject* project) {
+  // The open and load stages of the program; the project is filled and the
+  // context (when given) keeps what the load reports.
+  void LoadProject(const std::string& file, LProject* project, LProjectLoadContext* result = nullptr) {
     LSilentProgressSink sink;
     LProjectFileBuffer buffer;
     SetPath(buffer.path, U16(file));
     ASSERT_EQ(OpenProjectFile(sink, buffer), 0);
     CopyMaxPathW(project->projectPath, buffer.path);
-    LProjectLoadContext context;
+    LProjectLoadContext own;
+    LProjectLoadContext& context = result ? *result : own;
     context.project = project;
     context.text = buffer.text.c_str();
     context.length = buffer.text.length;

@@ -105,7 +105,11 @@ TEST(LTrackAudioSource, GainsAndTheLevelRing) {
 // Clip sound through the services: every media path is a constant stream.
 class LPathServices : public LClipAudioServicesDouble {
  public:
-  LAudioSourceRef OpenMediaAudioSource(const char16_t* path, int32_t) override {
+  LAudioSourceRef OpenMediaAudioSource(const char16_t* fullPath, int32_t) override {
+    // Clips keep absolute paths: the file name chooses the sound.
+    const char16_t* path = fullPath;
+    for (const char16_t* p = fullPath; p && *p; ++p)
+      if (*p == u'/') path = p + 1;
     if (path && path[0] == u's') {  // "s<digit>": a tone of 110 × (digit + 1) Hz
       double hz = 110.0 * (path[1] - u'0' + 1);
       return LAudioSourceRef(new LFunctionSource(44100, 1, 10 * 44100, [hz](int64_t f, int) {
