@@ -5,10 +5,15 @@
 #include "base/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
 #include "gpu/D3DRenderer.h"
+#include "transitions/BlurRenderer.h"
+#include "transitions/CurtainRenderer.h"
 #include "transitions/CustomMaskRenderer.h"
 #include "transitions/FadeRenderers.h"
 #include "transitions/MaskWipeRenderer.h"
 #include "transitions/PuzzleRenderer.h"
+#include "transitions/SlideRenderer.h"
+#include "transitions/WrappedTransitionRenderer.h"
+#include "transitions/ZoomRenderer.h"
 
 namespace {
 
@@ -41,6 +46,13 @@ bool IsMaskWipe(int32_t id) { return (id >= 4 && id <= 28) || id == 30 || (id >=
 template <typename T, typename... Args>
 LTransitionRendererPtr Make(Args&&... args) {
   return LTransitionRendererPtr(CheckedNew<T>(static_cast<Args&&>(args)...));
+}
+
+// A wrapper around a new inner renderer; the wrapper stands even when the
+// inner one could not be made (it then supports nothing).
+template <typename T, typename... Args>
+LTransitionRendererPtr MakeWrapped(Args&&... args) {
+  return Make<LWrappedTransitionRenderer>(Make<T>(static_cast<Args&&>(args)...));
 }
 
 }  // namespace
@@ -79,6 +91,16 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return Make<LPuzzleRenderer>(text);
     case 54:
       return Make<LCustomMaskRenderer>(ParseCustomMaskParams(text));
+    case 34:
+      return MakeWrapped<LZoomRenderer>(ParseZoomParams(text));
+    case 35:
+      return Make<LSlideRenderer>(ParseSlideParams(text));
+    case 41:
+      return Make<LBounceRenderer>(text);
+    case 47:
+      return MakeWrapped<LBlurRenderer>();
+    case 55:
+      return Make<LCurtainRenderer>(text);
     default:
       break;
   }
