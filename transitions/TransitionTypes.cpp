@@ -9,8 +9,10 @@
 #include "transitions/CurtainRenderer.h"
 #include "transitions/CustomMaskRenderer.h"
 #include "transitions/FadeRenderers.h"
+#include "transitions/FlipRenderer.h"
 #include "transitions/MaskWipeRenderer.h"
 #include "transitions/PuzzleRenderer.h"
+#include "transitions/RollRenderer.h"
 #include "transitions/SlideRenderer.h"
 #include "transitions/WrappedTransitionRenderer.h"
 #include "transitions/ZoomRenderer.h"
@@ -91,6 +93,12 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return Make<LPuzzleRenderer>(text);
     case 54:
       return Make<LCustomMaskRenderer>(ParseCustomMaskParams(text));
+    case 31:
+      return Make<LFlipRenderer>();
+    case 32:
+      return Make<LPageCurlRenderer>(text);
+    case 33:
+      return Make<LRollRenderer>();
     case 34:
       return MakeWrapped<LZoomRenderer>(ParseZoomParams(text));
     case 35:
