@@ -11,6 +11,7 @@
 #include "transitions/FadeRenderers.h"
 #include "transitions/FlipRenderer.h"
 #include "transitions/MaskWipeRenderer.h"
+#include "transitions/PageFlipRenderer.h"
 #include "transitions/PuzzleRenderer.h"
 #include "transitions/RollRenderer.h"
 #include "transitions/SlideRenderer.h"
@@ -109,6 +110,8 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return MakeWrapped<LBlurRenderer>();
     case 55:
       return Make<LCurtainRenderer>(text);
+    case 56:
+      return Make<LPageFlipRenderer>(text);
     default:
       break;
   }

@@ -5,6 +5,7 @@
 
 #include "TransitionTestSupport.h"
 #include "transitions/FlipRenderer.h"
+#include "transitions/PageFlipRenderer.h"
 #include "transitions/RollRenderer.h"
 #include "transitions/TransitionTypes.h"
 
@@ -140,4 +141,30 @@ TEST(SceneTransitions, ProbedOffAndTwoThreads) {
     EXPECT_TRUE(RenderTransition(flip.get(), f.out, f.a, f.b, 0.0));
     EXPECT_TRUE(SamePixels(f.out, f.a));
   }
+}
+
+TEST(PageFlipTransition, SplitFlapAndEnds) {
+  // "11" (top left) at h = 100: (0, 0) from B, (60, 50) from A.
+  EXPECT_TRUE(PageFlipShowsB(0, 0, 120, 80, 100.0f, true, true));
+  EXPECT_FALSE(PageFlipShowsB(60, 50, 120, 80, 100.0f, true, true));
+  EXPECT_TRUE(PageFlipShowsB(119, 79, 120, 80, 100.0f, false, false));
+  LPageFlipRenderer none(nullptr), one(u"0");
+  EXPECT_TRUE(none.Left() && none.Top());
+  EXPECT_TRUE(!one.Left() && one.Top());
+  EXPECT_NEAR(EllipseMajorAxisForPerimeter(3.14159265358979323846 * 10, 10), 10, 1e-6);  // a circle
+  EXPECT_EQ(EllipseMajorAxisForPerimeter(10, 5), -1);
+  EXPECT_EQ(EllipseMajorAxisForPerimeter(NAN, 5), -1);
+
+  LTransitionRendererPtr r = CreateTransitionRenderer(56, u"11");
+  ASSERT_TRUE(r);
+  Frames f(120, 80);
+  ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
+  EXPECT_TRUE(SamePixels(f.out, f.a));
+  ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.5));
+  EXPECT_TRUE(IsB(f.out, 2, 2));
+  EXPECT_TRUE(IsA(f.out, 118, 78));
+  // The flap face is light grey just past the fold line.
+  EXPECT_EQ(Word32(f.out, 55, 55), 0xFFE1E1E1u);
+  ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.999));
+  EXPECT_TRUE(IsB(f.out, 60, 40));
 }
