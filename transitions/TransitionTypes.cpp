@@ -10,6 +10,7 @@
 #include "transitions/CustomMaskRenderer.h"
 #include "transitions/FadeRenderers.h"
 #include "transitions/FlipRenderer.h"
+#include "transitions/HingeRenderers.h"
 #include "transitions/MaskWipeRenderer.h"
 #include "transitions/PageFlipRenderer.h"
 #include "transitions/PuzzleRenderer.h"
@@ -104,8 +105,14 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return MakeWrapped<LZoomRenderer>(ParseZoomParams(text));
     case 35:
       return Make<LSlideRenderer>(ParseSlideParams(text));
+    case 40:
+      return Make<LCubeSpinRenderer>(text);
     case 41:
       return Make<LBounceRenderer>(text);
+    case 42:
+      return Make<LDoorsRenderer>(text);
+    case 43:
+      return Make<LBlindsRenderer>(text);
     case 47:
       return MakeWrapped<LBlurRenderer>();
     case 55:
