@@ -5,10 +5,10 @@
 #include "gpu/D3DRenderer.h"
 
 bool DrawTexturedQuad(LD3DRenderer& renderer, const LD3DTexture& texture, const LTextureRect& rect,
-                      const LQuadCorners& c, float opacity) {
+                      const LQuadCorners& c, float opacity, uint32_t colour) {
   if (!std::isfinite(opacity)) return false;
   const float o = opacity < 0 ? 0 : (opacity > 1 ? 1 : opacity);
-  renderer.SetDrawColour(0xFFFFFF, static_cast<uint8_t>(o * 255.0f + 0.5f));
+  renderer.SetDrawColour(colour, static_cast<uint8_t>(o * 255.0f + 0.5f));
   // The scene's texture rows run from the top.
   const float vBottom = 1.0f - rect.bottom, vTop = 1.0f - rect.top;
   auto at = [&](int i, float u, float v) { return LSceneVertex{c.p[i][0], c.p[i][1], c.p[i][2], u, v}; };

@@ -3,6 +3,8 @@
 // degrees) and the read-back of a scene into the output frame.
 #pragma once
 
+#include <cstdint>
+
 #include "effects/TransformMatrix.h"
 
 class LD3DRenderer;
@@ -19,9 +21,10 @@ struct LTextureRect {
 };
 
 // P0 shows (left, bottom), P1 (right, bottom), P2 (left, top), P3 (right,
-// top); drawn as the strip P2, P3, P0, P1 with the opacity.
+// top); drawn as the strip P2, P3, P0, P1 with the opacity, the texture
+// multiplied by the colour (0x00BBGGRR; white leaves it as it is).
 bool DrawTexturedQuad(LD3DRenderer& renderer, const LD3DTexture& texture, const LTextureRect& rect,
-                      const LQuadCorners& corners, float opacity);
+                      const LQuadCorners& corners, float opacity, uint32_t colour = 0xFFFFFF);
 // The frame-filling quad: corners (-1, -1), (1, -1), (-1, 1), (1, 1) at z 0.
 LQuadCorners FullFrameCorners();
 // The standard frustum of left -1, right 1, bottom -1, top 1, near 1, far 10.

@@ -15,7 +15,9 @@
 #include "transitions/PageFlipRenderer.h"
 #include "transitions/PuzzleRenderer.h"
 #include "transitions/RollRenderer.h"
+#include "transitions/ShatterRenderer.h"
 #include "transitions/SlideRenderer.h"
+#include "transitions/TileFlipRenderer.h"
 #include "transitions/WrappedTransitionRenderer.h"
 #include "transitions/ZoomRenderer.h"
 
@@ -91,10 +93,14 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return Make<LColorFadeRenderer>(text);
     case 51:
       return Make<LCustomFadeRenderer>(text);
+    case 44:
+      return Make<LTileFlipRenderer>(text);
     case 45:
       return Make<LPuzzleRenderer>(text);
     case 54:
       return Make<LCustomMaskRenderer>(ParseCustomMaskParams(text));
+    case 29:
+      return Make<LShatterRenderer>();
     case 31:
       return Make<LFlipRenderer>();
     case 32:
