@@ -17,6 +17,7 @@
 #include "transitions/RollRenderer.h"
 #include "transitions/ShatterRenderer.h"
 #include "transitions/SlideRenderer.h"
+#include "transitions/TetrominoRenderer.h"
 #include "transitions/TileFlipRenderer.h"
 #include "transitions/WrappedTransitionRenderer.h"
 #include "transitions/ZoomRenderer.h"
@@ -119,6 +120,8 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return Make<LDoorsRenderer>(text);
     case 43:
       return Make<LBlindsRenderer>(text);
+    case 46:
+      return Make<LTetrominoRenderer>(text);
     case 47:
       return MakeWrapped<LBlurRenderer>();
     case 55:
