@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/NumberParse.h"
+#include "effects/RectZoomNode.h"
 #include "frame/ImageBuffer.h"
 #include "transitions/FrameRects.h"
 #include "transitions/TransitionParams.h"
@@ -31,11 +32,6 @@ bool NextWord(const char16_t*& p, std::u16string& word) {
 int32_t Trunc(double v) { return static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0)); }
 
 }  // namespace
-
-double SmoothStep(double start, double end, double t) {
-  const double t2 = t * t, t3 = t2 * t;
-  return (2 * t3 - 3 * t2 + 1) * start + (3 * t2 - 2 * t3) * end;
-}
 
 LZoomParams ParseZoomParams(const char16_t* text) {
   LZoomParams defaults, p;

@@ -37,6 +37,3 @@ class LZoomRenderer : public LTransitionRenderer {
   LZoomParams params_;
   LFadeRenderer fade_;
 };
-
-// (2t^3 - 3t^2 + 1) x start + (3t^2 - 2t^3) x end.
-double SmoothStep(double start, double end, double t);
