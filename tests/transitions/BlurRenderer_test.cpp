@@ -1,3 +1,7 @@
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "TransitionTestSupport.h"
@@ -87,4 +91,42 @@ TEST(BlurTransition, FormatsAndTinyFrames) {
     EXPECT_NEAR(PixelAt(out, 5, 5, bytes)[2], 80, 3) << format;
     EXPECT_EQ(out.format, format);
   }
+}
+
+// The middle of a Blur between two copies of one picture is that picture
+// blurred at half the shorter side, as FFmpeg's Gaussian blur gives it. The
+// nested boxes stop at three sigma of the radius, so their spread is nearer
+// a quarter of the radius than a third: that is the sigma FFmpeg is given.
+TEST(BlurTransition, MiddleMatchesFfmpegGblur) {
+  ASSERT_EQ(std::system("command -v ffmpeg >/dev/null 2>&1"), 0) << "ffmpeg judges this test (scripts/packages.txt)";
+  constexpr int32_t w = 96, h = 64;
+  ScratchFolder folder;
+  const std::string in = folder.Native("in.raw"), judged = folder.Native("judged.raw");
+  const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=96x64:rate=1:duration=1"
+                              " -frames:v 1 -pix_fmt bgra -f rawvideo '" + in +
+                              "' && ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt bgra -s 96x64 -i '" + in +
+                              "' -vf gblur=sigma=" + std::to_string(32.0 / 4.0) + ":steps=6 -pix_fmt bgra -f rawvideo '" +
+                              judged + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string source = ReadBytes(in), reference = ReadBytes(judged);
+  ASSERT_EQ(source.size(), size_t(w) * h * 4);
+  ASSERT_EQ(reference.size(), source.size());
+  LImageBuffer a, out;
+  MakeImage(a, kPixelBgra32, w, h);
+  MakeImage(out, kPixelBgra32, w, h);
+  for (int32_t y = 0; y < h; ++y) std::memcpy(a.GetBits() + y * a.stride0, source.data() + y * w * 4, w * 4);
+  LTransitionRendererPtr r = CreateTransitionRenderer(47, nullptr);
+  ASSERT_TRUE(RenderTransition(r.get(), out, a, a, 0.5));
+  // The edges are left out: our boxes count what lies beyond the picture
+  // as the mean of what is inside, FFmpeg's filter otherwise.
+  constexpr int32_t edge = 8;
+  double sum = 0;
+  for (int32_t y = edge; y < h - edge; ++y)
+    for (int32_t x = edge; x < w - edge; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const double d = double(PixelAt(out, x, y, 4)[c]) - double(uint8_t(reference[(size_t(y) * w + x) * 4 + c]));
+        sum += d * d;
+      }
+  const double psnr = sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * 3.0 * (w - 2 * edge) * (h - 2 * edge) / sum);
+  EXPECT_GE(psnr, 30.0);
 }
