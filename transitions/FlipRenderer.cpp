@@ -7,6 +7,7 @@
 #include "transitions/FadeRenderers.h"
 #include "transitions/FrameRects.h"
 #include "transitions/SceneQuads.h"
+#include "transitions/TransitionParams.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ void PageCurlDegrees(double p, double* theta, double* rho) {
   }
 }
 
-LPageCurlRenderer::LPageCurlRenderer(const char16_t* text) {
-  if (text && text[0]) {
-    left_ = text[0] == u'1';
-    if (text[1]) top_ = text[1] == u'1';
-  }
-}
+LPageCurlRenderer::LPageCurlRenderer(const char16_t* text) { ParseCornerFlags(text, &left_, &top_); }
 
 bool LPageCurlRenderer::SupportsPixelFormat(int32_t format) { return IsBgra32Format(format); }
 

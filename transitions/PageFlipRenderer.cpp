@@ -11,6 +11,7 @@
 #include "transitions/FadeRenderers.h"
 #include "transitions/FrameRects.h"
 #include "transitions/FrameRows.h"
+#include "transitions/TransitionParams.h"
 
 namespace {
 
@@ -131,12 +132,7 @@ bool PageFlipShowsB(int32_t x, int32_t y, int32_t width, int32_t height, float h
   return dx + dy < h;
 }
 
-LPageFlipRenderer::LPageFlipRenderer(const char16_t* text) {
-  if (text && text[0]) {
-    left_ = text[0] == u'1';
-    if (text[1]) top_ = text[1] == u'1';
-  }
-}
+LPageFlipRenderer::LPageFlipRenderer(const char16_t* text) { ParseCornerFlags(text, &left_, &top_); }
 
 bool LPageFlipRenderer::SupportsPixelFormat(int32_t format) { return IsBgra32Format(format); }
 

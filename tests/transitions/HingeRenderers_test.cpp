@@ -6,17 +6,6 @@
 
 namespace {
 
-struct Frames {
-  LImageBuffer a, b, out;
-  Frames(int32_t w = 64, int32_t h = 48) {
-    MakeSolid(a, kPixelBgra32, w, h, {200, 10, 10, 255});
-    MakeSolid(b, kPixelBgra32, w, h, {10, 200, 10, 255});
-    MakeImage(out, kPixelBgra32, w, h);
-  }
-};
-
-bool IsA(const LImageBuffer& f, int32_t x, int32_t y) { return PixelAt(f, x, y, 4)[0] > 150 && PixelAt(f, x, y, 4)[1] < 60; }
-bool IsB(const LImageBuffer& f, int32_t x, int32_t y) { return PixelAt(f, x, y, 4)[1] > 150 && PixelAt(f, x, y, 4)[0] < 60; }
 
 // Every pixel away from the frame's edge passes the test.
 template <typename Test>
@@ -40,7 +29,7 @@ TEST(CubeSpinTransition, ParametersAndEnds) {
   for (const char16_t* text : {u"0 1 1", u"5 2 1", u"20 3 0", u"2 4 1"}) {
     LTransitionRendererPtr r = CreateTransitionRenderer(40, text);
     ASSERT_TRUE(r);
-    Frames f;
+    SolidFrames f(64, 48);
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
     ExpectInside(f.out, IsA, "start");
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 1.0));
@@ -51,7 +40,7 @@ TEST(CubeSpinTransition, ParametersAndEnds) {
   }
   // Turning right: A leaves to the left, B takes over more and more.
   LTransitionRendererPtr right = CreateTransitionRenderer(40, u"0 1 1");
-  Frames f;
+  SolidFrames f(64, 48);
   int previousB = -1;
   for (double p : {0.3, 0.5, 0.7}) {
     ASSERT_TRUE(RenderTransition(right.get(), f.out, f.a, f.b, p));
@@ -73,7 +62,7 @@ TEST(BlindsTransition, SlatsCloseToLinesAndOpen) {
   EXPECT_TRUE(LBlindsRenderer(u"1").vertical);
   LTransitionRendererPtr r = CreateTransitionRenderer(43, u"2 3");
   ASSERT_TRUE(r);
-  Frames f(60, 60);
+  SolidFrames f(60, 60);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
   ExpectInside(f.out, IsA, "start");
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.5));
@@ -91,7 +80,7 @@ TEST(DoorsTransition, OpenAndClose) {
   for (const char16_t* text : {u"1 1 0", u"1 0 0", u"0 0 0"}) {
     LTransitionRendererPtr r = CreateTransitionRenderer(42, text);
     ASSERT_TRUE(r);
-    Frames f;
+    SolidFrames f(64, 48);
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
     ExpectInside(f.out, IsA, "closed");
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 1.0));
@@ -100,7 +89,7 @@ TEST(DoorsTransition, OpenAndClose) {
     EXPECT_TRUE(IsB(f.out, 32, 24)) << "the middle opens first";
   }
   LTransitionRendererPtr closing = CreateTransitionRenderer(42, u"1 1 1");
-  Frames f;
+  SolidFrames f(64, 48);
   ASSERT_TRUE(RenderTransition(closing.get(), f.out, f.a, f.b, 0.0));
   ExpectInside(f.out, IsA, "closing start");
   ASSERT_TRUE(RenderTransition(closing.get(), f.out, f.a, f.b, 1.0));

@@ -13,24 +13,12 @@ namespace {
 
 bool NoScene() { return false; }
 
-struct Frames {
-  LImageBuffer a, b, out;
-  Frames(int32_t w = 64, int32_t h = 48) {
-    MakeSolid(a, kPixelBgra32, w, h, {200, 10, 10, 255});
-    MakeSolid(b, kPixelBgra32, w, h, {10, 200, 10, 255});
-    MakeImage(out, kPixelBgra32, w, h);
-  }
-};
-
-bool IsA(const LImageBuffer& f, int32_t x, int32_t y) { return PixelAt(f, x, y, 4)[0] > 150 && PixelAt(f, x, y, 4)[1] < 60; }
-bool IsB(const LImageBuffer& f, int32_t x, int32_t y) { return PixelAt(f, x, y, 4)[1] > 150 && PixelAt(f, x, y, 4)[0] < 60; }
-
 }  // namespace
 
 TEST(FlipTransition, FrontBackAndEdgeOn) {
   LTransitionRendererPtr r = CreateTransitionRenderer(31, nullptr);
   ASSERT_TRUE(r);
-  Frames f;
+  SolidFrames f(64, 48);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
   EXPECT_TRUE(SamePixels(f.out, f.a));
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 1.0));
@@ -55,7 +43,7 @@ TEST(FlipTransition, FrontBackAndEdgeOn) {
 // B on the back of the card is not mirrored: its left column stays left.
 TEST(FlipTransition, BackIsUpright) {
   LTransitionRendererPtr r = CreateTransitionRenderer(31, nullptr);
-  Frames f;
+  SolidFrames f(64, 48);
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 32; ++x) std::memcpy(f.b.GetBits() + y * f.b.stride0 + 4 * x, "\xC8\x0A\x0A\xFF", 4);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 1.0));
@@ -66,7 +54,7 @@ TEST(FlipTransition, BackIsUpright) {
 TEST(PageCurlTransition, FlatAtTheStartAndAnglesStepAtAThird) {
   LTransitionRendererPtr r = CreateTransitionRenderer(32, u"00");
   ASSERT_TRUE(r);
-  Frames f;
+  SolidFrames f(64, 48);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
   for (int32_t y = 1; y < 47; y += 5)
     for (int32_t x = 1; x < 63; x += 5) EXPECT_TRUE(IsA(f.out, x, y)) << x << "," << y;
@@ -90,7 +78,7 @@ TEST(RollTransition, TurnsAboutTheBottomRightCorner) {
     if (!scene) SetSceneRendererProbeForTesting(NoScene);
     LTransitionRendererPtr r = CreateTransitionRenderer(33, nullptr);
     ASSERT_TRUE(r) << scene;
-    Frames f(64, 64);
+    SolidFrames f(64, 64);
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
     EXPECT_TRUE(IsA(f.out, 2, 2)) << scene;
     EXPECT_TRUE(IsA(f.out, 61, 61)) << scene;
@@ -113,7 +101,7 @@ TEST(SceneTransitions, ProbedOffAndTwoThreads) {
   SetSceneRendererProbeForTesting(NoScene);
   for (int32_t id : {29, 31, 32, 40, 42, 43, 44}) EXPECT_FALSE(CreateTransitionRenderer(id, nullptr)) << id;
   LTransitionRendererPtr surfaceRoll = CreateTransitionRenderer(33, nullptr);
-  Frames viaSurface(64, 64);
+  SolidFrames viaSurface(64, 64);
   MakePattern(viaSurface.a, 64, 64, 1);
   for (int32_t y = 0; y < 64; ++y)
     for (int32_t x = 0; x < 64; ++x) viaSurface.a.GetBits()[y * viaSurface.a.stride0 + 4 * x + 3] = 255;
@@ -132,7 +120,7 @@ TEST(SceneTransitions, ProbedOffAndTwoThreads) {
   // One renderer, frames from two threads in turn: each is drawn.
   LTransitionRendererPtr flip = CreateTransitionRenderer(31, nullptr);
   for (int round = 0; round < 2; ++round) {
-    Frames f;
+    SolidFrames f(64, 48);
     bool ok = false;
     std::thread([&] { ok = RenderTransition(flip.get(), f.out, f.a, f.b, 0.0); }).join();
     EXPECT_TRUE(ok);
@@ -157,7 +145,7 @@ TEST(PageFlipTransition, SplitFlapAndEnds) {
 
   LTransitionRendererPtr r = CreateTransitionRenderer(56, u"11");
   ASSERT_TRUE(r);
-  Frames f(120, 80);
+  SolidFrames f(120, 80);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
   EXPECT_TRUE(SamePixels(f.out, f.a));
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.5));

@@ -7,15 +7,6 @@
 
 namespace {
 
-struct Frames {
-  LImageBuffer a, b, out;
-  Frames(int32_t w = 100, int32_t h = 100) {
-    MakeSolid(a, kPixelBgra32, w, h, {200, 10, 10, 255});
-    MakeSolid(b, kPixelBgra32, w, h, {10, 200, 10, 255});
-    MakeImage(out, kPixelBgra32, w, h);
-  }
-};
-
 // Equal within the tolerance, the outer two rows and columns left out
 // (where the perspective edge meets the frame's).
 bool Near(const LImageBuffer& x, const LImageBuffer& y, int tolerance) {
@@ -47,14 +38,14 @@ TEST(ShatterTransition, PiecesFadeFromAQuarterAndAreGoneAtTheEnd) {
   EXPECT_EQ(ShatterPieceOpacity(4.0), 0.0f);
   LTransitionRendererPtr r = CreateTransitionRenderer(29, nullptr);
   ASSERT_TRUE(r);
-  Frames f;
+  SolidFrames f(100, 100);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
   EXPECT_TRUE(Near(f.out, f.a, 2));
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 1.0));
   EXPECT_TRUE(SamePixels(f.out, f.b));
   // Two renderers draw the same pieces.
   LTransitionRendererPtr other = CreateTransitionRenderer(29, nullptr);
-  Frames g;
+  SolidFrames g(100, 100);
   ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.4));
   ASSERT_TRUE(RenderTransition(other.get(), g.out, g.a, g.b, 0.4));
   EXPECT_TRUE(SamePixels(f.out, g.out));
@@ -86,7 +77,7 @@ TEST(TileFlipTransition, SweepTimingAndEnds) {
   for (const char16_t* text : {u"5 5 0 1 1", u"5 5 2 0 0", u"4 3 7 1 0", u"3 3 4 0 1"}) {
     LTransitionRendererPtr r = CreateTransitionRenderer(44, text);
     ASSERT_TRUE(r);
-    Frames f(60, 60);
+    SolidFrames f(60, 60);
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 0.0));
     EXPECT_TRUE(Near(f.out, f.a, 2)) << static_cast<const void*>(text);
     ASSERT_TRUE(RenderTransition(r.get(), f.out, f.a, f.b, 1.0));
@@ -94,7 +85,7 @@ TEST(TileFlipTransition, SweepTimingAndEnds) {
   }
   // Right without fold: mid-way the left columns show B, the right ones A.
   LTransitionRendererPtr sweep = CreateTransitionRenderer(44, u"5 5 2 0 0");
-  Frames f(60, 60);
+  SolidFrames f(60, 60);
   ASSERT_TRUE(RenderTransition(sweep.get(), f.out, f.a, f.b, 0.5));
   EXPECT_EQ(PixelAt(f.out, 6, 30, 4)[1], 200);
   EXPECT_EQ(PixelAt(f.out, 54, 30, 4)[0], 200);
