@@ -31,6 +31,8 @@ class LRectZoomNode : public LEffectFilter {
   double ProgressAt(int64_t timeMs) const;
   // The view rectangle at a progress.
   void ViewAt(double progress, double view[4]) const;
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
 
   double start[4];
   double end[4];

@@ -109,7 +109,7 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
     case 33:
       return Make<LRollRenderer>();
     case 34:
-      return MakeWrapped<LZoomRenderer>(ParseZoomParams(text));
+      return MakeWrapped<LZoomRenderer>(ParseZoomParams(text), IsSceneRendererAvailable());
     case 35:
       return Make<LSlideRenderer>(ParseSlideParams(text));
     case 40:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/CheckedAlloc.h"
 #include "base/NumberParse.h"
 #include "effects/RectZoomNode.h"
 #include "frame/ImageBuffer.h"
@@ -56,7 +57,30 @@ LZoomParams ParseZoomParams(const char16_t* text) {
   return p;
 }
 
+LZoomRenderer::LZoomRenderer(const LZoomParams& params, bool useNodes)
+    : params_(params), fade_(2), useNodes_(useNodes) {}
+
+LZoomRenderer::~LZoomRenderer() = default;
+
 bool LZoomRenderer::SupportsPixelFormat(int32_t format) { return IsBgra32Format(format); }
+
+bool LZoomRenderer::RenderThroughNodes(LImageBuffer& first, LImageBuffer& second, const LImageBuffer& a,
+                                       const LImageBuffer& b, double t) {
+  if (!nodeA_ || nodeA_->Width() != a.width || nodeA_->Height() != a.height) {
+    const double whole[4] = {0, 0, 1, 1};
+    const double viewA[4] = {0.25 - params_.ax, params_.ay + 0.25, 0.75 - params_.ax, params_.ay + 0.75};
+    const double viewB[4] = {0.25 - params_.bx, params_.by + 0.25, 0.75 - params_.bx, params_.by + 0.75};
+    // The nodes draw single pictures here: no upstream of their own.
+    nodeA_.reset(CheckedNew<LRectZoomNode>(LFrameSourcePtr(), a.width, a.height, whole, viewA, true));
+    nodeB_.reset(CheckedNew<LRectZoomNode>(LFrameSourcePtr(), a.width, a.height, viewB, whole, true));
+    if (!nodeA_ || !nodeB_) {
+      nodeA_.reset();
+      nodeB_.reset();
+      return false;
+    }
+  }
+  return nodeA_->RenderAt(first, a, t) == 0 && nodeB_->RenderAt(second, b, t) == 0;
+}
 
 void LZoomRenderer::RectsAt(double t, bool isA, int32_t width, int32_t height, LZoomRect* place,
                             LZoomRect* view) const {
@@ -106,7 +130,11 @@ bool LZoomRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LImag
   first.Allocate(out.Format());
   second.Allocate(out.Format());
   if (!first.IsValid() || !second.IsValid()) return false;
-  ZoomClip(first, a, t, true);
-  ZoomClip(second, b, t, false);
+  if (useNodes_) {
+    if (!RenderThroughNodes(first, second, a, b, t)) return false;
+  } else {
+    ZoomClip(first, a, t, true);
+    ZoomClip(second, b, t, false);
+  }
   return fade_.Render(out, first, second, t);
 }

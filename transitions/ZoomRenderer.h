@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "transitions/FadeRenderers.h"
 #include "transitions/TransitionRenderer.h"
@@ -23,9 +24,14 @@ struct LZoomRect {
   int32_t left, top, right, bottom;
 };
 
+class LRectZoomNode;
+
+// With the scene renderer the clips are drawn through two rectangle-zoom
+// nodes (made on the first frame of a size); without it on the CPU.
 class LZoomRenderer : public LTransitionRenderer {
  public:
-  explicit LZoomRenderer(const LZoomParams& params) : params_(params), fade_(2) {}
+  explicit LZoomRenderer(const LZoomParams& params, bool useNodes = false);
+  ~LZoomRenderer() override;
   bool SupportsPixelFormat(int32_t format) override;
   bool Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer& b, double t) override;
   // The zoomed picture of one clip at t into dest (out's format and size).
@@ -34,6 +40,11 @@ class LZoomRenderer : public LTransitionRenderer {
   void RectsAt(double t, bool isA, int32_t width, int32_t height, LZoomRect* place, LZoomRect* view) const;
 
  private:
+  bool RenderThroughNodes(LImageBuffer& first, LImageBuffer& second, const LImageBuffer& a,
+                          const LImageBuffer& b, double t);
+
   LZoomParams params_;
   LFadeRenderer fade_;
+  bool useNodes_;
+  std::unique_ptr<LRectZoomNode> nodeA_, nodeB_;
 };

@@ -79,3 +79,42 @@ TEST(ZoomTransition, ParameterTexts) {
     EXPECT_EQ(p.aRectX, c.aRectX);
   }
 }
+
+// The scene renderer's variant draws through the rectangle-zoom nodes: with
+// the places in the middle it gives the CPU variant's picture all through,
+// with the default text both show A at the start and B at the end (the
+// other clip's view lies outside the frame and is cleared). Off-centre
+// places differ between the two in between: the CPU variant draws its
+// view into the moving shifted frame.
+TEST(ZoomTransition, BothVariantsAgree) {
+  LImageBuffer a, b, cpu, nodes;
+  MakeImage(a, kPixelBgra32, 64, 48);
+  MakeImage(b, kPixelBgra32, 64, 48);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t* pa = a.GetBits() + y * a.stride0 + 4 * x;
+      uint8_t* pb = b.GetBits() + y * b.stride0 + 4 * x;
+      pa[0] = uint8_t(x * 4), pa[1] = uint8_t(y * 5), pa[2] = 90, pa[3] = 255;
+      pb[0] = 30, pb[1] = uint8_t(x * 3), pb[2] = uint8_t(y * 4), pb[3] = 255;
+    }
+  MakeImage(cpu, kPixelBgra32, 64, 48);
+  MakeImage(nodes, kPixelBgra32, 64, 48);
+  struct Case {
+    const char16_t* text;
+    double t;
+  } cases[] = {{u"0 0 0 0 50 50 50 50", 0.0},        {u"0 0 0 0 50 50 50 50", 0.3},
+               {u"0 0 0 0 50 50 50 50", 0.5},        {u"0 0 0 0 50 50 50 50", 1.0},
+               {u"-1.0 1.0 -1.0 1.0 0 0 0 0", 0.0}, {u"-1.0 1.0 -1.0 1.0 0 0 0 0", 1.0}};
+  for (const auto& [text, t] : cases) {
+    {
+      LZoomRenderer onCpu(ParseZoomParams(text), false), throughNodes(ParseZoomParams(text), true);
+      ASSERT_TRUE(onCpu.Render(cpu, a, b, t));
+      ASSERT_TRUE(throughNodes.Render(nodes, a, b, t));
+      int far = 0;
+      for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+          for (int c = 0; c < 4; ++c) far += std::abs(PixelAt(cpu, x, y, 4)[c] - PixelAt(nodes, x, y, 4)[c]) > 24;
+      EXPECT_LT(far, 64 * 4 * 2) << t;  // only along the edges of a view
+    }
+  }
+}
