@@ -47,10 +47,9 @@ LSurfaceImage SurfaceOf(const LImageBuffer& image) {
 
 bool RotateOnSurface(double degrees, int32_t corner, bool clockwise, LImageBuffer& out, const LImageBuffer& a,
                      const LImageBuffer& b) {
-  // The surface premultiplies the pictures it draws from in copies; the
-  // pictures themselves stay as they are.
-  LImageBuffer ca, cb;
-  if (!ca.CopyFrom(a) || !cb.CopyFrom(b) || !out.EnsureCpuMemory()) return false;
+  // The surface draws from premultiplied copies of the pictures it is
+  // given; a and b themselves are only read.
+  if (!out.EnsureCpuMemory() || !ImagePlane(a, 0) || !ImagePlane(b, 0)) return false;
   LDrawingSurface surface;
   if (!surface.Open(SurfaceOf(out))) return false;
   const uint8_t clear[4] = {0, 0, 0, 0};
@@ -58,14 +57,14 @@ bool RotateOnSurface(double degrees, int32_t corner, bool clockwise, LImageBuffe
   surface.SetSourceCopy(true);
   surface.SetInterpolation(kSurfaceQualityBilinear);
   const double w = b.width, h = b.height;
-  if (!surface.DrawImage(SurfaceOf(cb), 0, 0, w, h, 0, 0, w, h, 1.0)) return false;
+  if (!surface.DrawImage(SurfaceOf(b), 0, 0, w, h, 0, 0, w, h, 1.0)) return false;
   const double cx = (corner == 1 || corner == 3) ? a.width : 0, cy = corner >= 2 ? a.height : 0;
   // Each operation applies before the ones already there: the picture is
   // moved to the pivot, turned, and moved back.
   surface.TranslateTransform(cx, cy);
   surface.RotateTransform(clockwise ? degrees : -degrees);
   surface.TranslateTransform(-cx, -cy);
-  const bool ok = surface.DrawImage(SurfaceOf(ca), 0, 0, a.width, a.height, 0, 0, a.width, a.height, 1.0);
+  const bool ok = surface.DrawImage(SurfaceOf(a), 0, 0, a.width, a.height, 0, 0, a.width, a.height, 1.0);
   surface.Close();
   return ok;
 }

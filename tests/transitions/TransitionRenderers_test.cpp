@@ -3,16 +3,21 @@
 #include "TransitionTestSupport.h"
 #include "transitions/TransitionTypes.h"
 
-// The common rules of the software types: unequal sizes or formats give
+// The common rules of the types built here: unequal sizes or formats give
 // false with out untouched, and only Blur takes more than BGRA32.
-TEST(SoftwareTransitions, RefuseUnequalFramesAndOtherFormats) {
+TEST(TransitionRenderers, RefuseUnequalFramesAndOtherFormats) {
   struct Case {
     int32_t id;
     const char16_t* text;
     bool bgr24;
   } cases[] = {{34, u"-1.0 1.0 -1.0 1.0 0 0 0 0", false}, {35, u"0 50 100 50 0 3", false},
                {41, u"50 100 50 0 0 3 3", false},          {47, nullptr, true},
-               {55, u"139 0 0 255", false}};
+               {55, u"139 0 0 255", false},                {56, u"00", false},
+               {29, nullptr, false},                        {31, nullptr, false},
+               {32, u"00", false},                          {33, nullptr, false},
+               {40, u"0 1 1", false},                       {42, u"1 1 0", false},
+               {43, u"0 5", false},                         {44, u"5 5 0 1 1", false},
+               {46, u"12", false}};
   for (const Case& c : cases) {
     LTransitionRendererPtr r = CreateTransitionRenderer(c.id, c.text);
     ASSERT_TRUE(r) << c.id;
