@@ -59,8 +59,7 @@ void PlaceCubeFace(LMatrix4& m, uint32_t direction, double p, double offset) {
   m = turned;
 }
 
-bool LCubeSpinRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer& b, double p) {
-  if (!TransitionFramesMatch(out, a, b) || !IsBgra32Format(a.format) || !std::isfinite(p)) return false;
+void CubeSpinMatrices(float distance, uint32_t direction, bool smooth, double p, LMatrix4* faceA, LMatrix4* faceB) {
   const float g = distance * static_cast<float>(smooth ? std::sin(p * kPi) : 1.0 - std::fabs(0.5 - p) * 2.0);
   LMatrix4 perspective;
   for (float& v : perspective.m) v = 0;
@@ -75,6 +74,14 @@ bool LCubeSpinRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const L
   PlaceCubeFace(mb, direction, p, 1.5707963705062866);
   ma.at(3, 2) -= g + 4;
   mb.at(3, 2) -= g + 4;
+  *faceA = MultiplyMatrix(ma, projection);
+  *faceB = MultiplyMatrix(mb, projection);
+}
+
+bool LCubeSpinRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer& b, double p) {
+  if (!TransitionFramesMatch(out, a, b) || !IsBgra32Format(a.format) || !std::isfinite(p)) return false;
+  LMatrix4 matrixA, matrixB;
+  CubeSpinMatrices(distance, direction, smooth, p, &matrixA, &matrixB);
   if (!renderer_.Begin(out, 4)) return false;
   if (!faceA_.CreateFromImage(a) || !faceB_.CreateFromImage(b)) {
     renderer_.End(out);
@@ -87,9 +94,9 @@ bool LCubeSpinRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const L
   // of the front one by a sliver; at the ends only the front face is drawn.
   bool ok = true;
   if (p < 1.0)
-    ok = UseMatrix(renderer_, MultiplyMatrix(ma, projection)) && DrawTexturedQuad(renderer_, faceA_, {}, face, 1.0f);
+    ok = UseMatrix(renderer_, matrixA) && DrawTexturedQuad(renderer_, faceA_, {}, face, 1.0f);
   if (p > 0.0)
-    ok = UseMatrix(renderer_, MultiplyMatrix(mb, projection)) && DrawTexturedQuad(renderer_, faceB_, {}, face, 1.0f) && ok;
+    ok = UseMatrix(renderer_, matrixB) && DrawTexturedQuad(renderer_, faceB_, {}, face, 1.0f) && ok;
   renderer_.DisableDepthTest();
   return renderer_.End(out) && ok;
 }

@@ -26,6 +26,9 @@ class LCubeSpinRenderer : public LTransitionRenderer {
   LD3DTexture faceA_, faceB_;
 };
 
+// The matrices (placement, camera and projection) of faces A and B at p.
+void CubeSpinMatrices(float distance, uint32_t direction, bool smooth, double p, LMatrix4* faceA, LMatrix4* faceB);
+
 // Places one face of the cube: its z raised by 1, turned by the direction's
 // angles at p (offset pi/2 for face B), and pushed out along its normal.
 void PlaceCubeFace(LMatrix4& m, uint32_t direction, double p, double offset);
