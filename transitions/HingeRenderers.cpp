@@ -152,8 +152,7 @@ LDoorsRenderer::LDoorsRenderer(const char16_t* text) {
 
 bool LDoorsRenderer::SupportsPixelFormat(int32_t format) { return IsBgra32Format(format); }
 
-bool LDoorsRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer& b, double p) {
-  if (!TransitionFramesMatch(out, a, b) || !IsBgra32Format(a.format) || !std::isfinite(p)) return false;
+void DoorsQuads(bool sideBySide, bool zoom, bool close, double p, LSceneQuad quads[3]) {
   const double e = std::sin(p * kPi / 2);
   double f = (1 - e) * (1 - e);
   if (!close) f = 1 - f;
@@ -162,6 +161,31 @@ bool LDoorsRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LIma
   for (float& v : pd.m) v = 0;
   pd.at(0, 0) = 1, pd.at(1, 1) = -1;
   pd.at(2, 2) = -1.002002f, pd.at(3, 2) = -2.002002f, pd.at(2, 3) = -1;
+  quads[0] = {FullFrameCorners(), {}, LMatrix4{}};
+  if (zoom) {
+    const float s = static_cast<float>(f * f);
+    quads[0].matrix = MultiplyMatrix(ScalingMatrix(s, s, 1), TranslationMatrix(0, static_cast<float>(0.7 * (1 - f)), 0));
+  }
+  auto door = [&](const LQuadCorners& corners, const LTextureRect& rect, const LMatrix4& turn, const LMatrix4& move) {
+    return LSceneQuad{corners, rect, MultiplyMatrix(MultiplyMatrix(turn, move), pd)};
+  };
+  if (sideBySide) {
+    quads[1] = door({{{0, 1, 0}, {1, 1, 0}, {0, -1, 0}, {1, -1, 0}}}, {0, 0, 0.5f, 1}, RotateMatrix4XY(0, h),
+                    TranslationMatrix(-1, 0, -1));
+    quads[2] = door({{{-1, 1, 0}, {0, 1, 0}, {-1, -1, 0}, {0, -1, 0}}}, {0.5f, 0, 1, 1}, RotateMatrix4XY(0, -h),
+                    TranslationMatrix(1, 0, -1));
+  } else {
+    quads[1] = door({{{-1, 0, 0}, {1, 0, 0}, {-1, -1, 0}, {1, -1, 0}}}, {0, 0, 1, 0.5f}, RotateMatrix4XY(h, 0),
+                    TranslationMatrix(0, 1, -1));
+    quads[2] = door({{{-1, 1, 0}, {1, 1, 0}, {-1, 0, 0}, {1, 0, 0}}}, {0, 0.5f, 1, 1}, RotateMatrix4XY(-h, 0),
+                    TranslationMatrix(0, -1, -1));
+  }
+}
+
+bool LDoorsRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer& b, double p) {
+  if (!TransitionFramesMatch(out, a, b) || !IsBgra32Format(a.format) || !std::isfinite(p)) return false;
+  LSceneQuad quads[3];
+  DoorsQuads(sideBySide, zoom, close, p, quads);
   const LImageBuffer& background = close ? a : b;
   const LImageBuffer& doors = close ? b : a;
   if (!renderer_.Begin(out, 4)) return false;
@@ -173,37 +197,13 @@ bool LDoorsRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LIma
     renderer_.End(out);
     return false;
   }
-  LMatrix4 backMatrix;
-  if (zoom) {
-    const float s = static_cast<float>(f * f);
-    backMatrix = MultiplyMatrix(ScalingMatrix(s, s, 1), TranslationMatrix(0, static_cast<float>(0.7 * (1 - f)), 0));
-  }
-  bool ok = UseMatrix(renderer_, backMatrix) && DrawTexturedQuad(renderer_, back, {}, FullFrameCorners(), 1.0f);
+  bool ok = UseMatrix(renderer_, quads[0].matrix) && DrawTexturedQuad(renderer_, back, quads[0].rect, quads[0].corners, 1.0f);
   if (!door.CreateFromImage(doors)) {
     renderer_.End(out);
     return false;
   }
   renderer_.DisableAlphaBlend();
-  struct Door {
-    LQuadCorners corners;
-    LTextureRect rect;
-    LMatrix4 turn;
-    LMatrix4 move;
-  };
-  Door pair[2];
-  if (sideBySide) {
-    pair[0] = {{{{0, 1, 0}, {1, 1, 0}, {0, -1, 0}, {1, -1, 0}}}, {0, 0, 0.5f, 1}, RotateMatrix4XY(0, h),
-               TranslationMatrix(-1, 0, -1)};
-    pair[1] = {{{{-1, 1, 0}, {0, 1, 0}, {-1, -1, 0}, {0, -1, 0}}}, {0.5f, 0, 1, 1}, RotateMatrix4XY(0, -h),
-               TranslationMatrix(1, 0, -1)};
-  } else {
-    pair[0] = {{{{-1, 0, 0}, {1, 0, 0}, {-1, -1, 0}, {1, -1, 0}}}, {0, 0, 1, 0.5f}, RotateMatrix4XY(h, 0),
-               TranslationMatrix(0, 1, -1)};
-    pair[1] = {{{{-1, 1, 0}, {1, 1, 0}, {-1, 0, 0}, {1, 0, 0}}}, {0, 0.5f, 1, 1}, RotateMatrix4XY(-h, 0),
-               TranslationMatrix(0, -1, -1)};
-  }
-  for (const Door& d : pair)
-    ok = UseMatrix(renderer_, MultiplyMatrix(MultiplyMatrix(d.turn, d.move), pd)) &&
-         DrawTexturedQuad(renderer_, door, d.rect, d.corners, 1.0f) && ok;
+  for (int i = 1; i < 3; ++i)
+    ok = UseMatrix(renderer_, quads[i].matrix) && DrawTexturedQuad(renderer_, door, quads[i].rect, quads[i].corners, 1.0f) && ok;
   return renderer_.End(out) && ok;
 }

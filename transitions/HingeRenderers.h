@@ -48,6 +48,10 @@ class LBlindsRenderer : public LTransitionRenderer {
   LD3DRenderer renderer_;
 };
 
+struct LSceneQuad;
+// The background (0) and the two doors (1, 2) of Doors at p.
+void DoorsQuads(bool sideBySide, bool zoom, bool close, double p, LSceneQuad quads[3]);
+
 class LDoorsRenderer : public LTransitionRenderer {
  public:
   // "sideBySide zoom close", each on when exactly 1; 1 0 0 without three

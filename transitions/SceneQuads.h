@@ -20,6 +20,13 @@ struct LTextureRect {
   float left = 0, bottom = 0, right = 1, top = 1;
 };
 
+// A quad with its texture rectangle and the matrix it is drawn through.
+struct LSceneQuad {
+  LQuadCorners corners;
+  LTextureRect rect;
+  LMatrix4 matrix;
+};
+
 // P0 shows (left, bottom), P1 (right, bottom), P2 (left, top), P3 (right,
 // top); drawn as the strip P2, P3, P0, P1 with the opacity, the texture
 // multiplied by the colour (0x00BBGGRR; white leaves it as it is).

@@ -85,3 +85,4 @@ TEST(SceneTransitionJudge, CubeSpinMatchesLlvmpipe) {
     }
   }
 }
+
