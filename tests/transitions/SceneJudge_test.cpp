@@ -85,4 +85,3 @@ TEST(SceneTransitionJudge, CubeSpinMatchesLlvmpipe) {
     }
   }
 }
-
