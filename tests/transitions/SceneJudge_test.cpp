@@ -1,5 +1,5 @@
-// The 3D types against Mesa's llvmpipe: Flip's card and Cube Spin's two
-// faces drawn through the same matrices with the same depth rule, compared
+// The 3D types against Mesa's llvmpipe: Flip's card, Cube Spin's two faces
+// and the Doors drawn through the same matrices with the same depth rule, compared
 // away from the edges within 2 levels.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,19 @@ void FillFrom(LImageBuffer& image, const SolidTexture& texture) {
   MakeImage(image, kPixelBgra32, kW, kH);
   for (int32_t y = 0; y < kH; ++y)
     std::memcpy(image.GetBits() + y * image.stride0, texture.pixels.data() + size_t(y) * kW * 4, size_t(kW) * 4);
+}
+
+// A quad of the renderers as a draw call: P2 P3 P0 and P3 P1 P0.
+DrawCall SceneQuadCall(const LSceneQuad& q, const SolidTexture& texture, bool depthTest) {
+  auto at = [&](int i, float u, float v) {
+    return LSceneVertex{q.corners.p[i][0], q.corners.p[i][1], q.corners.p[i][2], u, v};
+  };
+  const float vb = 1 - q.rect.bottom, vt = 1 - q.rect.top;
+  const LSceneVertex p0 = at(0, q.rect.left, vb), p1 = at(1, q.rect.right, vb), p2 = at(2, q.rect.left, vt),
+                     p3 = at(3, q.rect.right, vt);
+  DrawCall call{{p2, p3, p0, p3, p1, p0}, &texture, {255, 255, 255, 255}, false, depthTest};
+  std::copy_n(q.matrix.m, 16, call.matrix);
+  return call;
 }
 
 // Ours against theirs; false (skipped) when there is no llvmpipe context.
@@ -82,6 +95,30 @@ TEST(SceneTransitionJudge, CubeSpinMatchesLlvmpipe) {
       LMatrix4 ma, mb;
       CubeSpinMatrices(r.distance, r.direction, r.smooth, p, &ma, &mb);
       if (!Judge(out, {QuadCall(2, rampA, ma), QuadCall(2, rampB, mb)}, p)) GTEST_SKIP() << "no EGL/llvmpipe context";
+    }
+  }
+}
+
+// The doors carry a ramp, the picture behind them is one colour, so that
+// every door edge counts as an edge.
+TEST(SceneTransitionJudge, DoorsMatchLlvmpipe) {
+  const SolidTexture ramp = GradientTexture(kW, kH);
+  SolidTexture flat = GradientTexture(kW, kH);
+  for (size_t i = 0; i < flat.pixels.size(); i += 4) flat.pixels[i] = 20, flat.pixels[i + 1] = 220, flat.pixels[i + 2] = 40;
+  for (const char16_t* text : {u"1 1 0", u"0 0 1", u"1 0 0"}) {
+    LDoorsRenderer r(text);
+    LImageBuffer a, b, out;
+    FillFrom(a, r.close ? flat : ramp);
+    FillFrom(b, r.close ? ramp : flat);
+    MakeImage(out, kPixelBgra32, kW, kH);
+    for (double p : {0.1, 0.3, 0.6}) {
+      ASSERT_TRUE(RenderTransition(&r, out, a, b, p));
+      LSceneQuad quads[3];
+      DoorsQuads(r.sideBySide, r.zoom, r.close, p, quads);
+      if (!Judge(out, {SceneQuadCall(quads[0], flat, false), SceneQuadCall(quads[1], ramp, false),
+                       SceneQuadCall(quads[2], ramp, false)},
+                 p))
+        GTEST_SKIP() << "no EGL/llvmpipe context";
     }
   }
 }
