@@ -44,6 +44,10 @@ LMatrix4 RotationMatrix(int axis, double degrees) {
   return r;
 }
 
+LMatrix4 RotateMatrix4XY(double pitch, double yaw) {
+  return MultiplyMatrix(RotationMatrix(0, pitch), RotationMatrix(1, yaw));
+}
+
 LMatrix4 OrthoMatrix(float l, float r, float b, float t, float n, float f) {
   LMatrix4 o;
   o.at(0, 0) = 2 / (r - l);

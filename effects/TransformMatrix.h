@@ -16,6 +16,8 @@ LMatrix4 ScalingMatrix(float x, float y, float z);
 // Rotation by degrees (converted with 0.01745329251) about axis 0 x, 1 y,
 // 2 z; about z a positive angle turns counter-clockwise with y up.
 LMatrix4 RotationMatrix(int axis, double degrees);
+// A turn of pitch degrees about x, then yaw degrees about y.
+LMatrix4 RotateMatrix4XY(double pitch, double yaw);
 // The orthographic projection of (left, right, bottom, top, near, far).
 LMatrix4 OrthoMatrix(float l, float r, float b, float t, float n, float f);
 // The frustum of (left, right, bottom, top, near, far).

@@ -10,6 +10,8 @@
 #include "effects/EffectSwitchParam.h"
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"
+#include "effects/PanZoomEffect.h"
+#include "effects/RectZoomNode.h"
 #include "effects/TransformEffects.h"
 #include "project/Effect.h"
 
@@ -294,6 +296,12 @@ bool BuildTransformNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, c
       node = CheckedNew<LRotationFilter>(upstream, effect, outputFormat);
       ortho = false;
       break;
+    case kEffectTypePanZoom: {
+      const auto* panZoom = dynamic_cast<const LPanZoomEffect*>(&effect);
+      if (!panZoom) return false;
+      out.Attach(CheckedNew<LPanZoomNode>(upstream, *panZoom));
+      return true;
+    }
     default: return false;
   }
   // The orthographic nodes hand on pictures of the output's size, and say so.

@@ -80,12 +80,12 @@ void LSceneRasterizer::SetTextureFactor(const uint8_t bgra[4]) {
 bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count, const LSceneTexture& texture) {
   if (!vertices || count < 0 || !texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty())
     return false;
-  for (int32_t i = 0; i < count * 3; ++i) {
-    const LSceneVertex& p = vertices[i];
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.u) ||
-        !std::isfinite(p.v))
-      return false;
-  }
+  // A triangle with a corner that is not finite is dropped (false at the
+  // end); the others are still drawn.
+  bool dropped = false;
+  auto finiteVertex = [](const LSceneVertex& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.u) && std::isfinite(p.v);
+  };
   const float* m = transform_;
   // Many triangles are drawn band by band of rows, in their order within
   // each band, so that the band's colour and depth stay in the cache.
@@ -94,6 +94,10 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
   std::vector<std::pair<float, float>> rows;
   int32_t h = height_ * scale_;
   for (int32_t t = 0; t < count; ++t) {
+    if (!finiteVertex(vertices[t * 3]) || !finiteVertex(vertices[t * 3 + 1]) || !finiteVertex(vertices[t * 3 + 2])) {
+      dropped = true;
+      continue;
+    }
     Clip poly[9], scratch[9];
     for (int k = 0; k < 3; ++k) {
       const LSceneVertex& p = vertices[t * 3 + k];
@@ -106,8 +110,11 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       c.z = 0.5f * c.w - 0.5f * z;
       c.u = p.u;
       c.v = p.v;
-      if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) return false;
+      if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) dropped = true;
     }
+    if (!std::isfinite(poly[0].x + poly[0].y + poly[0].z + poly[0].w + poly[1].x + poly[1].y + poly[1].z + poly[1].w +
+                       poly[2].x + poly[2].y + poly[2].z + poly[2].w))
+      continue;
     // Clip to 0 <= depth <= w; the near side also keeps w positive.
     int n = ClipConvexPolygon(poly, 3, scratch, [](const Clip& c) { return c.z; });
     n = ClipConvexPolygon(scratch, n, poly, [](const Clip& c) { return c.w - c.z; });
@@ -134,7 +141,7 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       if (rows[i].second >= band - 1 && rows[i].first <= band + kBand + 1)
         RasterTriangle(clipped[i * 3], clipped[i * 3 + 1], clipped[i * 3 + 2], texture, band,
                        std::min(h, band + kBand));
-  return true;
+  return !dropped;
 }
 
 bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom, float z,
@@ -266,8 +273,17 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
     stepX[k] = -(to[k]->y - from[k]->y);
     tl[k] = (from[k]->y == to[k]->y && to[k]->x < from[k]->x) || to[k]->y < from[k]->y;
   }
+  // Each edge is evaluated from its endpoints in one fixed order, so the two
+  // triangles sharing it compute exactly opposite values and no sample on
+  // it is left out by both (or drawn by both).
+  bool flip[3];
+  for (int k = 0; k < 3; ++k)
+    flip[k] = from[k]->x > to[k]->x || (from[k]->x == to[k]->x && from[k]->y > to[k]->y);
   auto edge = [&](int k, float x, float y) {
-    return (to[k]->x - from[k]->x) * (y - from[k]->y) - (to[k]->y - from[k]->y) * (x - from[k]->x);
+    const Screen* p = flip[k] ? to[k] : from[k];
+    const Screen* q = flip[k] ? from[k] : to[k];
+    const float v = (q->x - p->x) * (y - p->y) - (q->y - p->y) * (x - p->x);
+    return flip[k] ? -v : v;
   };
   // Attributes change linearly along a row; with one w for all corners
   // (a plane facing the viewer) the texture coordinates need no division.
@@ -299,13 +315,22 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
       return (f[0] > 0 || (f[0] == 0 && tl[0])) && (f[1] > 0 || (f[1] == 0 && tl[1])) &&
              (f[2] > 0 || (f[2] == 0 && tl[2]));
     };
-    for (; xs <= xe && !inside(e); ++xs)
-      for (int k = 0; k < 3; ++k) e[k] += stepX[k];
+    // The ends are tested with the edge functions evaluated afresh at each
+    // pixel: stepped sums drift, and a shared edge must be decided alike by
+    // both of its triangles.
+    auto at = [&](int32_t x, float* f) {
+      for (int k = 0; k < 3; ++k) f[k] = edge(k, x + 0.5f, py);
+    };
+    for (; xs <= xe; ++xs) {
+      at(xs, e);
+      if (inside(e)) break;
+    }
     if (xs > xe) continue;
     float f[3];
-    for (int k = 0; k < 3; ++k) f[k] = e[k] + stepX[k] * float(xe - xs);
-    for (; xe > xs && !inside(f); --xe)
-      for (int k = 0; k < 3; ++k) f[k] -= stepX[k];
+    for (; xe > xs; --xe) {
+      at(xe, f);
+      if (inside(f)) break;
+    }
     size_t rowStart = static_cast<size_t>(y) * w;
     Touch(y, xs, xe + 1);
     float l0 = e[0] * inv, l1 = e[1] * inv, l2 = e[2] * inv;

@@ -85,3 +85,9 @@ void FormatCustomFadeParams(char16_t* text, const LTransitionColor& color, bool 
                                static_cast<uint32_t>(color.alpha), throughColor ? 1 : 0, position)
                         .data());
 }
+
+void ParseCornerFlags(const char16_t* text, bool* left, bool* top) {
+  if (!text || !text[0]) return;
+  *left = text[0] == u'1';
+  if (text[1]) *top = text[1] == u'1';
+}

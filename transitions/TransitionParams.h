@@ -26,6 +26,11 @@ void ParseCustomFadeParams(const char16_t* text, LTransitionColor* color, bool* 
 // Writes "%u %u %u %u %i %i" into an array of 260.
 void FormatCustomFadeParams(char16_t* text, const LTransitionColor& color, bool throughColor, int32_t position);
 
+// The two corner flags of Page Flip and Page Curl: left from the first
+// character, top from the second ('1' sets, anything else clears); a flag
+// the text does not reach keeps its value.
+void ParseCornerFlags(const char16_t* text, bool* left, bool* top);
+
 // Reads up to count integers as the C library's "%i" does (decimal, 0x hex,
 // leading 0 octal), separated by white space; returns how many were read.
 int32_t ScanTransitionInts(const char16_t* text, int64_t* values, int32_t count);

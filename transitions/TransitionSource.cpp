@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "render/FixedRateSource.h"
 #include "render/PixelFormatSource.h"
+#include "transitions/TransitionParams.h"
 #include "transitions/TransitionTypes.h"
 
 namespace {
@@ -12,6 +13,24 @@ namespace {
 int64_t ClampTime(int64_t t) { return std::clamp<int64_t>(t, 0, kTransitionTimeMax); }
 
 constexpr int kRenderAttempts = 5;
+
+// Whether a fade at the end of the last clip runs only its first half: true
+// for the fades that pass through something in the middle, which is reached
+// at half the span. Cross Fade, Fade Out Left and Custom Fade without a
+// colour blend toward clip B over the whole span, so with no clip B they
+// run to the end (transparent black) instead of stopping half-way.
+bool LoneFadeHalves(int32_t type, const char16_t* text) {
+  if (!IsFadeTransition(type)) return false;
+  if (type == 2 || type == 52) return false;
+  if (type == 51) {
+    LTransitionColor colour;
+    bool throughColor = false;
+    int32_t position = 0;
+    ParseCustomFadeParams(text, &colour, &throughColor, &position);
+    return throughColor;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -25,7 +44,9 @@ LTransitionSource::LTransitionSource(const LFrameSourcePtr& a, const LFrameSourc
       offsetB(0),
       renderer(CreateTransitionRenderer(typeId, text)),
       type(typeId),
-      freeRunning(output.variableRate != 0) {
+      freeRunning(output.variableRate != 0),
+      loneFadeHalves_(LoneFadeHalves(typeId, text)),
+      framePeriod_(output.frameRate > 0 ? FramesToMilliseconds(1, output.frameRate) : 0) {
   format.image.format = kPixelNone;
   format.frameRate = format.upperRate = kDefaultFrameRate;
   LFrameSourcePtr wrappedA = CreatePixelFormatSource(a, kPixelBgra32);
@@ -97,7 +118,8 @@ bool LTransitionSource::ReadFrame(LProgressSink& sink, LVideoFrame& out, uint32_
   }
   const int64_t tNextA = TransitionTime(nextA, offsetA), tNextB = TransitionTime(nextB, offsetB);
   int64_t u;
-  if (!started) {
+  const bool first = !started;
+  if (first) {
     u = std::max<int64_t>(0, std::min(TransitionTime(currentA, offsetA), TransitionTime(currentB, offsetB)));
     lastTime = u - 100;
   } else {
@@ -106,6 +128,11 @@ bool LTransitionSource::ReadFrame(LProgressSink& sink, LVideoFrame& out, uint32_
   started = true;
   if (freeRunning && u > lastTime + 100) u = lastTime + 33;
   if (!freeRunning && u == kTransitionNoTime) return false;
+  // Where neither clip brings a frame for longer than one and a half output
+  // frames (a clip's first frame already in use, a clip slower than the
+  // output), the mix still moves on at each output frame.
+  if (!freeRunning && framePeriod_ > 0 && !first && u - lastTime > framePeriod_ * 3 / 2)
+    u = lastTime + framePeriod_;
   if (u >= length) return false;
   lastTime = u;
   if (tNextA <= u) {
@@ -123,7 +150,7 @@ bool LTransitionSource::ReadFrame(LProgressSink& sink, LVideoFrame& out, uint32_
     if (!out.buffer.IsValid()) return false;
   }
   double p = ProgressAt(u);
-  if (!HasB() && IsFadeTransition(type)) p *= 0.5;
+  if (!HasB() && loneFadeHalves_) p *= 0.5;
   if (p < 0) p = 0;
   if (!renderer && type > 0 && type <= kTransitionIdMax && type != 36) {
     // A type whose renderer is missing (a 3D type without the scene

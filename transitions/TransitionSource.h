@@ -29,7 +29,8 @@ class LTransitionSource : public LFrameSource {
   bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override;
   bool Seek(int64_t timeMs) override;
 
-  // The progress of an output time (before the halving for a lone fade).
+  // The progress of an output time (before the halving for a lone fade
+  // that passes through something in the middle).
   double ProgressAt(int64_t u) const;
 
   LFrameSourcePtr sourceA;
@@ -54,4 +55,6 @@ class LTransitionSource : public LFrameSource {
   bool RenderWithRetries(LProgressSink& sink, LVideoFrame& out, double p, uint32_t waitMs);
 
   bool seekedOnce_ = false;
+  bool loneFadeHalves_;
+  int64_t framePeriod_;
 };

@@ -5,10 +5,22 @@
 #include "base/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
 #include "gpu/D3DRenderer.h"
+#include "transitions/BlurRenderer.h"
+#include "transitions/CurtainRenderer.h"
 #include "transitions/CustomMaskRenderer.h"
 #include "transitions/FadeRenderers.h"
+#include "transitions/FlipRenderer.h"
+#include "transitions/HingeRenderers.h"
 #include "transitions/MaskWipeRenderer.h"
+#include "transitions/PageFlipRenderer.h"
 #include "transitions/PuzzleRenderer.h"
+#include "transitions/RollRenderer.h"
+#include "transitions/ShatterRenderer.h"
+#include "transitions/SlideRenderer.h"
+#include "transitions/TetrominoRenderer.h"
+#include "transitions/TileFlipRenderer.h"
+#include "transitions/WrappedTransitionRenderer.h"
+#include "transitions/ZoomRenderer.h"
 
 namespace {
 
@@ -43,6 +55,13 @@ LTransitionRendererPtr Make(Args&&... args) {
   return LTransitionRendererPtr(CheckedNew<T>(static_cast<Args&&>(args)...));
 }
 
+// A wrapper around a new inner renderer; the wrapper stands even when the
+// inner one could not be made (it then supports nothing).
+template <typename T, typename... Args>
+LTransitionRendererPtr MakeWrapped(Args&&... args) {
+  return Make<LWrappedTransitionRenderer>(Make<T>(static_cast<Args&&>(args)...));
+}
+
 }  // namespace
 
 const char16_t* GetTransitionName(int32_t id) {
@@ -75,10 +94,40 @@ LTransitionRendererPtr CreateTransitionRenderer(int32_t id, const char16_t* text
       return Make<LColorFadeRenderer>(text);
     case 51:
       return Make<LCustomFadeRenderer>(text);
+    case 44:
+      return Make<LTileFlipRenderer>(text);
     case 45:
       return Make<LPuzzleRenderer>(text);
     case 54:
       return Make<LCustomMaskRenderer>(ParseCustomMaskParams(text));
+    case 29:
+      return Make<LShatterRenderer>();
+    case 31:
+      return Make<LFlipRenderer>();
+    case 32:
+      return Make<LPageCurlRenderer>(text);
+    case 33:
+      return Make<LRollRenderer>();
+    case 34:
+      return MakeWrapped<LZoomRenderer>(ParseZoomParams(text), IsSceneRendererAvailable());
+    case 35:
+      return Make<LSlideRenderer>(ParseSlideParams(text));
+    case 40:
+      return Make<LCubeSpinRenderer>(text);
+    case 41:
+      return Make<LBounceRenderer>(text);
+    case 42:
+      return Make<LDoorsRenderer>(text);
+    case 43:
+      return Make<LBlindsRenderer>(text);
+    case 46:
+      return Make<LTetrominoRenderer>(text);
+    case 47:
+      return MakeWrapped<LBlurRenderer>();
+    case 55:
+      return Make<LCurtainRenderer>(text);
+    case 56:
+      return Make<LPageFlipRenderer>(text);
     default:
       break;
   }

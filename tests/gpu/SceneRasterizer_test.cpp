@@ -105,6 +105,33 @@ TEST(SceneRasterizer, HalfOpacityBlendsByTheTextureFactor) {
   EXPECT_NEAR(out[4 * 32 + 4 * 4], 128, 1);
 }
 
+// Two triangles sharing a slanted edge cover every sample of their quad
+// exactly once: half-opaque white over black shows no gap and no seam.
+TEST(SceneRasterizer, SharedEdgesLeaveNoGapsAndNoSeams) {
+  SolidTexture white = Solid(255, 255, 255, 128);
+  for (int32_t size : {60, 61, 97}) {
+    LSceneRasterizer scene;
+    ASSERT_TRUE(scene.SetTarget(size, size - 13, true));
+    const uint8_t black[4] = {0, 0, 0, 255};
+    scene.ClearTo(black, 0);
+    scene.EnableDepthTest(false);
+    scene.EnableAlphaBlend(true);
+    for (float left : {-1.0f, -0.5f, 0.0f, 0.5f}) {
+      for (float top : {1.0f, 0.3f, -0.4f}) {
+        std::vector<LSceneVertex> quad = Quad(left, top, left + 0.5f, top - 0.7f, 0);
+        ASSERT_TRUE(scene.DrawTriangles(quad.data(), 2, white.View()));
+      }
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(size) * (size - 13) * 4);
+    ASSERT_TRUE(scene.ReadBack(out.data(), size * 4));
+    const int32_t h = size - 13;
+    // Rows fully inside the drawn band (y from 1 down to -1.1): every pixel
+    // is half white.
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < size; ++x) ASSERT_NEAR(out[(static_cast<size_t>(y) * size + x) * 4], 128, 1) << x << "," << y;
+  }
+}
+
 TEST(SceneRasterizer, RefusesNonFiniteInputAndClipsBehindTheViewer) {
   LSceneRasterizer scene;
   ASSERT_TRUE(scene.SetTarget(8, 8, false));
@@ -115,8 +142,16 @@ TEST(SceneRasterizer, RefusesNonFiniteInputAndClipsBehindTheViewer) {
   EXPECT_FALSE(scene.SetTransform(bad));
   SolidTexture white = Solid(255, 255, 255, 255);
   std::vector<LSceneVertex> quad = Quad(-1, 1, 1, -1, 0);
-  quad[1].x = NAN;
+  quad[0].x = NAN;
   EXPECT_FALSE(scene.DrawTriangles(quad.data(), 2, white.View()));
+  {
+    // The triangle with the bad corner is dropped, the other one drawn.
+    std::vector<uint8_t> drawn(8 * 8 * 4);
+    scene.ReadBack(drawn.data(), 32);
+    EXPECT_EQ(drawn[7 * 32 + 7 * 4 + 3], 255);  // bottom right: the second triangle
+    EXPECT_EQ(drawn[0 * 32 + 0 * 4 + 3], 0);    // top left: only in the first
+    scene.Clear();
+  }
   // A perspective projection with a triangle reaching behind the eye: only
   // the part in front is drawn, nothing wraps around.
   float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -0.2f, 0};

@@ -25,6 +25,7 @@
 #include "audio/cache/AudioCacheStore.h"
 #include "base/SilentProgressSink.h"
 #include "effects/EffectParam.h"
+#include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"
 #include "frame/ImageBuffer.h"
 #include "project/EffectFactory.h"
@@ -255,6 +256,25 @@ TEST_F(EditFidelityTest, APictureInPictureAtHalfOpacityShowsTheTrackBelow) {
   static_cast<LEffectParam*>(opacity)->value = 50;
   top->AppendEffect(opacity);
   Compare(Render(128, 72), "pip", 128, 72, 30.0);
+}
+
+// Pan & Zoom's window moves over the clip as the export reads it: the first
+// frame is the whole picture, later ones an enlarged part of it.
+TEST_F(EditFidelityTest, PanAndZoomMovesItsWindowOverTheClip) {
+  ASSERT_NE(Place("a", 0), nullptr);
+  const std::vector<Shown> plain = Render(128, 72);
+  Fresh();
+  LTrackClip* clip = Place("a", 0);
+  ASSERT_NE(clip, nullptr);
+  LEffect* panZoom = CreateEffect(kEffectTypePanZoom);
+  ASSERT_NE(panZoom, nullptr);
+  clip->AppendEffect(panZoom);  // the whole frame to its centre half
+  const std::vector<Shown> moved = Render(128, 72);
+  ASSERT_EQ(moved.size(), plain.size());
+  ASSERT_GE(moved.size(), 10u);
+  const size_t bytes = PictureBytes(128, 72);
+  EXPECT_GE(Psnr(moved.front().picture.data(), plain.front().picture.data(), bytes), 35.0);
+  EXPECT_LT(Psnr(moved.back().picture.data(), plain.back().picture.data(), bytes), 25.0);
 }
 
 TEST_F(EditFidelityTest, SpeedsShowTheSourceFrameOfEachOutputTime) {

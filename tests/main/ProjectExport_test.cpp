@@ -49,7 +49,9 @@ class ProgramExportTest : public ProgramExportFixture {
   // The two clips joined by a 1 s cross-fade on the video track, their
   // sound on the audio track, repeated `rounds` times; saved as a project
   // file beside the media (relative paths). The project file's path.
-  std::string SaveProject(const std::string& name, int32_t rounds) {
+  // With `between`, the transition after the n-th placed clip is of type
+  // between[n] (none past its end) instead of the cross-fades.
+  std::string SaveProject(const std::string& name, int32_t rounds, const std::vector<int32_t>& between = {}) {
     LProject project;
     std::u16string path = World().folder.Path(name);
     SetPath(project.projectPath, path);
@@ -67,14 +69,16 @@ class ProgramExportTest : public ProgramExportFixture {
     LSequence& s = *project.GetCurrentSequence();
     const LHandle videoTrack = TrackOf(s, kTrackVideo), audioTrack = TrackOf(s, kTrackAudio);
     int64_t position = 0;
+    size_t placedCount = 0;
     for (int32_t round = 0; round < rounds; ++round)
       for (LVideoClip* clip : {a, b}) {
         const LHandle placed = s.AddClipToTrack(&project, *clip, videoTrack, position);
         EXPECT_NE(placed, 0);
         LClip* sound = project.FindMediaClip(clip->GetLinkedClip());
         EXPECT_NE(s.AddClipToTrack(&project, *sound, audioTrack, position), 0);
-        if (clip == a) {
-          LTransition* fade = CreateTransition(kTransitionCrossFade);
+        const size_t n = placedCount++;
+        if (between.empty() ? clip == a : n < between.size()) {
+          LTransition* fade = CreateTransition(between.empty() ? kTransitionCrossFade : between[n]);
           fade->durationA = fade->durationB = 500;
           fade->duration = 1000;
           EXPECT_NE(s.FindTrack(videoTrack)->SetTransitionAfter(placed, fade), nullptr);
@@ -88,8 +92,9 @@ class ProgramExportTest : public ProgramExportFixture {
     return World().folder.Native(name);
   }
 
-  void SaveAndLoad(const std::string& name, int32_t rounds, LProject* project) {
-    const std::string kqj = SaveProject(name, rounds);
+  void SaveAndLoad(const std::string& name, int32_t rounds, LProject* project,
+                   const std::vector<int32_t>& between = {}) {
+    const std::string kqj = SaveProject(name, rounds, between);
     ASSERT_FALSE(kqj.empty());
     LoadProject(kqj, project);
   }
@@ -128,6 +133,48 @@ TEST_F(ProgramExportTest, AProjectWithACrossFadeLoadsAndExportsToMp4ThroughTheQu
             "codec_name=aac\nsample_rate=48000\nchannels=2\n");
   const std::string duration = RunFfprobe("-show_entries format=duration -of csv=p=0", file);
   EXPECT_NEAR(std::atof(duration.c_str()), 2 * kClipMs / 1000.0, 0.1) << duration;
+}
+
+// Page Curl, Roll, Zoom and Slide mix their clips in the exported file: the
+// frame in the middle of each is unlike the frames of both clips around it.
+TEST_F(ProgramExportTest, TransitionsOfEveryKindMixInTheExportedFile) {
+  LProject project;
+  SaveAndLoad("kinds.kqj", 3, &project, {32, 33, 34, 35});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string file = out_.Native("kinds.mp4");
+  ASSERT_NE(Queue(project, file), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Seen(kExportNoticeFinished); }, 120000));
+  Notices();
+  const std::string got = out_.Native("kinds.rgb"), first = out_.Native("first.rgb"),
+                    second = out_.Native("second.rgb");
+  ASSERT_TRUE(RunFfmpeg("-i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + got + "'"));
+  ASSERT_TRUE(RunFfmpeg("-i '" + World().first + "' -f rawvideo -pix_fmt rgb24 '" + first + "'"));
+  ASSERT_TRUE(RunFfmpeg("-i '" + World().second + "' -f rawvideo -pix_fmt rgb24 '" + second + "'"));
+  const std::string frames = ReadBytes(got), clips[2] = {ReadBytes(first), ReadBytes(second)};
+  const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+  const int64_t perClip = kClipMs * static_cast<int64_t>(kRate) / 1000;
+  ASSERT_EQ(frames.size(), frameBytes * size_t(6 * perClip));
+  ASSERT_EQ(clips[0].size(), frameBytes * size_t(perClip));
+  ASSERT_EQ(clips[1].size(), frameBytes * size_t(perClip));
+  auto psnr = [&](const std::string& x, int64_t nx, const std::string& y, int64_t ny) {
+    double sum = 0;
+    for (size_t i = 0; i < frameBytes; ++i) {
+      const double d = double(uint8_t(x[size_t(nx) * frameBytes + i])) - double(uint8_t(y[size_t(ny) * frameBytes + i]));
+      sum += d * d;
+    }
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(frameBytes) / sum);
+  };
+  // The clips alternate first, second, ...; in the middle of each
+  // transition clip A shows its last frame and clip B its first.
+  for (int64_t cut = 1; cut <= 4; ++cut) {
+    const std::string& a = clips[(cut - 1) % 2];
+    const std::string& b = clips[cut % 2];
+    const int64_t middle = cut * perClip;
+    EXPECT_LT(psnr(frames, middle, a, perClip - 1), 20.0) << "transition " << cut;
+    EXPECT_LT(psnr(frames, middle, b, 0), 20.0) << "transition " << cut;
+    // Away from the transitions the file shows the clips themselves.
+    EXPECT_GT(psnr(frames, middle - perClip / 2 - 2, a, perClip / 2 - 2), 30.0) << "transition " << cut;
+  }
 }
 
 TEST_F(ProgramExportTest, AFadedLetterboxedClipReachesTheFileFadedOverBlackBetweenBars) {

@@ -166,3 +166,78 @@ TEST(TransitionSource, FreeRunningAdvancesInBoundedSteps) {
   ASSERT_TRUE(source.ReadFrame(sink, frame, 1000));
   EXPECT_EQ(frame.time, 66);
 }
+
+namespace {
+
+// Copies clip A and notes the progress of every render.
+class LProgressLog : public LTransitionRenderer {
+ public:
+  bool SupportsPixelFormat(int32_t) override { return true; }
+  bool Render(LImageBuffer& out, const LImageBuffer& a, const LImageBuffer&, double p) override {
+    progress.push_back(p);
+    return out.CopyPixels(a);
+  }
+  std::vector<double> progress;
+};
+
+}  // namespace
+
+// Clips of 25 fps on a 50 fps output, and a frame of clip B already in use
+// when its first frame is due: every output frame is a new mix at its own
+// progress, with no output frame left out.
+TEST(TransitionSource, EveryOutputFrameMixesAtItsProgress) {
+  for (double clipRate : {25.0, 50.0}) {
+    auto* a = new LIndexedClipSource(clipRate, 5000);
+    auto* b = new LIndexedClipSource(clipRate, 5000);
+    LFrameSourcePtr pa(a), pb(b);
+    LVideoFormat format = TenFps();
+    format.frameRate = 50.0;
+    LTransitionSource source(pa, pb, 2, nullptr, 1000, 1000, format, 5000, 0, 0, 0);
+    auto* log = new LProgressLog;
+    source.renderer.reset(log);
+    LSilentProgressSink sink;
+    LVideoFrame frame;
+    std::vector<int64_t> times;
+    while (source.ReadFrame(sink, frame, 1000)) times.push_back(frame.time);
+    ASSERT_EQ(times.size(), 100u) << clipRate;
+    ASSERT_EQ(log->progress.size(), times.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+      EXPECT_EQ(times[i], static_cast<int64_t>(i) * 20) << clipRate;
+      EXPECT_DOUBLE_EQ(log->progress[i], times[i] / 2000.0) << clipRate;
+    }
+  }
+}
+
+// A Cross Fade with no clip after it fades clip A out over its whole span
+// to transparent black; the fades through black still stop at the middle.
+TEST(TransitionSource, LoneCrossFadeEndsBlack) {
+  struct Case {
+    int32_t type;
+    const char16_t* text;
+    double lastProgress;
+  } cases[] = {{2, nullptr, 0.9}, {52, nullptr, 0.9}, {51, u"0 0 0 255 0 0", 0.9},
+               {51, u"0 0 0 255 1 0", 0.45}, {49, nullptr, 0.45}};
+  for (const Case& c : cases) {
+    Clips clips;
+    LTransitionSource source(clips.pa, LFrameSourcePtr(), c.type, c.text, 1000, 0, TenFps(), 5000, 0, 0, 0);
+    auto* log = new LProgressLog;
+    source.renderer.reset(log);
+    LSilentProgressSink sink;
+    LVideoFrame frame;
+    while (source.ReadFrame(sink, frame, 1000)) {
+    }
+    ASSERT_FALSE(log->progress.empty());
+    EXPECT_DOUBLE_EQ(log->progress.back(), c.lastProgress) << c.type;
+  }
+  // The real renderer: the last frame of a lone Cross Fade is nearly black
+  // and nearly transparent (a quarter of clip A was left before).
+  auto* a = new LIndexedClipSource(10.0, 5000);
+  LFrameSourcePtr pa(a);
+  LTransitionSource source(pa, LFrameSourcePtr(), 2, nullptr, 1000, 0, TenFps(), 5000, 0, 0, 0);
+  LSilentProgressSink sink;
+  LVideoFrame frame, last;
+  while (source.ReadFrame(sink, frame, 1000)) ASSERT_TRUE(last.CopyFrom(frame));
+  // Frame 49 at p 0.9: every byte 49 x 0.1, cut.
+  EXPECT_EQ(ImagePlane(last.buffer, 0)[0], 4);
+  EXPECT_EQ(ImagePlane(last.buffer, 0)[3], 4);
+}

@@ -62,6 +62,24 @@ inline bool SamePixels(const LImageBuffer& a, const LImageBuffer& b) {
   return true;
 }
 
+// Clip A solid blue, clip B solid green and an output, all w x h BGRA32;
+// IsA and IsB tell which clip a pixel of a drawing shows.
+struct SolidFrames {
+  LImageBuffer a, b, out;
+  SolidFrames(int32_t w, int32_t h) {
+    MakeSolid(a, kPixelBgra32, w, h, {200, 10, 10, 255});
+    MakeSolid(b, kPixelBgra32, w, h, {10, 200, 10, 255});
+    MakeImage(out, kPixelBgra32, w, h);
+  }
+};
+
+inline bool IsA(const LImageBuffer& f, int32_t x, int32_t y) {
+  return PixelAt(f, x, y, 4)[0] > 150 && PixelAt(f, x, y, 4)[1] < 60;
+}
+inline bool IsB(const LImageBuffer& f, int32_t x, int32_t y) {
+  return PixelAt(f, x, y, 4)[1] > 150 && PixelAt(f, x, y, 4)[0] < 60;
+}
+
 // The user data folder inside a scratch folder for the test's life.
 class ScratchUserData {
  public:
