@@ -156,7 +156,7 @@ void LTextClip::WriteRunTables(LStringA* text) const {
     const auto n = static_cast<int32_t>(c);
     Put(text, "&fmtpos%d=%d&fmtid%d=%d&fmtparam%d=%i", n, static_cast<int32_t>(r.position), n, r.kind, n, r.value);
     if (r.kind != kRunPicture || r.value < 0 || static_cast<uint64_t>(r.value) >= document.pictures.used) continue;
-    const LRichPicture& p = document.pictures[static_cast<uint64_t>(r.value)];
+    const LRichTextPicture& p = document.pictures[static_cast<uint64_t>(r.value)];
     LStringA hex;
     if (!p.image || !EncodePictureHex(*p.image, &hex)) continue;
     LMd5 md5;
