@@ -56,6 +56,13 @@ class LRtfReader {
   LRtfReader& operator=(const LRtfReader&) = delete;
 
   bool Read() {
+    const bool ok = ReadAll();
+    doc_->text.Terminate();  // the loop appends without it
+    return ok;
+  }
+
+ private:
+  bool ReadAll() {
     while (*at_) {
       const char c = *at_++;
       if (c == '\r' || c == '\n') continue;
@@ -75,7 +82,6 @@ class LRtfReader {
     return true;
   }
 
- private:
   bool OpenGroup() {
     if (stack_.size() >= static_cast<size_t>(kMaxRtfGroupDepth)) return false;
     LGroup g{destination_, {}};

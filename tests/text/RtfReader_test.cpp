@@ -26,6 +26,7 @@ TEST(RtfReader, TablesAndBodyRunsOfAPlainDocument) {
       "\\f0\\fs40\\cf1 Hello\\par World}",
       &d));
   EXPECT_EQ(TextOf(d), u"Hello\nWorld");
+  EXPECT_TRUE(d.text.Equals(u"Hello\nWorld"));  // terminated
   ASSERT_EQ(d.fonts.used, 1u);
   EXPECT_TRUE(d.fonts[0].Equals(u"Arial"));
   ASSERT_EQ(d.colours.used, 2u);
