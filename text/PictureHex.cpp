@@ -4,19 +4,13 @@
 #include <vector>
 
 #include "base/MemoryStreams.h"
+#include "base/NumberText.h"
 #include "base/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "image/ImageCodec.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One CR, LF, CR LF or LF CR at at; the characters it covers.
 uint64_t LineBreakAt(const char* at) {
@@ -70,6 +64,13 @@ bool JpegHeaderSize(const uint8_t* b, uint64_t n, uint32_t* width, uint32_t* hei
 
 }  // namespace
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 bool ReadPictureHeaderSize(const uint8_t* bytes, uint64_t n, int32_t type, uint32_t* width, uint32_t* height) {
   if (type == kRtfPicturePng) return PngHeaderSize(bytes, n, width, height);
   if (type == kRtfPictureJpeg) return JpegHeaderSize(bytes, n, width, height);
@@ -87,12 +88,11 @@ bool EncodePictureAsHex(const LImageBuffer& image, LStringA* out) {
   const int result = EncodeImage(sink, request);
   stream->Release();
   if (result != 0 || png.length == 0) return false;
-  static const char kDigits[] = "0123456789abcdef";
   if (!out->Reserve(out->length + png.length * 2)) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(png.c_str());
   for (uint64_t i = 0; i < png.length; ++i) {
-    out->AppendChar(kDigits[bytes[i] >> 4]);
-    out->AppendChar(kDigits[bytes[i] & 15]);
+    out->AppendChar(kHexDigitsLower[bytes[i] >> 4]);
+    out->AppendChar(kHexDigitsLower[bytes[i] & 15]);
   }
   out->Terminate();
   return true;
@@ -106,11 +106,11 @@ uint64_t DecodePictureHex(const char* text, LImageBuffer* image, int32_t type, u
   bytes.reserve(static_cast<size_t>(std::min<uint64_t>(pairs, 1u << 20)));
   uint64_t at = 0;
   for (uint64_t i = 0; i < pairs; ++i) {
-    const int high = HexValue(text[at]);
+    const int high = HexDigitValue(text[at]);
     if (high < 0) break;
     ++at;
     at += LineBreakAt(text + at);
-    const int low = HexValue(text[at]);
+    const int low = HexDigitValue(text[at]);
     if (low < 0) return 0;
     ++at;
     at += LineBreakAt(text + at);

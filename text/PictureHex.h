@@ -15,6 +15,9 @@ inline constexpr int32_t kRtfPicturePng = 4;
 // A picture larger than this many pixels is refused, read or written.
 inline constexpr uint64_t kMaxRtfPicturePixels = 64ull * 1000 * 1000;
 
+// 0-15 for a hexadecimal digit of either case, -1 otherwise.
+int HexDigitValue(char c);
+
 // The image as PNG, two lower-case digits per byte appended to out; false
 // when it encodes to nothing.
 bool EncodePictureAsHex(const LImageBuffer& image, LStringA* out);

@@ -37,13 +37,6 @@ struct LGroup {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 int32_t Clamp(int64_t v, int32_t low, int32_t high) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, low, high));
 }
@@ -161,7 +154,7 @@ class LRtfReader {
     int value = 0;
     for (int i = 0; i < 2; ++i) {
       while (*at_ == '\r' || *at_ == '\n') ++at_;
-      const int digit = HexValue(*at_);
+      const int digit = HexDigitValue(*at_);
       if (digit < 0) return false;
       ++at_;
       value = value << 4 | digit;
@@ -309,7 +302,7 @@ class LRtfReader {
       uint64_t digits = 0;
       for (const char* p = at_; *p; ++p) {
         if (*p == '\r' || *p == '\n') continue;
-        if (HexValue(*p) < 0) break;
+        if (HexDigitValue(*p) < 0) break;
         ++digits;
       }
       LImageBuffer image;
