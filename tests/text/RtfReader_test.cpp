@@ -126,3 +126,23 @@ TEST(RtfReader, AppendsToTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut anywhere, a document still reads without going past its end: every
+// prefix of one with tables, escapes, Unicode and a picture.
+TEST(RtfReader, EveryPrefixOfADocumentReadsSafely) {
+  const std::string full =
+      "{\\rtf1\\deff0{\\fonttbl{\\f0\\fcharset134 SimSun;}{\\f1\\fcharset0 Arial;}}{\\colortbl \\red1\\green2\\blue3;}"
+      "\\f0\\fs40\\cf0 \\'c4\\'e3\\f1 caf\\'e9\\uc0\\u20320 \\b x\\b0\\par {\\pict\\pngblip\\picw2\\pich2\\picwgoal30"
+      "\\pichgoal30 89504e470d0a1a0a0000000d4948445200000002000000020806000000 }\\tab end\\\\\\{\\}}";
+  for (size_t n = 0; n <= full.size(); ++n) {
+    const std::string cut = full.substr(0, n);
+    LRichText d;
+    ReadRtfDocument(cut.c_str(), &d);
+    EXPECT_LE(d.text.length, 16u) << n;
+    EXPECT_LE(d.pictures.used, 1u) << n;
+  }
+}
+
+}  // namespace
