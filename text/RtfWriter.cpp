@@ -95,7 +95,9 @@ void LRtfWriter::WriteBody() {
       const LFormatRun& r = doc_.runs[run];
       if (r.kind == kRunPicture) {
         if (r.value == -1) continue;
-        if (!WritePicture(r.value)) WriteRun(r.kind, r.value);
+        // A picture that cannot be written is left out with its placeholder:
+        // a bare "pict" word would turn the rest of the text into picture data.
+        WritePicture(r.value);
         replaced = true;
         continue;
       }

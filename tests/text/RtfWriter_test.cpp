@@ -40,9 +40,9 @@ TEST(RtfWriter, ExactTextOfSmallDocuments) {
        {{0, kRunBold, 1}, {0, kRunSize, 0}, {1, kRunBold, 0}, {1, kRunSize, 24}},
        "{\\rtf1\\deff0\\b\\fs a\\b0\\fs24 b}"},
       {u"ab", {{0, kRunItalic, 1}, {2, kRunItalic, 0}}, "{\\rtf1\\deff0\\i ab}"},
-      // A picture without an image: its word, and no placeholder.
-      {u"a b", {{1, kRunPicture, 2}, {2, kRunPicture, -1}}, "{\\rtf1\\deff0a\\pict b}"},
-      {u" b", {{0, kRunPicture, 0}, {1, kRunPicture, -1}}, "{\\rtf1\\deff0\\pict0 b}"},
+      // A picture without an image is left out with its placeholder.
+      {u"a b", {{1, kRunPicture, 2}, {2, kRunPicture, -1}}, "{\\rtf1\\deff0ab}"},
+      {u" b", {{0, kRunBold, 1}, {0, kRunPicture, 0}, {1, kRunPicture, -1}}, "{\\rtf1\\deff0\\b b}"},
   };
   for (const auto& c : kCases) {
     LRichText d;
@@ -50,6 +50,16 @@ TEST(RtfWriter, ExactTextOfSmallDocuments) {
     for (const LRunAt& r : c.runs) d.AddFormatRun(r.position, r.kind, r.value);
     EXPECT_EQ(Write(d), c.rtf);
   }
+}
+
+TEST(RtfWriter, TextAfterAnUnwritablePictureReadsBack) {
+  LRichText d;
+  d.text.Assign(u"a b c");
+  d.AddFormatRun(1, kRunPicture, 0);
+  d.AddFormatRun(2, kRunPicture, -1);
+  LRichText back;
+  ASSERT_TRUE(ReadRtfDocument(Write(d).c_str(), &back));
+  EXPECT_EQ(TextOf(back), u"ab c");
 }
 
 TEST(RtfWriter, TablesAreWrittenInIndexOrder) {
