@@ -125,5 +125,5 @@ uint64_t DecodePictureHex(const char* text, LImageBuffer* image, int32_t type, u
   LImageDecodeRequest request{stream, type == kRtfPicturePng ? kImageFilePng : kImageFileJpeg, image, 0};
   const int result = DecodeImage(sink, request);
   stream->Release();
-  return result == 0 && image->IsValid() ? at : 0;
+  return result == 0 && image->IsValid() ? bytes.size() * 2 : 0;
 }

@@ -26,8 +26,8 @@ bool EncodePictureAsHex(const LImageBuffer& image, LStringA* out);
 // hexadecimal digits, with one CR, LF, CR LF or LF CR allowed between or
 // after them, up to the first other character. The bytes must begin with
 // the header of the type and name at most kMaxRtfPicturePixels before they
-// are decoded. Returns the characters consumed, 0 when a pair is broken or
-// the picture does not decode.
+// are decoded. Returns the digits decoded, 0 when a pair is broken or the
+// picture does not decode.
 uint64_t DecodePictureHex(const char* text, LImageBuffer* image, int32_t type, uint64_t digitCount);
 
 // The size a PNG or JPEG file's header names; false when the bytes do not

@@ -165,7 +165,7 @@ TEST(PictureHex, DigitsDecodeAcrossLineBreaksAndStopAtBrokenPairs) {
   broken.insert(20, "\n");
   broken.insert(31, "\n\r");
   LImageBuffer again;
-  EXPECT_EQ(DecodePictureHex(broken.c_str(), &again, kRtfPicturePng, text.size()), broken.size());
+  EXPECT_EQ(DecodePictureHex(broken.c_str(), &again, kRtfPicturePng, text.size()), text.size());
   EXPECT_EQ(again.height, 2);
 
   std::string badPair = text;
