@@ -13,14 +13,6 @@
 namespace {
 
 
-// The value of a kind in force at a position: the last run at or before it.
-int32_t ValueAt(const LRichText& d, int32_t kind, int64_t position, int32_t none = -99) {
-  int32_t value = none;
-  for (uint64_t i = 0; i < d.runs.used; ++i)
-    if (d.runs[i].kind == kind && d.runs[i].position <= position) value = d.runs[i].value;
-  return value;
-}
-
 TEST(RichTextRuns, LaterRunAtOnePositionWinsAndAppendRunTakesTheTextEnd) {
   LRichText d;
   d.AppendRun(kRunBold, 1);
@@ -29,7 +21,7 @@ TEST(RichTextRuns, LaterRunAtOnePositionWinsAndAppendRunTakesTheTextEnd) {
   d.AddFormatRun(1, kRunSize, 20);
   d.AddFormatRun(1, kRunSize, 30);
   EXPECT_EQ(RunsOf(d), (std::vector<LRunAt>{{0, kRunBold, 1}, {1, kRunSize, 20}, {1, kRunSize, 30}, {3, kRunBold, 0}}));
-  EXPECT_EQ(ValueAt(d, kRunSize, 1), 30);
+  EXPECT_EQ(RunValueAt(d, kRunSize, 1, -99), 30);
 }
 
 TEST(RichTextRuns, KindsOutsideTheTableAreDropped) {

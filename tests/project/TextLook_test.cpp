@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "RichTextRuns.h"
 #include "ScopedKeyStore.h"
 #include "app/Settings.h"
 #include "base/SettingsAccess.h"
@@ -124,25 +125,18 @@ TEST_F(TextSettingsTest, OverlayDefaultsComeFromTheirSection) {
   EXPECT_FLOAT_EQ(l.outlineScale, 0.5f);
 }
 
-int32_t RunValue(const LRichText& d, int32_t kind) {
-  int32_t value = -1;
-  for (uint64_t i = 0; i < d.runs.used; ++i)
-    if (d.runs[i].kind == kind && d.runs[i].position == 0) value = d.runs[i].value;
-  return value;
-}
-
 TEST_F(TextSettingsTest, ANewClipWithoutSettingsIsBlackArialOfSizeTen) {
   LTextClip clip;
   ApplyNewTextClipSettings(&clip);
   const LRichText& d = clip.document;
   ASSERT_EQ(d.fonts.used, 1u);
   EXPECT_TRUE(d.fonts[0].Equals(u"Arial"));
-  EXPECT_EQ(RunValue(d, kRunFont), 0);
-  EXPECT_EQ(RunValue(d, kRunSize), 20);
-  EXPECT_EQ(RunValue(d, kRunColour), 0);
+  EXPECT_EQ(RunValueAt(d, kRunFont, 0, -1), 0);
+  EXPECT_EQ(RunValueAt(d, kRunSize, 0, -1), 20);
+  EXPECT_EQ(RunValueAt(d, kRunColour, 0, -1), 0);
   ASSERT_EQ(d.colours.used, 1u);
   EXPECT_EQ(d.colours[0], 0u);
-  EXPECT_EQ(RunValue(d, kRunBold), -1);
+  EXPECT_EQ(RunValueAt(d, kRunBold, 0, -1), -1);
   const LTextLook& l = clip.look;
   EXPECT_FALSE(l.border);
   EXPECT_EQ(l.borderColour, 0xFFFFFF);
@@ -175,9 +169,9 @@ TEST_F(TextSettingsTest, RememberedValuesShapeTheNewClip) {
     WriteSettingString(u"TextClipSettings", u"TextWeight", w.weight);
     LTextClip clip;
     ApplyNewTextClipSettings(&clip);
-    EXPECT_EQ(RunValue(clip.document, kRunBold), w.bold) << std::string(w.weight, w.weight + 3);
-    EXPECT_EQ(RunValue(clip.document, kRunSize), 48);
-    EXPECT_EQ(RunValue(clip.document, kRunItalic), 1);
+    EXPECT_EQ(RunValueAt(clip.document, kRunBold, 0, -1), w.bold) << std::string(w.weight, w.weight + 3);
+    EXPECT_EQ(RunValueAt(clip.document, kRunSize, 0, -1), 48);
+    EXPECT_EQ(RunValueAt(clip.document, kRunItalic, 0, -1), 1);
     EXPECT_EQ(clip.document.colours[0], 255u);
     EXPECT_EQ(clip.look.backgroundMode, 0);
     EXPECT_TRUE(clip.look.border);

@@ -53,13 +53,6 @@ TEST(RtfJudges, UnrtfReadsTheTextWeWrite) {
       << rtf.c_str() << "\n" << text;
 }
 
-int32_t ValueAt(const LRichText& d, int32_t kind, int64_t position) {
-  int32_t value = 0;
-  for (uint64_t i = 0; i < d.runs.used; ++i)
-    if (d.runs[i].kind == kind && d.runs[i].position <= position) value = d.runs[i].value;
-  return value;
-}
-
 TEST(RtfJudges, PandocsRtfReadsBackWithBoldAndItalic) {
   if (!Installed("pandoc")) GTEST_SKIP() << "pandoc is not installed";
   ScratchFolder folder;
@@ -73,12 +66,12 @@ TEST(RtfJudges, PandocsRtfReadsBackWithBoldAndItalic) {
   const size_t plain = text.find(u"Plain bold and italic caf\u00E9.");
   ASSERT_NE(plain, std::u16string::npos) << rtf;
   const auto at = [&](const char16_t* word) { return static_cast<int64_t>(text.find(word)); };
-  EXPECT_EQ(ValueAt(d, kRunBold, at(u"Plain")), 0);
-  EXPECT_EQ(ValueAt(d, kRunBold, at(u"bold")), 1);
-  EXPECT_EQ(ValueAt(d, kRunBold, at(u"and")), 0);
-  EXPECT_EQ(ValueAt(d, kRunItalic, at(u"bold")), 0);
-  EXPECT_EQ(ValueAt(d, kRunItalic, at(u"italic")), 1);
-  EXPECT_EQ(ValueAt(d, kRunItalic, at(u"caf")), 0);
+  EXPECT_EQ(RunValueAt(d, kRunBold, at(u"Plain"), 0), 0);
+  EXPECT_EQ(RunValueAt(d, kRunBold, at(u"bold"), 0), 1);
+  EXPECT_EQ(RunValueAt(d, kRunBold, at(u"and"), 0), 0);
+  EXPECT_EQ(RunValueAt(d, kRunItalic, at(u"bold"), 0), 0);
+  EXPECT_EQ(RunValueAt(d, kRunItalic, at(u"italic"), 0), 1);
+  EXPECT_EQ(RunValueAt(d, kRunItalic, at(u"caf"), 0), 0);
 }
 
 }  // namespace

@@ -78,10 +78,7 @@ std::vector<int32_t> InForce(const LRichText& d) {
   std::vector<int32_t> out;
   for (int64_t p = 0; p < static_cast<int64_t>(d.text.length); ++p)
     for (int32_t kind = 0; kind < kRunKindCount; ++kind) {
-      int32_t value = kind == kRunSize ? 10 : kind == kRunPicture ? -1 : 0;
-      for (uint64_t i = 0; i < d.runs.used; ++i)
-        if (d.runs[i].kind == kind && d.runs[i].position <= p) value = d.runs[i].value;
-      out.push_back(value);
+      out.push_back(RunValueAt(d, kind, p, kind == kRunSize ? 10 : kind == kRunPicture ? -1 : 0));
     }
   return out;
 }
