@@ -20,6 +20,7 @@
 #include "render/RegisterRenderHooks.h"
 #include "render/audio/AudioCacheWiring.h"
 #include "render/audio/ProgramAudioServices.h"
+#include "text/RichTextCodec.h"
 #include "transitions/RegisterTransitions.h"
 
 void RegisterProgramServices() {
@@ -38,6 +39,7 @@ void RegisterProgramServices() {
   RegisterDiagnosticServices();
   RegisterProjectHooks();
   RegisterProjectServices();
+  RegisterRichTextCodec();
   RegisterRenderHooks();
   RegisterTransitions();
   RegisterAudioCacheServices();

@@ -11,12 +11,14 @@ LCachedSplitTest savedAudioKeys{u"Xs1c"};
 LCachedSplitTest anyTransparency{u"BJyb"};
 LCachedSplitTest shadowKeys{u"GD9d"};
 LCachedSplitTest roundedBackground{u"Orcg"};
+LCachedSplitTest textWrap{u"UBLf"};
 
 // Answers fixed by tests: -1 none.
 std::atomic<int8_t> fixedSavedAudioKeys{-1};
 std::atomic<int8_t> fixedAnyTransparency{-1};
 std::atomic<int8_t> fixedShadowKeys{-1};
 std::atomic<int8_t> fixedRoundedBackground{-1};
+std::atomic<int8_t> fixedTextWrap{-1};
 
 bool Answer(const std::atomic<int8_t>& fixed, LCachedSplitTest& test) {
   int8_t answer = fixed.load();
@@ -44,3 +46,7 @@ void SetTextSwitchesForTesting(int shadow, int rounding) {
   fixedShadowKeys.store(Fixed(shadow));
   fixedRoundedBackground.store(Fixed(rounding));
 }
+
+bool IsTextWrapSwitchOn() { return Answer(fixedTextWrap, textWrap); }
+
+void SetTextWrapSwitchForTesting(int wrap) { fixedTextWrap.store(Fixed(wrap)); }

@@ -12,6 +12,9 @@ bool IsShadowKeysSwitchOn();
 // "Orcg": text records' background rounding is read.
 bool IsRoundedBackgroundSwitchOn();
 void SetTextSwitchesForTesting(int shadowKeys, int roundedBackground);
+// "UBLf": new text clips take the remembered word wrap.
+bool IsTextWrapSwitchOn();
+void SetTextWrapSwitchForTesting(int textWrap);
 
 // Test seam: fixes the answers (0 off, 1 on); -1 gives the switch its say again.
 void SetClipSwitchesForTesting(int savedAudioKeys, int anyTransparency);

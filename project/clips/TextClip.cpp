@@ -72,19 +72,12 @@ void LTextClip::CopyFrom(const LClip& other, bool withEffects) {
 }
 
 bool LTextClip::HasSameLook(const LTextClip& o) const {
-  const LTextLook &a = look, &b = o.look;
-  if (a.shadow != b.shadow || a.scrollingMode != b.scrollingMode || a.horizontalMargin != b.horizontalMargin ||
-      a.verticalMargin != b.verticalMargin || a.horizontalAlign != b.horizontalAlign ||
-      a.verticalAlign != b.verticalAlign || a.backgroundMode != b.backgroundMode ||
-      a.backgroundOpacity != b.backgroundOpacity || a.backgroundColour != b.backgroundColour ||
-      a.borderColour != b.borderColour || a.shadowColour != b.shadowColour || a.shadowOpacity != b.shadowOpacity)
-    return false;
-  if (Differs(a.outlineScale, b.outlineScale) || Differs(a.offsetX, b.offsetX) || Differs(a.offsetY, b.offsetY) ||
-      Differs(a.backgroundRounding, b.backgroundRounding) || Differs(a.shadowOffset, b.shadowOffset) ||
-      Differs(a.shadowOrientation, b.shadowOrientation) || Differs(a.textOpacity, b.textOpacity) ||
-      std::fabs(a.shadowRadius - b.shadowRadius) > kDoubleSlack)
-    return false;
-  return document.Equals(o.document);
+  // Border, rotation and wrap aside.
+  LTextLook other = o.look;
+  other.border = look.border;
+  other.rotation = look.rotation;
+  other.wrap = look.wrap;
+  return look.Equals(other) && document.Equals(o.document);
 }
 
 LFrameSourcePtr LTextClip::CreateSourceNode(LProject*, const LRenderOutput& output, const LRenderSettings&) {
@@ -156,7 +149,7 @@ void LTextClip::WriteRunTables(LStringA* text) const {
     const auto n = static_cast<int32_t>(c);
     Put(text, "&fmtpos%d=%d&fmtid%d=%d&fmtparam%d=%i", n, static_cast<int32_t>(r.position), n, r.kind, n, r.value);
     if (r.kind != kRunPicture || r.value < 0 || static_cast<uint64_t>(r.value) >= document.pictures.used) continue;
-    const LRichPicture& p = document.pictures[static_cast<uint64_t>(r.value)];
+    const LRichTextPicture& p = document.pictures[static_cast<uint64_t>(r.value)];
     LStringA hex;
     if (!p.image || !EncodePictureHex(*p.image, &hex)) continue;
     LMd5 md5;
@@ -276,5 +269,6 @@ void LTextClip::ReadLook(const LParamMap& map) {
   l.scrollingMode = RecordInt32(map, "scrollingmode", 0);
   l.wrap = map.GetBool("textwrap", false);
   l.textOpacity = static_cast<float>(map.GetDouble("textopacity", 1.0));
+  ClampTextLook(&l);
   MarkModified();
 }

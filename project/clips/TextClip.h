@@ -8,33 +8,8 @@
 
 #include "project/clips/Clip.h"
 #include "project/clips/RichText.h"
+#include "project/clips/TextLook.h"
 
-// The look the text drawing receives as a whole.
-struct LTextLook {
-  float offsetX = 0.0f;  // fractions of the frame
-  float offsetY = 0.0f;
-  int32_t horizontalMargin = 0;  // percent
-  int32_t verticalMargin = 0;
-  int32_t horizontalAlign = 1;  // 0 left, 1 centre, 2 right
-  int32_t verticalAlign = 1;    // 0 top, 1 middle, 2 bottom
-  bool border = true;
-  bool shadow = false;
-  int32_t borderColour = 0;
-  int32_t shadowColour = 0;
-  float outlineScale = 0.05f;
-  int32_t backgroundMode = 0;  // 0 none, 1 box, 2 full frame, 3 to 6 bubbles
-  int32_t backgroundColour = 0;
-  uint8_t backgroundOpacity = 255;
-  float backgroundRounding = 0.0f;
-  int32_t scrollingMode = 0;
-  float rotation = 0.0f;  // not stored in the record
-  bool wrap = false;
-  float textOpacity = 1.0f;
-  double shadowRadius = 0.0;
-  float shadowOffset = 0.0f;
-  float shadowOrientation = 315.0f;
-  uint8_t shadowOpacity = 153;
-};
 
 class LTextClip : public LClip {
  public:

@@ -259,6 +259,15 @@ const std::map<std::string, Row>& Seams() {
          GetMovieMakerClipServices().ApplyTextStyle(text, style);
          return std::u16string(text.document.text.c_str()) == u"Title\r\n";
        })},
+      {"text/RichTextCodec.h RegisterRichTextCodec", Registered([] {
+         LRichText document;
+         document.text.Assign(u"abc");
+         LStringA rtf;
+         WriteRtf(document, &rtf);
+         LRichText back;
+         return std::string(rtf.c_str(), rtf.length) == "{\\rtf1\\deff0abc}" && ReadRtf(rtf.c_str(), &back) &&
+                back.text.Equals(u"abc");
+       })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
 
       // Seams with no way to ask: the registrar main() calls fills them.

@@ -1,0 +1,78 @@
+// Reading RTF: ReadRtfDocument over 1 MB of styled text with Unicode, as
+// our writer lays it out, against unrtf's text conversion of the same file
+// (timed around the process).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "project/clips/RichText.h"
+#include "text/RtfReader.h"
+#include "text/RtfWriter.h"
+
+namespace {
+
+// 1 MB of RTF from a document of styled lines, written once per run.
+const std::string& RtfText() {
+  static std::string rtf;
+  if (rtf.empty()) {
+    LRichText d;
+    d.SetFontName(0, u"Arial");
+    d.SetFontName(1, u"Liberation Serif");
+    d.SetColour(0, 0);
+    d.SetColour(1, 0xFF);
+    LStringW text;
+    int64_t line = 0;
+    while (text.length < 580000) {
+      const int64_t at = static_cast<int64_t>(text.length);
+      text.AppendText(u"The quick brown fox {jumps} over the lazy dog, caf\u00E9 \u4F60\u597D.\r\n");
+      d.AddFormatRun(at, kRunFont, static_cast<int32_t>(line & 1));
+      d.AddFormatRun(at, kRunSize, 20 + static_cast<int32_t>(line % 5) * 4);
+      d.AddFormatRun(at + 4, kRunBold, 1);
+      d.AddFormatRun(at + 9, kRunBold, 0);
+      d.AddFormatRun(at + 10, kRunColour, 1);
+      d.AddFormatRun(at + 15, kRunColour, 0);
+      ++line;
+    }
+    text.Terminate();
+    d.text.Assign(text.c_str());
+    LStringA out;
+    LRtfWriter(d, &out).WriteDocument();
+    rtf.assign(out.c_str(), out.length);
+  }
+  return rtf;
+}
+
+void BM_ReadRtf(benchmark::State& state) {
+  const std::string& rtf = RtfText();
+  for (auto _ : state) {
+    LRichText d;
+    benchmark::DoNotOptimize(ReadRtfDocument(rtf.c_str(), &d));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.size()));
+}
+BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
+
+void BM_UnrtfText(benchmark::State& state) {
+  if (std::system("command -v unrtf >/dev/null 2>&1") != 0) {
+    state.SkipWithError("unrtf is not installed");
+    return;
+  }
+  char folder[] = "/tmp/roduvido-bench-XXXXXX";
+  if (!mkdtemp(folder)) std::abort();
+  const std::string path = std::string(folder) + "/text.rtf";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(RtfText().data(), 1, RtfText().size(), f);
+  std::fclose(f);
+  const std::string command = "unrtf --text '" + path + "' >/dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RtfText().size()));
+  unlink(path.c_str());
+  rmdir(folder);
+}
+BENCHMARK(BM_UnrtfText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
