@@ -17,6 +17,7 @@
 #include "audio/files/VocFileSource.h"
 #include "base/CheckedAlloc.h"
 #include "base/Components.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
@@ -214,18 +215,7 @@ int32_t ByExtension(LAudioSourceRef* stream, const char16_t* path, const char16_
 
 void SetAudioDecodeTimeLimitForTesting(uint32_t ms) { gDecodeLimitMs.store(ms ? ms : kDefaultDecodeLimitMs); }
 
-void AudioFileExtension(const char16_t* path, char16_t* out) {
-  out[0] = 0;
-  const char16_t* dot = nullptr;
-  for (const char16_t* p = path; *p; ++p) {
-    if (*p == u'/' || *p == u'\\') dot = nullptr;
-    else if (*p == u'.') dot = p;
-  }
-  if (!dot) return;
-  int n = 0;
-  for (; dot[n] && n < kMaxPath - 1; ++n) out[n] = (dot[n] >= u'A' && dot[n] <= u'Z') ? dot[n] + 32 : dot[n];
-  out[n] = 0;
-}
+void AudioFileExtension(const char16_t* path, char16_t* out) { GetLowerFileExtension(out, path); }
 
 namespace {
 
