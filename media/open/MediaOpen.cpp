@@ -4,6 +4,7 @@
 
 #include "base/Components.h"
 #include "base/Paths.h"
+#include "base/TextCompare.h"
 #include "media/containers/AviProbes.h"
 #include "media/ffmpeg/DiscByteSource.h"
 #include "media/ffmpeg/FfmpegOpen.h"
@@ -21,16 +22,11 @@ const LMediaOpenReaders& Readers() {
 
 constexpr const char16_t* kProtectedMessage = u"Could not open protected file.";
 
-bool Equal(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 bool ExtensionIs(const char16_t* path, std::initializer_list<const char16_t*> list) {
   char16_t extension[260];
   GetLowerFileExtension(extension, path);
   for (const char16_t* e : list)
-    if (Equal(extension, e)) return true;
+    if (TextEquals(extension, e)) return true;
   return false;
 }
 
