@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
+#include "base/TextCompare.h"
 #include "platform/Process.h"
 #include "platform/Utf8Codec.h"
 
@@ -53,14 +54,6 @@ void Display(char16_t* array, const char16_t* prefix, const std::u16string& name
   array[target.length] = 0;
 }
 
-bool EqualsNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a && *b; ++a, ++b) {
-    char16_t x = *a >= u'A' && *a <= u'Z' ? *a + 32 : *a;
-    char16_t y = *b >= u'A' && *b <= u'Z' ? *b + 32 : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -137,10 +130,10 @@ int32_t ParseSoundDevicePrefix(const char16_t* text) {
     ++n;
   }
   word[n] = 0;
-  if (EqualsNoCase(word, u"[MME]")) return kSoundDeviceBlockQueue;
-  if (EqualsNoCase(word, u"[DirectSound]")) return kSoundDeviceLoopBuffer;
-  if (EqualsNoCase(word, u"[ASIO]")) return kSoundDeviceAsio;
-  if (EqualsNoCase(word, u"[CoreAudio]")) return kSoundDeviceRenderRing;
+  if (TextEqualsNoCase(word, u"[MME]")) return kSoundDeviceBlockQueue;
+  if (TextEqualsNoCase(word, u"[DirectSound]")) return kSoundDeviceLoopBuffer;
+  if (TextEqualsNoCase(word, u"[ASIO]")) return kSoundDeviceAsio;
+  if (TextEqualsNoCase(word, u"[CoreAudio]")) return kSoundDeviceRenderRing;
   return kSoundDeviceLoopBuffer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Paths.h"
 #include "base/Strings.h"
+#include "base/TextCompare.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ bool IsForbidden(char16_t c) {
       return false;
   }
 }
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 // Checks the n characters of a name that need not end in a NUL.
 LFileNameCheck CheckName(const char16_t* name, uint64_t n) {
@@ -47,7 +46,7 @@ bool IsReservedFileName(const char16_t* name) {
   uint64_t n = 0;
   while (name[n] && name[n] != u'.') {
     if (n == 4) return false;
-    stem[n] = Lower(name[n]);
+    stem[n] = LowerAscii(name[n]);
     ++n;
   }
   if (n == 3) {

@@ -10,6 +10,7 @@
 #include "base/NumberParse.h"
 #include "base/NumberText.h"
 #include "base/RedBlackTree.h"
+#include "base/TextCompare.h"
 #include "base/UrlDecode.h"
 
 namespace {
@@ -17,18 +18,6 @@ namespace {
 // Room each parse starts its two work strings with.
 constexpr uint64_t kWorkRoom = 8192;
 constexpr uint64_t kTextArray = 260;
-
-template <typename Ch>
-uint64_t TextLength(const Ch* text) {
-  if (!text) return 0;
-  if constexpr (sizeof(Ch) == 1) {
-    return std::strlen(text);
-  } else {
-    const Ch* p = text;
-    while (*p) ++p;
-    return static_cast<uint64_t>(p - text);
-  }
-}
 
 template <typename Ch>
 int CompareTexts(const Ch* a, uint64_t aLength, const Ch* b, uint64_t bLength) {

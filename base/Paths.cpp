@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/TextCompare.h"
+
 namespace {
 
 uint64_t Length(const char16_t* text) { return text ? StrLenW(text) : 0; }
@@ -21,14 +23,6 @@ int64_t LastSeparator(const char16_t* text, uint64_t n) {
   return -1;
 }
 
-bool EqualsNoCase(const char16_t* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char16_t x = *a >= u'A' && *a <= u'Z' ? static_cast<char16_t>(*a + 32) : *a;
-    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
-    if (x != static_cast<unsigned char>(y)) return false;
-  }
-  return *a == 0 && *b == 0;
-}
 
 }  // namespace
 
@@ -126,6 +120,21 @@ void GetFileExtension(char16_t* out, const char16_t* path) {
   }
 }
 
+void GetLowerFileExtension(char16_t* out, const char16_t* path) {
+  out[0] = 0;
+  const char16_t* dot = nullptr;
+  for (const char16_t* p = path; *p; ++p) {
+    if (IsPathSeparator(*p))
+      dot = nullptr;
+    else if (*p == u'.')
+      dot = p;
+  }
+  if (!dot) return;
+  uint64_t n = 0;
+  for (; dot[n] && n < kMaxPathLength; ++n) out[n] = LowerAscii(dot[n]);
+  out[n] = 0;
+}
+
 bool MakeAbsolutePath(char16_t* out, const char16_t* base, const char16_t* relative) {
   if (!relative) relative = u"";
   uint64_t relativeLength = Length(relative);
@@ -194,6 +203,6 @@ const char* GetMimeTypeOfExtension(const char16_t* extension) {
   };
   if (extension)
     for (const Entry& e : kTypes)
-      if (EqualsNoCase(extension, e.extension)) return e.type;
+      if (TextEqualsNoCase(extension, e.extension)) return e.type;
   return "application/octet-stream";
 }

@@ -38,6 +38,10 @@ void GetPathVolume(char16_t* out, const char16_t* path);
 // when there is none. "x.tar.gz" gives ".gz", "a.b/c" gives "".
 void GetFileExtension(char16_t* out, const char16_t* path);
 
+// The same extension lower-cased (ASCII letters), cut to 259 characters
+// where longer, as the openers compare it.
+void GetLowerFileExtension(char16_t* out, const char16_t* path);
+
 // Resolves leading "./" and "../" steps of relative against the folder base
 // and joins the rest. A relative path that begins with a separator or holds a
 // ':' before its first separator (a drive or a URL scheme) is returned as it

@@ -4,12 +4,11 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/Strings.h"
+#include "base/TextCompare.h"
 
 namespace {
 
 constexpr uint64_t kPrefixLength = sizeof kSchemeUrlPrefix / sizeof kSchemeUrlPrefix[0] - 1;
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 // The scheme's own (its name compared without regard to case, as URL
 // schemes are), short enough, and free of control characters.
@@ -17,7 +16,7 @@ bool IsAcceptableUrl(const char16_t* url) {
   uint64_t n = 0;
   for (; url[n]; ++n) {
     if (n >= kMaxSchemeUrlLength || url[n] < 0x20 || url[n] == 0x7F) return false;
-    if (n < kPrefixLength && Lower(url[n]) != kSchemeUrlPrefix[n]) return false;
+    if (n < kPrefixLength && LowerAscii(url[n]) != kSchemeUrlPrefix[n]) return false;
   }
   return n >= kPrefixLength;
 }

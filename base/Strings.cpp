@@ -5,16 +5,9 @@
 #include <cstring>
 
 #include "base/CheckedAlloc.h"
+#include "base/TextCompare.h"
 
 namespace {
-
-template <typename Ch>
-uint64_t TextLength(const Ch* text) {
-  if (!text) return 0;
-  const Ch* p = text;
-  while (*p) ++p;
-  return static_cast<uint64_t>(p - text);
-}
 
 template <typename Ch>
 Ch* AllocChars(uint64_t n) {

@@ -4,15 +4,9 @@
 #include <new>
 
 #include "base/CheckedAlloc.h"
+#include "base/TextCompare.h"
 
 namespace {
-
-uint64_t TextLength(const char16_t* text) {
-  uint64_t n = 0;
-  if (text)
-    while (text[n]) ++n;
-  return n;
-}
 
 bool SameName(const char16_t* a, const char16_t* b) {
   if (!a) a = u"";

@@ -4,6 +4,7 @@
 
 #include "base/CheckedAlloc.h"
 #include "base/Format.h"
+#include "base/TextCompare.h"
 
 namespace {
 
@@ -14,22 +15,6 @@ constexpr char16_t kEndOfTextMessage[] =
     u"(EOF) Element <%s> should be terminated with </%s>. Check you have terminated your element "
     u"properly.";
 constexpr char16_t kOutOfMemory[] = u"Out of memory.";
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  for (;; ++a, ++b) {
-    if (*a != *b) return false;
-    if (!*a) return true;
-  }
-}
-
-bool EqualNoCaseAscii(const char16_t* a, const char* b) {
-  for (;; ++a, ++b) {
-    char16_t x = *a >= 'A' && *a <= 'Z' ? static_cast<char16_t>(*a + 32) : *a;
-    char16_t y = static_cast<char16_t>(*b >= 'A' && *b <= 'Z' ? *b + 32 : *b);
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
 
 inline bool IsControl(char16_t c) { return c >= 1 && c <= 31; }
 
@@ -120,7 +105,7 @@ void LXmlReader::ReadEntity(char16_t* out) {
     char16_t c;
   } kNamed[] = {{u"amp", '&'}, {u"gt", '>'}, {u"lt", '<'}, {u"quot", '"'}, {u"apos", '\''}};
   for (const auto& named : kNamed) {
-    if (Equal(entity, named.name)) {
+    if (TextEquals(entity, named.name)) {
       out[0] = named.c;
       out[1] = 0;
       return;
@@ -202,8 +187,8 @@ char16_t LXmlReader::ReadName() {
         if (n >= kNameUnits - 1) return false;
         nameBuffer[n++] = c;
         nameBuffer[n] = 0;
-        if (n == 3) return Equal(nameBuffer, u"!--");
-        if (n == 8) return Equal(nameBuffer, u"!DOCTYPE") || Equal(nameBuffer, u"![CDATA[");
+        if (n == 3) return TextEquals(nameBuffer, u"!--");
+        if (n == 8) return TextEquals(nameBuffer, u"!DOCTYPE") || TextEquals(nameBuffer, u"![CDATA[");
         return false;
       },
       true);
@@ -283,7 +268,7 @@ void LXmlReader::Parse(LXmlElement* element) {
     }
     if (endChar == '/') {
       char16_t closeEnd = ReadName();
-      if (element->name && !Equal(element->name, nameBuffer)) {
+      if (element->name && !TextEquals(element->name, nameBuffer)) {
         SetError(
             u"Element <%s> should be terminated with </%s>, was with %s. Check you have terminated "
             u"your element properly.",
@@ -333,15 +318,15 @@ void LXmlReader::ReadStartTag(LXmlElement* element, char16_t c) {
                                                              value_.data ? value_.length : 0)) {
       map.InsertNode(node);
     }
-    if (EqualNoCaseAscii(nameBuffer, "xml:space")) element->preserveWhitespace = 1;
+    if (TextEqualsNoCase(nameBuffer, "xml:space")) element->preserveWhitespace = 1;
   }
 }
 
 void LXmlReader::ReadSpecialBody(LXmlElement* element) {
   const char16_t* kind = element->name;
-  bool comment = Equal(kind, u"!--");
-  bool cdata = Equal(kind, u"![CDATA[");
-  bool doctype = Equal(kind, u"!DOCTYPE");
+  bool comment = TextEquals(kind, u"!--");
+  bool cdata = TextEquals(kind, u"![CDATA[");
+  bool doctype = TextEquals(kind, u"!DOCTYPE");
   bool subset = false;
   pending_.Clear();
   uint64_t bodyLength = 0;

@@ -1,6 +1,7 @@
 #include "base/XmlWriter.h"
 
 #include "base/CharsetConversion.h"
+#include "base/TextCompare.h"
 #include "platform/Utf8Codec.h"
 
 namespace {
@@ -10,21 +11,6 @@ constexpr int kNameBytes = 260;
 inline bool IsXmlWhiteSpace(char16_t c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 bool StartsWithChar(const char16_t* name, char16_t c) { return name && name[0] == c; }
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  for (;; ++a, ++b) {
-    if (*a != *b) return false;
-    if (!*a) return true;
-  }
-}
-
-bool EqualNoCaseAscii(const char16_t* a, const char16_t* b) {
-  auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; };
-  for (;; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
-    if (!*a) return true;
-  }
-}
 
 void Put(LStringA* out, const char* text) { out->AppendText(text); }
 
@@ -76,9 +62,9 @@ const char16_t* NodeText(const LXmlElement* node) {
 void PutMarkup(const LXmlElement* node, LStringA* out) {
   for (const LXmlElement* c = node->firstChild; c; c = c->next)
     if (c->text) out->AppendText(LUtf8Buf(c->text).text);
-  if (Equal(node->name, u"!--"))
+  if (TextEquals(node->name, u"!--"))
     Put(out, "-->");
-  else if (EqualNoCaseAscii(node->name, u"![CDATA["))
+  else if (TextEqualsNoCase(node->name, u"![CDATA["))
     Put(out, "]]>");
   else
     Put(out, ">");
@@ -86,7 +72,7 @@ void PutMarkup(const LXmlElement* node, LStringA* out) {
 
 // The version of an "?xml" node first, then the attributes in the map's order.
 void PutAttributes(const LXmlElement* node, LStringA* out) {
-  bool xmlDeclaration = Equal(node->name, u"?xml");
+  bool xmlDeclaration = TextEquals(node->name, u"?xml");
   if (xmlDeclaration) {
     const char16_t* version = node->attributes.Get(u"version", u"");
     if (version[0]) {
@@ -96,7 +82,7 @@ void PutAttributes(const LXmlElement* node, LStringA* out) {
     }
   }
   for (auto* n = node->attributes.FirstNode(); n; n = LStringMap::NextNode(n)) {
-    if (xmlDeclaration && EqualNoCaseAscii(n->key.c_str(), u"version")) continue;
+    if (xmlDeclaration && TextEqualsNoCase(n->key.c_str(), u"version")) continue;
     Put(out, " ");
     PutName(out, n->key.c_str());
     Put(out, "=\"");

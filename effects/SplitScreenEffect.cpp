@@ -4,6 +4,7 @@
 
 #include "base/Format.h"
 #include "base/ParamMap.h"
+#include "base/TextCompare.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/ParamText.h"
@@ -20,12 +21,6 @@ const LSplitScreenLayout SplitScreenLayouts[kSplitScreenLayoutCount] = {
 };
 
 namespace {
-
-bool SameText(const char16_t* a, const char16_t* b) {
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
 
 uint32_t ReadUInt32(const LParamMap& map, const char* key) {
   int64_t v = map.GetInt(key, 0);
@@ -67,7 +62,7 @@ void LSplitScreenEffect::ReadParams(const char* text) {
   char16_t name[kMaxPath];
   map.GetTextUtf8AsWide("name", u"NOTUSED", name);
   partIndex = ReadUInt32(map, "partindex");
-  if (SameText(name, u"NOTUSED")) {
+  if (TextEquals(name, u"NOTUSED")) {
     columns = ReadParamInt32(map.Get("layoutX", ""), 2);
     rows = ReadParamInt32(map.Get("layoutY", ""), 1);
     mode = ReadParamInt32(map.Get("mode", ""), 0);
@@ -79,7 +74,7 @@ void LSplitScreenEffect::ReadParams(const char* text) {
   columns = 2;
   rows = 1;
   for (const LSplitScreenLayout& layout : SplitScreenLayouts) {
-    if (SameText(layout.name, name)) {
+    if (TextEquals(layout.name, name)) {
       columns = layout.columns;
       rows = layout.rows;
       break;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/TextCompare.h"
+
 namespace {
 
 struct ExtensionRow {
@@ -25,11 +27,6 @@ constexpr ExtensionRow kRows[] = {
 constexpr size_t kAlwaysRows = 54;
 constexpr size_t kMaxExtension = 259;
 
-bool Equal(const char16_t* a, const char16_t* b) {
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -53,7 +50,7 @@ bool GetImageTypeFromExtension(int32_t& type, const char16_t* fileName, int32_t 
   extension[n] = 0;
   size_t rows = mode == kImageTypeForReading ? sizeof kRows / sizeof kRows[0] : kAlwaysRows;
   for (size_t i = 0; i < rows; ++i) {
-    if (Equal(extension, kRows[i].extension)) {
+    if (TextEquals(extension, kRows[i].extension)) {
       type = kRows[i].type;
       return true;
     }

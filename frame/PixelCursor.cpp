@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "base/ByteOrder.h"
 #include "frame/ImageBuffer.h"
 
 namespace {
@@ -28,11 +29,6 @@ void SetColour(uint8_t c[4], uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   c[3] = a;
 }
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutWord(uint8_t* p, uint32_t w) {
-  p[0] = static_cast<uint8_t>(w);
-  p[1] = static_cast<uint8_t>(w >> 8);
-}
 
 uint8_t* ReadMagenta(uint8_t c[4], const LPixelCursor&) {
   SetColour(c, 255, 0, 255, 255);
@@ -59,12 +55,12 @@ uint8_t* ReadRgba32(uint8_t c[4], const LPixelCursor& k) {
   return c;
 }
 uint8_t* ReadRgb565(uint8_t c[4], const LPixelCursor& k) {
-  uint16_t w = Word(k.current);
+  uint16_t w = LoadLE16(k.current);
   SetColour(c, kWiden5[w & 31], kWiden6[(w >> 5) & 63], kWiden5[w >> 11], 255);
   return c;
 }
 uint8_t* ReadArgb1555(uint8_t c[4], const LPixelCursor& k) {
-  uint16_t w = Word(k.current);
+  uint16_t w = LoadLE16(k.current);
   SetColour(c, kWiden5[w & 31], kWiden5[(w >> 5) & 31], kWiden5[(w >> 10) & 31], (w & 0x8000) ? 255 : 0);
   return c;
 }
@@ -93,10 +89,10 @@ void WriteBgr24(const LPixelCursor& k, const uint8_t* c) {
   p[2] = c[2];
 }
 void WriteRgb565(const LPixelCursor& k, const uint8_t* c) {
-  PutWord(k.current, (c[0] >> 3) | ((c[1] >> 2) << 5) | ((c[2] >> 3) << 11));
+  StoreLE16(k.current, (c[0] >> 3) | ((c[1] >> 2) << 5) | ((c[2] >> 3) << 11));
 }
 void WriteArgb1555(const LPixelCursor& k, const uint8_t* c) {
-  PutWord(k.current, (c[0] >> 3) | ((c[1] >> 3) << 5) | ((c[2] >> 3) << 10) | (c[3] >= 128 ? 0x8000 : 0));
+  StoreLE16(k.current, (c[0] >> 3) | ((c[1] >> 3) << 5) | ((c[2] >> 3) << 10) | (c[3] >= 128 ? 0x8000 : 0));
 }
 void WriteRgba32(const LPixelCursor& k, const uint8_t* c) {
   uint8_t* p = k.current;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/ByteStream.h"
 #include "base/CheckedAlloc.h"
 #include "base/ProgressSink.h"
@@ -10,9 +11,6 @@
 #include "image/FormatCodecs.h"
 
 namespace {
-
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Buffered bytes of the RLE pair stream.
 class LStreamBytes {
@@ -117,7 +115,7 @@ int DecodeRows(LProgressSink& sink, LDibDecoder& d, LByteStream* stream) {
           d.PutIndex(px, (byte >> (8 - bits - s)) & ((1u << bits) - 1));
           continue;
         }
-        uint32_t pixel = bits == 16 ? U16(row + x * 2) : U32(row + x * 4);
+        uint32_t pixel = bits == 16 ? LoadLE16(row + x * 2) : LoadLE32(row + x * 4);
         for (int c = 0; c < 4; ++c) d.masks[c].Extract(pixel, d.holder[c]);
         std::memcpy(px, d.holder, static_cast<size_t>(d.pixelBytes));
       }
@@ -190,13 +188,13 @@ int ReadDibHeader(LByteStream* stream, LDibHeader& h) {
   h = LDibHeader();
   uint8_t b[52];
   if (!ReadStreamBytes(stream, b, 4)) return 2;
-  h.size = U32(b);
+  h.size = LoadLE32(b);
   if (h.size == 12) {
     if (!ReadStreamBytes(stream, b, 8)) return 2;
-    h.width = U16(b);
-    h.height = U16(b + 2);
-    h.planes = U16(b + 4);
-    h.bitCount = U16(b + 6);
+    h.width = LoadLE16(b);
+    h.height = LoadLE16(b + 2);
+    h.planes = LoadLE16(b + 4);
+    h.bitCount = LoadLE16(b + 6);
     h.coloursUsed = h.bitCount <= 8 ? 1u << h.bitCount : 0;
     return 0;
   }
@@ -204,29 +202,29 @@ int ReadDibHeader(LByteStream* stream, LDibHeader& h) {
   // moving backwards.
   if (h.size < 40) return 2;
   if (!ReadStreamBytes(stream, b, 36)) return 2;
-  h.width = static_cast<int32_t>(U32(b));
-  h.height = static_cast<int32_t>(U32(b + 4));
-  h.planes = U16(b + 8);
-  h.bitCount = U16(b + 10);
-  h.compression = U32(b + 12);
-  h.imageSize = U32(b + 16);
-  h.xPelsPerMeter = static_cast<int32_t>(U32(b + 20));
-  h.yPelsPerMeter = static_cast<int32_t>(U32(b + 24));
-  h.coloursUsed = U32(b + 28);
-  h.coloursImportant = U32(b + 32);
+  h.width = static_cast<int32_t>(LoadLE32(b));
+  h.height = static_cast<int32_t>(LoadLE32(b + 4));
+  h.planes = LoadLE16(b + 8);
+  h.bitCount = LoadLE16(b + 10);
+  h.compression = LoadLE32(b + 12);
+  h.imageSize = LoadLE32(b + 16);
+  h.xPelsPerMeter = static_cast<int32_t>(LoadLE32(b + 20));
+  h.yPelsPerMeter = static_cast<int32_t>(LoadLE32(b + 24));
+  h.coloursUsed = LoadLE32(b + 28);
+  h.coloursImportant = LoadLE32(b + 32);
   if (h.size == 40 && h.compression == 3) {
     if (!ReadStreamBytes(stream, b, 12)) return 2;
-    h.redMask = U32(b);
-    h.greenMask = U32(b + 4);
-    h.blueMask = U32(b + 8);
+    h.redMask = LoadLE32(b);
+    h.greenMask = LoadLE32(b + 4);
+    h.blueMask = LoadLE32(b + 8);
   } else if (h.size < 56) {
     if (!SkipStream(stream, h.size - 40)) return 2;
   } else {
     if (!ReadStreamBytes(stream, b, 16)) return 2;
-    h.redMask = U32(b);
-    h.greenMask = U32(b + 4);
-    h.blueMask = U32(b + 8);
-    h.alphaMask = U32(b + 12);
+    h.redMask = LoadLE32(b);
+    h.greenMask = LoadLE32(b + 4);
+    h.blueMask = LoadLE32(b + 8);
+    h.alphaMask = LoadLE32(b + 12);
     if (!SkipStream(stream, h.size - 56)) return 2;
   }
   if (h.coloursUsed == 0 && h.bitCount <= 8) h.coloursUsed = 1u << h.bitCount;
@@ -329,9 +327,9 @@ int DecodeBmpImage(LProgressSink& sink, LImageCodecRequest& request) {
   uint64_t start = StreamPosition(stream);
   uint8_t header[14];
   if (!ReadStreamBytes(stream, header, 14)) return 2;
-  if (U16(header) != 0x4D42) return 2;
+  if (LoadLE16(header) != 0x4D42) return 2;
   LSubProgressSink sub(&sink, 0.0, 1.0);
-  LDibDecodeRequest dib{stream, start + U32(header + 10), request.target, 0};
+  LDibDecodeRequest dib{stream, start + LoadLE32(header + 10), request.target, 0};
   int result = DecodeDib(sub, dib);
   if (result == 0) request.sourceBitDepth = dib.bitCount;
   return result;

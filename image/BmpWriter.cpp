@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/ByteStream.h"
 #include "base/CheckedAlloc.h"
 #include "base/ProgressSink.h"
@@ -15,14 +16,6 @@
 
 namespace {
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 bool WriteAll(LByteStream* stream, const void* data, uint64_t n) {
   uint64_t done = 0;
@@ -34,7 +27,7 @@ bool WriteU32At(LByteStream* stream, uint64_t position, uint32_t value) {
   uint64_t reached = 0;
   stream->Seek(static_cast<int64_t>(position), 0, &reached);
   uint8_t b[4];
-  Put32(b, value);
+  StoreLE32(b, value);
   return reached == position && WriteAll(stream, b, 4);
 }
 
@@ -52,23 +45,23 @@ int WriteDibInfoHeader(LByteStream* stream, LDibHeader& h) {
   h.planes = 1;
   h.coloursImportant = h.coloursUsed;
   uint8_t b[124] = {};
-  Put32(b, h.size);
-  Put32(b + 4, static_cast<uint32_t>(h.width));
-  Put32(b + 8, static_cast<uint32_t>(h.height));
-  Put16(b + 12, h.planes);
-  Put16(b + 14, h.bitCount);
-  Put32(b + 16, h.compression);
-  Put32(b + 20, h.imageSize);
-  Put32(b + 24, static_cast<uint32_t>(h.xPelsPerMeter));
-  Put32(b + 28, static_cast<uint32_t>(h.yPelsPerMeter));
-  Put32(b + 32, h.coloursUsed);
-  Put32(b + 36, h.coloursImportant);
+  StoreLE32(b, h.size);
+  StoreLE32(b + 4, static_cast<uint32_t>(h.width));
+  StoreLE32(b + 8, static_cast<uint32_t>(h.height));
+  StoreLE16(b + 12, h.planes);
+  StoreLE16(b + 14, h.bitCount);
+  StoreLE32(b + 16, h.compression);
+  StoreLE32(b + 20, h.imageSize);
+  StoreLE32(b + 24, static_cast<uint32_t>(h.xPelsPerMeter));
+  StoreLE32(b + 28, static_cast<uint32_t>(h.yPelsPerMeter));
+  StoreLE32(b + 32, h.coloursUsed);
+  StoreLE32(b + 36, h.coloursImportant);
   if (h.size == 124) {
-    Put32(b + 40, 0x00FF0000);
-    Put32(b + 44, 0x0000FF00);
-    Put32(b + 48, 0x000000FF);
-    Put32(b + 52, 0xFF000000);
-    Put32(b + 56, 0x73524742);
+    StoreLE32(b + 40, 0x00FF0000);
+    StoreLE32(b + 44, 0x0000FF00);
+    StoreLE32(b + 48, 0x000000FF);
+    StoreLE32(b + 52, 0xFF000000);
+    StoreLE32(b + 56, 0x73524742);
   }
   return WriteAll(stream, b, h.size) ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
@@ -15,7 +16,6 @@ struct Bgra {
   uint8_t b, g, r, a;
 };
 
-inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint8_t Widen5(uint32_t c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); }
 inline uint8_t Widen6(uint32_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
 
@@ -26,10 +26,10 @@ inline Bgra ReadPixel(const uint8_t* p) {
   if constexpr (F == kPixelBgrx32 || F == kPixelBgr24) return {p[0], p[1], p[2], 255};
   if constexpr (F == kPixelRgbx32 || F == kPixelRgb24) return {p[2], p[1], p[0], 255};
   if constexpr (F == kPixelRgb565) {
-    uint32_t w = Word(p);
+    uint32_t w = LoadLE16(p);
     return {Widen5(w & 31), Widen6((w >> 5) & 63), Widen5(w >> 11), 255};
   }
-  uint32_t w = Word(p);
+  uint32_t w = LoadLE16(p);
   uint8_t a = F == kPixelArgb1555 ? ((w & 0x8000) ? 255 : 0) : 255;
   return {Widen5(w & 31), Widen5((w >> 5) & 31), Widen5((w >> 10) & 31), a};
 }

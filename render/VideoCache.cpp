@@ -10,6 +10,7 @@
 #include "base/CheckedAlloc.h"
 #include "base/DirectoryTree.h"
 #include "base/LockFile.h"
+#include "base/TextCompare.h"
 #include "base/ThreadTable.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
@@ -31,16 +32,6 @@ namespace {
 
 constexpr uint64_t kPruneTimerId = 1;
 
-size_t TextLength(const char16_t* text) {
-  size_t n = 0;
-  while (text && text[n]) ++n;
-  return n;
-}
-
-bool SameText(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 void DeleteIdFiles(const char16_t* folder, int32_t id) {
   char16_t indexPath[kMaxPath], cachePath[kMaxPath];
@@ -153,7 +144,7 @@ void LVideoCache::StartWorkers(uint32_t count) {
 
 bool LVideoCache::SwitchFolder(const char16_t* newFolder) {
   const char16_t* next = newFolder ? newFolder : u"";
-  if (SameText(folder, next)) return false;
+  if (TextEquals(folder, next)) return false;
   StopWorkers();
   // An over-long path is refused: the cache goes without a folder rather
   // than writing into a cut path.

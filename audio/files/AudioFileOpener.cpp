@@ -17,9 +17,11 @@
 #include "audio/files/VocFileSource.h"
 #include "base/CheckedAlloc.h"
 #include "base/Components.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
+#include "base/TextCompare.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -31,15 +33,9 @@ std::atomic<uint32_t> gDecodeLimitMs{kDefaultDecodeLimitMs};
 constexpr uint32_t kDssField = 260;
 constexpr uint32_t kDirectXField = 780;
 
-bool Is(const char16_t* a, const char16_t* b) {
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
-
 bool IsAny(const char16_t* extension, std::initializer_list<const char16_t*> list) {
   for (const char16_t* e : list) {
-    if (Is(extension, e)) return true;
+    if (TextEquals(extension, e)) return true;
   }
   return false;
 }
@@ -197,20 +193,20 @@ int32_t ByExtension(LAudioSourceRef* stream, const char16_t* path, const char16_
     if (reader(stream, path, context) == 1) return 1;
     return Usable(*stream) ? 0 : 2;
   }
-  if (Is(e, u".wav")) {
+  if (TextEquals(e, u".wav")) {
     OpenWavFileSource(stream, path);
   } else if (IsAny(e, {u".aif", u".aiff", u".aifc"})) {
     OpenAiffFileSource(stream, path);
-  } else if (Is(e, u".gsm")) {
+  } else if (TextEquals(e, u".gsm")) {
     OpenGsmFileSource(stream, path);
-  } else if (Is(e, u".voc")) {
+  } else if (TextEquals(e, u".voc")) {
     OpenVocFileSource(stream, path);
     if (Usable(*stream)) return 0;
     // Another maker's voice files go to their decoder program.
     if ((*stream)->state != kAudioStateNoDecoder) return 2;
     int32_t code = RunProgram(GetAudioOpenerServices(), u"devoc", e, path, nullptr, context, stream);
     return code == 1 ? 1 : code == 0 ? 0 : 2;
-  } else if (Is(e, u".qcp")) {
+  } else if (TextEquals(e, u".qcp")) {
     int32_t code = RunProgram(GetAudioOpenerServices(), u"qcpdec", e, path, nullptr, context, stream);
     return code == 1 ? 1 : code == 0 ? 0 : 2;
   } else {
@@ -223,18 +219,7 @@ int32_t ByExtension(LAudioSourceRef* stream, const char16_t* path, const char16_
 
 void SetAudioDecodeTimeLimitForTesting(uint32_t ms) { gDecodeLimitMs.store(ms ? ms : kDefaultDecodeLimitMs); }
 
-void AudioFileExtension(const char16_t* path, char16_t* out) {
-  out[0] = 0;
-  const char16_t* dot = nullptr;
-  for (const char16_t* p = path; *p; ++p) {
-    if (*p == u'/' || *p == u'\\') dot = nullptr;
-    else if (*p == u'.') dot = p;
-  }
-  if (!dot) return;
-  int n = 0;
-  for (; dot[n] && n < kMaxPath - 1; ++n) out[n] = (dot[n] >= u'A' && dot[n] <= u'Z') ? dot[n] + 32 : dot[n];
-  out[n] = 0;
-}
+void AudioFileExtension(const char16_t* path, char16_t* out) { GetLowerFileExtension(out, path); }
 
 namespace {
 
@@ -258,26 +243,26 @@ int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenConte
     }
   }
   bool childDecode = true;  // step 12
-  bool plugin = IsPluginExtension(e) || (Is(e, u".act") && !StartsWithRiff(path));
+  bool plugin = IsPluginExtension(e) || (TextEquals(e, u".act") && !StartsWithRiff(path));
   if (plugin) {
     if (Cancelled(context)) return 1;
     int32_t code = temp[0] ? RunProgram(s, nullptr, e, path, temp, context, stream) : 2;
     if (code == 1) return 1;
     if (code == 0) return Cancelled(context) ? 1 : 0;
-  } else if (Is(e, u".amr")) {
+  } else if (TextEquals(e, u".amr")) {
     char16_t own[kMaxPath] = {};
     int32_t code = temp[0] && s.decodeWithProgram ? s.decodeWithProgram(u"amrdec", e, path, temp, own, context) : 2;
     if (code != 0) return code;  // the decoder's own failure ends the opener
     if (OpenRawSpeech(stream, own[0] ? own : temp)) return 0;
-  } else if (Is(e, u".dss")) {
+  } else if (TextEquals(e, u".dss")) {
     int32_t code = temp[0] ? RunHelper(s, u"DSSDecode", kDssField, path, temp, context) : 2;
     if (code == 1) return 1;
     if (code == 0 && OpenDecoded(stream, temp)) return 0;
     childDecode = false;
   } else if (IsAny(e, {u".ra", u".ram", u".rm", u".rmj", u".ac3", u".dvs", u".cda", u".opus"})) {
     childDecode = false;
-  } else if (Is(e, u".wv") || IsSoxExtension(e)) {
-    bool wavpack = Is(e, u".wv");
+  } else if (TextEquals(e, u".wv") || IsSoxExtension(e)) {
+    bool wavpack = TextEquals(e, u".wv");
     int32_t code = temp[0] ? RunProgram(s, wavpack ? u"wavpackdec" : u"soxdec", e, path, temp, context, stream) : 2;
     if (code == 1) return 1;
     if (code == 0) return 0;
@@ -289,7 +274,7 @@ int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenConte
     if (code == 0 && OpenDecoded(stream, temp)) return 0;
   }
   if (IsAny(e, {u".wmv", u".wma"}) && s.isProtectedWindowsMedia && s.isProtectedWindowsMedia(path)) return 2;
-  if (Is(e, u".mpdp")) return 2;
+  if (TextEquals(e, u".mpdp")) return 2;
   return DecodeWithFfmpeg(s, path, temp, context, stream);
 }
 

@@ -1,4 +1,5 @@
 #include "audio/files/AudioOpenerServices.h"
+#include "base/TextCompare.h"
 
 #include <mutex>
 
@@ -16,12 +17,6 @@ std::mutex gLock;
 LAudioOpenerServices gServices;
 LReaderRow gRows[kMaxReaders];
 int gCount = 0;
-
-bool Same(const char16_t* a, const char16_t* b) {
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ bool RegisterAudioExtensionReader(const char16_t* extension, LAudioExtensionRead
   if (n >= kMaxExtension) return false;
   std::lock_guard<std::mutex> hold(gLock);
   for (int i = 0; i < gCount; ++i) {
-    if (!Same(gRows[i].extension, extension)) continue;
+    if (!TextEquals(gRows[i].extension, extension)) continue;
     if (reader) {
       gRows[i].reader = reader;
     } else {
@@ -59,7 +54,7 @@ bool RegisterAudioExtensionReader(const char16_t* extension, LAudioExtensionRead
 LAudioExtensionReader FindAudioExtensionReader(const char16_t* extension) {
   std::lock_guard<std::mutex> hold(gLock);
   for (int i = 0; i < gCount; ++i) {
-    if (Same(gRows[i].extension, extension)) return gRows[i].reader;
+    if (TextEquals(gRows[i].extension, extension)) return gRows[i].reader;
   }
   return nullptr;
 }

@@ -4,20 +4,13 @@
 
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
+#include "base/TextCompare.h"
 #include "export/jobs/UploadServices.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
 LUploadServices* gServices = nullptr;
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
-  return *a == *b;
-}
 
 const char16_t* OrNull(const char16_t* text) { return text && text[0] ? text : nullptr; }
 
@@ -75,7 +68,7 @@ int32_t UploadFlickr(LProgressSink& progress, LUploadServices& s, LUploadRequest
   const char16_t* name = FileNameOf(d.uploadPath);
   char16_t extension[260];
   GetFileExtension(extension, name);
-  bool photo = SameNoCase(extension, u".jpg") || SameNoCase(extension, u".png");
+  bool photo = TextEqualsNoCase(extension, u".jpg") || TextEqualsNoCase(extension, u".png");
   LFlickrRequest f{d.uploadPath,
                    name,
                    photo ? kFlickrPhoto : kFlickrOther,

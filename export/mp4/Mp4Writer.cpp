@@ -4,24 +4,13 @@
 #include <cstring>
 
 #include "base/AnnexB.h"
+#include "base/ByteOrder.h"
 #include "base/CheckedAlloc.h"
 #include "base/Rational.h"
 #include "export/jobs/NalConversion.h"
 #include "platform/Clock.h"
 
 namespace {
-
-uint32_t FourCc(const char* t) {
-  return (static_cast<uint32_t>(static_cast<uint8_t>(t[0])) << 24) | (static_cast<uint8_t>(t[1]) << 16) |
-         (static_cast<uint8_t>(t[2]) << 8) | static_cast<uint8_t>(t[3]);
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 int64_t WallSeconds() { return static_cast<int64_t>(PlatformTickCount64() / 1000); }
 
@@ -67,7 +56,7 @@ int32_t LMp4WriterBase::Mp4AddVideoTrack(int32_t width, int32_t height, double f
   track.timeScale = static_cast<int32_t>(scale);
   track.defaultDuration =
       static_cast<int32_t>(RescaleRounded(frame.numerator, scale, frame.denominator, kRoundNearest));
-  track.entryType = FourCc(codec == kCodecH264 ? "avc1" : codec == kCodecHevc ? "hvc1" : "mp4v");
+  track.entryType = codec == kCodecH264 ? FourCCBE("avc1") : codec == kCodecHevc ? FourCCBE("hvc1") : FourCCBE("mp4v");
   videoStream = index;
   ++trackCount_;
   return index;
@@ -90,7 +79,7 @@ int32_t LMp4WriterBase::Mp4AddAudioTrack(int32_t sampleRate, int32_t channels) {
                                          : 0;
   track.defaultDuration = track.frameSize;
   track.bitrate = params_.audioBitrate * 1000;
-  track.entryType = FourCc("mp4a");
+  track.entryType = FourCCBE("mp4a");
   audioStream = index;
   ++trackCount_;
   return index;
@@ -142,13 +131,13 @@ bool LMp4WriterBase::Begin() {
   if (quickTime_) {
     put("ftyp");
     put("qt  ");
-    PutBe32(box + n, 0x200);
+    StoreBE32(box + n, 0x200);
     n += 4;
     put("qt  ");
   } else {
     put("ftyp");
     put("isom");
-    PutBe32(box + n, 0x200);
+    StoreBE32(box + n, 0x200);
     n += 4;
     put("isom");
     put("iso2");
@@ -156,14 +145,14 @@ bool LMp4WriterBase::Begin() {
     put(codec == kCodecHevc ? "hevc" : codec == kCodecMpeg4 ? "mpg4" : "avc1");
     put("mp41");
   }
-  PutBe32(box, n);
+  StoreBE32(box, n);
   bool ok = output_->Write(box, n);
   reservedPosition_ = output_->Position();
   if (reserveSize >= 16) {
     uint8_t head[16];
-    PutBe32(head, 0);
+    StoreBE32(head, 0);
     memcpy(head + 4, "moov", 4);
-    PutBe32(head + 8, static_cast<uint32_t>(reserveSize - 8));
+    StoreBE32(head + 8, static_cast<uint32_t>(reserveSize - 8));
     memcpy(head + 12, "free", 4);
     ok = ok && output_->Write(head, 16);
     uint8_t zeros[4096] = {};
@@ -171,10 +160,10 @@ bool LMp4WriterBase::Begin() {
       ok = output_->Write(zeros, left < 4096 ? left : 4096);
   }
   uint8_t place[16];
-  PutBe32(place, 8);
+  StoreBE32(place, 8);
   memcpy(place + 4, quickTime_ ? "wide" : "free", 4);
   mdatPosition_ = output_->Position() + 8;
-  PutBe32(place + 8, 0);
+  StoreBE32(place + 8, 0);
   memcpy(place + 12, "mdat", 4);
   ok = ok && output_->Write(place, 16);
   begun_ = true;
@@ -321,16 +310,16 @@ bool LMp4WriterBase::Finish() {
   uint64_t end = output_->Position();
   uint8_t head[16];
   if (mdatBytes_ + 8 <= 0xFFFFFFFFull) {
-    PutBe32(head, static_cast<uint32_t>(mdatBytes_ + 8));
+    StoreBE32(head, static_cast<uint32_t>(mdatBytes_ + 8));
     output_->Seek(mdatPosition_);
     output_->Write(head, 4);
   } else {
     // The placeholder before "mdat" becomes its large-size header.
     uint64_t total = mdatBytes_ + 16;
-    PutBe32(head, 1);
+    StoreBE32(head, 1);
     memcpy(head + 4, "mdat", 4);
-    PutBe32(head + 8, static_cast<uint32_t>(total >> 32));
-    PutBe32(head + 12, static_cast<uint32_t>(total));
+    StoreBE32(head + 8, static_cast<uint32_t>(total >> 32));
+    StoreBE32(head + 12, static_cast<uint32_t>(total));
     output_->Seek(mdatPosition_ - 8);
     output_->Write(head, 16);
   }
@@ -338,7 +327,7 @@ bool LMp4WriterBase::Finish() {
   if (!atFront && reserveSize >= 16) {
     // The whole region becomes one "free" box, so no stale or empty movie
     // box is left at the front.
-    PutBe32(head, static_cast<uint32_t>(reserveSize));
+    StoreBE32(head, static_cast<uint32_t>(reserveSize));
     memcpy(head + 4, "free", 4);
     output_->Seek(reservedPosition_);
     output_->Write(head, 8);

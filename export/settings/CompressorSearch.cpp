@@ -2,13 +2,12 @@
 
 #include <atomic>
 
+#include "base/TextCompare.h"
 #include "export/settings/ExportSettings.h"
 
 namespace {
 
 std::atomic<LCompressorEnumerator> registered{nullptr};
-
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool ContainsIgnoringCase(const char16_t* text, const char16_t* part) {
   if (!part[0]) return true;

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "base/ByteOrder.h"
 #include "base/Format.h"
 #include "base/Paths.h"
 #include "base/Strings.h"
+#include "base/TextCompare.h"
 #include "export/tags/TagSet.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -13,22 +15,10 @@ namespace {
 
 LTagFormatHandlers gHandlers[static_cast<int>(LTagFormat::kCount)];
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualsNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
-  return *a == *b;
-}
-
 LTagFormat FormatOfPath(const char16_t* path) {
   char16_t extension[260];
   GetFileExtension(extension, path);
   return TagFormatOfExtension(extension);
-}
-
-uint32_t Big32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 int Bcd(uint8_t v) { return (v >> 4) * 10 + (v & 15); }
@@ -54,7 +44,7 @@ LTagFormat TagFormatOfExtension(const char16_t* extension) {
   };
   if (!extension) return LTagFormat::kNone;
   for (const auto& row : kTable)
-    if (EqualsNoCase(extension, row.extension)) return row.format;
+    if (TextEqualsNoCase(extension, row.extension)) return row.format;
   return LTagFormat::kNone;
 }
 
@@ -100,13 +90,13 @@ int32_t DvdPathKind(const char16_t* path) {
   if (!path) return -1;
   char16_t extension[260];
   GetFileExtension(extension, path);
-  if (EqualsNoCase(extension, u".iso")) return 1;
+  if (TextEqualsNoCase(extension, u".iso")) return 1;
   // "VTS_nn_m.VOB" as the last component.
   uint64_t n = std::char_traits<char16_t>::length(path);
-  if (n < 12 || !EqualsNoCase(extension, u".vob")) return -1;
+  if (n < 12 || !TextEqualsNoCase(extension, u".vob")) return -1;
   const char16_t* name = path + n - 12;
   if (n > 12 && !IsPathSeparator(name[-1])) return -1;
-  if (Lower(name[0]) != u'v' || Lower(name[1]) != u't' || Lower(name[2]) != u's' || name[3] != u'_' ||
+  if (LowerAscii(name[0]) != u'v' || LowerAscii(name[1]) != u't' || LowerAscii(name[2]) != u's' || name[3] != u'_' ||
       name[6] != u'_')
     return -1;
   return DvdTitleSetNumber(path) > 0 ? 0 : -1;
@@ -143,10 +133,10 @@ bool ReadDvdChapters(const char16_t* path, LTagSet& set) {
   // must not make us read or allocate on its say-so.
   uint8_t header[984];
   ok = ok && ReadAt(file, header, sizeof header, 0);
-  uint64_t table = ok ? static_cast<uint64_t>(Big32(header + 0xCC)) * 2048 : 0;
+  uint64_t table = ok ? static_cast<uint64_t>(LoadBE32(header + 0xCC)) * 2048 : 0;
   uint8_t word[4];
   ok = ok && table + 16 <= size && ReadAt(file, word, 4, table + 12);
-  uint64_t chain = ok ? table + Big32(word) : 0;
+  uint64_t chain = ok ? table + LoadBE32(word) : 0;
   uint8_t pgc[236];
   ok = ok && chain + sizeof pgc <= size && ReadAt(file, pgc, sizeof pgc, chain);
   if (ok) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/FileRetry.h"
 #include "base/Paths.h"
 #include "base/Strings.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr uint32_t kOpenTimeoutMs = 1000;
 
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool Is(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -53,7 +50,7 @@ class LAviFile {
 uint32_t UpperFourCC(const uint8_t* p) {
   uint8_t upper[4];
   for (int i = 0; i < 4; ++i) upper[i] = static_cast<uint8_t>(std::toupper(p[i]));
-  return Le32(upper);
+  return LoadLE32(upper);
 }
 
 // Skips a chunk's body, rounded up to an even size.
@@ -67,16 +64,16 @@ void ReadAviHeaderInfo(LAviHeaderInfo* info, const char16_t* path) {
   if (!file.ok() || !file.ReadAviStart()) return;
   uint8_t main[56];
   if (!file.Read(main, sizeof main)) return;
-  info->microsecondsPerFrame = Le32(main);
-  info->width = Le32(main + 32);
-  info->height = Le32(main + 36);
+  info->microsecondsPerFrame = LoadLE32(main);
+  info->width = LoadLE32(main + 32);
+  info->height = LoadLE32(main + 36);
 
   uint8_t list[12];
   while (file.Read(list, sizeof list) && Is(list, "LIST") && Is(list + 8, "strl")) {
     for (;;) {
       uint8_t chunk[8];
       if (!file.Read(chunk, sizeof chunk)) return;
-      uint32_t size = Le32(chunk + 4);
+      uint32_t size = LoadLE32(chunk + 4);
       if (static_cast<int32_t>(size) < 0) return;
       if (Is(chunk, "LIST")) {
         if (!file.Skip(-8)) return;
@@ -117,7 +114,7 @@ bool IsOpenDmlAvi(const char16_t* path) {
   uint8_t head[12];
   while (file.Read(head, sizeof head) && Is(head, "RIFF")) {
     if (Is(head + 8, "AVIX")) return true;
-    uint32_t size = Le32(head + 4);
+    uint32_t size = LoadLE32(head + 4);
     if (size <= 4 || !file.Skip(static_cast<int64_t>(size) - 4)) return false;
   }
   return false;
@@ -132,7 +129,7 @@ uint32_t CountAviStreams(const char16_t* path) {
     if (!file.Read(list, sizeof list)) return 0;
     if (!Is(list + 8, "strl")) return count;
     ++count;
-    uint32_t size = Le32(list + 4);
+    uint32_t size = LoadLE32(list + 4);
     if (size < 4 || !file.Skip(static_cast<int64_t>(size) - 4)) return 0;
   }
 }

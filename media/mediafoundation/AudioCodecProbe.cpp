@@ -1,5 +1,6 @@
 #include "media/mediafoundation/AudioCodecProbe.h"
 
+#include "base/TextCompare.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/MfRole.h"
 #include "media/mediafoundation/MfSourceReaderRole.h"
@@ -18,12 +19,6 @@ constexpr LCodecExtensions kTable[] = {
     {{kMfAudioPcm, 0, 0}, u".wav", {u".wav", nullptr}},
     {{kMfAudioMpeg, 0, 0}, u".mp1, .mp2", {u".mp1", u".mp2"}},
 };
-
-bool Same(const char16_t* a, const char16_t* b) {
-  for (; *a && *a == *b; ++a, ++b) {
-  }
-  return *a == *b;
-}
 
 // The extension from the last dot after the last separator, lower-cased.
 void Extension(const char16_t* path, char16_t* out) {
@@ -58,7 +53,7 @@ bool ProbeAudioCodecExtension(const char16_t* path, LStringW* list) {
     if (!ours) continue;
     list->Assign(row.list);
     for (const char16_t* m : row.matches) {
-      if (m && Same(extension, m)) return true;
+      if (m && TextEquals(extension, m)) return true;
     }
     return false;
   }

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/CheckedAlloc.h"
 
 namespace {
 
-uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 
 uint64_t ReadLength(const uint8_t* p, int32_t n) {
   uint64_t v = 0;
@@ -21,7 +21,7 @@ bool WalkUnits(const uint8_t* data, uint64_t size, uint64_t* at, uint32_t count,
                uint64_t* written) {
   for (uint32_t i = 0; i < count; ++i) {
     if (*at + 2 > size) return false;
-    uint64_t n = Be16(data + *at);
+    uint64_t n = LoadBE16(data + *at);
     if (*at + 2 + n > size) return false;
     if (keep && out) {
       out[*written] = 0;
@@ -55,7 +55,7 @@ bool WalkHvcc(const uint8_t* data, uint64_t size, uint8_t* out, uint64_t* total)
   for (uint32_t a = 0; a < arrays; ++a) {
     if (at + 3 > size) return false;
     uint32_t type = data[at] & 0x3F;
-    uint32_t count = Be16(data + at + 1);
+    uint32_t count = LoadBE16(data + at + 1);
     if (count < 1 || count > 1000) return false;
     at += 3;
     if (!WalkUnits(data, size, &at, count, type == 32 || type == 33 || type == 34, out, &written)) return false;

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "base/Components.h"
+#include "base/Paths.h"
+#include "base/TextCompare.h"
 #include "media/containers/AviProbes.h"
 #include "media/ffmpeg/DiscByteSource.h"
 #include "media/ffmpeg/FfmpegOpen.h"
@@ -20,31 +22,11 @@ const LMediaOpenReaders& Readers() {
 
 constexpr const char16_t* kProtectedMessage = u"Could not open protected file.";
 
-// The extension from the last "." after the last separator, lower-cased,
-// at most 259 characters.
-void GetExtension(const char16_t* path, char16_t* out) {
-  out[0] = 0;
-  const char16_t* dot = nullptr;
-  for (const char16_t* p = path; *p; ++p) {
-    if (*p == u'/' || *p == u'\\') dot = nullptr;
-    else if (*p == u'.') dot = p;
-  }
-  if (!dot) return;
-  int n = 0;
-  for (const char16_t* p = dot; *p && n < 259; ++p) out[n++] = (*p >= u'A' && *p <= u'Z') ? char16_t(*p + 32) : *p;
-  out[n] = 0;
-}
-
-bool Equal(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 bool ExtensionIs(const char16_t* path, std::initializer_list<const char16_t*> list) {
   char16_t extension[260];
-  GetExtension(path, extension);
+  GetLowerFileExtension(extension, path);
   for (const char16_t* e : list)
-    if (Equal(extension, e)) return true;
+    if (TextEquals(extension, e)) return true;
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/ByteOrder.h"
 #include "base/Components.h"
 #include "base/Format.h"
 #include "base/Strings.h"
@@ -19,9 +20,6 @@ std::atomic<uint32_t> g_readTimeoutMs{kDefaultReadTimeoutMs};
 
 bool HasEnded(PlatformHandle process) { return PlatformWaitForHandle(process, 0) == kPlatformWaitObject0; }
 
-void PutLe64(uint8_t* out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -203,7 +201,7 @@ int64_t LAmrDecoderProcess::Read(uint8_t* buffer, int64_t capacity) {
 bool LDecoderProcess::WriteLengthFramed(const uint8_t* data, int64_t n) {
   if (!data || n <= 0) return false;
   uint8_t length[8];
-  PutLe64(length, static_cast<uint64_t>(n));
+  StoreLE64(length, static_cast<uint64_t>(n));
   return WriteAll(length, 8) && WriteAll(data, n);
 }
 

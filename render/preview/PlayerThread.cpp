@@ -31,10 +31,6 @@ bool IsSilent(const LAudioSourceRef& a) {
 
 bool IsNullGraph(const LFrameSourcePtr& g) { return g.get() == GetSharedNullFrameSource(); }
 
-bool HasAlpha(int32_t format) {
-  return format == kPixelBgra32 || format == kPixelArgb1555 || format == kPixelRgba32 || format == kPixelOpaque32;
-}
-
 LFrameSourcePtr WithPeek(const LFrameSourcePtr& g) {
   if (IsNullGraph(g) || g->Query(kQueryCanPeekTime, nullptr, 0)) return g;
   return LFrameSourcePtr(CheckedNew<LLookAheadFilter>(g));
@@ -209,7 +205,7 @@ LFrameSourcePtr LPreviewPlayer::BuildGraph(LRenderSource& from, bool board) {
   LVideoFormat format = GetVideoFormat();
   LFrameSourcePtr g = from.GetVideoFrame(format);
   if (IsNullGraph(g) || g->IsNull()) return LFrameSourcePtr();
-  if (board && HasAlpha(g->format.image.format)) g = CreateOpaqueFrameSource(g, false);
+  if (board && PixelFormatHasAlpha(g->format.image.format)) g = CreateOpaqueFrameSource(g, false);
   return WithPeek(g);
 }
 

@@ -66,6 +66,28 @@ TEST(Paths, FolderRootVolumeAndExtension) {
   }
 }
 
+// The openers' form of the extension: ASCII letters lowered, other text as
+// it is, and a long one cut to the 259 characters of a path array.
+TEST(Paths, GetLowerFileExtension) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* extension;
+  } cases[] = {
+      {u"/Clips/Take.MP4", u".mp4"},       {u"C:\\A.B\\c", u""},
+      {u"x.TAR.Gz", u".gz"},               {u"/a/.Hidden", u".hidden"},
+      {u"movie.\u00C9T\u00C9", u".\u00C9t\u00C9"}, {u"", u""},
+  };
+  for (const Case& c : cases) {
+    char16_t out[kMaxPath];
+    GetLowerFileExtension(out, c.path);
+    EXPECT_EQ(std::u16string(out), c.extension);
+  }
+  std::u16string longName = u"a." + std::u16string(400, u'X');
+  char16_t out[kMaxPath];
+  GetLowerFileExtension(out, longName.c_str());
+  EXPECT_EQ(std::u16string(out), u"." + std::u16string(kMaxPathLength - 1, u'x'));
+}
+
 TEST(Paths, MakeAbsolutePath) {
   struct Case {
     const char16_t* base;

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MediaFixtures.h"
+#include "tests/media/MediaFixtures.h"
 #include "Utf.h"
 #include "audio/WavReader.h"
 #include "media/fallback/WavCodecSource.h"

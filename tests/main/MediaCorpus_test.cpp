@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "Ffprobe.h"
-#include "MediaFixtures.h"
+#include "tests/media/MediaFixtures.h"
 #include "Utf.h"
 #include "base/SilentProgressSink.h"
 #include "frame/PixelFormat.h"

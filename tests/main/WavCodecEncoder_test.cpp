@@ -2,7 +2,7 @@
 // own tools: ffprobe must see the codec, rate, channels and length we
 // asked for, and ffmpeg's decode must match the sine we encoded (after the
 // encoder delay, for MP3) to within what each codec can keep.
-#include "media/fallback/WavCodecEncoder.h"
+#include "audio/files/WavCodecEncoder.h"
 
 #include <gtest/gtest.h>
 

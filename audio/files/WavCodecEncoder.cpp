@@ -1,4 +1,4 @@
-#include "media/fallback/WavCodecEncoder.h"
+#include "audio/files/WavCodecEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

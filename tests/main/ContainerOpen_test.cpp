@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "FrameChecksums.h"
-#include "MediaFixtures.h"
+#include "tests/media/FrameChecksums.h"
+#include "tests/media/MediaFixtures.h"
 #include "main/MediaServices.h"
 #include "app/Settings.h"
 #include "base/SettingsAccess.h"

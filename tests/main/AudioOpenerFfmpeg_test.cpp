@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Ffprobe.h"
-#include "MediaFixtures.h"
+#include "tests/media/MediaFixtures.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 #include "audio/AudioStream.h"
