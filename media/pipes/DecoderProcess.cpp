@@ -102,7 +102,12 @@ bool LDecoderProcess::WriteAll(const void* data, int64_t n) {
     }
     uint64_t piece = n < static_cast<int64_t>(kPipeAtomicWrite) ? static_cast<uint64_t>(n) : kPipeAtomicWrite;
     uint64_t done = 0;
-    if (!PlatformWritePipe(process_.pipes.input, at, piece, &done) || done != piece) return false;
+    if (!PlatformWritePipe(process_.pipes.input, at, piece, &done) || done != piece) {
+      // The child is gone (or its input broke) mid-packet: stopped like any
+      // other failure, so no later call talks to what is left of it.
+      KillProcess();
+      return false;
+    }
     at += piece;
     n -= static_cast<int64_t>(piece);
   }

@@ -185,11 +185,14 @@ TEST_F(DecoderPrograms, MisbehavingProgramsFailWithoutHanging) {
   ASSERT_TRUE(stalls.Write(packet, 1));
   EXPECT_EQ(stalls.Read(buffer.data(), static_cast<int64_t>(buffer.size())), 0);
 
+  // A program that dies may be gone before the whole packet is in the pipe
+  // (the write fails) or after (the read fails); the program is stopped in
+  // both cases, and neither waits for the time-out.
   LAmrDecoderProcess dies;
   ASSERT_TRUE(dies.Start());
   const uint8_t frame[13] = {0x04};  // one 4.75 kbit/s frame
-  ASSERT_TRUE(dies.Write(frame, 13));
-  EXPECT_EQ(dies.Read(buffer.data(), static_cast<int64_t>(buffer.size())), 0);
+  if (dies.Write(frame, 13)) EXPECT_EQ(dies.Read(buffer.data(), static_cast<int64_t>(buffer.size())), 0);
+  EXPECT_FALSE(dies.Write(frame, 13));
 
   EXPECT_LT(PlatformTickCount64() - start, 3000u);
 
@@ -214,6 +217,22 @@ TEST_F(DecoderPrograms, MisbehavingProgramsFailWithoutHanging) {
   std::vector<uint8_t> large(1 << 21, 0x0B);
   start = PlatformTickCount64();
   EXPECT_FALSE(neverReads.Write(large.data(), static_cast<int64_t>(large.size())));
+  EXPECT_LT(PlatformTickCount64() - start, 2000u);
+
+  // A program that shuts its input and runs on: a packet larger than the
+  // pipe fails once the input is seen broken, and the program is stopped
+  // then, not waited for when the process is closed.
+  LDecoderProcess::SetReadTimeoutForTesting(20000);
+  Script(deaf, "amrdec2", "exec 0<&-; exec sleep 30");
+  std::vector<uint8_t> frames(400 * 13, 0);
+  for (size_t at = 0; at < frames.size(); at += 13) frames[at] = 0x04;
+  start = PlatformTickCount64();
+  {
+    LAmrDecoderProcess brokenInput;
+    ASSERT_TRUE(brokenInput.Start());
+    EXPECT_FALSE(brokenInput.Write(frames.data(), static_cast<int64_t>(frames.size())));
+    EXPECT_FALSE(brokenInput.Write(frames.data(), 13));
+  }
   EXPECT_LT(PlatformTickCount64() - start, 2000u);
 }
 
