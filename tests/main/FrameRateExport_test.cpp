@@ -2,6 +2,10 @@
 // whole milliseconds, exported through the queue at their own rate: alone,
 // and cross-faded into one another. Outside the fade, output frame n is the
 // clip's frame n - (the clip's start), as ffmpeg decodes both.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,26 @@ struct RateCase {
   const char* name;
   const char* rate;  // as ffmpeg takes it
   double value;
+  int64_t num, den;  // value = num / den
 };
+
+// The presentation times of a file's pictures in its video time base, in
+// order, with that base (num / den seconds).
+std::vector<int64_t> PictureTimes(const std::string& file, int64_t* num, int64_t* den) {
+  const std::string listing = file + ".times";
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=time_base:packet=pts "
+                              "-of default=nw=1 '" + file + "' > '" + listing + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(listing);
+  std::vector<int64_t> times;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("pts=", 0) == 0) times.push_back(std::stoll(line.substr(4)));
+    long long n = 0, d = 0;
+    if (std::sscanf(line.c_str(), "time_base=%lld/%lld", &n, &d) == 2) *num = n, *den = d;
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
 
 class FrameRateExport : public ProgramExportFixture, public ::testing::WithParamInterface<RateCase> {
  protected:
@@ -55,7 +78,7 @@ class FrameRateExport : public ProgramExportFixture, public ::testing::WithParam
 
 TEST_P(FrameRateExport, OutputFramesAreTheClipsFrames) {
   const RateCase& c = GetParam();
-  const std::string first = MakeClip("rate-a", "testsrc"), second = MakeClip("rate-b", "testsrc2");
+  const std::string first = MakeClip("rate-a", "testsrc2"), second = MakeClip("rate-b", "testsrc");
   ASSERT_FALSE(first.empty() || second.empty()) << "ffmpeg could not make the clips";
   const std::vector<std::string> a = DecodePictures(first), b = DecodePictures(second);
   ASSERT_GE(a.size(), 59u);
@@ -104,6 +127,16 @@ TEST_P(FrameRateExport, OutputFramesAreTheClipsFrames) {
     Notices();
 
     const std::vector<std::string> output = DecodePictures(file);
+    // Each picture at its frame's exact time n / rate, evenly spaced as the
+    // source's and ffmpeg's own edits are, never a millisecond early.
+    int64_t num = 0, den = 0;
+    const std::vector<int64_t> times = PictureTimes(file, &num, &den);
+    ASSERT_EQ(times.size(), output.size());
+    ASSERT_GT(num, 0);
+    std::string uneven;
+    for (size_t n = 0; n < times.size(); ++n)
+      if ((times[n] - times[0]) * num * c.num != int64_t(n) * c.den * den) uneven += " " + std::to_string(n);
+    EXPECT_EQ(uneven, "") << "pictures off their frame times";
     if (!fade) {
       ASSERT_GE(output.size() + 1, a.size());
       EXPECT_EQ(Misplaced(output, a, 0, a.size(), 0), "") << "output frames that are not clip A's";
@@ -120,8 +153,8 @@ TEST_P(FrameRateExport, OutputFramesAreTheClipsFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FrameRateExport,
-                         ::testing::Values(RateCase{"30", "30", 30.0},
-                                           RateCase{"2997", "30000/1001", 30000.0 / 1001.0}),
+                         ::testing::Values(RateCase{"30", "30", 30.0, 30, 1},
+                                           RateCase{"2997", "30000/1001", 30000.0 / 1001.0, 30000, 1001}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
