@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct RateCase {
   double value;
   int64_t num, den;  // value = num / den
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
 // The presentation times of a file's pictures in its video time base, in
 // order, with that base (num / den seconds).
