@@ -196,6 +196,24 @@ void LMp4WriterBase::CaptureParameterSets(LMp4WriterTrack& track, const uint8_t*
   }
 }
 
+bool LMp4WriterBase::FrameOfPacketTime(int64_t t, int32_t tickNum, int32_t tickDen, int64_t* frame) const {
+  // Frames arrive stamped in the encoder's ticks (whole milliseconds), the
+  // frame grid's times rounded: 33, 67, 100 ms at 30 a second. Such a time
+  // is its frame's, and the track gets that frame's exact time, so that
+  // frames stay evenly spaced at n / rate instead of 1 ms early or late.
+  if (tickNum <= 0 || tickDen <= 0 || frameNum_ <= 0 || frameDen_ <= 0) return false;
+  const __int128 frameTicks = static_cast<__int128>(frameNum_) * tickDen;  // a frame, in ticks x frameDen
+  const __int128 tick = static_cast<__int128>(tickNum) * frameDen_;        // a tick, likewise
+  if (frameTicks <= tick) return false;  // frames shorter than a tick have no single time each
+  const __int128 at = static_cast<__int128>(t) * tick;
+  __int128 n = (at >= 0 ? at + frameTicks / 2 : at - frameTicks / 2) / frameTicks;
+  __int128 off = at - n * frameTicks;
+  if (off < 0) off = -off;
+  if (off * 2 > tick) return false;  // not a grid time rounded to the tick
+  *frame = static_cast<int64_t>(n);
+  return true;
+}
+
 bool LMp4WriterBase::WritePacket(const LStreamPacket& packet, int32_t stream) {
   if (failed_ || finished_ || !begun_) return false;
   if (packet.size == 0) return true;
@@ -219,7 +237,14 @@ bool LMp4WriterBase::WritePacket(const LStreamPacket& packet, int32_t stream) {
     // From the packet's time base to the track's (1 / time scale).
     int64_t num = static_cast<int64_t>(packet.timeBaseNum) * track.timeScale;
     int64_t den = static_cast<int64_t>(packet.timeBaseDen) * track.timeBaseNum;
-    auto convert = [&](int64_t t) { return t == kNoPacketTime ? kNoPacketTime : RescaleRounded(t, num, den, kRoundNearest); };
+    auto convert = [&](int64_t t) {
+      if (t == kNoPacketTime) return kNoPacketTime;
+      int64_t frame = 0;
+      if (FrameOfPacketTime(t, packet.timeBaseNum, packet.timeBaseDen, &frame))
+        return RescaleRounded(frame, static_cast<int64_t>(frameNum_) * track.timeScale,
+                              static_cast<int64_t>(frameDen_) * track.timeBaseNum, kRoundNearest);
+      return RescaleRounded(t, num, den, kRoundNearest);
+    };
     pts = convert(packet.pts);
     dts = convert(packet.dts);
     if (dts == kNoPacketTime) dts = pts;

@@ -83,6 +83,9 @@ class LMp4WriterBase : public LMuxWriter {
  private:
   friend class LMp4MovieWriter;
   bool AddSample(int32_t stream, const uint8_t* data, uint64_t size, int64_t pts, int64_t dts, bool key);
+  // The frame of the video rate whose time, rounded to the packet's tick
+  // (tickNum / tickDen s), is t; false for a time off that grid.
+  bool FrameOfPacketTime(int64_t t, int32_t tickNum, int32_t tickDen, int64_t* frame) const;
   void CaptureParameterSets(LMp4WriterTrack& track, const uint8_t* data, uint64_t size);
   void RewriteHeader();
   // The movie box into the reserved region (false, nothing written, when it

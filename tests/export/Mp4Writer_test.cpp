@@ -2,6 +2,7 @@
 // edit lists it writes, the rotation matrix, 64-bit sizes and offsets past
 // 4 GiB (over an output that only pretends to hold the data), a movie box
 // that outgrows its reservation, and write errors that stick.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -117,21 +118,46 @@ TEST(Mp4Writer, TimeScalesAndTrackIndices) {
   EXPECT_EQ(mpeg4.Mp4AddVideoTrack(640, 360, 25), -1);
 }
 
-// Video track only (25 fps, time base ms), with the given packets.
+// Video track only (25 fps unless given, time base ms), with the given packets.
 std::string WriteVideo(LOutputType type, const std::vector<LStreamPacket>& packets, int32_t rotation = 0,
-                       int32_t width = 640, int32_t height = 360) {
+                       int32_t width = 640, int32_t height = 360, double fps = 25) {
   LFakeOutput out;
   {
     std::unique_ptr<LMp4WriterBase> w;
     if (type == kOutputMov) w = std::make_unique<LMovWriter>(Settings(type), &out);
     else w = std::make_unique<LMp4Writer>(Settings(type), &out);
-    EXPECT_EQ(w->Mp4AddVideoTrack(width, height, 25), 0);
+    EXPECT_EQ(w->Mp4AddVideoTrack(width, height, fps), 0);
     w->rotation = rotation;
     EXPECT_TRUE(w->Begin());
     for (const LStreamPacket& p : packets) EXPECT_TRUE(w->WritePacket(p, 0));
     EXPECT_TRUE(w->Finish());
   }
   return out.All();
+}
+
+TEST(Mp4Writer, MillisecondFrameTimesLandOnTheFrameGrid) {
+  // Frame n stamped round(n * 1000 / rate) ms, as the export hands them over:
+  // every sample lasts one frame (one time-to-sample entry), none 1 ms short.
+  std::string a = "aaaa";
+  for (double fps : {30.0, 30000.0 / 1001}) {
+    std::vector<LStreamPacket> packets;
+    for (int n = 0; n < 10; ++n) {
+      int64_t ms = static_cast<int64_t>(std::floor(n * 1000.0 / fps + 0.5));
+      packets.push_back(Packet(a, ms, ms, true));
+    }
+    std::string file = WriteVideo(kOutputMp4, packets, 0, 640, 360, fps);
+    size_t stts = FindBox(file, "moov/trak/mdia/minf/stbl/stts");
+    ASSERT_NE(stts, std::string::npos);
+    EXPECT_EQ(Be32(file, stts + 12), 1u) << fps;
+    EXPECT_EQ(Be32(file, stts + 16), 10u) << fps;
+    EXPECT_EQ(Be32(file, stts + 20), fps == 30.0 ? 512u : 1001u) << fps;
+  }
+  // Times off the grid keep their own spacing.
+  std::string file = WriteVideo(kOutputMp4, {Packet(a, 0, 0, true), Packet(a, 10, 10, true), Packet(a, 20, 20, true)},
+                                0, 640, 360, 30.0);
+  size_t stts = FindBox(file, "moov/trak/mdia/minf/stbl/stts");
+  ASSERT_NE(stts, std::string::npos);
+  EXPECT_EQ(Be32(file, stts + 20), 154u);  // 10 ms of 1/15360 s, rounded
 }
 
 TEST(Mp4Writer, SyncSamplesCompositionOffsetsAndEditLists) {

@@ -37,20 +37,6 @@ const std::string& BFrameClip() {
   return path;
 }
 
-// ffmpeg's decode of a file's pictures as packed RGB, one block a frame.
-std::vector<std::string> DecodePictures(const std::string& file) {
-  std::string raw = file + ".rgb";
-  std::string command = "ffmpeg -nostdin -v error -y -i '" + file + "' -map 0:v:0 -fps_mode passthrough -pix_fmt rgb24 "
-                        "-f rawvideo '" + raw + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(raw, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t frame = size_t{kWidth} * kHeight * 3;
-  std::vector<std::string> frames;
-  for (size_t at = 0; at + frame <= all.size(); at += frame) frames.push_back(all.substr(at, frame));
-  return frames;
-}
-
 // ffmpeg's decode of a file's sound as 48 kHz stereo floats.
 std::vector<float> DecodeSound(const std::string& file) {
   std::string raw = file + ".f32";
@@ -61,16 +47,6 @@ std::vector<float> DecodeSound(const std::string& file) {
   std::vector<float> values(all.size() / sizeof(float));
   std::memcpy(values.data(), all.data(), values.size() * sizeof(float));
   return values;
-}
-
-double Psnr(const std::string& a, const std::string& b) {
-  if (a.size() != b.size() || a.empty()) return 0.0;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
-    sum += d * d;
-  }
-  return sum == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
 }
 
 TEST_F(BFrameExport, AnH264ClipWithBFramesExportsFrameForFrameWithItsSound) {

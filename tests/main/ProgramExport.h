@@ -4,6 +4,9 @@
 // current sequence queued for export to MP4 as the export command does.
 #pragma once
 
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,31 @@
 #include "render/SequenceFrameSource.h"
 
 namespace program_test {
+
+// ffmpeg's decode of a file's pictures as packed RGB, one block a frame.
+inline std::vector<std::string> DecodePictures(const std::string& file) {
+  std::string raw = file + ".rgb";
+  std::string command = "ffmpeg -nostdin -v error -y -i '" + file + "' -map 0:v:0 -fps_mode passthrough -pix_fmt rgb24 "
+                        "-f rawvideo '" + raw + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(raw, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t frame = size_t{kWidth} * kHeight * 3;
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + frame <= all.size(); at += frame) frames.push_back(all.substr(at, frame));
+  return frames;
+}
+
+// Two pictures' peak signal-to-noise ratio in dB; 100 for equal ones.
+inline double Psnr(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
+    sum += d * d;
+  }
+  return sum == 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
 
 inline LHandle TrackOf(const LSequence& s, int32_t kind) {
   for (const LTrack* t = s.GetTracks(); t; t = t->next)
@@ -96,17 +124,17 @@ class ProgramExportFixture : public ::testing::Test {
   // What the main window's export command hands the queue for the current
   // sequence: its picture at the media's size and rate, its sound at 48 kHz
   // stereo, H.264 and AAC in MP4.
-  uint64_t Queue(LProject& project, const std::string& file) {
+  uint64_t Queue(LProject& project, const std::string& file, double rate = kRate) {
     LSequence& s = *project.GetCurrentSequence();
     LVideoFormat format;
     format.image.Set(kPixelBgra32, kWidth, kHeight);
-    format.frameRate = kRate;
+    format.frameRate = rate;
     LExportJobInput input;
     input.project = &project;
     input.video = LFrameSourcePtr(new LSequenceFrameSource(s, project, format, LSequenceSourceOptions()));
     input.audio = s.CreateAudioSourceWithFormat(&project, 0, 48000, 2);
     input.settings = Mp4Settings();
-    input.settings.frameRate = kRate;
+    input.settings.frameRate = rate;
     SetPath(input.destination.filePath, U16(file));
     return QueueExport(queue_, list_, input, 0, 0);
   }
