@@ -1,0 +1,293 @@
+#include "image/indexed/ColorOctree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/CheckedAlloc.h"
+#include "image/indexed/ColorPalette.h"
+
+LColorOctreeNode* LColorOctreeNode::CreateChild() { return CheckedNew<LColorOctreeNode>(); }
+
+void LColorOctreeNode::MergeChildColors(const LColorOctreeNode* list) {
+  uint64_t sum[3] = {0, 0, 0};
+  uint64_t n = 0;
+  for (const LColorOctreeNode* p = list; p; p = p->next, ++n) {
+    for (int c = 0; c < 3; ++c) sum[c] += p->colour.channel[c];
+  }
+  if (n == 0) return;
+  for (int c = 0; c < 3; ++c) colour.channel[c] = static_cast<uint8_t>(sum[c] / n);
+}
+
+bool LColorOctreeNode::HasChildren() const {
+  if (!children) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (children[i]) return true;
+  }
+  return false;
+}
+
+namespace {
+
+void DestroyChildren(LColorOctreeNode* node) {
+  if (!node->children) return;
+  for (int i = 0; i < 8; ++i) DestroyOctreeNode(node->children[i]);
+  CheckedFree(node->children);
+  node->children = nullptr;
+}
+
+}  // namespace
+
+void DestroyOctreeNode(LColorOctreeNode* node) {
+  if (!node) return;
+  DestroyChildren(node);
+  delete node;
+}
+
+bool AllocOctreeChildren(LColorOctreeNode* node) {
+  CheckedFree(node->children);
+  node->children = static_cast<LColorOctreeNode**>(CheckedMalloc(8 * sizeof(LColorOctreeNode*)));
+  if (!node->children) return false;
+  std::memset(node->children, 0, 8 * sizeof(LColorOctreeNode*));
+  return true;
+}
+
+bool InsertOctreeColor(LColorOctreeNode* node, const LOctreeColor& colour, int level) {
+  for (;;) {
+    if (level >= 8) {
+      node->colour = colour;
+      ++node->count;
+      return false;
+    }
+    if (node->count == 0) {
+      if (!node->HasChildren()) {
+        node->colour = colour;
+        node->count = 1;
+        return true;
+      }
+      const int i = colour.ChildIndex(level);
+      LColorOctreeNode* child = node->children[i];
+      if (!child) {
+        child = LColorOctreeNode::CreateChild();
+        if (!child) return false;
+        node->children[i] = child;
+        child->colour = colour;
+        child->count = 1;
+        return true;
+      }
+      node = child;
+      ++level;
+      continue;
+    }
+    if (node->colour == colour) {
+      ++node->count;
+      return false;
+    }
+    // Push the leaf one level down, then place the new colour beside it.
+    if (!node->children && !AllocOctreeChildren(node)) return false;
+    LColorOctreeNode* pushed = LColorOctreeNode::CreateChild();
+    if (!pushed) return false;
+    pushed->colour = node->colour;
+    pushed->count = node->count;
+    const int j = node->colour.ChildIndex(level);
+    DestroyOctreeNode(node->children[j]);
+    node->children[j] = pushed;
+    node->count = 0;
+  }
+}
+
+void CountOctreeLeaves(const LColorOctreeNode* node, uint64_t& leaves, uint64_t& pixels) {
+  if (node->children) {
+    for (int i = 0; i < 8; ++i) {
+      if (node->children[i]) CountOctreeLeaves(node->children[i], leaves, pixels);
+    }
+  }
+  if (node->count != 0) {
+    ++leaves;
+    pixels += node->count;
+  }
+}
+
+void MergeOctreeSubtree(LColorOctreeNode* node) {
+  if (!node->children) return;
+  LColorOctreeNode* list = nullptr;
+  for (int i = 0; i < 8; ++i) {
+    LColorOctreeNode* child = node->children[i];
+    if (!child) continue;
+    node->children[i] = nullptr;
+    MergeOctreeSubtree(child);
+    node->count += child->count;
+    child->next = list;
+    list = child;
+  }
+  if (!list) return;
+  node->MergeChildColors(list);
+  while (list) {
+    LColorOctreeNode* next = list->next;
+    DestroyOctreeNode(list);
+    list = next;
+  }
+}
+
+LColorOctreeNode* FindOctreeMergeCandidate(LColorOctreeNode* node, int& depth, uint64_t& pixels, uint64_t& leaves) {
+  if (node->count != 0 || !node->children) {
+    pixels = node->count;
+    leaves = node->count != 0 ? 1 : 0;
+    return node;
+  }
+  LColorOctreeNode* best = nullptr;
+  int bestDepth = 0;
+  uint64_t bestPixels = 0;
+  uint64_t bestLeaves = 0;
+  uint64_t sumPixels = 0;
+  uint64_t sumLeaves = 0;
+  for (int i = 0; i < 8; ++i) {
+    LColorOctreeNode* child = node->children[i];
+    if (!child) continue;
+    int d = depth + 1;
+    uint64_t p = 0;
+    uint64_t l = 0;
+    LColorOctreeNode* candidate = FindOctreeMergeCandidate(child, d, p, l);
+    sumPixels += p;
+    sumLeaves += l;
+    if (l > 1 && (!best || p < bestPixels || (p == bestPixels && d > bestDepth))) {
+      best = candidate;
+      bestDepth = d;
+      bestPixels = p;
+      bestLeaves = l;
+    }
+  }
+  if (best) {
+    depth = bestDepth;
+    pixels = bestPixels;
+    leaves = bestLeaves;
+    return best;
+  }
+  pixels = sumPixels;
+  leaves = sumLeaves;
+  return node;
+}
+
+namespace {
+
+uint64_t CountInteriorNodes(const LColorOctreeNode* node) {
+  uint64_t n = 0;
+  if (!node->children) return 0;
+  for (int i = 0; i < 8; ++i) {
+    const LColorOctreeNode* child = node->children[i];
+    if (child && child->count == 0) n += 1 + CountInteriorNodes(child);
+  }
+  return n;
+}
+
+// Fills records in tree order and returns the pixel total of the node's
+// subtree, so that every total is computed once.
+uint64_t FillRecords(LColorOctreeNode* node, int depth, LOctreeReduceRecord* records, uint64_t& used) {
+  uint64_t total = node->count;
+  if (!node->children) return total;
+  for (int i = 0; i < 8; ++i) {
+    LColorOctreeNode* child = node->children[i];
+    if (!child) continue;
+    if (child->count != 0) {
+      uint64_t leaves = 0;
+      CountOctreeLeaves(child, leaves, total);
+      continue;
+    }
+    LOctreeReduceRecord& record = records[used++];
+    record.node = child;
+    record.depth = depth + 1;
+    record.total = FillRecords(child, depth + 1, records, used);
+    total += record.total;
+  }
+  return total;
+}
+
+}  // namespace
+
+LOctreeReduceRecord* CollectOctreeInteriorNodes(LColorOctreeNode* node, uint64_t& count) {
+  count = 0;
+  const uint64_t n = CountInteriorNodes(node);
+  if (n == 0) return nullptr;
+  auto* records = static_cast<LOctreeReduceRecord*>(CheckedMalloc(n * sizeof(LOctreeReduceRecord)));
+  if (!records) return nullptr;
+  uint64_t used = 0;
+  FillRecords(node, 0, records, used);
+  std::stable_sort(records, records + used, [](const LOctreeReduceRecord& a, const LOctreeReduceRecord& b) {
+    return a.total < b.total || (a.total == b.total && a.depth > b.depth);
+  });
+  count = used;
+  return records;
+}
+
+LOctree::~LOctree() {
+  if (!root_.children) return;
+  for (int i = 0; i < 8; ++i) DestroyOctreeNode(root_.children[i]);
+  CheckedFree(root_.children);
+}
+
+void LOctree::Reduce(int mode) {
+  if (leafCount_ <= leafLimit_) return;
+  if (mode == 0) {
+    while (leafCount_ > leafLimit_) {
+      int depth = 0;
+      uint64_t pixels = 0;
+      uint64_t leaves = 0;
+      LColorOctreeNode* candidate = FindOctreeMergeCandidate(&root_, depth, pixels, leaves);
+      if (!candidate || leaves <= 1) break;
+      MergeOctreeSubtree(candidate);
+      leafCount_ = leafCount_ - leaves + 1;
+    }
+    return;
+  }
+  uint64_t count = 0;
+  LOctreeReduceRecord* records = CollectOctreeInteriorNodes(&root_, count);
+  for (uint64_t i = 0; i < count && leafCount_ > leafLimit_; ++i) {
+    LColorOctreeNode* node = records[i].node;
+    uint64_t leaves = node->count != 0 ? 1 : 0;
+    uint64_t pixels = 0;
+    if (node->children) {
+      for (int c = 0; c < 8; ++c) {
+        if (node->children[c]) CountOctreeLeaves(node->children[c], leaves, pixels);
+      }
+    }
+    MergeOctreeSubtree(node);
+    leafCount_ = leafCount_ - leaves + 1;
+  }
+  CheckedFree(records);
+}
+
+namespace {
+
+void AppendLeaves(const LColorOctreeNode* node, LColorPalette& palette, uint64_t& written) {
+  if (!node->children) return;
+  for (int i = 0; i < 8; ++i) {
+    const LColorOctreeNode* child = node->children[i];
+    if (!child) continue;
+    if (child->count != 0) {
+      if (written < palette.count) {
+        LPaletteColor& entry = palette.entries[written++];
+        entry.blue = child->colour.channel[0];
+        entry.green = child->colour.channel[1];
+        entry.red = child->colour.channel[2];
+      }
+      continue;
+    }
+    AppendLeaves(child, palette, written);
+  }
+}
+
+}  // namespace
+
+void LOctree::WritePalette(LColorPalette& palette) {
+  Reduce(1);
+  if (!palette.Reset(leafCount_)) return;
+  uint64_t written = 0;
+  if (root_.count != 0) {
+    if (palette.count) {
+      palette.entries[0] = {root_.colour.channel[0], root_.colour.channel[1], root_.colour.channel[2]};
+      written = 1;
+    }
+  } else {
+    AppendLeaves(&root_, palette, written);
+  }
+  palette.Shrink(written);
+}
