@@ -103,9 +103,10 @@ LFrameSourcePtr LRenderNodes::CreateGradientFrameSource(const LRenderOutput& out
                                                         const float* end, int64_t duration, int32_t gradientType) {
   if (!colours || !positions || !start || !end || count < 1) return LFrameSourcePtr();
   LFrameSourcePtr gradient(CheckedNew<LGradientFrameSource>(OutputFormat(output), colours, positions, count, start,
-                                                            end, duration, gradientType));
+                                                            end, duration, gradientType, false));
   if (gradient->IsNull()) return gradient;
-  // One still frame, held over the clip's played duration.
+  // The time line plays frames at the output's rate: the picture is drawn
+  // once and given at every frame time of the clip.
   return LFrameSourcePtr(CheckedNew<LTimeWindowSource>(gradient, 0, duration));
 }
 

@@ -28,7 +28,7 @@ class LRenderNodes : public LRenderNodeFactory {
                                             bool stereoStretch, int64_t duration) override;
   LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,
                                          int64_t duration) override;
-  // The gradient still of a blank clip, held over its duration.
+  // The gradient of a blank clip, drawn once and given at every frame time.
   LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
                                             const float* positions, int32_t count, const float from[2],
                                             const float to[2], int64_t duration, int32_t gradientType) override;

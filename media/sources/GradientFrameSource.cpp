@@ -44,8 +44,9 @@ void ComputeRadialGradientPositions(const float* positions, int32_t count, doubl
 
 LGradientFrameSource::LGradientFrameSource(const LVideoFormat& output, const uint32_t* colours,
                                            const float* positions, int32_t count, const float start[2],
-                                           const float end[2], int64_t duration, int32_t gradientType)
-    : gradientType_(gradientType) {
+                                           const float end[2], int64_t duration, int32_t gradientType, bool still)
+    : gradientType_(gradientType), still_(still) {
+  frameMs_ = output.frameRate > 0.0 ? 1000.0 / output.frameRate : 0.0;
   format = output;
   length = duration;
   if (static_cast<uint32_t>(format.image.format) > 9) {
@@ -131,18 +132,38 @@ bool LGradientFrameSource::Draw(LImageBuffer& bgra) const {
 }
 
 bool LGradientFrameSource::ReadFrame(LProgressSink&, LVideoFrame& frame, uint32_t) {
-  if (nullKind != kFrameNullNone || delivered_) return false;
-  frame.Prepare(format.image, 0, true);
+  if (nullKind != kFrameNullNone) return false;
+  if (still_ && delivered_) return false;
+  if (!still_ && (currentMs_ >= static_cast<double>(length) || frameMs_ <= 0.0)) return false;
   frame.flags = 0;
+  if (!still_ && drawn_.IsValid()) {
+    frame.Prepare(format.image, static_cast<int64_t>(currentMs_), false);
+    if (!frame.buffer.CopyFrom(drawn_)) return false;
+    frame.time = static_cast<int64_t>(currentMs_);
+    currentMs_ += frameMs_;
+    return true;
+  }
+  frame.Prepare(format.image, still_ ? 0 : static_cast<int64_t>(currentMs_), true);
   if (!frame.buffer.IsValid()) return false;
+  bool ok;
+  if (format.image.format == kPixelBgra32) {
+    ok = Draw(frame.buffer);
+  } else {
+    LImageBuffer bgra;
+    bgra.Allocate(LImageFormat(kPixelBgra32, format.image.width, format.image.height));
+    ok = bgra.IsValid() && Draw(bgra) && frame.buffer.ConvertFrom(bgra);
+  }
+  if (!ok) return false;
   delivered_ = true;
-  if (format.image.format == kPixelBgra32) return Draw(frame.buffer);
-  LImageBuffer bgra;
-  bgra.Allocate(LImageFormat(kPixelBgra32, format.image.width, format.image.height));
-  return bgra.IsValid() && Draw(bgra) && frame.buffer.ConvertFrom(bgra);
+  if (!still_) {
+    drawn_.CopyFrom(frame.buffer);
+    currentMs_ += frameMs_;
+  }
+  return true;
 }
 
-bool LGradientFrameSource::Seek(int64_t) {
+bool LGradientFrameSource::Seek(int64_t timeMs) {
   delivered_ = false;
+  if (!still_) currentMs_ = timeMs < 0 ? 0.0 : static_cast<double>(timeMs);
   return true;
 }

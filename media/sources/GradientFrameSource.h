@@ -1,10 +1,13 @@
 // LGradientFrameSource: the frames of a blank clip filled with a linear or
-// radial colour gradient. It is a still: one frame per seek, at time 0.
+// radial colour gradient. As a still it gives one frame per seek, at time
+// 0; otherwise the same picture at every frame time of the output's rate
+// until the duration (for a time line that plays frames at a rate).
 #pragma once
 
 #include <cstdint>
 
 #include "frame/FrameSource.h"
+#include "frame/ImageBuffer.h"
 
 inline constexpr int32_t kGradientLinear = 4;  // any other type is radial
 
@@ -14,11 +17,15 @@ class LGradientFrameSource : public LFrameSource {
   // 0 to 1; start and end {x, y} in fractions of the frame. Output formats
   // above 9 (YUV, indexed, none) become BGRA32 of the same size.
   LGradientFrameSource(const LVideoFormat& output, const uint32_t* colours, const float* positions, int32_t count,
-                       const float start[2], const float end[2], int64_t duration, int32_t gradientType);
+                       const float start[2], const float end[2], int64_t duration, int32_t gradientType,
+                       bool still = true);
   ~LGradientFrameSource() override;
 
-  // One frame, then false until the next seek.
+  // A still: one frame, then false until the next seek. Otherwise frames at
+  // the current time, which advances by the frame duration, while it lies
+  // before the duration; the picture is drawn once.
   bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override;
+  // A still re-arms its frame; otherwise the current time moves.
   bool Seek(int64_t timeMs) override;
 
  private:
@@ -30,7 +37,11 @@ class LGradientFrameSource : public LFrameSource {
   float start_[2];
   float end_[2];
   int32_t gradientType_;
+  bool still_;
   bool delivered_ = false;
+  double currentMs_ = 0.0;
+  double frameMs_ = 0.0;
+  LImageBuffer drawn_;  // the picture of a source that is no still
 };
 
 // The interpolation positions of the radial gradient (count + 1 entries,

@@ -1,6 +1,8 @@
 // The gradient still of blank clips: one frame per seek, the radial
 // interpolation positions, the output format, and the colours along a
 // linear and a radial gradient.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/SilentProgressSink.h"
@@ -69,4 +71,25 @@ TEST(GradientFrameSource, RadialPositionsAndColours) {
   EXPECT_GT(Pixel(frame, 20, 20)[1], 240);
   EXPECT_LT(Pixel(frame, 0, 0)[1], 5);
   EXPECT_LT(Pixel(frame, 20, 10)[1], Pixel(frame, 20, 15)[1]);
+}
+
+TEST(GradientFrameSource, AtTheRateWhenNoStill) {
+  const uint32_t colours[2] = {0xFF00FF00, 0xFF00FF00};
+  const float positions[2] = {0.0f, 1.0f};
+  const float from[2] = {0.0f, 0.0f};
+  const float to[2] = {0.0f, 1.0f};
+  LGradientFrameSource source(Output(kPixelBgr24, 8, 8), colours, positions, 2, from, to, 200, kGradientLinear,
+                              false);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  std::vector<int64_t> times;
+  while (source.ReadFrame(sink, frame, 0)) {
+    times.push_back(frame.time);
+    EXPECT_EQ(frame.buffer.format, kPixelBgr24);
+    EXPECT_EQ(frame.buffer.GetBits()[1], 255);
+  }
+  EXPECT_EQ(times, (std::vector<int64_t>{0, 40, 80, 120, 160}));
+  ASSERT_TRUE(source.Seek(120));
+  ASSERT_TRUE(source.ReadFrame(sink, frame, 0));
+  EXPECT_EQ(frame.time, 120);
 }
