@@ -6,6 +6,7 @@
 #include "ScratchFolder.h"
 #include "frame/ImageScaling.h"
 #include "frame/PixelCursor.h"
+#include "image/PixelCopies.h"
 #include "image/layout/AlphaRoutines.h"
 #include "image/layout/ImageDrawing.h"
 #include "image/layout/ImageJoins.h"
@@ -262,4 +263,30 @@ TEST(ImageDrawing, AlphaBlendAndClippedRegions) {
   // An image partly off the surface is cut at its edges.
   DrawImageToDC(target, picture, 13, 6);
   EXPECT_EQ(std::memcmp(At(screen, 13, 7), At(picture, 0, 1), 4 * 3), 0);
+}
+
+TEST(FlattenToBgr24, AlphaOverABackground) {
+  struct Case {
+    int32_t format;
+    uint8_t pixel[4];
+    int32_t background;
+    uint8_t expected[3];
+  } cases[] = {
+      {kPixelBgra32, {10, 20, 30, 255}, 0xFFFFFF, {10, 20, 30}},
+      {kPixelBgra32, {10, 20, 30, 0}, 0x102030, {0x30, 0x20, 0x10}},
+      {kPixelBgra32, {0, 0, 0, 128}, 0xFFFFFF, {127, 127, 127}},
+      {kPixelRgba32, {200, 0, 0, 255}, 0, {0, 0, 200}},
+      {kPixelArgb1555, {0xFF, 0x7F, 0, 0}, 0, {0, 0, 0}},
+      {kPixelArgb1555, {0xFF, 0xFF, 0, 0}, 0, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    LImageBuffer source;
+    source.Allocate(LImageFormat(c.format, 1, 1));
+    std::memcpy(source.GetBits(), c.pixel, c.format == kPixelArgb1555 ? 2 : 4);
+    LImageBuffer flat;
+    ASSERT_TRUE(FlattenToBgr24(source, flat, c.background)) << c.format;
+    EXPECT_EQ(std::vector<uint8_t>(flat.GetBits(), flat.GetBits() + 3),
+              std::vector<uint8_t>(c.expected, c.expected + 3))
+        << c.format << " " << int(c.pixel[3]);
+  }
 }
