@@ -65,6 +65,34 @@ void BM_OctreeDitherOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_OctreeDitherOurs)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above.
+void BM_OctreePaletteOurs(benchmark::State& state) {
+  LImageBuffer photo;
+  if (!LoadPhoto(photo)) return state.SkipWithError("no photo");
+  LSilentProgressSink sink;
+  for (auto _ : state) {
+    LColorPalette palette;
+    LPaletteRequest request{&photo, 256, kPaletteOctree, 1, &palette};
+    if (GeneratePalette(sink, request) != 0) state.SkipWithError("palette failed");
+  }
+}
+BENCHMARK(BM_OctreePaletteOurs)->Unit(benchmark::kMillisecond);
+
+void BM_DitherOurs(benchmark::State& state) {
+  LImageBuffer photo;
+  if (!LoadPhoto(photo)) return state.SkipWithError("no photo");
+  LSilentProgressSink sink;
+  LColorPalette palette;
+  LPaletteRequest request{&photo, 256, kPaletteOctree, 1, &palette};
+  if (GeneratePalette(sink, request) != 0) return state.SkipWithError("palette failed");
+  for (auto _ : state) {
+    LImageBuffer indexed;
+    LIndexedConversion conversion{&photo, &palette, &indexed};
+    if (ConvertToIndexedDithered(sink, conversion) != 0) state.SkipWithError("dither failed");
+  }
+}
+BENCHMARK(BM_DitherOurs)->Unit(benchmark::kMillisecond);
+
 // One Python process per iteration; the time is Pillow's call alone.
 void BM_OctreeDitherPillow(benchmark::State& state) {
   if (PhotoPath().empty()) return state.SkipWithError("no photo");

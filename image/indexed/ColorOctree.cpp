@@ -59,24 +59,25 @@ bool InsertOctreeColor(LColorOctreeNode* node, const LOctreeColor& colour, int l
       return false;
     }
     if (node->count == 0) {
+      const int i = colour.ChildIndex(level);
+      LColorOctreeNode* child = node->children ? node->children[i] : nullptr;
+      // The common walk: the colour's child exists, so the node is interior.
+      if (child) {
+        node = child;
+        ++level;
+        continue;
+      }
       if (!node->HasChildren()) {
         node->colour = colour;
         node->count = 1;
         return true;
       }
-      const int i = colour.ChildIndex(level);
-      LColorOctreeNode* child = node->children[i];
-      if (!child) {
-        child = LColorOctreeNode::CreateChild();
-        if (!child) return false;
-        node->children[i] = child;
-        child->colour = colour;
-        child->count = 1;
-        return true;
-      }
-      node = child;
-      ++level;
-      continue;
+      child = LColorOctreeNode::CreateChild();
+      if (!child) return false;
+      node->children[i] = child;
+      child->colour = colour;
+      child->count = 1;
+      return true;
     }
     if (node->colour == colour) {
       ++node->count;
@@ -107,26 +108,36 @@ void CountOctreeLeaves(const LColorOctreeNode* node, uint64_t& leaves, uint64_t&
   }
 }
 
-void MergeOctreeSubtree(LColorOctreeNode* node) {
-  if (!node->children) return;
+namespace {
+
+// Merges the subtree into the node and returns how many leaves it held (the
+// node included when it held pixels itself).
+uint64_t MergeCounting(LColorOctreeNode* node) {
+  uint64_t leaves = node->count != 0 ? 1 : 0;
+  if (!node->children) return leaves;
   LColorOctreeNode* list = nullptr;
   for (int i = 0; i < 8; ++i) {
     LColorOctreeNode* child = node->children[i];
     if (!child) continue;
     node->children[i] = nullptr;
-    MergeOctreeSubtree(child);
+    leaves += child->children ? MergeCounting(child) : (child->count != 0 ? 1 : 0);
     node->count += child->count;
     child->next = list;
     list = child;
   }
-  if (!list) return;
+  if (!list) return leaves;
   node->MergeChildColors(list);
   while (list) {
     LColorOctreeNode* next = list->next;
     DestroyOctreeNode(list);
     list = next;
   }
+  return leaves;
 }
+
+}  // namespace
+
+void MergeOctreeSubtree(LColorOctreeNode* node) { MergeCounting(node); }
 
 LColorOctreeNode* FindOctreeMergeCandidate(LColorOctreeNode* node, int& depth, uint64_t& pixels, uint64_t& leaves) {
   if (node->count != 0 || !node->children) {
@@ -203,6 +214,12 @@ uint64_t FillRecords(LColorOctreeNode* node, int depth, LOctreeReduceRecord* rec
 
 }  // namespace
 
+bool ReduceOrderBefore(const LOctreeReduceRecord& a, const LOctreeReduceRecord& b) {
+  if (a.total != b.total) return a.total < b.total;
+  if (a.depth != b.depth) return a.depth > b.depth;
+  return a.order < b.order;
+}
+
 LOctreeReduceRecord* CollectOctreeInteriorNodes(LColorOctreeNode* node, uint64_t& count) {
   count = 0;
   const uint64_t n = CountInteriorNodes(node);
@@ -211,14 +228,14 @@ LOctreeReduceRecord* CollectOctreeInteriorNodes(LColorOctreeNode* node, uint64_t
   if (!records) return nullptr;
   uint64_t used = 0;
   FillRecords(node, 0, records, used);
-  std::stable_sort(records, records + used, [](const LOctreeReduceRecord& a, const LOctreeReduceRecord& b) {
-    return a.total < b.total || (a.total == b.total && a.depth > b.depth);
-  });
+  for (uint64_t i = 0; i < used; ++i) records[i].order = i;
+  std::sort(records, records + used, ReduceOrderBefore);
   count = used;
   return records;
 }
 
 LOctree::~LOctree() {
+  CheckedFree(records_);
   if (!root_.children) return;
   for (int i = 0; i < 8; ++i) DestroyOctreeNode(root_.children[i]);
   CheckedFree(root_.children);
@@ -238,21 +255,30 @@ void LOctree::Reduce(int mode) {
     }
     return;
   }
-  uint64_t count = 0;
-  LOctreeReduceRecord* records = CollectOctreeInteriorNodes(&root_, count);
-  for (uint64_t i = 0; i < count && leafCount_ > leafLimit_; ++i) {
-    LColorOctreeNode* node = records[i].node;
-    uint64_t leaves = node->count != 0 ? 1 : 0;
-    uint64_t pixels = 0;
-    if (node->children) {
-      for (int c = 0; c < 8; ++c) {
-        if (node->children[c]) CountOctreeLeaves(node->children[c], leaves, pixels);
-      }
-    }
-    MergeOctreeSubtree(node);
+  // The records in tree order, then taken smallest first from a heap: the
+  // order of the sorted list, without sorting the records never reached.
+  uint64_t used = 0;
+  if (!GrowRecords(CountInteriorNodes(&root_))) return;
+  FillRecords(&root_, 0, records_, used);
+  for (uint64_t i = 0; i < used; ++i) records_[i].order = i;
+  auto later = [](const LOctreeReduceRecord& a, const LOctreeReduceRecord& b) { return ReduceOrderBefore(b, a); };
+  std::make_heap(records_, records_ + used, later);
+  while (used > 0 && leafCount_ > leafLimit_) {
+    std::pop_heap(records_, records_ + used, later);
+    const uint64_t leaves = MergeCounting(records_[--used].node);
     leafCount_ = leafCount_ - leaves + 1;
   }
-  CheckedFree(records);
+}
+
+bool LOctree::GrowRecords(uint64_t n) {
+  if (n <= recordCapacity_) return true;
+  const uint64_t capacity = n < 2 * recordCapacity_ ? 2 * recordCapacity_ : n;
+  auto* grown = static_cast<LOctreeReduceRecord*>(CheckedMalloc(capacity * sizeof(LOctreeReduceRecord)));
+  if (!grown) return false;
+  CheckedFree(records_);
+  records_ = grown;
+  recordCapacity_ = capacity;
+  return true;
 }
 
 namespace {

@@ -60,7 +60,10 @@ struct LOctreeReduceRecord {
   LColorOctreeNode* node = nullptr;
   int depth = 0;
   uint64_t total = 0;  // pixels of the node's subtree
+  uint64_t order = 0;  // place in tree order
 };
+// The reduction order: ascending total, deeper first, then tree order.
+bool ReduceOrderBefore(const LOctreeReduceRecord& a, const LOctreeReduceRecord& b);
 // Every interior node below the node (not the node itself), ordered by
 // ascending pixel total, deeper first on equal totals, then in tree order;
 // so each node stands after all of its interior descendants. count gets the
@@ -93,7 +96,12 @@ class LOctree {
   const LColorOctreeNode& Root() const { return root_; }
 
  private:
+  bool GrowRecords(uint64_t n);
+
   LColorOctreeNode root_;
   uint64_t leafLimit_;
   uint64_t leafCount_ = 0;
+  // The records of a mode-1 reduction, kept between the prunes.
+  LOctreeReduceRecord* records_ = nullptr;
+  uint64_t recordCapacity_ = 0;
 };

@@ -30,15 +30,15 @@ uint64_t RowPixelBytes(const LImageBuffer& image) {
                                            : static_cast<uint64_t>(image.width) * BytesPerPixel(image.format);
 }
 
-struct LPlaneView {
+struct LJoinPlane {
   uint8_t* bits = nullptr;
   uint64_t stride = 0;
   int64_t rows = 0;
   uint64_t width = 0;  // bytes of pixels in a row
 };
 
-LPlaneView PlaneOf(const LImageBuffer& image, int plane) {
-  LPlaneView view;
+LJoinPlane PlaneOf(const LImageBuffer& image, int plane) {
+  LJoinPlane view;
   uint8_t* base = const_cast<LImageBuffer&>(image).GetBits();
   if (!base) return view;
   if (plane == 0) {
@@ -53,7 +53,7 @@ LPlaneView PlaneOf(const LImageBuffer& image, int plane) {
   return view;
 }
 
-void JoinPlaneSideBySide(const LPlaneView& d, const LPlaneView& l, const LPlaneView& r) {
+void JoinPlaneSideBySide(const LJoinPlane& d, const LJoinPlane& l, const LJoinPlane& r) {
   if (!d.bits || !l.bits || !r.bits || d.stride < l.width + r.width) return;
   for (int64_t y = 0; y < d.rows && y < l.rows && y < r.rows; ++y) {
     uint8_t* row = d.bits + d.stride * y;
@@ -62,10 +62,10 @@ void JoinPlaneSideBySide(const LPlaneView& d, const LPlaneView& l, const LPlaneV
   }
 }
 
-void StackPlanes(const LPlaneView& d, const LPlaneView& t, const LPlaneView& b) {
+void StackPlanes(const LJoinPlane& d, const LJoinPlane& t, const LJoinPlane& b) {
   if (!d.bits || !t.bits || !b.bits) return;
   int64_t out = 0;
-  for (const LPlaneView* s : {&t, &b}) {
+  for (const LJoinPlane* s : {&t, &b}) {
     const uint64_t bytes = s->width < d.stride ? s->width : d.stride;
     for (int64_t y = 0; y < s->rows && out < d.rows; ++y, ++out) {
       std::memcpy(d.bits + d.stride * out, s->bits + s->stride * y, bytes);

@@ -16,6 +16,7 @@
 #include "image/indexed/GifWriter.h"
 #include "image/indexed/IndexedConversion.h"
 #include "image/indexed/MedianCut.h"
+#include "image/indexed/NearestColorCache.h"
 #include "image/indexed/PaletteGeneration.h"
 
 namespace {
@@ -27,23 +28,6 @@ LOctreeColor Colour(uint8_t b, uint8_t g, uint8_t r) {
   c.channel[2] = r;
   return c;
 }
-
-// While alive, CheckedMalloc fails for blocks of exactly one size.
-class ExactSizeFailure {
- public:
-  explicit ExactSizeFailure(size_t size) {
-    Size() = size;
-    SetRawAllocatorForTesting(&Allocate);
-  }
-  ~ExactSizeFailure() { SetRawAllocatorForTesting(nullptr); }
-
- private:
-  static size_t& Size() {
-    static size_t size = 0;
-    return size;
-  }
-  static void* Allocate(size_t n) { return n == Size() ? nullptr : std::malloc(n); }
-};
 
 void FillBgra(LImageBuffer& image, int w, int h, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
   image.Allocate(LImageFormat(kPixelBgra32, w, h));
@@ -493,5 +477,28 @@ TEST(PaletteGeneration, PhotoErrorNearPillowQuantize) {
     }
     error /= 3.0 * w * h;
     EXPECT_LE(error, 1.5 * pillowError) << "method " << method << " pillow " << pillowError;
+  }
+}
+
+TEST(NearestColorCache, AgreesWithThePalettesOwnSearch) {
+  // Palettes with repeated colours (ties go to the lowest index) and a
+  // transparent entry that is never chosen.
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (uint64_t size : {1u, 2u, 7u, 64u, 256u}) {
+    LColorPalette palette(size);
+    for (uint64_t i = 0; i < size; ++i) palette.entries[i] = {next(), static_cast<uint8_t>(next() & 0xF0), next()};
+    if (size > 2) {
+      palette.entries[size - 1] = palette.entries[0];
+      palette.transparentIndex = 1;
+    }
+    LNearestColorCache cache(palette);
+    for (int k = 0; k < 4000; ++k) {
+      const uint8_t b = next(), g = next(), r = next();
+      ASSERT_EQ(cache.FindNearestCached(b, g, r), palette.FindNearest(b, g, r)) << size << " " << k;
+    }
   }
 }

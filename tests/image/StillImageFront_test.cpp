@@ -39,23 +39,6 @@ int Save(const std::u16string& path, const LImageBuffer& source, LProgressSink& 
   return WriteImageFile(sink, request);
 }
 
-// While alive, CheckedMalloc fails for blocks of exactly one size.
-class SizeFailingAllocator {
- public:
-  explicit SizeFailingAllocator(size_t size) {
-    Size() = size;
-    SetRawAllocatorForTesting(&Allocate);
-  }
-  ~SizeFailingAllocator() { SetRawAllocatorForTesting(nullptr); }
-
- private:
-  static size_t& Size() {
-    static size_t size = 0;
-    return size;
-  }
-  static void* Allocate(size_t n) { return n == Size() ? nullptr : std::malloc(n); }
-};
-
 // A sink that asks to stop from the n-th cancel test on.
 class CancelLaterSink : public RecordingSink {
  public:
@@ -261,7 +244,7 @@ TEST(ImageMemory, CodesBlocksAndFailedEncodes) {
   const LImageSaveOptions options;
   block.Assign("old bytes");
   {
-    SizeFailingAllocator failing(0x40000 * sizeof(uint32_t));
+    ExactSizeFailure failing(0x40000 * sizeof(uint32_t));
     SaveImageToMemory(picture, block, kMemoryImageGif, options);
   }
   EXPECT_EQ(block.length, 0u);
