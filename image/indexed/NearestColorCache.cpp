@@ -11,8 +11,10 @@ constexpr uint32_t kBucketCount = 1u << 18;
 }
 
 LNearestColorCache::LNearestColorCache(const LColorPalette& palette) : palette_(palette) {
-  buckets_ = static_cast<Bucket**>(CheckedMalloc(sizeof(Bucket*) * kBucketCount));
-  if (buckets_) std::memset(buckets_, 0, sizeof(Bucket*) * kBucketCount);
+  if (palette.count > 0 && palette.count <= 0xFFFF) {
+    buckets_ = static_cast<Bucket**>(CheckedMalloc(sizeof(Bucket*) * kBucketCount));
+    if (buckets_) std::memset(buckets_, 0, sizeof(Bucket*) * kBucketCount);
+  }
   if (palette.count == 0 || palette.count > UINT32_MAX) return;
   byGreen_ = static_cast<Entry*>(CheckedMalloc(sizeof(Entry) * palette.count));
   if (!byGreen_) return;
@@ -75,7 +77,7 @@ uint32_t LNearestColorCache::FindNearestCached(uint8_t blue, uint8_t green, uint
   const uint32_t slot = (blue & 3u) | ((green & 3u) << 2) | ((red & 3u) << 4);
   const uint64_t bit = uint64_t{1} << slot;
   if (!(bucket->answered & bit)) {
-    bucket->index[slot] = Search(blue, green, red);
+    bucket->index[slot] = static_cast<uint16_t>(Search(blue, green, red));
     bucket->answered |= bit;
   }
   return bucket->index[slot];

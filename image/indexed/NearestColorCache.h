@@ -29,7 +29,7 @@ class LNearestColorCache {
  private:
   struct Bucket {
     uint64_t answered = 0;
-    uint32_t index[64];
+    uint16_t index[64];  // palettes above 65535 entries are not cached
   };
   struct Entry {
     uint8_t blue;
