@@ -323,6 +323,15 @@ TEST(GifWriter, SinglePixelTransparencyAndLimits) {
   EXPECT_EQ(gif[16] & 1, 1);
   const int entries = 2 << (gif[30] & 7);
   EXPECT_LE(entries, 256);
+  // Pillow sees the transparent quarter as transparent, the rest opaque.
+  ScratchFolder folder;
+  WriteFileBytes(folder.Native("holes.gif"), gif);
+  int w = 0;
+  int h = 0;
+  const Bytes rgba = PillowRgba(folder.Native("holes.gif"), w, h);
+  ASSERT_EQ(rgba.size(), 40u * 40 * 4);
+  EXPECT_EQ(rgba[(3 * 40 + 3) * 4 + 3], 0);
+  EXPECT_EQ(rgba[(30 * 40 + 30) * 4 + 3], 255);
 
   // Sides and loop counts GIF cannot store are refused, nothing written.
   LImageBuffer wide;
