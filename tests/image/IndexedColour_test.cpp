@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ImageTestSupport.h"
+#include "ProgramOutput.h"
 #include "ScratchFolder.h"
 #include "base/CheckedAlloc.h"
 #include "base/MemoryStreams.h"
@@ -371,17 +372,6 @@ Bytes ExpectedFrame(const LImageBuffer& source) {
   return rgba;
 }
 
-std::string ToolOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 }  // namespace
 
 TEST(GifWriter, AnimatedFileReadByGifsicleFfprobeAndPillow) {
@@ -406,14 +396,14 @@ TEST(GifWriter, AnimatedFileReadByGifsicleFfprobeAndPillow) {
   stream->Release();
   WriteFileBytes(path, Bytes(block.data, block.data + block.length));
 
-  const std::string info = ToolOutput("gifsicle --info '" + path + "' 2>&1");
+  const std::string info = ProgramOutput({"/usr/bin/gifsicle", "--info", path});
   EXPECT_NE(info.find("5 images"), std::string::npos) << info;
   EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
   EXPECT_NE(info.find("delay 0.04s"), std::string::npos) << info;
   EXPECT_NE(info.find("delay 0.08s"), std::string::npos) << info;
 
-  const std::string frames = ToolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                        "stream=nb_read_frames -of default=nw=1:nk=1 '" + path + "'");
+  const std::string frames = ProgramOutput({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=nb_read_frames", "-of", "default=nw=1:nk=1", path});
   EXPECT_EQ(std::atoi(frames.c_str()), 5) << frames;
 
   const std::string raw = path + ".frames";
@@ -424,7 +414,7 @@ TEST(GifWriter, AnimatedFileReadByGifsicleFfprobeAndPillow) {
                              "    im.seek(i)\n"
                              "    print(im.info.get('duration'))\n"
                              "    out.write(im.convert('RGBA').tobytes())\n";
-  std::istringstream pillow(ToolOutput("/usr/bin/python3 -c \"" + script + "\""));
+  std::istringstream pillow(ProgramOutput({"/usr/bin/python3", "-c", script}));
   int count = 0;
   int loop = -1;
   pillow >> count >> loop;
@@ -466,7 +456,7 @@ TEST(PaletteGeneration, PhotoErrorNearPillowQuantize) {
                              "q = im.quantize(256, dither=Image.Dither.NONE).convert('RGB')\n"
                              "a = im.tobytes(); b = q.tobytes()\n"
                              "print(sum((x - y) ** 2 for x, y in zip(a, b)) / len(a))\n";
-  const double pillowError = std::atof(ToolOutput("/usr/bin/python3 -c \"" + script + "\"").c_str());
+  const double pillowError = std::atof(ProgramOutput({"/usr/bin/python3", "-c", script}).c_str());
   ASSERT_GT(pillowError, 0.0);
   for (int32_t method : {kPaletteOctree, kPaletteMedianCut}) {
     LColorPalette palette;
