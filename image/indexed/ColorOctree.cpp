@@ -6,7 +6,51 @@
 #include "base/CheckedAlloc.h"
 #include "image/indexed/ColorPalette.h"
 
-LColorOctreeNode* LColorOctreeNode::CreateChild() { return CheckedNew<LColorOctreeNode>(); }
+namespace {
+
+// Pruning makes and frees nodes by the thousand for every frame: freed
+// nodes wait on a list of the thread's own for the next ones.
+class LOctreeNodeStock {
+ public:
+  ~LOctreeNodeStock() {
+    while (free_) {
+      LColorOctreeNode* next = free_->next;
+      delete free_;
+      free_ = next;
+    }
+  }
+  LColorOctreeNode* Take() {
+    if (!free_) return CheckedNew<LColorOctreeNode>();
+    LColorOctreeNode* node = free_;
+    free_ = node->next;
+    *node = LColorOctreeNode();
+    --count_;
+    return node;
+  }
+  void Give(LColorOctreeNode* node) {
+    if (count_ >= kKept) {
+      delete node;
+      return;
+    }
+    node->next = free_;
+    free_ = node;
+    ++count_;
+  }
+
+ private:
+  static constexpr uint32_t kKept = 16384;
+  LColorOctreeNode* free_ = nullptr;
+  uint32_t count_ = 0;
+};
+
+LOctreeNodeStock& NodeStock() {
+  thread_local LOctreeNodeStock stock;
+  return stock;
+}
+
+}  // namespace
+
+LColorOctreeNode* LColorOctreeNode::CreateChild() { return NodeStock().Take(); }
 
 void LColorOctreeNode::MergeChildColors(const LColorOctreeNode* list) {
   uint64_t sum[3] = {0, 0, 0};
@@ -40,7 +84,7 @@ void DestroyChildren(LColorOctreeNode* node) {
 void DestroyOctreeNode(LColorOctreeNode* node) {
   if (!node) return;
   DestroyChildren(node);
-  delete node;
+  NodeStock().Give(node);
 }
 
 bool AllocOctreeChildren(LColorOctreeNode* node) {
@@ -190,9 +234,11 @@ uint64_t CountInteriorNodes(const LColorOctreeNode* node) {
   return n;
 }
 
-// Fills records in tree order and returns the pixel total of the node's
-// subtree, so that every total is computed once.
-uint64_t FillRecords(LColorOctreeNode* node, int depth, LOctreeReduceRecord* records, uint64_t& used) {
+// Fills records in tree order (as many as capacity holds; used counts them
+// all) and returns the pixel total of the node's subtree, so that every
+// total is computed once.
+uint64_t FillRecords(LColorOctreeNode* node, int depth, LOctreeReduceRecord* records, uint64_t capacity,
+                     uint64_t& used) {
   uint64_t total = node->count;
   if (!node->children) return total;
   for (int i = 0; i < 8; ++i) {
@@ -203,11 +249,15 @@ uint64_t FillRecords(LColorOctreeNode* node, int depth, LOctreeReduceRecord* rec
       CountOctreeLeaves(child, leaves, total);
       continue;
     }
-    LOctreeReduceRecord& record = records[used++];
-    record.node = child;
-    record.depth = depth + 1;
-    record.total = FillRecords(child, depth + 1, records, used);
-    total += record.total;
+    const uint64_t at = used++;
+    const uint64_t childTotal = FillRecords(child, depth + 1, records, capacity, used);
+    if (at < capacity) {
+      records[at].node = child;
+      records[at].depth = depth + 1;
+      records[at].total = childTotal;
+      records[at].order = at;
+    }
+    total += childTotal;
   }
   return total;
 }
@@ -227,8 +277,7 @@ LOctreeReduceRecord* CollectOctreeInteriorNodes(LColorOctreeNode* node, uint64_t
   auto* records = static_cast<LOctreeReduceRecord*>(CheckedMalloc(n * sizeof(LOctreeReduceRecord)));
   if (!records) return nullptr;
   uint64_t used = 0;
-  FillRecords(node, 0, records, used);
-  for (uint64_t i = 0; i < used; ++i) records[i].order = i;
+  FillRecords(node, 0, records, n, used);
   std::sort(records, records + used, ReduceOrderBefore);
   count = used;
   return records;
@@ -258,9 +307,12 @@ void LOctree::Reduce(int mode) {
   // The records in tree order, then taken smallest first from a heap: the
   // order of the sorted list, without sorting the records never reached.
   uint64_t used = 0;
-  if (!GrowRecords(CountInteriorNodes(&root_))) return;
-  FillRecords(&root_, 0, records_, used);
-  for (uint64_t i = 0; i < used; ++i) records_[i].order = i;
+  FillRecords(&root_, 0, records_, recordCapacity_, used);
+  if (used > recordCapacity_) {
+    if (!GrowRecords(used)) return;
+    used = 0;
+    FillRecords(&root_, 0, records_, recordCapacity_, used);
+  }
   auto later = [](const LOctreeReduceRecord& a, const LOctreeReduceRecord& b) { return ReduceOrderBefore(b, a); };
   std::make_heap(records_, records_ + used, later);
   while (used > 0 && leafCount_ > leafLimit_) {

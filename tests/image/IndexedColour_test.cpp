@@ -501,3 +501,58 @@ TEST(NearestColorCache, AgreesWithThePalettesOwnSearch) {
     }
   }
 }
+
+namespace {
+
+void LeafColours(const LColorOctreeNode& node, std::vector<uint32_t>& out) {
+  if (node.count != 0) {
+    out.push_back(node.colour.channel[0] | (node.colour.channel[1] << 8) | (node.colour.channel[2] << 16));
+    return;
+  }
+  if (!node.children) return;
+  for (int i = 0; i < 8; ++i) {
+    if (node.children[i]) LeafColours(*node.children[i], out);
+  }
+}
+
+}  // namespace
+
+TEST(ColorOctree, ReductionMergesInTheSortedListsOrder) {
+  // The same colours into a tree reduced by LOctree and into a bare tree
+  // merged by hand along the sorted list of its interior nodes.
+  uint32_t seed = 99;
+  std::vector<LOctreeColor> colours;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    colours.push_back(Colour(uint8_t(seed >> 8), uint8_t((seed >> 16) & 0xF8), uint8_t(seed >> 24)));
+  }
+  for (uint64_t limit : {1u, 17u, 200u}) {
+    LOctree tree(limit);
+    LColorOctreeNode root;
+    uint64_t leaves = 0;
+    for (const LOctreeColor& c : colours) {
+      tree.Insert(c);
+      leaves += InsertOctreeColor(&root, c, 0) ? 1 : 0;
+    }
+    ASSERT_EQ(tree.LeafCount(), leaves);
+    tree.Reduce(1);
+    uint64_t count = 0;
+    LOctreeReduceRecord* records = CollectOctreeInteriorNodes(&root, count);
+    for (uint64_t i = 0; i < count && leaves > limit; ++i) {
+      uint64_t below = 0;
+      uint64_t pixels = 0;
+      CountOctreeLeaves(records[i].node, below, pixels);
+      MergeOctreeSubtree(records[i].node);
+      leaves = leaves - below + 1;
+    }
+    CheckedFree(records);
+    EXPECT_EQ(tree.LeafCount(), leaves) << limit;
+    std::vector<uint32_t> expected;
+    std::vector<uint32_t> got;
+    LeafColours(root, expected);
+    LeafColours(tree.Root(), got);
+    EXPECT_EQ(got, expected) << limit;
+    for (int i = 0; i < 8; ++i) DestroyOctreeNode(root.children ? root.children[i] : nullptr);
+    CheckedFree(root.children);
+  }
+}
