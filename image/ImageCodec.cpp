@@ -4,6 +4,7 @@
 #include "base/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
+#include "image/indexed/GifWriter.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
   int result;
   switch (request.type) {
     case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
+    case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;

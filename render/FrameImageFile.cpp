@@ -1,15 +1,10 @@
 #include "render/FrameImageFile.h"
 
-#include "base/FileStreams.h"
 #include "base/SilentProgressSink.h"
 #include "base/Strings.h"
 #include "frame/ConvertYuv.h"
 #include "frame/ImageBuffer.h"
-#include "frame/ImageFileType.h"
-#include "image/ImageCodec.h"
-#include "base/CheckedAlloc.h"
-#include "platform/AtomicFile.h"
-#include "platform/File.h"
+#include "image/still/StillImageFront.h"
 
 namespace {
 
@@ -20,31 +15,14 @@ size_t NameLength(const char16_t* s) {
 }
 
 bool WriteImage(const char16_t* fileName, const LImageBuffer& image, const LFrameImageOptions& options) {
-  int32_t type = -1;
-  if (!GetImageTypeFromExtension(type, fileName, kImageTypeForWriting)) return false;
-  // A new file renamed over the target: a failed write never leaves half
-  // a picture in place of an earlier one.
-  LPlatformAtomicFile output;
-  if (!output.Begin(fileName)) return false;
-  auto* stream = CheckedNew<LFileWriteStream>(output.handle());
-  if (!stream) {
-    output.Abandon();
-    return false;
-  }
-  LImageEncodeRequest request;
-  request.source = &image;
-  request.type = type;
-  request.options = &options.save;
-  request.stream = stream;
+  // The front writes a new file and renames it over the target: a failed
+  // write never leaves half a picture in place of an earlier one.
   LSilentProgressSink sink;
-  const bool ok = EncodeImage(sink, request) == 0;
-  stream->file = kInvalidFileHandle;  // the atomic file closes its handle
-  stream->Release();
-  if (!ok) {
-    output.Abandon();
-    return false;
-  }
-  return output.Commit();
+  LImageSaveRequest request;
+  request.source = &image;
+  request.path = fileName;
+  request.options = &options.save;
+  return WriteImageFile(sink, request) == 0;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "base/CheckedAlloc.h"
 #include "base/FileFacts.h"
 #include "base/ProgressSink.h"
+#include "base/SilentProgressSink.h"
 #include "base/Strings.h"
 #include "media/ContentProbe.h"
+#include "image/still/StillImageFront.h"
 #include "media/open/MediaOpen.h"
 #include "project/Project.h"
 #include "project/clips/ImageClip.h"
@@ -91,20 +93,37 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
   if (IsRefusedMediaExtension(path)) return Refuse(path, u"Failed to load file.");
   if (IsImageListFile(path)) return ImportImageList(progress, request);
 
-  LFrameSourcePtr video = OpenMediaVideoSource(progress, path, false);
+  // Pictures are measured by the still-image front, which reads them for
+  // rendering too; the media readers are asked only about what it cannot read.
+  int32_t pictureWidth = 0;
+  int32_t pictureHeight = 0;
+  const bool still = IsStillPicture(path);
+  // Silently: a picture the front cannot read still has the readers' turn.
+  LSilentProgressSink quiet;
+  bool measured = still && GetImageFileSize(quiet, path, &pictureWidth, &pictureHeight);
   if (progress.IsCancelled()) return kCancelled;
-  const bool hasVideo = !video->IsNull();
-  if (hasVideo && IsStillPicture(path)) {
+  LFrameSourcePtr video;
+  if (!measured) {
+    video = OpenMediaVideoSource(progress, path, false);
+    if (progress.IsCancelled()) return kCancelled;
+    if (still && !video->IsNull()) {
+      measured = true;
+      pictureWidth = video->format.image.width;
+      pictureHeight = video->format.image.height;
+    }
+  }
+  if (measured) {
     // The project file's record gives a picture its times.
     LImageClip* picture = CheckedNew<LImageClip>();
     if (!picture) return kFailed;
     PlaceClip(*picture, request, request.clipHandle, 0);
-    picture->width = video->format.image.width;
-    picture->height = video->format.image.height;
+    picture->width = pictureWidth;
+    picture->height = pictureHeight;
     request.project->AddClip(picture);
     request.createdClip = picture->handle;
     return kImported;
   }
+  const bool hasVideo = !video->IsNull();
   LAudioSourceRef sound = OpenMediaAudioSource(progress, path, request.soundStreamIndex);
   if (progress.IsCancelled()) return kCancelled;
   const bool hasSound = Usable(sound);

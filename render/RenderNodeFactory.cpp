@@ -5,6 +5,7 @@
 #include "base/CheckedAlloc.h"
 #include "frame/ColorFrameSource.h"
 #include "frame/FrameRateNodes.h"
+#include "media/sources/GradientFrameSource.h"
 #include "project/clips/EffectChain.h"
 #include "project/sequence/Transition.h"
 #include "render/CachedFrameSource.h"
@@ -97,9 +98,16 @@ LFrameSourcePtr LRenderNodes::CreateSolidFrameSource(const LRenderOutput& output
   return LFrameSourcePtr(CheckedNew<LTimeWindowSource>(solid, 0, duration));
 }
 
-LFrameSourcePtr LRenderNodes::CreateGradientFrameSource(const LRenderOutput&, const uint32_t*, const float*, int32_t,
-                                                        const float*, const float*, int64_t, int32_t) {
-  return LFrameSourcePtr();
+LFrameSourcePtr LRenderNodes::CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
+                                                        const float* positions, int32_t count, const float* start,
+                                                        const float* end, int64_t duration, int32_t gradientType) {
+  if (!colours || !positions || !start || !end || count < 1) return LFrameSourcePtr();
+  LFrameSourcePtr gradient(CheckedNew<LGradientFrameSource>(OutputFormat(output), colours, positions, count, start,
+                                                            end, duration, gradientType, false));
+  if (gradient->IsNull()) return gradient;
+  // The time line plays frames at the output's rate: the picture is drawn
+  // once and given at every frame time of the clip.
+  return LFrameSourcePtr(CheckedNew<LTimeWindowSource>(gradient, 0, duration));
 }
 
 LFrameSourcePtr LRenderNodes::CreatePatternFrameSource(const LRenderOutput&, int32_t, double, bool, int64_t) {

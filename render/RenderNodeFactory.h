@@ -28,11 +28,12 @@ class LRenderNodes : public LRenderNodeFactory {
                                             bool stereoStretch, int64_t duration) override;
   LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,
                                          int64_t duration) override;
-  // Null: gradients, patterns, captions, text and titles are drawn by
-  // their own subsystems.
+  // The gradient of a blank clip, drawn once and given at every frame time.
   LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
                                             const float* positions, int32_t count, const float from[2],
                                             const float to[2], int64_t duration, int32_t gradientType) override;
+  // Null: patterns, captions, text and titles are drawn by their own
+  // subsystems.
   LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput& output, int32_t resourceId, double scale, bool smooth,
                                            int64_t duration) override;
   LFrameSourcePtr CreateCaptionFrameSource(const LRenderOutput& output, uint32_t background, const char16_t* text,

@@ -1,6 +1,7 @@
 // Still images to and from files for the image sequence writer and the
-// still sources: a file decoded by its extension's codec, and a picture
-// encoded to a file of a given type (written beside it, then renamed).
+// still sources, through the still-image front: a file decoded by its
+// extension's codec, and a picture encoded to a file (written beside it,
+// then renamed over it only when complete).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 // cannot be decoded.
 bool LoadImageFromFile(LImageBuffer* picture, const char16_t* path);
 
-// type: LImageFileType; options null: the type's defaults.
+// type: the LImageFileType of the name's extension, which the front takes
+// the codec from; options null: the type's defaults.
 bool SaveImageToFile(const LImageBuffer& picture, const char16_t* path, int32_t type,
                      const LImageSaveOptions* options);

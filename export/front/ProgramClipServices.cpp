@@ -3,6 +3,7 @@
 #include "export/front/ProgramMediaServices.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageScaling.h"
+#include "image/still/StillImageFront.h"
 #include "media/open/MediaOpen.h"
 #include "project/ClipServices.h"
 #include "render/VideoCache.h"
@@ -56,13 +57,11 @@ class LProgramClipServices final : public LClipServices {
     return true;
   }
 
-  // The codecs have no header-only reading: the size is the decoded picture's.
+  // The header answers when it can; otherwise the picture is read whole.
   bool ReadImageSize(const char16_t* path, int32_t* width, int32_t* height) override {
-    LImageBuffer picture;
-    if (!width || !height || !path || !LoadImageFromFile(&picture, path)) return false;
-    *width = picture.width;
-    *height = picture.height;
-    return true;
+    if (!width || !height || !path) return false;
+    LSilentProgressSink sink;
+    return GetImageFileSize(sink, path, width, height);
   }
 };
 

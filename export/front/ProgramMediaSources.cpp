@@ -58,9 +58,8 @@ class LProgramMediaSources final : public LMediaSourceFactory {
   // open chain gets its turn.
   static LFrameSourcePtr OpenStill(const char16_t* path, double rate) {
     if (!IsStillFile(path)) return LFrameSourcePtr();
-    LImageBuffer picture;
-    if (!LoadImageFromFile(&picture, path)) return LFrameSourcePtr();
-    return LFrameSourcePtr(CheckedNew<LStillFrameSource>(picture, rate, kStillLengthMs));
+    LFrameSourcePtr still = OpenStillImageSource(path, rate, kStillLengthMs);
+    return still->IsNull() ? LFrameSourcePtr() : still;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckedAlloc.h"
 #include "export/front/CentredOnBlackSource.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/VideoFitting.h"
@@ -40,6 +41,13 @@ bool LStillFrameSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint3
 bool LStillFrameSource::Seek(int64_t timeMs) {
   index_ = static_cast<int32_t>(static_cast<double>(timeMs) * format.frameRate / 1000.0);
   return true;
+}
+
+LFrameSourcePtr OpenStillImageSource(const char16_t* path, double rate, int64_t durationMs) {
+  LImageBuffer picture;
+  if (path) LoadImageFromFile(&picture, path);
+  // An unreadable file makes a null still (its kind says why).
+  return LFrameSourcePtr(CheckedNew<LStillFrameSource>(picture, rate, durationMs));
 }
 
 LImageListSource::LImageListSource(const std::vector<LStringW>& paths, double rate) : paths_(paths) {

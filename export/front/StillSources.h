@@ -26,6 +26,11 @@ class LStillFrameSource final : public LFrameSource {
   int32_t index_ = 0;
 };
 
+// A still image file as video through the still-image front: the picture
+// at the rate (0: 30) for the duration; the null source (kind 2) when the
+// file does not read.
+LFrameSourcePtr OpenStillImageSource(const char16_t* path, double rate, int64_t durationMs);
+
 class LImageListSource final : public LFrameSource {
  public:
   // Frame duration 1000 / rate; the format is that of the first image with

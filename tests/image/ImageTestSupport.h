@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/CheckedAlloc.h"
 #include "base/MemoryStreams.h"
 #include "base/ProgressSink.h"
 #include "base/Strings.h"
@@ -21,6 +22,23 @@
 #include "image/ImageCodec.h"
 
 using Bytes = std::vector<uint8_t>;
+
+// While alive, CheckedMalloc fails for blocks of exactly one size.
+class ExactSizeFailure {
+ public:
+  explicit ExactSizeFailure(size_t size) {
+    Size() = size;
+    SetRawAllocatorForTesting(&Allocate);
+  }
+  ~ExactSizeFailure() { SetRawAllocatorForTesting(nullptr); }
+
+ private:
+  static size_t& Size() {
+    static size_t size = 0;
+    return size;
+  }
+  static void* Allocate(size_t n) { return n == Size() ? nullptr : std::malloc(n); }
+};
 
 class RecordingSink : public LProgressSink {
  public:

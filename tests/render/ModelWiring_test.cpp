@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SequenceRenderDoubles.h"
+#include "project/ArrayAppend.h"
 #include "project/RenderNodes.h"
 #include "project/VideoCache.h"
 #include "project/clips/BlankClip.h"
@@ -180,3 +181,27 @@ TEST_F(ModelWiringTest, AnActiveEffectGoesThroughTheRegisteredChainFilter) {
 }
 
 }  // namespace
+
+TEST_F(ModelWiringTest, GradientClipsRenderTheirStillOverTheirDuration) {
+  auto* blank = new LBlankClip();
+  blank->blankType = kBlankGradient;
+  blank->out = blank->length = 1000;
+  // Red at the top, blue at the bottom; the clip adds no stops of its own.
+  AppendToArray(blank->stops, LGradientStop{0x0000FF, 255, 0.0f});
+  AppendToArray(blank->stops, LGradientStop{0xFF0000, 255, 1.0f});
+  project->ResolveClipFolder(&blank->folder, kClipBlank);
+  project->AddClip(blank);
+  Place(*project, *s, *blank, kTrackVideo, 0);
+  s->UpdateLength(false);
+  LSequenceFrameSource r(*s, *project, Format(), {});
+  ASSERT_FALSE(r.IsNull());
+  const std::vector<Got> got = ReadAll(r);
+  ASSERT_EQ(got.size(), 25u);
+  for (const Got& g : got) {
+    // The centre row lies half way: a mix of both, opaque, in every frame.
+    EXPECT_NEAR(g.r, 128, 12) << g.time;
+    EXPECT_NEAR(g.b, 128, 12) << g.time;
+    EXPECT_EQ(g.g, 0) << g.time;
+    EXPECT_EQ(g.a, 255) << g.time;
+  }
+}
