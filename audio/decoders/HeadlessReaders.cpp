@@ -1,0 +1,29 @@
+#include "audio/decoders/HeadlessReaders.h"
+
+#include "audio/decoders/AudioExtensionTables.h"
+#include "audio/decoders/RawAudioOptions.h"
+#include "audio/files/AudioFileOpener.h"
+#include "audio/files/AudioOpenerServices.h"
+#include "base/Paths.h"
+#include "base/Strings.h"
+
+namespace {
+
+// ".vox", ".raw", ".snd": the kind's options, the dialog first when the
+// caller may ask; its cancel ends the opener with 1.
+int32_t ReadHeadless(LAudioSourceRef* out, const char16_t* path, LAudioOpenContext* context) {
+  char16_t extension[kMaxPath];
+  AudioFileExtension(path, extension);
+  const char16_t* section = RawAudioSectionOf(extension);
+  if (!section) return 2;
+  LRawAudioOptions options;
+  if (!GetRawAudioOptionsAsking(&options, section, context->mayAsk, context->parentWindow)) return 1;
+  *out = CreateRawAudioSource(path, options);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterDictationAndRawReaders() {
+  for (const char16_t* extension : {u".raw", u".snd", u".vox"}) RegisterAudioExtensionReader(extension, ReadHeadless);
+}
