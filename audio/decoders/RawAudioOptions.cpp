@@ -72,7 +72,7 @@ LAudioSourceRef CreateRawAudioSource(const char16_t* path, const LRawAudioOption
     if (!vox) ReportAllocationFailure();
     return LAudioSourceRef(vox);
   }
-  if (options.codec < 1 || options.codec >= kRawAudioCodecCount) return LAudioSourceRef();
+  if (options.codec < 1 || options.codec >= kRawAudioCodecCount) return LAudioSourceRef(static_cast<LAudioSource*>(nullptr));
   const LRawCodec& codec = kCodecs[options.codec];
   LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
   uint64_t size = 0;

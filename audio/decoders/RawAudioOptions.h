@@ -8,7 +8,7 @@
 
 #include "base/AudioSource.h"
 
-#pragma pack(push, 1)
+// Never written whole anywhere, so it keeps natural alignment.
 struct LRawAudioOptions {
   int32_t sampleRate = 44100;
   uint8_t channels = 1;  // 0 is stored as 1
@@ -16,7 +16,6 @@ struct LRawAudioOptions {
   uint8_t matchSourceChannels = 0;
   uint8_t matchSourceSampleRate = 0;
 };
-#pragma pack(pop)
 
 inline constexpr const char16_t* kRawAudioSection = u"RawAudio";
 inline constexpr const char16_t* kVoxAudioSection = u"VoxAudio";
