@@ -21,12 +21,13 @@ constexpr char16_t kOut[] = u"\x01out";
 struct LPluginRow {
   const char16_t* extension;
   const char16_t* arguments[6];  // after the decoder's path, null-ended
+  bool hasComponent = true;
 };
 
 // In search order; ".flac" has no component and so never runs.
 constexpr LPluginRow kPluginRows[] = {
     {u".oga", {u"-o", kOut, kIn}},       {u".ogg", {u"-o", kOut, kIn}},
-    {u".flac", {u"-d", u"-o", kOut, u"-F", kIn}},
+    {u".flac", {u"-d", u"-o", kOut, u"-F", kIn}, false},
     {u".aac", {kOut, kIn}},              {u".m4a", {kOut, kIn}},
     {u".m4b", {kOut, kIn}},              {u".m4r", {kOut, kIn}},
     {u".mp4", {kOut, kIn}},              {u".caf", {kIn, kOut}},
@@ -125,6 +126,7 @@ void ShowMissingPlugin(LProgressSink* sink, const char16_t* extension, const cha
     text.Append(u" No plugin appears to be available, therefore this format may be unsupported.");
     AppendFormatString(&text, u" The components we offer are listed at %s", FormatArgs(kComponentListPage).data());
   }
+  text.Terminate();  // the formatter builds without the NUL
   sink->ShowError(text.c_str());
 }
 
@@ -155,7 +157,7 @@ bool BuildPluginCommand(LProgressSink* sink, LStrList* arguments, const char16_t
   const LPluginRow* row = nullptr;
   for (const LPluginRow& r : kPluginRows)
     if (TextEquals(r.extension, extension)) row = &r;
-  if (!row) return false;
+  if (!row || !row->hasComponent) return false;
   GetDecoderComponentName(component, extension);
   char16_t decoder[kMaxPath];
   if (!component[0] || !FindDecoder(sink, component, decoder)) return false;
@@ -174,6 +176,7 @@ int32_t DecodeWithPlugin(LProgressSink* sink, const char16_t* source, const char
   GetFileExtension(extension, source);
   LStringW status;
   AppendFormatString(&status, u"Decoding %s file", FormatArgs(extension).data());
+  status.Terminate();
   sink->SetText(status.c_str(), 0);
   if (sink->IsCancelled()) return 1;
   char16_t lower[kMaxPath];
