@@ -68,10 +68,11 @@ std::vector<uint8_t> WavHeader(int rate, int channels, uint32_t dataBytes) {
   return h;
 }
 
-// The reference decoders of Vorbis and Opus are libvorbis and libopus:
-// where FFmpeg has their wrappers, they decode.
+// Opus decodes through libopus, the reference decoder, where FFmpeg has its
+// wrapper. (FFmpeg's libvorbis wrapper scales by 32767: its own Vorbis
+// decoder gives the reference's samples.)
 const AVCodec* FindDecoder(AVCodecID id) {
-  const char* preferred = id == AV_CODEC_ID_VORBIS ? "libvorbis" : id == AV_CODEC_ID_OPUS ? "libopus" : nullptr;
+  const char* preferred = id == AV_CODEC_ID_OPUS ? "libopus" : nullptr;
   const AVCodec* codec = preferred ? avcodec_find_decoder_by_name(preferred) : nullptr;
   return codec ? codec : avcodec_find_decoder(id);
 }
@@ -98,6 +99,15 @@ class Decoder {
     if (!found || !(codec = avcodec_alloc_context3(found))) return false;
     if (avcodec_parameters_to_context(codec, parameters) < 0) return false;
     codec->pkt_timebase = format->streams[stream]->time_base;
+    // Vorbis in Ogg: the last page's granule position is the length, as
+    // the reference decoder reads it; FFmpeg's own end trim can cut a short
+    // block too many, so its trims are left to us.
+    AVStream* s = format->streams[stream];
+    if (parameters->codec_id == AV_CODEC_ID_VORBIS && s->duration > 0 && s->time_base.num == 1 &&
+        s->time_base.den == parameters->sample_rate && (s->start_time == 0 || s->start_time == AV_NOPTS_VALUE)) {
+      codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+      framesLeft = s->duration;
+    }
     if (avcodec_open2(codec, found, nullptr) < 0) return false;
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -167,6 +177,10 @@ class Decoder {
     uint8_t* target = pcm.data();
     int made = swr_convert(swr, &target, room, in, samples);
     if (made < 0) return false;
+    if (framesLeft >= 0) {
+      if (made > framesLeft) made = static_cast<int>(framesLeft);
+      framesLeft -= made;
+    }
     size_t bytes = static_cast<size_t>(made) * outChannels * 2;
     dataBytes += bytes;
     if (dataBytes > 0xFFFFFFFFull - 36) return false;
@@ -186,6 +200,7 @@ class Decoder {
   bool raw = false;
   bool wroteHeader = false;
   uint64_t dataBytes = 0;
+  int64_t framesLeft = -1;  // -1: no length of our own
 };
 
 const char* BaseName(const char* path) {
