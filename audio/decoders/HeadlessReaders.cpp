@@ -1,6 +1,7 @@
 #include "audio/decoders/HeadlessReaders.h"
 
 #include "audio/decoders/AudioExtensionTables.h"
+#include "audio/decoders/DctFileSource.h"
 #include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
@@ -22,8 +23,13 @@ int32_t ReadHeadless(LAudioSourceRef* out, const char16_t* path, LAudioOpenConte
   return 0;
 }
 
+int32_t ReadDct(LAudioSourceRef* out, const char16_t* path, LAudioOpenContext* context) {
+  return OpenDctFileSource(out, path, context->progress);
+}
+
 }  // namespace
 
 void RegisterDictationAndRawReaders() {
   for (const char16_t* extension : {u".raw", u".snd", u".vox"}) RegisterAudioExtensionReader(extension, ReadHeadless);
+  RegisterAudioExtensionReader(u".dct", ReadDct);
 }

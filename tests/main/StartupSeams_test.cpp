@@ -251,7 +251,7 @@ const std::map<std::string, Row>& Seams() {
                 GetAudioOpenerServices().runHelperJob == RunHelperJobForOpener;
        })},
       {"audio/decoders/HeadlessReaders.h RegisterDictationAndRawReaders", Registered([] {
-         for (const char16_t* e : {u".raw", u".snd", u".vox"})
+         for (const char16_t* e : {u".raw", u".snd", u".vox", u".dct"})
            if (!FindAudioExtensionReader(e)) return false;
          return true;
        })},
