@@ -2,6 +2,7 @@
 
 #include "audio/decoders/AudioExtensionTables.h"
 #include "audio/decoders/DctFileSource.h"
+#include "audio/decoders/Ds2Decoder.h"
 #include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
@@ -27,9 +28,14 @@ int32_t ReadDct(LAudioSourceRef* out, const char16_t* path, LAudioOpenContext* c
   return OpenDctFileSource(out, path, context->progress);
 }
 
+int32_t ReadDs2(LAudioSourceRef* out, const char16_t* path, LAudioOpenContext* context) {
+  return OpenDs2FileSource(out, path, context->progress);
+}
+
 }  // namespace
 
 void RegisterDictationAndRawReaders() {
   for (const char16_t* extension : {u".raw", u".snd", u".vox"}) RegisterAudioExtensionReader(extension, ReadHeadless);
   RegisterAudioExtensionReader(u".dct", ReadDct);
+  RegisterAudioExtensionReader(u".ds2", ReadDs2);
 }

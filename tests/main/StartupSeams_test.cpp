@@ -251,7 +251,7 @@ const std::map<std::string, Row>& Seams() {
                 GetAudioOpenerServices().runHelperJob == RunHelperJobForOpener;
        })},
       {"audio/decoders/HeadlessReaders.h RegisterDictationAndRawReaders", Registered([] {
-         for (const char16_t* e : {u".raw", u".snd", u".vox", u".dct"})
+         for (const char16_t* e : {u".raw", u".snd", u".vox", u".dct", u".ds2"})
            if (!FindAudioExtensionReader(e)) return false;
          return true;
        })},
@@ -300,6 +300,7 @@ const std::map<std::string, Row>& Seams() {
 
       // Waiting for their subsystems.
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
+      {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"app/InstallServices.h SetInstallServices", Waiting("install")},
       {"app/InstallServices.h RegisterToastActivator", Waiting("install")},
       {"export/jobs/UploadServices.h SetUploadServices", Waiting("upload")},
