@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "audio/RawSampleSource.h"
+#include "audio/decoders/RawAudioOptions.h"
 #include "audio/TempFileAudioSource.h"
 #include "base/CheckedAlloc.h"
 #include "base/Paths.h"
@@ -219,18 +219,11 @@ int32_t OpenDs2FileSource(LAudioSourceRef* out, const char16_t* path, LProgressS
   int32_t rate = 12000;
   int32_t code = DecodeDs2ToRaw(sink, path, raw, &rate);
   if (code != 0) return code;
-  LFileHandle file = PlatformCreateFile(raw, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
-  uint64_t size = 0;
-  if (file != kInvalidFileHandle && !PlatformGetFileSizeOf(file, &size)) size = 0;
-  auto* samples =
-      new (std::nothrow) LRawSampleSource(&file, rate, 1, 32767.0f / 32768.0f, LSampleType::kInt16LE, size);
-  if (file != kInvalidFileHandle) PlatformCloseFile(file);
-  LAudioSourceRef stream(samples);
+  LAudioSourceRef stream = CreateRawAudioSource(raw, LRawAudioOptions{rate, 1, 3, 0, 0});
   // The stream deletes the decoded file when it goes.
   auto* owner = new (std::nothrow) LTempFileAudioSource(raw, &stream);
-  if (!samples || !owner) {
+  if (!owner) {
     ReportAllocationFailure();
-    delete owner;
     PlatformDeleteFile(raw);
     return 2;
   }

@@ -6,10 +6,10 @@
 
 #include "audio/AudioStream.h"
 #include "audio/AudioTransfer.h"
-#include "audio/RawSampleSource.h"
 #include "audio/TempFileAudioSource.h"
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
+#include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AiffReader.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/GsmFileSource.h"
@@ -23,6 +23,7 @@
 #include "base/Strings.h"
 #include "base/TextCompare.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -119,19 +120,9 @@ int32_t RunHelper(const LAudioOpenerServices& s, const char16_t* job, uint32_t f
 // options handed straight to the reader (the user's stored raw-audio
 // settings are never touched).
 bool OpenRawSpeech(LAudioSourceRef* stream, const char16_t* path) {
-  LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
-  uint64_t size = 0;
-  if (file == kInvalidFileHandle || !PlatformGetFileSizeOf(file, &size) || size == 0) {
-    if (file != kInvalidFileHandle) PlatformCloseFile(file);
-    return false;
-  }
-  auto* raw = new (std::nothrow) LRawSampleSource(&file, 8000, 1, 32767.0f / 32768.0f, LSampleType::kInt16LE, size);
-  if (file != kInvalidFileHandle) PlatformCloseFile(file);
-  if (!raw) {
-    ReportAllocationFailure();
-    return false;
-  }
-  *stream = LAudioSourceRef(raw);
+  LFileInfo info;
+  if (!PlatformGetFileInfo(path, &info) || info.size == 0) return false;
+  *stream = CreateRawAudioSource(path, LRawAudioOptions{8000, 1, 3, 0, 0});
   return Usable(*stream);
 }
 
