@@ -156,17 +156,13 @@ int32_t ReadStreams(LProgressSink* sink, LDctReader& in, LDctHeader* h) {
   return 0;
 }
 
-const char16_t* FileNamePart(const char16_t* path) {
-  const char16_t* name = path;
-  for (const char16_t* p = path; *p; ++p)
-    if (*p == u'/' || *p == u'\\') name = p + 1;
-  return name;
-}
 
 }  // namespace
 
 int32_t ReadDctFile(LProgressSink* sink, const char16_t* path, LDctHeader* header) {
-  sink->SetTextFormat(u"Loading DCT File: %s", FormatArgs(FileNamePart(path)).data());
+  char16_t name[kMaxPath];
+  GetFileNamePart(name, path);
+  sink->SetTextFormat(u"Loading DCT File: %s", FormatArgs(static_cast<const char16_t*>(name)).data());
   *header = LDctHeader();
   LFileHandle file = CreateFileRetrying(path, kFileAccessRead, kFileShareRead, kFileOpenExisting, kOpenBudgetMs);
   if (file == kInvalidFileHandle) return Fail(sink, u"File could not be opened");

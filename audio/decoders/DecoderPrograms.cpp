@@ -55,12 +55,6 @@ bool AddPath(LStrList* arguments, const char16_t* path) {
   return arguments->Add(safe.c_str()) != nullptr;
 }
 
-const char16_t* FileNamePart(const char16_t* path) {
-  const char16_t* name = path;
-  for (const char16_t* p = path; *p; ++p)
-    if (*p == u'/' || *p == u'\\' || *p == u':') name = p + 1;
-  return name;
-}
 
 // Finds the component, installing it when it is missing.
 bool FindDecoder(LProgressSink* sink, const char16_t* component, char16_t* path) {
@@ -89,7 +83,9 @@ void WithWavExtension(const char16_t* path, char16_t* out) {
 
 void ShowStatus(LProgressSink* sink, const char16_t* line0, const char16_t* source) {
   sink->SetText(line0, 0);
-  sink->SetText(FileNamePart(source), 1);
+  char16_t name[kMaxPath];
+  GetFileNamePart(name, source);
+  sink->SetText(name, 1);
 }
 
 int32_t RunTimed(LProgressSink* sink, const LStrList& arguments) {

@@ -93,12 +93,6 @@ bool DecodeDs2Block(LDs2State* s, LFileHandle out) {
   return true;
 }
 
-const char16_t* FileNamePart(const char16_t* path) {
-  const char16_t* name = path;
-  for (const char16_t* p = path; *p; ++p)
-    if (*p == u'/' || *p == u'\\') name = p + 1;
-  return name;
-}
 
 }  // namespace
 
@@ -195,7 +189,9 @@ int32_t DecodeDs2File(LProgressSink* sink, const char16_t* source, const char16_
 
 int32_t DecodeDs2ToRaw(LProgressSink* sink, const char16_t* source, char16_t* output, int32_t* sampleRate) {
   sink->SetText(u"Decoding DSS File", 0);
-  sink->SetText(FileNamePart(source), 1);
+  char16_t name[kMaxPath];
+  GetFileNamePart(name, source);
+  sink->SetText(name, 1);
   *sampleRate = 12000;
   output[0] = 0;
   char16_t folder[kMaxPath], copy[kMaxPath];
