@@ -115,6 +115,7 @@ class Decoder {
     this->raw = raw;
     out = std::fopen(output, "wb");
     if (!out) return false;
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 20);  // whole megabytes to the disk
     while (av_read_frame(format, packet) >= 0) {
       bool ok = packet->stream_index != stream || Send(packet);
       av_packet_unref(packet);
