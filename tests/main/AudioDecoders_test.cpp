@@ -255,4 +255,69 @@ TEST_F(AudioDecodersTest, CancelledChildDecodeEnds) {
   EXPECT_GT(sink.reports, 0);
 }
 
+// A DSS recording made here (a header that FFmpeg's dss demuxer reads, the
+// standard-play codec, frames of arbitrary bits) opens through the opener's
+// "DSSDecode" child as ffmpeg's dss_sp decodes it.
+TEST_F(AudioDecodersTest, DssOpensThroughTheChildAsFfmpegDecodesIt) {
+  std::string dss(1024, '1');  // the header's text and date fields
+  dss[0] = 2;
+  dss.replace(1, 3, "dss");
+  dss[0x2A4] = 0;  // the codec: standard play
+  uint32_t seed = 5;
+  for (int block = 0; block < 40; ++block) {
+    std::string b(512, 0);
+    for (size_t i = 6; i < b.size(); ++i) b[i] = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    b[3] = static_cast<char>(0xFF);
+    dss += b;
+  }
+  std::string path = folder.Native("memo.dss");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(dss.data(), 1, dss.size(), f);
+  std::fclose(f);
+  ASSERT_TRUE(Shell("ffmpeg -nostdin -v error -y -i '" + path + "' -f f32le '" + folder.Native("memo.f32") + "'"));
+  std::string ref = ReadFile(folder.Native("memo.f32"));
+  ASSERT_GT(ref.size(), 0u);
+
+  ScratchFolder temp;
+  LTempWavPath::SetFolderForTesting(U16(temp.Native()).c_str());
+  LSilentProgressSink sink;
+  LAudioOpenContext context;
+  context.progress = &sink;
+  LAudioSourceRef stream;
+  ASSERT_EQ(OpenAudioFileSource(&stream, U16(path).c_str(), &context), 0);
+  EXPECT_EQ(stream->sampleRate, 11025);
+  EXPECT_EQ(stream->channels, 1);
+  ASSERT_EQ(stream->GetLength() * 4, static_cast<int64_t>(ref.size()));
+  std::vector<float> got(static_cast<size_t>(stream->GetLength()));
+  stream->Read(got.data(), stream->GetLength());
+  std::vector<float> expected(got.size());
+  std::memcpy(expected.data(), ref.data(), ref.size());
+  // The same decoder on both sides; the sample conversions on the way out
+  // may differ in the last bits of a 16-bit sample.
+  double worst = 0;
+  for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(double(got[i]) - expected[i]));
+  EXPECT_LE(worst, 2.0 / 32768);
+  stream.Reset();
+  LTempWavPath::SetFolderForTesting(nullptr);
+}
+
+// The opener's child decodes run under the decode time limit.
+TEST_F(AudioDecodersTest, ChildDecodeHasATimeLimit) {
+  std::string longTone =
+      Make("limit.mka", "-f lavfi -i 'sine=frequency=300:sample_rate=48000:duration=200' -c:a flac -f matroska");
+  std::vector<char16_t> block(2 * kDirectXDecodeField, 0);
+  std::u16string a = U16(longTone), b = folder.Path("limit.wav");
+  std::copy(a.begin(), a.end(), block.begin());
+  std::copy(b.begin(), b.end(), block.begin() + kDirectXDecodeField);
+  LSilentProgressSink sink;
+  LAudioOpenContext context;
+  context.progress = &sink;
+  SetAudioDecodeTimeLimitForTesting(1);
+  EXPECT_EQ(RunHelperJobForOpener(u"DirectXAudioDecoding", block.data(), static_cast<uint32_t>(block.size() * 2),
+                                  &context),
+            2);
+  SetAudioDecodeTimeLimitForTesting(0);
+}
+
 }  // namespace
