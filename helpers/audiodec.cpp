@@ -90,7 +90,9 @@ class Decoder {
 
   // raw: 16-bit mono 8000 Hz without a header.
   bool Run(const char* input, const char* output, bool raw) {
-    if (avformat_open_input(&format, input, nullptr, nullptr) < 0) return false;
+    // Through the file protocol by name: no path can pick another protocol.
+    std::string url = std::string("file:") + input;
+    if (avformat_open_input(&format, url.c_str(), nullptr, nullptr) < 0) return false;
     if (avformat_find_stream_info(format, nullptr) < 0) return false;
     stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (stream < 0) return false;
