@@ -302,6 +302,33 @@ TEST_F(AudioDecodersTest, DssOpensThroughTheChildAsFfmpegDecodesIt) {
   LTempWavPath::SetFolderForTesting(nullptr);
 }
 
+// Dictation formats without a decoder here fail cleanly: DVS (its decoder
+// library is not available) and DS2 (the speech codec's tables are not).
+TEST_F(AudioDecodersTest, DictationFilesWithoutADecoderFailCleanly) {
+  ScratchFolder temp;
+  LTempWavPath::SetFolderForTesting(U16(temp.Native()).c_str());
+  std::string ds2(512, '\0');
+  ds2[0] = 1;
+  ds2.replace(1, 3, "ds2");
+  ds2 += std::string(512, '\x11');
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"memo.dvs", std::string(4096, '\x5A')},
+                                    std::pair<std::string, std::string>{"memo.ds2", ds2}}) {
+    SCOPED_TRACE(name);
+    std::string path = folder.Native(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    LSilentProgressSink sink;
+    LAudioOpenContext context;
+    context.progress = &sink;
+    LAudioSourceRef stream;
+    EXPECT_EQ(OpenAudioFileSource(&stream, U16(path).c_str(), &context), 2);
+    EXPECT_NE(stream->state, kAudioStateUsable);
+  }
+  LTempWavPath::SetFolderForTesting(nullptr);
+}
+
 // The opener's child decodes run under the decode time limit.
 TEST_F(AudioDecodersTest, ChildDecodeHasATimeLimit) {
   std::string longTone =
