@@ -103,8 +103,30 @@ class CountingSink : public LSilentProgressSink {
 class AudioDecodersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterProgramServices(); }
-  void SetUp() override { SetComponentProgramFolder(U16(RODUVIDO_PROGRAM_FOLDER).c_str()); }
-  void TearDown() override { SetComponentProgramFolder(nullptr); }
+  void SetUp() override {
+    SetComponentProgramFolder(U16(RODUVIDO_PROGRAM_FOLDER).c_str());
+    LTempWavPath::SetFolderForTesting(U16(temp.Native()).c_str());
+    context.progress = &quiet;
+  }
+  void TearDown() override {
+    SetComponentProgramFolder(nullptr);
+    LTempWavPath::SetFolderForTesting(nullptr);
+  }
+
+  // The audio file opener as the program runs it.
+  int32_t Open(const std::string& path, LAudioSourceRef* stream) {
+    return OpenAudioFileSource(stream, U16(path).c_str(), &context);
+  }
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    std::string path = folder.Native(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f);
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
 
   std::string Make(const std::string& name, const std::string& ffmpegArguments) {
     std::string path = folder.Native(name);
@@ -125,7 +147,9 @@ class AudioDecodersTest : public ::testing::Test {
     return result;
   }
 
-  ScratchFolder folder;
+  ScratchFolder folder, temp;  // temp: the opener's temporary WAV files
+  LSilentProgressSink quiet;
+  LAudioOpenContext context;
 };
 
 // The decoder program standing for "oggdec" and "opusdecoder" writes what
@@ -167,20 +191,14 @@ TEST_F(AudioDecodersTest, PluginDecoderMatchesOggdecAndOpusdec) {
 // back through the temporary-file stream, which deletes it.
 TEST_F(AudioDecodersTest, OggOpensThroughTheDecoderProgram) {
   std::string ogg = Make("road.ogg", "-f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=1' -c:a libvorbis");
-  ScratchFolder temp;
-  LTempWavPath::SetFolderForTesting(U16(temp.Native()).c_str());
-  LSilentProgressSink sink;
-  LAudioOpenContext context;
-  context.progress = &sink;
   LAudioSourceRef stream;
-  ASSERT_EQ(OpenAudioFileSource(&stream, U16(ogg).c_str(), &context), 0);
+  ASSERT_EQ(Open(ogg, &stream), 0);
   EXPECT_EQ(stream->sampleRate, 44100);
   EXPECT_EQ(stream->GetLength(), 44100);
   struct stat st;
   EXPECT_EQ(stat(temp.Native("Temp1.wav").c_str(), &st), 0);
   stream.Reset();
   EXPECT_NE(stat(temp.Native("Temp1.wav").c_str(), &st), 0);
-  LTempWavPath::SetFolderForTesting(nullptr);
 }
 
 TEST_F(AudioDecodersTest, ChildJobsRefuseShortInputAndUnknownNames) {
@@ -270,22 +288,13 @@ TEST_F(AudioDecodersTest, DssOpensThroughTheChildAsFfmpegDecodesIt) {
     b[3] = static_cast<char>(0xFF);
     dss += b;
   }
-  std::string path = folder.Native("memo.dss");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(dss.data(), 1, dss.size(), f);
-  std::fclose(f);
+  std::string path = WriteFile("memo.dss", dss);
   ASSERT_TRUE(Shell("ffmpeg -nostdin -v error -y -i '" + path + "' -f f32le '" + folder.Native("memo.f32") + "'"));
   std::string ref = ReadFile(folder.Native("memo.f32"));
   ASSERT_GT(ref.size(), 0u);
 
-  ScratchFolder temp;
-  LTempWavPath::SetFolderForTesting(U16(temp.Native()).c_str());
-  LSilentProgressSink sink;
-  LAudioOpenContext context;
-  context.progress = &sink;
   LAudioSourceRef stream;
-  ASSERT_EQ(OpenAudioFileSource(&stream, U16(path).c_str(), &context), 0);
+  ASSERT_EQ(Open(path, &stream), 0);
   EXPECT_EQ(stream->sampleRate, 11025);
   EXPECT_EQ(stream->channels, 1);
   ASSERT_EQ(stream->GetLength() * 4, static_cast<int64_t>(ref.size()));
@@ -298,15 +307,11 @@ TEST_F(AudioDecodersTest, DssOpensThroughTheChildAsFfmpegDecodesIt) {
   double worst = 0;
   for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::fabs(double(got[i]) - expected[i]));
   EXPECT_LE(worst, 2.0 / 32768);
-  stream.Reset();
-  LTempWavPath::SetFolderForTesting(nullptr);
 }
 
 // Dictation formats without a decoder here fail cleanly: DVS (its decoder
 // library is not available) and DS2 (the speech codec's tables are not).
 TEST_F(AudioDecodersTest, DictationFilesWithoutADecoderFailCleanly) {
-  ScratchFolder temp;
-  LTempWavPath::SetFolderForTesting(U16(temp.Native()).c_str());
   std::string ds2(512, '\0');
   ds2[0] = 1;
   ds2.replace(1, 3, "ds2");
@@ -314,19 +319,10 @@ TEST_F(AudioDecodersTest, DictationFilesWithoutADecoderFailCleanly) {
   for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"memo.dvs", std::string(4096, '\x5A')},
                                     std::pair<std::string, std::string>{"memo.ds2", ds2}}) {
     SCOPED_TRACE(name);
-    std::string path = folder.Native(name);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    LSilentProgressSink sink;
-    LAudioOpenContext context;
-    context.progress = &sink;
     LAudioSourceRef stream;
-    EXPECT_EQ(OpenAudioFileSource(&stream, U16(path).c_str(), &context), 2);
+    EXPECT_EQ(Open(WriteFile(name, bytes), &stream), 2);
     EXPECT_NE(stream->state, kAudioStateUsable);
   }
-  LTempWavPath::SetFolderForTesting(nullptr);
 }
 
 // The opener's child decodes run under the decode time limit.
@@ -337,9 +333,6 @@ TEST_F(AudioDecodersTest, ChildDecodeHasATimeLimit) {
   std::u16string a = U16(longTone), b = folder.Path("limit.wav");
   std::copy(a.begin(), a.end(), block.begin());
   std::copy(b.begin(), b.end(), block.begin() + kDirectXDecodeField);
-  LSilentProgressSink sink;
-  LAudioOpenContext context;
-  context.progress = &sink;
   SetAudioDecodeTimeLimitForTesting(1);
   EXPECT_EQ(RunHelperJobForOpener(u"DirectXAudioDecoding", block.data(), static_cast<uint32_t>(block.size() * 2),
                                   &context),
