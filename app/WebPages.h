@@ -23,3 +23,7 @@ inline constexpr char16_t kBugReportPage[] = u"https://www.qvxsoftware.example/s
 inline constexpr char16_t kDumpUploadAddress[] = u"https://www.qvxsoftware.example/minidumpupload";
 inline constexpr char16_t kKnowledgeBaseArticle[] = u"https://www.qvxsoftware.example/kb/%d.html";
 inline constexpr char16_t kProductArticle[] = u"https://www.qvxsoftware.example/roduvido/kb/%d.html";
+// The install-on-demand components: one component's page ("%s": its name)
+// and the list of all of them.
+inline constexpr char16_t kComponentDownloadPage[] = u"https://www.qvxsoftware.example/components/%s.html";
+inline constexpr char16_t kComponentListPage[] = u"https://www.qvxsoftware.example/components/";

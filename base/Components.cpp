@@ -16,6 +16,7 @@ struct LSystemComponent {
 };
 constexpr LSystemComponent kSystemComponents[] = {
     {u"7zip", {u"7z", u"7za", nullptr}},
+    {u"soxdec", {u"sox", nullptr, nullptr}},
 };
 
 }  // namespace

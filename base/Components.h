@@ -4,7 +4,7 @@
 // above this library: it registers its service here at start-up; tests
 // register doubles. Without a service, the components that Debian packages
 // provide as programs are found among the installed programs (PATH, no
-// shell): "7zip" is the first of "7z" and "7za".
+// shell): "7zip" is the first of "7z" and "7za", "soxdec" is "sox".
 #pragma once
 
 class LProgressSink;

@@ -3,6 +3,9 @@
 #include "audio/SampleFormats.h"
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
+#include "audio/decoders/ChildDecodeJobs.h"
+#include "audio/decoders/DecoderPrograms.h"
+#include "audio/decoders/HeadlessReaders.h"
 #include "audio/files/AcmWavFileWriter.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/WavCodecEncoder.h"
@@ -54,7 +57,12 @@ void RegisterMediaServices() {
   LAudioOpenerServices opener;
   opener.openMfAudio = OpenMfAudioSource;
   opener.openFfmpegAudio = OpenFfmpegAudioForOpener;
+  opener.decodeWithProgram = DecodeWithProgramForOpener;
+  opener.runHelperJob = RunHelperJobForOpener;
   SetAudioOpenerServices(&opener);
+  // The child copies of the program decode through the FFmpeg libraries.
+  RegisterChildDecodeJobs(OpenFfmpegFallbackAudioSource);
+  RegisterDictationAndRawReaders();
   SetWavCodecReaders(WavCodecReader, nullptr);
   // Coded WAV files are written through libavcodec's encoders.
   SetAcmStreamOpener(OpenWavCodecEncoder);

@@ -6,10 +6,10 @@
 
 #include "audio/AudioStream.h"
 #include "audio/AudioTransfer.h"
-#include "audio/RawSampleSource.h"
 #include "audio/TempFileAudioSource.h"
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
+#include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AiffReader.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/GsmFileSource.h"
@@ -23,6 +23,7 @@
 #include "base/Strings.h"
 #include "base/TextCompare.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ bool IsPluginExtension(const char16_t* e) {
                    u".mpc", u".sd2", u".caf", u".shn", u".ape"});
 }
 
-// Extensions the SoX decoder program serves.
-bool IsSoxExtension(const char16_t* e) {
+}  // namespace
+
+bool IsSoxDecoderExtension(const char16_t* e) {
   return IsAny(e, {u".f32",  u".f64",  u".s8",   u".s16",    u".s24",  u".s32",  u".u8",    u".u16",  u".u24",
                    u".u32",  u".ul",   u".al",   u".lu",     u".la",   u".f4",   u".f8",    u".s1",   u".s2",
                    u".s3",   u".s4",   u".u1",   u".u2",     u".u3",   u".u4",   u".sb",    u".sw",   u".sl",
@@ -62,6 +64,8 @@ bool IsSoxExtension(const char16_t* e) {
                    u".txw",  u".voc",  u".vox",  u".w64",    u".wav",  u".wavpcm", u".wv",  u".wve",  u".xa",
                    u".xi"});
 }
+
+namespace {
 
 bool StartsWithRiff(const char16_t* path) {
   LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
@@ -116,35 +120,12 @@ int32_t RunHelper(const LAudioOpenerServices& s, const char16_t* job, uint32_t f
 // options handed straight to the reader (the user's stored raw-audio
 // settings are never touched).
 bool OpenRawSpeech(LAudioSourceRef* stream, const char16_t* path) {
-  LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
-  uint64_t size = 0;
-  if (file == kInvalidFileHandle || !PlatformGetFileSizeOf(file, &size) || size == 0) {
-    if (file != kInvalidFileHandle) PlatformCloseFile(file);
-    return false;
-  }
-  auto* raw = new (std::nothrow) LRawSampleSource(&file, 8000, 1, 32767.0f / 32768.0f, LSampleType::kInt16LE, size);
-  if (file != kInvalidFileHandle) PlatformCloseFile(file);
-  if (!raw) {
-    ReportAllocationFailure();
-    return false;
-  }
-  *stream = LAudioSourceRef(raw);
+  LFileInfo info;
+  if (!PlatformGetFileInfo(path, &info) || info.size == 0) return false;
+  *stream = CreateRawAudioSource(path, LRawAudioOptions{8000, 1, 3, 0, 0});
   return Usable(*stream);
 }
 
-// Cancels when the caller does or when the decode has run past its limit.
-class LDecodeLimitSink final : public LForwardingProgressSink {
- public:
-  LDecodeLimitSink(LProgressSink* inner, uint32_t limitMs)
-      : LForwardingProgressSink(inner), deadline(PlatformTickCount64() + limitMs) {}
-  bool IsCancelled() override {
-    if (inner->IsCancelled()) return true;
-    expired = expired || PlatformTickCount64() >= deadline;
-    return expired;
-  }
-  uint64_t deadline;
-  bool expired = false;
-};
 
 // A decoded stream read through into the temporary WAV file, which then
 // serves it: its length is exact from the start, however the decoder finds
@@ -152,17 +133,7 @@ class LDecodeLimitSink final : public LForwardingProgressSink {
 // sources lose nothing on the way.
 int32_t TransferToTempWav(const LAudioSourceRef& decoded, const char16_t* path, const char16_t* tempPath,
                           LAudioOpenContext* context, LAudioSourceRef* stream) {
-  int32_t result;
-  {
-    LAudioTransferJob job;
-    job.title = path;
-    job.source = decoded;
-    CreateFloatWavFileWriter(&job.sink, tempPath, decoded->sampleRate, decoded->channels);
-    LDecodeLimitSink limited(context->progress, gDecodeLimitMs.load());
-    result = TransferAudioStream(&limited, &job);
-    if (result == 1 && limited.expired && !context->progress->IsCancelled()) result = 2;
-    ReleaseAudioTransferJob(&job);  // the writer finishes its file here
-  }
+  int32_t result = WriteStreamToWav(context->progress, decoded, path, tempPath);
   if (result != 0) return result;
   return OpenDecoded(stream, tempPath) ? 0 : 2;
 }
@@ -219,6 +190,31 @@ int32_t ByExtension(LAudioSourceRef* stream, const char16_t* path, const char16_
 
 void SetAudioDecodeTimeLimitForTesting(uint32_t ms) { gDecodeLimitMs.store(ms ? ms : kDefaultDecodeLimitMs); }
 
+uint32_t AudioDecodeTimeLimitMs() { return gDecodeLimitMs.load(); }
+
+int32_t WriteStreamToWav(LProgressSink* progress, const LAudioSourceRef& decoded, const char16_t* title,
+                         const char16_t* wavPath) {
+  int32_t result;
+  LAudioTransferJob job;
+  job.title = title;
+  job.source = decoded;
+  CreateFloatWavFileWriter(&job.sink, wavPath, decoded->sampleRate, decoded->channels);
+  LDecodeLimitSink limited(progress, gDecodeLimitMs.load());
+  result = TransferAudioStream(&limited, &job);
+  if (result == 1 && limited.expired && !progress->IsCancelled()) result = 2;
+  ReleaseAudioTransferJob(&job);  // the writer finishes its file here
+  return result;
+}
+
+LDecodeLimitSink::LDecodeLimitSink(LProgressSink* inner, uint32_t limitMs)
+    : LForwardingProgressSink(inner), deadline(PlatformTickCount64() + limitMs) {}
+
+bool LDecodeLimitSink::IsCancelled() {
+  if (inner->IsCancelled()) return true;
+  expired = expired || PlatformTickCount64() >= deadline;
+  return expired;
+}
+
 void AudioFileExtension(const char16_t* path, char16_t* out) { GetLowerFileExtension(out, path); }
 
 namespace {
@@ -261,7 +257,7 @@ int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenConte
     childDecode = false;
   } else if (IsAny(e, {u".ra", u".ram", u".rm", u".rmj", u".ac3", u".dvs", u".cda", u".opus"})) {
     childDecode = false;
-  } else if (TextEquals(e, u".wv") || IsSoxExtension(e)) {
+  } else if (TextEquals(e, u".wv") || IsSoxDecoderExtension(e)) {
     bool wavpack = TextEquals(e, u".wv");
     int32_t code = temp[0] ? RunProgram(s, wavpack ? u"wavpackdec" : u"soxdec", e, path, temp, context, stream) : 2;
     if (code == 1) return 1;

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "base/AudioSource.h"
-
-class LProgressSink;
+#include "base/ProgressSink.h"
 
 // Who asks: cancel tests and status texts go to progress (never null); the
 // readers of headerless files may show their options dialogs when mayAsk is
@@ -32,3 +31,25 @@ void AudioFileExtension(const char16_t* path, char16_t* out);
 // How long an FFmpeg decode into the temporary file may take before it is
 // given up (the default is one hour; tests shorten it).
 void SetAudioDecodeTimeLimitForTesting(uint32_t ms);
+uint32_t AudioDecodeTimeLimitMs();
+
+// A decoded stream read through into a new float WAV file at wavPath, under
+// the decode time limit: its length is exact from the start, however the
+// decoder finds its end, and 24-bit and float sources lose nothing. 0 done,
+// 1 cancelled, 2 failed or over time. title names the work in the progress.
+int32_t WriteStreamToWav(LProgressSink* progress, const LAudioSourceRef& decoded, const char16_t* title,
+                         const char16_t* wavPath);
+
+// Cancels when the caller does or when the decode has run past its limit
+// (then expired is set): every decode the opener starts runs under one.
+class LDecodeLimitSink final : public LForwardingProgressSink {
+ public:
+  LDecodeLimitSink(LProgressSink* inner, uint32_t limitMs);
+  bool IsCancelled() override;
+  uint64_t deadline;
+  bool expired = false;
+};
+
+// True for the extensions (lower case, dot included) the SoX decoder
+// program serves.
+bool IsSoxDecoderExtension(const char16_t* extension);

@@ -27,7 +27,11 @@ constexpr const char16_t* kFfmpegComponentFile = u"avcodec";
 
 // The decoder and encoder programs built with this program.
 constexpr const char16_t* kHelperPrograms[] = {u"aacdec3", u"a52dec3", u"amrdec2", u"x264enc7x64", u"x265enc3x64",
-                                               u"aacenc3", u"mp3el2", u"amrenc2"};
+                                               u"aacenc3", u"mp3el2", u"amrenc2",
+                                               // The audio opener's decoder components: names of "audiodec".
+                                               u"oggdec", u"aacdec7", u"alacconvert", u"speexdec", u"opusdecoder",
+                                               u"mpcdec", u"actdec", u"wavpackdec", u"amrdec", u"shndec", u"mac",
+                                               u"qcpdec"};
 
 // Debian's library folders: the multiarch folder of this build first.
 constexpr const char16_t* kLibraryFolders[] = {

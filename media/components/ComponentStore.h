@@ -13,7 +13,9 @@ inline constexpr const char16_t* kFfmpegComponentLibraries[] = {u"avutil", u"sws
 // The component's file into an array of kMaxPath: for "ffmpeg23x64" Debian's
 // libavcodec (so the folder holds the other libraries); for a helper program
 // ("aacdec3", "a52dec3", "amrdec2", and the encoder programs "x264enc7x64",
-// "x265enc3x64", "aacenc3", "mp3el2", "amrenc2") the program in the install folder. False,
+// "x265enc3x64", "aacenc3", "mp3el2", "amrenc2", and the audio opener's decoder
+// components "oggdec" to "wavpackdec", which are names of one "audiodec") the
+// program in the install folder. False,
 // with the empty text, for an unknown name or a file that is not there.
 bool FindStoredComponent(const char16_t* name, char16_t* path);
 

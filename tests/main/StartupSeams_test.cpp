@@ -19,7 +19,9 @@
 #include "ProgramWorld.h"
 #include "app/ProgramServices.h"
 #include "app/Settings.h"
+#include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
+#include "base/HelperRegistry.h"
 #include "base/ImageStoreRelease.h"
 #include "base/SilentProgressSink.h"
 #include "base/WorkerProject.h"
@@ -244,6 +246,15 @@ const std::map<std::string, Row>& Seams() {
        Registered([] { return GetAudioOpenerServices().openFfmpegAudio == OpenFfmpegAudioForOpener; })},
       {"audio/files/AudioOpenerServices.h RegisterAudioExtensionReader",
        Registered([] { return FindAudioExtensionReader(u".aud") != nullptr; })},
+      {"audio/decoders/ChildDecodeJobs.h RegisterChildDecodeJobs", Registered([] {
+         return FindHelper(u"DSSDecode") && FindHelper(u"DirectXAudioDecoding") &&
+                GetAudioOpenerServices().runHelperJob == RunHelperJobForOpener;
+       })},
+      {"audio/decoders/HeadlessReaders.h RegisterDictationAndRawReaders", Registered([] {
+         for (const char16_t* e : {u".raw", u".snd", u".vox", u".dct", u".ds2"})
+           if (!FindAudioExtensionReader(e)) return false;
+         return true;
+       })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
       {"base/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
@@ -288,6 +299,8 @@ const std::map<std::string, Row>& Seams() {
       {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
 
       // Waiting for their subsystems.
+      {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
+      {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"app/InstallServices.h SetInstallServices", Waiting("install")},
       {"app/InstallServices.h RegisterToastActivator", Waiting("install")},
       {"export/jobs/UploadServices.h SetUploadServices", Waiting("upload")},
