@@ -183,15 +183,17 @@ void LFlacFileSource::Seek(int64_t target) {
   Deliver(nullptr, target - position);
 }
 
-void OpenFlacFileSource(LAudioSourceRef* out, const char16_t* path) {
+LAudioSource* NewFlacFileSource(const char16_t* path, uint8_t* refusal) {
+  *refusal = kAudioStateUsable;
   LFileHandle file = PlatformCreateFile(path, kFileAccessRead, kFileShareRead | kFileShareWrite, kFileOpenExisting);
   if (file == kInvalidFileHandle) {
-    *out = LAudioSourceRef::CreateSilence(kAudioStateFileNotOpened);
-    return;
+    *refusal = kAudioStateFileNotOpened;
+    return nullptr;
   }
-  auto refuse = [&]() {
+  auto refuse = [&]() -> LAudioSource* {
     PlatformCloseFile(file);
-    *out = LAudioSourceRef::CreateSilence(kAudioStateFormatDefaulted);
+    *refusal = kAudioStateFormatDefaulted;
+    return nullptr;
   };
   uint64_t size = 0;
   PlatformGetFileSizeOf(file, &size);
@@ -230,8 +232,19 @@ void OpenFlacFileSource(LAudioSourceRef* out, const char16_t* path) {
   if (!stream) {
     PlatformCloseFile(file);
     ReportAllocationFailure();
-    out->Reset();
-    return;
+    *refusal = kAudioStateOutOfMemory;
   }
-  *out = LAudioSourceRef(stream);
+  return stream;
+}
+
+void OpenFlacFileSource(LAudioSourceRef* out, const char16_t* path) {
+  uint8_t refusal = kAudioStateUsable;
+  LAudioSource* stream = NewFlacFileSource(path, &refusal);
+  if (stream) {
+    *out = LAudioSourceRef(stream);
+  } else if (refusal == kAudioStateOutOfMemory) {
+    out->Reset();
+  } else {
+    *out = LAudioSourceRef::CreateSilence(refusal);
+  }
 }

@@ -58,3 +58,6 @@ class LFlacFileSource : public LAudioSource {
 // FLAC stream (after any ID3v2 tags) or its metadata is damaged; the shared
 // silent source when memory runs out.
 void OpenFlacFileSource(LAudioSourceRef* out, const char16_t* path);
+// The same as a new stream without references, or null with the state the
+// file was refused with (9 when memory ran out).
+LAudioSource* NewFlacFileSource(const char16_t* path, uint8_t* refusal);

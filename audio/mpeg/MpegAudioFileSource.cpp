@@ -95,7 +95,10 @@ LMpegAudioFileSource::~LMpegAudioFileSource() {
 void LMpegAudioFileSource::ReadLameTag(uint64_t tagOffset) {
   uint8_t tag[24];
   input.Seek(tagOffset + 120);
-  if (input.Read(tag, 24) != 24 || std::memcmp(tag, "LAME", 4) != 0) return;
+  // LAME writes the tag, and FFmpeg's encoder the same tag under its own
+  // name.
+  if (input.Read(tag, 24) != 24) return;
+  if (std::memcmp(tag, "LAME", 4) != 0 && std::memcmp(tag, "Lavc", 4) != 0 && std::memcmp(tag, "Lavf", 4) != 0) return;
   decoderDelay = kDecoderDelay;
   encoderDelay = int64_t{tag[21]} << 4 | tag[22] >> 4;
   encoderPadding = int64_t{tag[22] & 15} << 8 | tag[23];
