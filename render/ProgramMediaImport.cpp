@@ -1,7 +1,6 @@
 #include "render/ProgramMediaImport.h"
 
 #include "audio/mp4tags/Mp4TagBoxes.h"
-#include "audio/mp4tags/Mp4TagBoxes.h"
 #include "base/CheckedAlloc.h"
 #include "base/FileFacts.h"
 #include "base/ProgressSink.h"
