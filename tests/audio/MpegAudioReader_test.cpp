@@ -363,3 +363,24 @@ TEST(MpegAudioReader, TagCountsAreTestedAndLengthsClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A seek decodes at most the 23 frames of pre-roll and the target's frame:
+// headers alone carry it the rest of the way.
+TEST(MpegAudioReader, ASeekCostsAtMost24FrameDecodes) {
+  REQUIRE_TOOL("lame");
+  for (const Encoded& e : {kEncoded[0], kEncoded[1], kEncoded[4]}) {
+    SCOPED_TRACE(e.name);
+    LAudioSourceRef s = Open(U16(Mp3Fixture(e)));
+    auto* m = static_cast<LMpegAudioFileSource*>(s.get());
+    const int64_t length = s->GetLength();
+    for (int64_t target : {length - 5000, length / 2, int64_t{70000}, length / 3}) {
+      int64_t before = m->FramesDecoded();
+      s->Seek(target);
+      EXPECT_LE(m->FramesDecoded() - before, 24) << target;
+    }
+  }
+}
+
+}  // namespace
