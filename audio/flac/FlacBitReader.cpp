@@ -45,6 +45,17 @@ bool LFlacBitReader::Refill() {
 bool LFlacBitReader::Fill(int bits) {
   while (cacheBits < bits) {
     if (pos == end && !Refill()) return false;
+    if (end - pos >= 8 && cacheBits <= 56) {
+      // Eight bytes at once: as many whole bytes as the cache takes.
+      const uint8_t* b = buffer + pos;
+      uint64_t word = uint64_t{b[0]} << 56 | uint64_t{b[1]} << 48 | uint64_t{b[2]} << 40 | uint64_t{b[3]} << 32 |
+                      uint64_t{b[4]} << 24 | uint64_t{b[5]} << 16 | uint64_t{b[6]} << 8 | b[7];
+      const int take = (64 - cacheBits) >> 3;
+      cache = take == 8 ? word : (cache << (take * 8)) | (word >> (64 - take * 8));
+      pos += static_cast<uint32_t>(take);
+      cacheBits += take * 8;
+      continue;
+    }
     // Whole bytes while they fit, so that the next reads need no refill.
     while (cacheBits <= 56 && pos < end) {
       cache = (cache << 8) | buffer[pos++];
@@ -98,4 +109,35 @@ bool LFlacBitReader::ReadUnary(uint32_t* zeros, uint32_t limit) {
 bool LFlacBitReader::Exhausted() {
   if (cacheBits >= 8 || pos < end) return false;
   return !Refill();
+}
+
+bool LFlacBitReader::ReadRice(int32_t* out, uint32_t count, int k, uint32_t limit) {
+  const uint64_t lowMask = (uint64_t{1} << k) - 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t q = 0;
+    for (;;) {
+      if (cacheBits == 0 && !Fill(1)) return false;
+      const uint64_t valid = cache << (64 - cacheBits);  // the unread bits, left-aligned
+      if (valid == 0) {
+        q += static_cast<uint32_t>(cacheBits);
+        cacheBits = 0;
+        if (q > limit) return false;
+        continue;
+      }
+      const int lead = __builtin_clzll(valid);
+      q += static_cast<uint32_t>(lead);
+      cacheBits -= lead + 1;
+      break;
+    }
+    if (q > limit) return false;
+    uint32_t low = 0;
+    if (k) {
+      if (cacheBits < k && !Fill(k)) return false;
+      cacheBits -= k;
+      low = static_cast<uint32_t>((cache >> cacheBits) & lowMask);
+    }
+    const uint32_t u = static_cast<uint32_t>((uint64_t{q} << k) | low);
+    out[i] = static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
+  }
+  return true;
 }

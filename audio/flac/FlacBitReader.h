@@ -28,6 +28,10 @@ class LFlacBitReader {
   // Zero bits up to a 1 bit; false when more than `limit` zeros come first
   // or the file ends.
   bool ReadUnary(uint32_t* zeros, uint32_t limit);
+  // count Rice-coded values of parameter k (0..30): a unary quotient of at
+  // most `limit` zeros, then k low bits, folded to signed. Everything in
+  // unsigned arithmetic; false when the file ends or a quotient is too long.
+  bool ReadRice(int32_t* out, uint32_t count, int k, uint32_t limit);
   // Skips to the next byte boundary.
   void AlignToByte() { cacheBits -= cacheBits % 8; }
   // File offset of the next unread byte (at a byte boundary).

@@ -211,12 +211,7 @@ bool LFlacFrameDecoder::DecodeResidual(int order) {
     // The quotient is bounded so that the value fits 32 bits; all of it in
     // unsigned arithmetic.
     const uint32_t limit = 0xFFFFFFFFu >> k;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t q, low;
-      if (!reader.ReadUnary(&q, limit) || !reader.ReadBits(&low, static_cast<int>(k))) return false;
-      uint32_t u = static_cast<uint32_t>((uint64_t{q} << k) | low);
-      out[i] = static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
-    }
+    if (!reader.ReadRice(out, count, static_cast<int>(k), limit)) return false;
     out += count;
   }
   return true;

@@ -26,7 +26,37 @@ void RestoreFixed(int32_t* s, const int32_t* r, int32_t count, int order) {
   }
 }
 
+namespace {
+// A fixed order unrolls the sum; the results are those of the loop below.
+template <int N>
+void RestoreLpcOfOrder(int32_t* s, const int32_t* r, int32_t count, const int32_t* qlp, int shift) {
+  uint32_t q[N];
+  for (int j = 0; j < N; ++j) q[j] = static_cast<uint32_t>(qlp[j]);
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t sum = 0;
+    const int32_t* history = s + i - 1;
+    for (int j = 0; j < N; ++j) sum += q[j] * static_cast<uint32_t>(history[-j]);
+    s[i] = static_cast<int32_t>(static_cast<uint32_t>(r[i]) + static_cast<uint32_t>(static_cast<int32_t>(sum) >> shift));
+  }
+}
+}  // namespace
+
 void RestoreLpc(int32_t* s, const int32_t* r, int32_t count, const int32_t* qlp, int order, int shift) {
+  switch (order) {
+    case 1: return RestoreLpcOfOrder<1>(s, r, count, qlp, shift);
+    case 2: return RestoreLpcOfOrder<2>(s, r, count, qlp, shift);
+    case 3: return RestoreLpcOfOrder<3>(s, r, count, qlp, shift);
+    case 4: return RestoreLpcOfOrder<4>(s, r, count, qlp, shift);
+    case 5: return RestoreLpcOfOrder<5>(s, r, count, qlp, shift);
+    case 6: return RestoreLpcOfOrder<6>(s, r, count, qlp, shift);
+    case 7: return RestoreLpcOfOrder<7>(s, r, count, qlp, shift);
+    case 8: return RestoreLpcOfOrder<8>(s, r, count, qlp, shift);
+    case 9: return RestoreLpcOfOrder<9>(s, r, count, qlp, shift);
+    case 10: return RestoreLpcOfOrder<10>(s, r, count, qlp, shift);
+    case 11: return RestoreLpcOfOrder<11>(s, r, count, qlp, shift);
+    case 12: return RestoreLpcOfOrder<12>(s, r, count, qlp, shift);
+    default: break;
+  }
   for (int32_t i = 0; i < count; ++i) {
     uint32_t sum = 0;
     const int32_t* history = s + i - 1;

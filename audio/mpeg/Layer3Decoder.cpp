@@ -75,9 +75,11 @@ struct LHuffmanLookup {
 
 struct LMpegTables {
   float power[8207];
-  float synthesisMatrix[64][32];
+  // The 32 distinct rows of the 64 × 32 matrix, by input: rows 0..15 and
+  // 33..48 (the others follow by symmetry), laid out [input][row].
+  float synthesisColumns[32][32];
   float window[512];
-  float imdctLong[36][18];
+  float imdctLong[18][36];  // [input][output]
   float imdctShort[12][6];
   float longWindows[4][36];
   float shortWindow[12];
@@ -126,14 +128,16 @@ const LMpegTables& Tables() {
   static LMpegTables* tables = [] {
     auto* t = new LMpegTables;
     for (int n = 0; n < 8207; ++n) t->power[n] = static_cast<float>(std::pow(double(n), 4.0 / 3.0));
-    for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 32; ++j) {
+      const int row = j < 16 ? j : 17 + j;
       for (int k = 0; k < 32; ++k)
-        t->synthesisMatrix[i][k] = static_cast<float>(std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * 524288.0);
+        t->synthesisColumns[k][j] = static_cast<float>(std::cos((16 + row) * (2 * k + 1) * M_PI / 64.0) * 524288.0);
+    }
     for (int i = 0; i <= 256; ++i) t->window[i] = kWindowHalf[i] / 65536.0f;
     for (int i = 257; i < 512; ++i) t->window[i] = (i % 64 == 0 ? 1.0f : -1.0f) * t->window[512 - i];
     for (int i = 0; i < 36; ++i)
       for (int k = 0; k < 18; ++k)
-        t->imdctLong[i][k] = static_cast<float>(std::cos(M_PI / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
+        t->imdctLong[k][i] = static_cast<float>(std::cos(M_PI / 72.0 * (2 * i + 1 + 18) * (2 * k + 1)));
     for (int i = 0; i < 12; ++i)
       for (int k = 0; k < 6; ++k)
         t->imdctShort[i][k] = static_cast<float>(std::cos(M_PI / 24.0 * (2 * i + 1 + 6) * (2 * k + 1)));
@@ -463,6 +467,9 @@ void LLayer3Decoder::Requantize(int gr, int ch) {
   const int16_t* shortBands = kShortBands[sfIndex];
   const double gain = std::exp2(0.25 * (g.globalGain - 210));
   const double multiplier = g.scalefacScale ? 1.0 : 0.5;
+  // Lines past the last non-zero value stay zero.
+  const int end = nonzero[ch];
+  std::memset(out, 0, sizeof(float) * 576);
   auto put = [&](int line, float factor) {
     int32_t v = in[line];
     out[line] = v == 0 ? 0.0f : (v < 0 ? -t.power[-v] : t.power[v]) * factor;
@@ -472,7 +479,7 @@ void LLayer3Decoder::Requantize(int gr, int ch) {
     longEnd = g.mixed ? longBands[version == 0 ? 8 : 6] : 0;
     shortStart = g.mixed ? 3 : 0;
   }
-  for (int sfb = 0; sfb < 22 && longBands[sfb] < longEnd; ++sfb) {
+  for (int sfb = 0; sfb < 22 && longBands[sfb] < longEnd && longBands[sfb] < end; ++sfb) {
     int sf = longScalefactors[gr][ch][sfb] + (g.preflag ? kPretab[sfb] : 0);
     float factor = static_cast<float>(gain * std::exp2(-multiplier * sf));
     for (int line = longBands[sfb]; line < std::min<int>(longBands[sfb + 1], longEnd); ++line) put(line, factor);
@@ -634,12 +641,19 @@ void LLayer3Decoder::Hybrid(int gr, int ch) {
     const float* in = x + 18 * sb;
     float y[36];
     int type = sb < longSubbands ? (g.blockType == 2 ? 0 : g.blockType) : 2;
-    if (type != 2) {
-      for (int i = 0; i < 36; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 18; ++k) sum += in[k] * t.imdctLong[i][k];
-        y[i] = sum * t.longWindows[type][i];
+    bool silent = true;
+    for (int k = 0; k < 18; ++k) silent = silent && in[k] == 0.0f;
+    if (silent) {
+      std::memset(y, 0, sizeof y);
+    } else if (type != 2) {
+      // Input by input over all outputs: the inner loop runs four lanes wide.
+      for (int i = 0; i < 36; ++i) y[i] = 0.0f;
+      for (int k = 0; k < 18; ++k) {
+        const float v = in[k];
+        const float* c = t.imdctLong[k];
+        for (int i = 0; i < 36; ++i) y[i] += v * c[i];
       }
+      for (int i = 0; i < 36; ++i) y[i] *= t.longWindows[type][i];
     } else {
       std::memset(y, 0, sizeof y);
       for (int w = 0; w < 3; ++w)
@@ -670,21 +684,30 @@ void LLayer3Decoder::Synthesize(int gr, int32_t* destination) {
     for (int ch = 0; ch < channels; ++ch) {
       float* v = synthesis.vectors[ch] + synthesis.position;
       const float* s = hybridOut[ch] + slot * 32;
-      for (int i = 0; i < 64; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 32; ++k) sum += t.synthesisMatrix[i][k] * s[k];
-        v[i] = sum;
+      // Matrixing: the 32 distinct rows, input by input (four lanes wide),
+      // then the rest by symmetry: V[32 − i] = −V[i], V[96 − i] = V[i].
+      float u[32] = {};
+      for (int k = 0; k < 32; ++k) {
+        const float x = s[k];
+        const float* column = t.synthesisColumns[k];
+        for (int j = 0; j < 32; ++j) u[j] += column[j] * x;
+      }
+      for (int i = 0; i < 16; ++i) v[i] = u[i];
+      v[16] = 0.0f;
+      for (int i = 17; i <= 32; ++i) v[i] = -u[32 - i];
+      for (int i = 33; i <= 48; ++i) v[i] = u[i - 17];
+      for (int i = 49; i < 64; ++i) v[i] = u[96 - i - 17];
+      float sum[32] = {};
+      for (int i = 0; i < 8; ++i) {
+        const float* a = v + 128 * i;
+        const float* wa = t.window + 64 * i;
+        for (int j = 0; j < 32; ++j) sum[j] += a[j] * wa[j];
+        for (int j = 0; j < 32; ++j) sum[j] += a[96 + j] * wa[32 + j];
       }
       int32_t* out = destination + (static_cast<int64_t>(gr) * 576 + slot * 32) * channels + ch;
       for (int j = 0; j < 32; ++j) {
-        float sum = 0.0f;
-        for (int i = 0; i < 8; ++i) {
-          sum += v[128 * i + j] * t.window[64 * i + j];
-          sum += v[128 * i + 96 + j] * t.window[64 * i + 32 + j];
-        }
         // Saturated at 16 times full scale, the stream's peak bound.
-        sum = std::clamp(sum, -8388608.0f, 8388607.0f);
-        out[j * channels] = static_cast<int32_t>(sum);
+        out[j * channels] = static_cast<int32_t>(std::clamp(sum[j], -8388608.0f, 8388607.0f));
       }
     }
   }
