@@ -38,7 +38,7 @@ struct LRange {
   double low, high;
 };
 
-struct LLayout {
+struct LEffectChunkLayout {
   const char16_t* names[2];
   const LChunkRule* chunks;
   int chunkCount;
@@ -137,7 +137,7 @@ constexpr LChunkRule kAmplifyOrder[] = {{0, F32, kSettingLevelGain, kPlain, true
 constexpr LRange kAmplifyRange[] = {{kSettingLevelGain, 0.01, 4}};
 
 #define ROWS(a) a, static_cast<int>(std::size(a))
-constexpr LLayout kLayouts[] = {
+constexpr LEffectChunkLayout kLayouts[] = {
     {{u"Distortion", nullptr}, ROWS(kDistortion), ROWS(kDistortionOrder), ROWS(kDistortionRange), false},
     {{u"Low Pass", u"High Pass"}, ROWS(kFilter), ROWS(kFilter), ROWS(kFilterRange), false},
     {{u"Telephone", u"AM Radio"}, nullptr, 0, nullptr, 0, nullptr, 0, false},
@@ -152,9 +152,9 @@ constexpr LLayout kLayouts[] = {
 };
 #undef ROWS
 
-const LLayout* LayoutOf(const char16_t* effect) {
+const LEffectChunkLayout* LayoutOf(const char16_t* effect) {
   if (!effect) return nullptr;
-  for (const LLayout& layout : kLayouts)
+  for (const LEffectChunkLayout& layout : kLayouts)
     for (const char16_t* name : layout.names)
       if (name && TextEquals(effect, name)) return &layout;
   return nullptr;
@@ -197,7 +197,7 @@ float LevelByteToGain(int32_t level) {
 }
 
 void SaveEffectSettings(const char16_t* effect, const LEffectSettings& settings, LSdfWriter* writer) {
-  const LLayout* layout = LayoutOf(effect);
+  const LEffectChunkLayout* layout = LayoutOf(effect);
   if (!layout) return;
   for (int i = 0; i < layout->chunkCount; ++i) {
     const LChunkRule& rule = layout->chunks[i];
@@ -217,7 +217,7 @@ void SaveEffectSettings(const char16_t* effect, const LEffectSettings& settings,
 }
 
 bool ReadEffectSettingItem(const char16_t* effect, LEffectSettings* settings, LSdfChildIterator* item) {
-  const LLayout* layout = LayoutOf(effect);
+  const LEffectChunkLayout* layout = LayoutOf(effect);
   if (!layout) return false;
   for (int i = 0; i < layout->chunkCount; ++i) {
     const LChunkRule& rule = layout->chunks[i];
@@ -236,7 +236,7 @@ bool ReadEffectSettingItem(const char16_t* effect, LEffectSettings* settings, LS
 }
 
 void LoadEffectSettingsOrdered(const char16_t* effect, LEffectSettings* settings, LSdfChildIterator* items) {
-  const LLayout* layout = LayoutOf(effect);
+  const LEffectChunkLayout* layout = LayoutOf(effect);
   if (!layout) return;
   for (int i = 0; i < layout->orderedCount && SdfChildValid(items); ++i) {
     const LChunkRule& rule = layout->ordered[i];
@@ -251,7 +251,7 @@ void LoadEffectSettingsOrdered(const char16_t* effect, LEffectSettings* settings
 }
 
 void ClampEffectSettings(const char16_t* effect, LEffectSettings* settings) {
-  const LLayout* layout = LayoutOf(effect);
+  const LEffectChunkLayout* layout = LayoutOf(effect);
   if (!layout) return;
   for (int i = 0; i < layout->rangeCount; ++i) {
     const LRange& range = layout->ranges[i];
