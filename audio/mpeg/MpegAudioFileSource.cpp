@@ -157,47 +157,41 @@ bool LMpegAudioFileSource::FindStreamStart(uint64_t searchStart) {
   uint8_t marker[4] = {};
   input.Read(marker, 4);
   // A count is plausible for an average between 8 and 360 kbit/s over the
-  // rest of the file (a damaged count would size a huge index).
-  auto plausible = [&](int64_t count) {
-    int64_t rest = static_cast<int64_t>(input.Size() - input.Tell());
-    return count >= rate * (rest / 45000) / spf && count <= rate * (rest / 1000) / spf && count > 0;
+  // rest of the file (a damaged count would size a huge index). A taken
+  // count makes the stream VBR with a known length, its audio after this
+  // frame.
+  auto takeCount = [&](const uint8_t* bytes) {
+    const int64_t count = BigEndian32(bytes);
+    const int64_t rest = static_cast<int64_t>(input.Size() - input.Tell());
+    if (count <= 0 || count < rate * (rest / 45000) / spf || count > rate * (rest / 1000) / spf) return false;
+    frameCount = count;
+    vbr = countKnown = true;
+    dataStart = frameEnd;
+    return true;
   };
-  bool lameRead = false;
+  uint8_t count[4] = {};
   if (std::memcmp(marker, "Xing", 4) == 0) {
-    uint8_t flags[4] = {}, count[4] = {};
+    uint8_t flags[4] = {};
     input.Read(flags, 4);
-    if (flags[3] & 1) {
-      input.Read(count, 4);
-      int64_t frames = BigEndian32(count);
-      if (plausible(frames)) {
-        frameCount = frames;
-        vbr = countKnown = true;
-        dataStart = frameEnd;
-        ReadLameTag(tagOffset);
-        input.Seek(dataStart);
-        return true;
-      }
-    } else {
+    const bool counted = (flags[3] & 1) && input.Read(count, 4) == 4;
+    if (counted && takeCount(count)) {
       ReadLameTag(tagOffset);
-      lameRead = true;
+      input.Seek(dataStart);
+      return true;
     }
+    // Without the frames flag the LAME tag still counts; a count that is
+    // not plausible leaves the tag alone as well.
+    if (!counted) ReadLameTag(tagOffset);
   } else if (std::memcmp(marker, "VBRI", 4) == 0) {
-    uint8_t skip[10], count[4] = {};
+    uint8_t skip[10];
     input.Read(skip, 10);
-    input.Read(count, 4);
-    int64_t frames = BigEndian32(count);
-    if (plausible(frames)) {
-      frameCount = frames;
-      vbr = countKnown = true;
-      dataStart = frameEnd;
+    if (input.Read(count, 4) == 4 && takeCount(count)) {
       input.Seek(dataStart);
       return true;
     }
   } else if (std::memcmp(marker, "Info", 4) == 0) {
     ReadLameTag(tagOffset);
-    lameRead = true;
   }
-  (void)lameRead;
   dataStart = sideUsed ? at : frameEnd;
   // The first 50 frames: their average bit rate, whether it varies, and
   // whether any frame is padded.
