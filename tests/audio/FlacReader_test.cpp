@@ -411,3 +411,50 @@ INSTANTIATE_TEST_SUITE_P(Flac, FlacJudged, ::testing::ValuesIn(kEncoded),
                          [](const ::testing::TestParamInfo<Encoded>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A frame header stating 65536 samples (block size code 7, extension
+// 65535) with one FIXED subframe of the given order whose residual is all
+// zeros (Rice parameter 0: one bit per value).
+std::string LargestBlockFrame(int order) {
+  LBitWriter w;
+  size_t start = w.bytes.size();
+  w.Bits(0xFFF8, 16);
+  w.Bits(7, 4), w.Bits(0, 4), w.Bits(0, 4), w.Bits(4, 3), w.Bits(0, 1);
+  w.Bits(0, 8);
+  w.Bits(65535, 16);
+  w.Bits(Crc8(w.bytes, start), 8);
+  w.Bits(0, 1), w.Bits(8 + order, 6), w.Bits(0, 1);
+  for (int i = 0; i < order; ++i) w.Bits(5, 16);  // warm-up samples of 5
+  w.Bits(0, 2), w.Bits(0, 4), w.Bits(0, 4);
+  for (int i = 0; i < 65536 - order; ++i) w.Bits(1, 1);
+  FrameEnd(w);
+  return w.bytes;
+}
+
+// 65536 samples with predictor order 0 would be one residual value more
+// than the format's 65535: that frame is refused; order 1 fits and decodes.
+TEST(FlacReader, TheLargestBlockNeedsAPredictorOrderAboveZero) {
+  ScratchFolder folder;
+  for (int order : {0, 1}) {
+    SCOPED_TRACE(order);
+    LBitWriter tail;
+    ConstantFrame(tail, 16, 1, 4, 16, 1, 9);
+    std::string stream = StreamHeader(1, 16, 65536 + 16) + LargestBlockFrame(order) + tail.bytes;
+    LAudioSourceRef s = Open(WriteStream(folder, "big.flac", stream));
+    ASSERT_EQ(s->state, kAudioStateUsable);
+    std::vector<float> got = ReadFrames(s.get(), 65536 + 16);
+    const float k = 1.0f / 32767.0f;
+    if (order == 0) {
+      EXPECT_EQ(got[0], 9 * k) << "the refused frame is dropped; the next one follows";
+      EXPECT_EQ(got[16], 0.0f);
+    } else {
+      EXPECT_EQ(got[0], 5 * k);
+      EXPECT_EQ(got[65535], 5 * k) << "order 1 with zero residuals repeats the warm-up";
+      EXPECT_EQ(got[65536], 9 * k);
+    }
+  }
+}
+
+}  // namespace
