@@ -1,5 +1,7 @@
 // MP4 tag boxes byte by byte, and the brand probe against ffprobe on files
 // ffmpeg makes.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -46,6 +48,18 @@ TEST(Mp4TagBoxes, DataAtomsByTypeAndParent) {
   LMp4DataAtom gone(Mp4Type("covr"), LMp4DataAtom::kPng);
   gone.SetPicture(folder.Path("deleted.png").c_str());
   EXPECT_EQ(SerialiseMp4Box(gone).size(), 16u);
+  // A picture past 16 MiB is left out the same way (a sparse file).
+  ASSERT_EQ(truncate(folder.Native("huge.png").c_str(), 0), -1);
+  WriteBytes(folder.Native("huge.png"), "");
+  ASSERT_EQ(truncate(folder.Native("huge.png").c_str(), (16 << 20) + 1), 0);
+  LMp4DataAtom huge(Mp4Type("covr"), LMp4DataAtom::kPng);
+  huge.SetPicture(folder.Path("huge.png").c_str());
+  EXPECT_EQ(huge.GetSize(), 16u);
+  WriteBytes(folder.Native("edge.png"), "");
+  ASSERT_EQ(truncate(folder.Native("edge.png").c_str(), 16 << 20), 0);
+  LMp4DataAtom edge(Mp4Type("covr"), LMp4DataAtom::kPng);
+  edge.SetPicture(folder.Path("edge.png").c_str());
+  EXPECT_EQ(edge.GetSize(), 16u + (16u << 20));
 }
 
 TEST(Mp4TagBoxes, ChaptersHandlersArraysAndLists) {
