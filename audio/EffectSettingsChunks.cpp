@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "audio/AudioEffect.h"
 #include "base/ByteOrder.h"
 #include "base/NumberText.h"
 #include "base/SdfReader.h"
@@ -258,4 +259,28 @@ void ClampEffectSettings(const char16_t* effect, LEffectSettings* settings) {
     double& v = settings->value[range.field];
     v = std::isnan(v) ? range.low : std::clamp(v, range.low, range.high);
   }
+}
+
+void SavePluginEffectWrapping(LAudioEffect* effect, LPluginSettingsHolder* holder, LSdfWriter* writer) {
+  writer->BeginChunk(kEffectHeaderChunkTag, kSdfContainer, -1);
+  effect->LAudioEffect::Save(writer);
+  writer->BeginChunk(kPluginHolderChunkTag, kSdfContainer, -1);
+  if (holder) holder->SaveSettings(writer);
+  writer->EndChunk();
+  writer->EndChunk();
+}
+
+bool LoadPluginEffectWrapping(LAudioEffect* effect, LPluginSettingsHolder* holder, LSdfChildIterator* item) {
+  if (item->child.tag != kEffectHeaderChunkTag || item->child.type != kSdfContainer) return false;
+  LSdfReader* reader = item->reader;
+  const LSdfChunk wrapping = item->child;
+  // The base chunk inside, read as the base class reads its own.
+  effect->LAudioEffect::Load(reader, wrapping);
+  for (LSdfChildIterator inner(reader, wrapping); SdfChildValid(&inner); reader->NextChild(&inner)) {
+    if (inner.child.tag == kPluginHolderChunkTag && inner.child.type == kSdfContainer && holder)
+      holder->LoadSettings(reader, inner.child);
+    SdfSkipItem(&inner);
+  }
+  SdfSkipItem(item);
+  return true;
 }

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
+class LAudioEffect;
+class LSdfReader;
 class LSdfWriter;
 struct LSdfChildIterator;
+struct LSdfChunk;
 
 enum LEffectSetting : int32_t {
   kSettingDegree,         // "Distortion": 0..1
@@ -61,3 +64,24 @@ void LoadEffectSettingsOrdered(const char16_t* effect, LEffectSettings* settings
 // Brings every field of the effect into the range its dialog shows (NaN to
 // the bottom of it): settings from a project file can hold anything.
 void ClampEffectSettings(const char16_t* effect, LEffectSettings* settings);
+
+// The plug-in effect's settings: its base chunk and the plug-in holder's own
+// chunk 0x4000 (type 0) wrapped in a further chunk 0x1000; the effect adds
+// its own chunks after the wrapping.
+inline constexpr uint16_t kPluginHolderChunkTag = 0x4000;
+
+// What the plug-in host keeps of one plug-in: it writes its settings into
+// the open chunk 0x4000 and reads them back from it.
+class LPluginSettingsHolder {
+ public:
+  virtual ~LPluginSettingsHolder() = default;
+  virtual void SaveSettings(LSdfWriter* writer) = 0;
+  virtual void LoadSettings(LSdfReader* reader, const LSdfChunk& chunk) = 0;
+};
+
+void SavePluginEffectWrapping(LAudioEffect* effect, LPluginSettingsHolder* holder, LSdfWriter* writer);
+// Offered a child chunk of the plug-in effect's settings by its Load (the
+// base class would take the wrapping for the base chunk): true when it was
+// the wrapping (its base chunk then goes to the effect's base fields, its
+// chunk 0x4000 to the holder).
+bool LoadPluginEffectWrapping(LAudioEffect* effect, LPluginSettingsHolder* holder, LSdfChildIterator* item);

@@ -55,7 +55,7 @@ class EffectChunks : public ::testing::Test {
   }
   // The tagged form, or with `ordered` the positional one from the first
   // child of the effect's chunk.
-  void Load(LTableEffect* effect, bool ordered = false) {
+  void Load(LAudioEffect* effect, bool ordered = false) {
     LBufferedFile file;
     ASSERT_TRUE(file.Open(folder_.Path("fx.lsdf").c_str(), 0));
     LSdfReader reader(&file);
@@ -213,6 +213,57 @@ TEST(EffectSettings, ValuesFromFilesAreClampedToTheirRanges) {
   EXPECT_EQ(GainToLevelByte(NAN), -127);
   EXPECT_EQ(LevelByteToGain(-127), 0.0f);
   EXPECT_NEAR(LevelByteToGain(-20), 0.1f, 1e-7);
+}
+
+}  // namespace
+
+namespace {
+
+// A holder standing in for the plug-in host: one value in its own chunk.
+class LHolderDouble : public LPluginSettingsHolder {
+ public:
+  void SaveSettings(LSdfWriter* writer) override { SdfWriteInt(writer, 0x2001, program); }
+  void LoadSettings(LSdfReader* reader, const LSdfChunk& chunk) override {
+    for (LSdfChildIterator item(reader, chunk); SdfChildValid(&item); reader->NextChild(&item))
+      if (!(item.child.tag == 0x2001 && SdfReadInt32Value(&item, &program))) SdfSkipItem(&item);
+  }
+  int32_t program = 0;
+};
+
+class LPluginDouble : public LAudioEffect {
+ public:
+  void CreateProcessor(LAudioSourceRef* out, const LAudioSourceRef& source) override { *out = source; }
+  void Save(LSdfWriter* writer) override {
+    SavePluginEffectWrapping(this, &holder, writer);
+    SdfWriteInt(writer, 0x2002, own);
+  }
+  // The wrapping's chunk 0x1000 is not the base chunk: the plug-in effect
+  // walks its own chunks.
+  void Load(LSdfReader* reader, const LSdfChunk& chunk) override {
+    for (LSdfChildIterator item(reader, chunk); SdfChildValid(&item); reader->NextChild(&item)) {
+      if (LoadPluginEffectWrapping(this, &holder, &item)) continue;
+      if (item.child.tag == 0x2002 && ReadInt32Item(&item, &own)) continue;
+      SdfSkipItem(&item);
+    }
+  }
+  LHolderDouble holder;
+  int32_t own = 0;
+};
+
+TEST_F(EffectChunks, ThePluginEffectWrapsItsBaseAndTheHoldersChunk) {
+  LPluginDouble plugin;
+  plugin.headerFlag = true;
+  plugin.headerValue = 42;
+  plugin.holder.program = 7;
+  plugin.own = 9;
+  Write([&](LSdfWriter* w) { plugin.Save(w); });
+  EXPECT_EQ(Tags(), (std::vector<uint16_t>{0x1000, 0x2002}));
+  LPluginDouble back;
+  Load(&back);
+  EXPECT_TRUE(back.headerFlag);
+  EXPECT_EQ(back.headerValue, 42);
+  EXPECT_EQ(back.holder.program, 7);
+  EXPECT_EQ(back.own, 9);
 }
 
 }  // namespace
