@@ -384,3 +384,32 @@ TEST(MpegAudioReader, ASeekCostsAtMost24FrameDecodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without its Xing frame a VBR file's length is estimated from the first 50
+// frames and settles on the frames there are as reading reaches them.
+TEST(MpegAudioReader, AVbrLengthWithoutATagIsEstimatedThenExact) {
+  REQUIRE_TOOL("lame");
+  REQUIRE_TOOL("ffmpeg");
+  ScratchFolder folder;
+  std::string bytes = ReadWholeFile(Mp3Fixture(kEncoded[1]));
+  size_t xing = bytes.find("Xing");
+  ASSERT_NE(xing, std::string::npos);
+  size_t second = bytes.find("\xFF\xFB", xing);  // the frame after the tag's
+  ASSERT_NE(second, std::string::npos);
+  WriteBytes(folder.Native("untagged.mp3"), bytes.substr(second));
+  bool ok = false;
+  std::string decoded =
+      RunCommand("ffmpeg -nostdin -loglevel error -i '" + folder.Native("untagged.mp3") + "' -f f32le -", &ok);
+  ASSERT_TRUE(ok);
+  const int64_t frames = static_cast<int64_t>(decoded.size() / 8);
+  LAudioSourceRef s = Open(folder.Path("untagged.mp3"));
+  ASSERT_EQ(s->state, kAudioStateUsable);
+  EXPECT_TRUE(static_cast<LMpegAudioFileSource*>(s.get())->IsVbr());
+  EXPECT_NEAR(static_cast<double>(s->GetLength()), static_cast<double>(frames), frames * 0.1);
+  ReadToEnd(s.get(), 4096);
+  EXPECT_EQ(s->GetLength(), frames);
+}
+
+}  // namespace
