@@ -82,11 +82,6 @@ LMpegAudioFileSource::LMpegAudioFileSource(const char16_t* path, bool fullScan) 
   SetUpStream(fullScan, 0, file != kInvalidFileHandle);
 }
 
-LMpegAudioFileSource::LMpegAudioFileSource(LFileHandle file) {
-  input.Attach(file);
-  SetUpStream(true, input.Tell(), file != kInvalidFileHandle);
-}
-
 LMpegAudioFileSource::~LMpegAudioFileSource() {
   CheckedFree(staging);
   delete decoder;

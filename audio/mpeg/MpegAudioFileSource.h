@@ -37,9 +37,6 @@ class LMpegAudioFileSource : public LAudioSource {
   // From a path; a full scan steps through every frame of a VBR stream up
   // front, so that its length is exact from the start.
   LMpegAudioFileSource(const char16_t* path, bool fullScan);
-  // From an open file, taken over at its position (MP3 inside a WAV file);
-  // always with a full scan.
-  explicit LMpegAudioFileSource(LFileHandle file);
   ~LMpegAudioFileSource() override;
 
   void Read(float* buffer, int64_t frames) override;

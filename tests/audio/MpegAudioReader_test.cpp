@@ -413,3 +413,24 @@ TEST(MpegAudioReader, AVbrLengthWithoutATagIsEstimatedThenExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The music generator's results are scanned whole when opened: a VBR
+// stream without its tag has its exact length at once.
+TEST(MpegAudioReader, AFullScanGivesTheExactLengthAtOnce) {
+  REQUIRE_TOOL("lame");
+  ScratchFolder folder;
+  std::string bytes = ReadWholeFile(Mp3Fixture(kEncoded[1]));
+  size_t second = bytes.find("\xFF\xFB", bytes.find("Xing"));
+  ASSERT_NE(second, std::string::npos);
+  WriteBytes(folder.Native("generated.mp3"), bytes.substr(second));
+  LAudioSourceRef streamed = Open(folder.Path("generated.mp3"));
+  ReadToEnd(streamed.get(), 4096);
+  LAudioSourceRef scanned;
+  LoadMusicGeneratorResult(&scanned, folder.Path("generated.mp3").c_str());
+  ASSERT_EQ(scanned->state, kAudioStateUsable);
+  EXPECT_EQ(scanned->GetLength(), streamed->GetLength());
+}
+
+}  // namespace
