@@ -29,7 +29,7 @@ bool SameName(const Ch* a, const Ch* b) {
 }  // namespace
 
 template <typename Ch>
-LJsonValueOf<Ch>* NewJsonValueArray(uint64_t n) {
+LJsonValueOf<Ch>* AllocJsonValueArray(uint64_t n) {
   return NewValueArray<Ch>(n, true);
 }
 
@@ -193,10 +193,11 @@ template <typename Ch>
 bool LJsonValueOf<Ch>::GrowElements() {
   uint64_t wanted = elementCount + elementCount / 2;
   if (wanted < 4) wanted = 4;
-  LJsonValueOf* array = NewValueArray<Ch>(wanted, false);
+  // Array growth is sized by the document: memory-checked.
+  LJsonValueOf* array = AllocJsonValueArray<Ch>(wanted);
   if (!array) {
     wanted = elementCount + 1;
-    array = NewValueArray<Ch>(wanted, false);
+    array = AllocJsonValueArray<Ch>(wanted);
     if (!array) return false;
   }
   for (uint64_t i = 0; i < elementCount; ++i) array[i].MoveFrom(&elements[i]);
@@ -235,7 +236,7 @@ void LJsonValueOf<Ch>::ResetElements(uint64_t n) {
 template <typename Ch>
 void LJsonValueOf<Ch>::ResetElementsChecked(uint64_t n) {
   DeleteCountedArray(elements);
-  elements = n ? NewJsonValueArray<Ch>(n) : nullptr;
+  elements = n ? AllocJsonValueArray<Ch>(n) : nullptr;
   elementCount = 0;
   elementCapacity = elements ? n : 0;
 }
@@ -331,5 +332,5 @@ template struct LJsonMemberOf<char>;
 template struct LJsonMemberOf<char16_t>;
 template void DestroyJsonValue(LJsonValueOf<char>*);
 template void DestroyJsonValue(LJsonValueOf<char16_t>*);
-template LJsonValueOf<char>* NewJsonValueArray(uint64_t);
-template LJsonValueOf<char16_t>* NewJsonValueArray(uint64_t);
+template LJsonValueOf<char>* AllocJsonValueArray(uint64_t);
+template LJsonValueOf<char16_t>* AllocJsonValueArray(uint64_t);

@@ -39,9 +39,11 @@ class LJsonValueOf;
 template <typename Ch>
 void DestroyJsonValue(LJsonValueOf<Ch>* value);
 
-// A memory-checked counted array of n new values (type object), or null.
+// A memory-checked counted array of n new values (type object), or null:
+// above 1,000,000 bytes of values (13,888 of them) the check asks the
+// system. Arrays grow through it.
 template <typename Ch>
-LJsonValueOf<Ch>* NewJsonValueArray(uint64_t n);
+LJsonValueOf<Ch>* AllocJsonValueArray(uint64_t n);
 
 template <typename Ch>
 class LJsonValueOf {

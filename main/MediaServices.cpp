@@ -7,8 +7,11 @@
 #include "audio/decoders/DecoderPrograms.h"
 #include "audio/decoders/HeadlessReaders.h"
 #include "audio/files/AcmWavFileWriter.h"
+#include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/WavCodecEncoder.h"
+#include "audio/flac/FlacFileSource.h"
+#include "audio/mpeg/MpegAudioFileSource.h"
 #include "media/fallback/FfmpegAudioSource.h"
 #include "media/fallback/WavCodecSource.h"
 #include "media/mediafoundation/MfAudioSource.h"
@@ -16,6 +19,9 @@
 #include "media/open/MediaOpen.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
+#include "base/TextCompare.h"
+
+#include <new>
 
 namespace {
 
@@ -27,6 +33,23 @@ void WavCodecReader(LAudioSourceRef* out, LFileHandle* file, const LWaveFormat& 
   if (extra > format.extensionSize) extra = format.extensionSize;
   OpenWavCodecSource(out, file, format.formatTag, format.channels, format.sampleRate, format.blockAlign,
                      format.bitsPerSample, fmt + 18, extra, dataSize);
+}
+
+// ".mp3" and ".flac" through our own readers; a file they refuse gives
+// null, so the chain goes on.
+LAudioSource* OwnSoundFile(const char16_t* path) {
+  char16_t extension[260];
+  AudioFileExtension(path, extension);
+  if (TextEquals(extension, u".flac")) {
+    uint8_t refusal = 0;
+    return NewFlacFileSource(path, &refusal);
+  }
+  auto* stream = new (std::nothrow) LMpegAudioFileSource(path, false);
+  if (stream && stream->state != 0) {
+    delete stream;
+    stream = nullptr;
+  }
+  return stream;
 }
 
 }  // namespace
@@ -71,5 +94,6 @@ void RegisterMediaServices() {
   // The own demultiplexers in the media open chain.
   static LMediaOpenReaders readers;
   InstallContainerReaders(&readers);
+  readers.soundFile = OwnSoundFile;
   SetMediaOpenReaders(&readers);
 }

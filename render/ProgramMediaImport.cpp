@@ -1,5 +1,6 @@
 #include "render/ProgramMediaImport.h"
 
+#include "audio/mp4tags/Mp4TagBoxes.h"
 #include "base/CheckedAlloc.h"
 #include "base/FileFacts.h"
 #include "base/ProgressSink.h"
@@ -53,6 +54,16 @@ bool IsStillPicture(const char16_t* path) {
 int32_t Refuse(const char16_t* path, const char16_t* message) {
   GetProjectLoadServices().RecordFailedClipFile(path, message);
   return kFailed;
+}
+
+constexpr const char16_t* kMp4AsMp3 = u"This file is an MP4. Rename extension and try again.";
+
+// An ".mp3" that no reader could open but that begins like an MP4 file.
+bool IsMp4SavedAsMp3(const char16_t* path) {
+  char16_t extension[kMaxPath];
+  GetLowerExtension(path, extension);
+  char16_t brand[kMaxPath];
+  return StrCompareW(extension, u"mp3") == 0 && ReadMp4BrandText(path, brand) && brand[0];
 }
 
 bool IsImageListFile(const char16_t* path) {
@@ -127,7 +138,7 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
   LAudioSourceRef sound = OpenMediaAudioSource(progress, path, request.soundStreamIndex);
   if (progress.IsCancelled()) return kCancelled;
   const bool hasSound = Usable(sound);
-  if (!hasVideo && !hasSound) return Refuse(path, u"Failed to load file.");
+  if (!hasVideo && !hasSound) return Refuse(path, IsMp4SavedAsMp3(path) ? kMp4AsMp3 : u"Failed to load file.");
 
   // The sound is decoded whole into the audio cache before any clip exists,
   // so a cancelled or failed decode leaves the project as it was.

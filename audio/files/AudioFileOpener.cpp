@@ -15,6 +15,8 @@
 #include "audio/files/GsmFileSource.h"
 #include "audio/files/TempWavPath.h"
 #include "audio/files/VocFileSource.h"
+#include "audio/flac/FlacFileSource.h"
+#include "audio/mpeg/MpegAudioFileSource.h"
 #include "base/CheckedAlloc.h"
 #include "base/Components.h"
 #include "base/Paths.h"
@@ -170,6 +172,10 @@ int32_t ByExtension(LAudioSourceRef* stream, const char16_t* path, const char16_
     OpenAiffFileSource(stream, path);
   } else if (TextEquals(e, u".gsm")) {
     OpenGsmFileSource(stream, path);
+  } else if (TextEquals(e, u".flac")) {
+    OpenFlacFileSource(stream, path);
+  } else if (TextEquals(e, u".mp3")) {
+    OpenMp3FileSource(stream, path);
   } else if (TextEquals(e, u".voc")) {
     OpenVocFileSource(stream, path);
     if (Usable(*stream)) return 0;
@@ -229,7 +235,10 @@ int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenConte
   LTempWavPath reserved;
   reserved.Reserve();
   const char16_t* temp = reserved.Path();
-  if (IsAny(e, {u".mp1", u".mp2"}) && s.openMfAudio && temp[0]) {
+  // MPEG audio of layer I or II, also when saved as ".mp3", goes to the
+  // platform role.
+  bool layer12 = IsAny(e, {u".mp1", u".mp2"}) || (TextEquals(e, u".mp3") && IsMpegLayer12File(path));
+  if (layer12 && s.openMfAudio && temp[0]) {
     // The role's stream finds its length only as it decodes.
     LAudioSourceRef decoded;
     s.openMfAudio(&decoded, path);

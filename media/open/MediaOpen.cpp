@@ -127,6 +127,10 @@ LAudioSourceRef OpenMediaAudioSource(LProgressSink& sink, const char16_t* path, 
     if (Usable(current)) return current;
   }
   if (sink.IsCancelled()) return LAudioSourceRef(GetSilentAudioSource());
+  if (!disc && readers.soundFile && ExtensionIs(path, {u".mp3", u".flac"})) {
+    Take(current, readers.soundFile(path));
+    if (Usable(current)) return current;
+  }
   // Sound files of the lossy codecs go to FFmpeg ahead of the own
   // demultiplexers and the platform role: it drops the encoder delay and
   // padding their headers mark (LAME/Xing, the MP4 edit list, the ADTS and

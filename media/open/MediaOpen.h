@@ -29,6 +29,9 @@ struct LMediaOpenReaders {
   LAudioSource* (*windowsMediaAudio)(const char16_t* path, bool* protectedContent) = nullptr;
   LFrameSource* (*directShowVideo)(const char16_t* path) = nullptr;
   LAudioSource* (*directShowAudio)(const char16_t* path) = nullptr;
+  // The program's own readers of ".mp3" and ".flac" sound files, ahead of
+  // every other way for those files.
+  LAudioSource* (*soundFile)(const char16_t* path) = nullptr;
 };
 
 // Registers the table (null removes it); it must stay valid.

@@ -37,7 +37,7 @@ bool OpenerReadsExtension(const char16_t* path) {
   char16_t extension[kMaxPath];
   AudioFileExtension(path, extension);
   if (!extension[0]) return false;
-  for (const char16_t* own : {u".wav", u".aif", u".aiff", u".aifc", u".gsm", u".voc"})
+  for (const char16_t* own : {u".wav", u".aif", u".aiff", u".aifc", u".gsm", u".voc", u".flac", u".mp3"})
     if (StrCompareW(extension, own) == 0) return true;
   return FindAudioExtensionReader(extension) != nullptr;
 }

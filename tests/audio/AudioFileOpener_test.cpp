@@ -152,6 +152,12 @@ TEST_F(AudioFileOpener, RoutingOfTheFallbacks) {
       {"riff.act", "RIFFxxxx", {"job:DirectXAudioDecoding", "ffmpeg:-1"}},
       {"other.act", "ABCDxxxx", {"program:.act", "job:DirectXAudioDecoding", "ffmpeg:-1"}},
       {"a.mp2", "x", {"mf", "program:soxdec", "job:DirectXAudioDecoding", "ffmpeg:-1"}},
+      // Layer II saved as ".mp3": our reader refuses it, the platform role
+      // is asked; other ".mp3" and ".flac" files our readers refuse go on.
+      {"layer2.mp3", std::string("\xFF\xFD\xA0\xC4", 4) + std::string(400, '\0'),
+       {"mf", "program:soxdec", "job:DirectXAudioDecoding", "ffmpeg:-1"}},
+      {"junk.mp3", "x", {"program:soxdec", "job:DirectXAudioDecoding", "ffmpeg:-1"}},
+      {"junk.flac", "x", {"program:soxdec", "job:DirectXAudioDecoding", "ffmpeg:-1"}},
       {"a.wv", "x", {"program:wavpackdec", "ffmpeg:-1"}},
       {"a.wma", "x", {"job:DirectXAudioDecoding", "wm", "ffmpeg:-1"}},
   };
