@@ -279,6 +279,12 @@ class LTextMeasurer : public LDrawContext {
 
 // Text format to DrawTextW flags and to GDI+ string formats.
 uint32_t TextFormatToDrawTextFlags(const LTextFormat& format);
+// The flags GDI text mode draws with: the above, and DT_EDITCONTROL when
+// words wrap under an ellipsis.
+uint32_t GdiTextModeFlags(const LTextFormat& format);
+// A measured float as a whole number of pixels: up to the next whole
+// number; outside 32 bits INT32_MIN.
+int32_t RoundUpMeasure(float value);
 LGpStringFormat ApplyTextFormat(const LTextFormat& format);
 LGpStringFormat ApplyTextFormatTypographic(const LTextFormat& format);
 // Copies the style onto a GDI+ pen (fields 1 to 8; the width is the pen's).

@@ -40,6 +40,12 @@ uint32_t TextFormatToDrawTextFlags(const LTextFormat& f) {
   return flags;
 }
 
+uint32_t GdiTextModeFlags(const LTextFormat& f) {
+  uint32_t flags = TextFormatToDrawTextFlags(f);
+  if ((flags & DT_WORDBREAK) && (flags & DT_END_ELLIPSIS)) flags |= DT_EDITCONTROL;
+  return flags;
+}
+
 namespace {
 
 void CommonFormat(LGpStringFormat& s, const LTextFormat& f) {
@@ -95,7 +101,7 @@ void LDrawContext::DrawTextGdi(const char16_t* text, int32_t length, const LFloa
   PlatformSetBkMode(hdc, TRANSPARENT);
   LRect r{ClampCoordinate(rect.left), ClampCoordinate(rect.top), ClampCoordinate(rect.right),
           ClampCoordinate(rect.bottom)};
-  uint32_t flags = TextFormatToDrawTextFlags(format);
+  uint32_t flags = GdiTextModeFlags(format);
   if (!(flags & DT_SINGLELINE) && (flags & (DT_VCENTER | DT_BOTTOM))) {
     // GDI centres single lines only: place a block by its measured height.
     float w = 0, h = 0;
@@ -104,7 +110,6 @@ void LDrawContext::DrawTextGdi(const char16_t* text, int32_t length, const LFloa
     if (flags & DT_VCENTER) r.top = r.top + (r.bottom - r.top - height) / 2;
     else r.top = r.bottom - height;
   }
-  if ((flags & DT_WORDBREAK) && (flags & DT_END_ELLIPSIS)) flags |= DT_EDITCONTROL;
   std::u16string copy(text, static_cast<size_t>(n));
   PlatformDrawText(hdc, copy.data(), n, &r, flags);
   PlatformRestoreDc(hdc, saved);
@@ -361,21 +366,16 @@ void LDrawContext::DrawTextEllipsis(const char16_t* text, int32_t x, int32_t y, 
   DrawStringInTextColor(text, {float(x), float(y), float(x + w), float(y + h)}, Boxed(0, 0, false, 3));
 }
 
-namespace {
-
-// Up to the next whole number; outside 32 bits, INT_MIN.
-int32_t Ceiling(float v) {
+int32_t RoundUpMeasure(float v) {
   double c = std::ceil(static_cast<double>(v));
   if (!std::isfinite(c) || c > INT32_MAX || c < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(c);
 }
 
-}  // namespace
-
 int32_t LDrawContext::MeasureTextWidth(const char16_t* text) {
   float w = 0, h = 0;
   MeasureString(text, {0, 0, 3.4028235e38f, 3.4028235e38f}, LTextFormat{}, &w, &h);
-  return Ceiling(w);
+  return RoundUpMeasure(w);
 }
 
 int32_t LDrawContext::MeasureTextHeight(const char16_t* text, float width) {
@@ -383,7 +383,7 @@ int32_t LDrawContext::MeasureTextHeight(const char16_t* text, float width) {
   LTextFormat f;
   f.wrap = 1;
   MeasureString(text, {0, 0, width, 3.4028235e38f}, f, &w, &h);
-  return Ceiling(h);
+  return RoundUpMeasure(h);
 }
 
 // The measurer.

@@ -93,5 +93,5 @@ void GetFontFaceTraits(uint8_t traits[4], const char16_t* face) {
   traits[0] = facts.hasBold;
   traits[1] = facts.hasItalic;
   traits[2] = facts.hasSymbol;
-  traits[3] = (facts.monospace ? FF_MODERN : facts.serif ? FF_ROMAN : FF_SWISS) >> 4;
+  traits[3] = facts.monospace ? FF_MODERN : facts.serif ? FF_ROMAN : FF_SWISS;
 }
