@@ -16,7 +16,9 @@ cairo_font_options_t* MakeFontOptions() {
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  // Unhinted metrics: line heights follow the face's own ascent and
+  // descent, as pango-view gives them by default.
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   return options;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/gdi/Gdi.h"
 
 // The calling thread's context: 96 dpi, greyscale antialiasing, slight
-// hinting and whole-pixel metrics.
+// hinting, unhinted metrics and glyphs placed on whole pixels.
 PangoContext* GdiPangoContext();
 // The font options of every backend (the same as the context's).
 const cairo_font_options_t* GdiFontOptions();

@@ -223,7 +223,10 @@ TEST(GdiText, WordBreakNeverBreaksInsideAWord) {
   LRect r{0, 0, 30, 100};
   int32_t h = PlatformDrawText(d.dc(), text.data(), -1, &r, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
   EXPECT_EQ(r.right, wordSize.cx) << "the long word sticks out whole";
-  EXPECT_EQ(h, 3 * wordSize.cy) << "three lines: a, the word, b";
+  std::u16string lines = u"a\n" + word + u"\nb";
+  LRect three{0, 0, 1000, 100};
+  EXPECT_EQ(h, PlatformDrawText(d.dc(), lines.data(), -1, &three, DT_CALCRECT | DT_NOPREFIX))
+      << "three lines: a, the word, b";
   PlatformSelectObject(d.dc(), old);
   PlatformDeleteObject(font);
 }
