@@ -394,6 +394,23 @@ bool LGpImage::FromMemory(const uint8_t* pixels, int32_t width, int32_t height, 
                                                    static_cast<int>(stride));
     return true;
   }
+  if (format == LGpPixelFormat::Argb32 && stride > 0 && stride % 4 == 0) {
+    // Opaque rows read the same straight or premultiplied: no copy.
+    bool opaque = true;
+    for (int32_t y = 0; y < height && opaque; ++y) {
+      const uint8_t* row = pixels + stride * y;
+      for (int32_t x = 0; x < width; ++x)
+        if (row[4 * x + 3] != 255) {
+          opaque = false;
+          break;
+        }
+    }
+    if (opaque) {
+      surface_ = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_ARGB32, width, height,
+                                                     static_cast<int>(stride));
+      return true;
+    }
+  }
   if (format == LGpPixelFormat::Rgb32 && stride > 0 && stride % 4 == 0) {
     surface_ = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_RGB24, width, height,
                                                    static_cast<int>(stride));
@@ -808,8 +825,80 @@ void LGpGraphics::DrawImage(const LGpImage& image, LGpRectF d, LGpRectF s, float
   End();
 }
 
+namespace {
+
+// Painting lays the same labels out again and again: a few layouts per
+// thread are kept, keyed by everything that shapes them.
+struct LayoutKey {
+  std::u16string text, family;
+  double em;
+  int32_t style, flags, alignment, trimming, hotkey;
+  float width, height;
+  bool operator==(const LayoutKey& o) const {
+    return text == o.text && family == o.family && em == o.em && style == o.style && flags == o.flags &&
+           alignment == o.alignment && trimming == o.trimming && hotkey == o.hotkey && width == o.width &&
+           height == o.height;
+  }
+};
+
+struct LayoutCacheEntry {
+  LayoutKey key;
+  PangoLayout* layout = nullptr;
+  uint64_t used = 0;
+};
+
+struct GpLayoutCache {
+  std::vector<LayoutCacheEntry> entries;
+  uint64_t clock = 0;
+  ~GpLayoutCache() {
+    for (LayoutCacheEntry& e : entries) g_object_unref(e.layout);
+  }
+  PangoLayout* Find(const LayoutKey& key) {
+    for (LayoutCacheEntry& e : entries)
+      if (e.key == key) {
+        e.used = ++clock;
+        return e.layout;
+      }
+    return nullptr;
+  }
+  void Add(const LayoutKey& key, PangoLayout* layout) {
+    if (entries.size() >= 32) {
+      auto oldest = std::min_element(entries.begin(), entries.end(),
+                                     [](const LayoutCacheEntry& a, const LayoutCacheEntry& b) { return a.used < b.used; });
+      g_object_unref(oldest->layout);
+      entries.erase(oldest);
+    }
+    entries.push_back({key, g_object_ref(layout), ++clock});
+  }
+};
+
+// How far the text moves down for its line alignment in the box.
+double LineOffset(PangoLayout* layout, LGpRectF box, const LGpStringFormat& format) {
+  if (box.height <= 0) return 0;
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  if (format.lineAlignment == 1) return (box.height - logical.height) / 2.0;
+  if (format.lineAlignment == 2) return box.height - logical.height;
+  return 0;
+}
+
+GpLayoutCache& ThreadLayouts() {
+  thread_local GpLayoutCache cache;
+  return cache;
+}
+
+}  // namespace
+
 void* LGpGraphics::Layout(const char16_t* text, int32_t length, const LGpFont& font, LGpRectF box,
                           const LGpStringFormat& format, double* offsetY) {
+  int32_t count = length < 0 ? static_cast<int32_t>(std::char_traits<char16_t>::length(text)) : length;
+  LayoutKey key{std::u16string(text, static_cast<size_t>(count)), font.family, font.EmPixels(), font.style,
+                format.flags, format.alignment, format.trimming, format.hotkeyPrefix, box.width, box.height};
+  PangoLayout* cached = ThreadLayouts().Find(key);
+  if (cached) {
+    *offsetY = LineOffset(cached, box, format);
+    return g_object_ref(cached);
+  }
   PangoFontDescription* d = pango_font_description_new();
   std::u16string family = font.family.empty() ? u"Liberation Sans" : font.family;
   pango_font_description_set_family(d, GdiUtf8(family.c_str(), -1).c_str());
@@ -862,13 +951,8 @@ void* LGpGraphics::Layout(const char16_t* text, int32_t length, const LGpFont& f
                                        : format.alignment == 2 ? PANGO_ALIGN_RIGHT
                                                                : PANGO_ALIGN_LEFT);
   }
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  *offsetY = 0;
-  if (box.height > 0) {
-    if (format.lineAlignment == 1) *offsetY = (box.height - logical.height) / 2.0;
-    else if (format.lineAlignment == 2) *offsetY = box.height - logical.height;
-  }
+  *offsetY = LineOffset(layout, box, format);
+  ThreadLayouts().Add(key, layout);
   return layout;
 }
 
