@@ -187,7 +187,7 @@ struct LBitmapFacts {
 
 // Rows handed to SetDIBits: 24 or 32 bits per pixel (B, G, R[, A]); rows
 // of 24-bit images padded to 4 bytes. height > 0 is bottom-up.
-struct LDibHeader {
+struct LDibRows {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bitsPerPixel = 32;
@@ -303,7 +303,7 @@ bool PlatformAlphaBlend(PlatformDc dc, int32_t x, int32_t y, int32_t width, int3
                         int32_t sx, int32_t sy, int32_t sw, int32_t sh, LBlendFunction blend);
 // Rows into the bitmap, from line start for lines lines; the lines set.
 int32_t PlatformSetDiBits(PlatformGdiObject bitmap, int32_t start, int32_t lines, const void* bits,
-                          const LDibHeader& header);
+                          const LDibRows& header);
 // Draws the icon stretched over the rectangle (0 width or height: its own).
 bool PlatformDrawIconEx(PlatformDc dc, int32_t x, int32_t y, PlatformGdiObject icon, int32_t width,
                         int32_t height);

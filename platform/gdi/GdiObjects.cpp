@@ -107,6 +107,19 @@ PlatformGdiObject MakeStock(int32_t which) {
   return Insert(r, type);
 }
 
+// A surface of its own with the bitmap's pixels.
+cairo_surface_t* CopyOfBitmap(PlatformGdiObject bitmap) {
+  auto* source = GdiGet<LGdiBitmapRecord>(bitmap, kGdiObjectBitmap);
+  cairo_surface_t* copy = source && source->surface ? NewSurface(source->width, source->height) : nullptr;
+  if (!copy) return nullptr;
+  cairo_t* cr = cairo_create(copy);
+  cairo_set_source_surface(cr, source->surface, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return copy;
+}
+
 PlatformGdiObject DefaultBitmap() { return PlatformGetStockObject(100); }
 
 void Select(LGdiRecord* r, int delta) {
@@ -251,15 +264,8 @@ PlatformGdiObject PlatformCreateSolidBrush(uint32_t color) {
 }
 
 PlatformGdiObject PlatformCreatePatternBrush(PlatformGdiObject bitmap) {
-  auto* source = GdiGet<LGdiBitmapRecord>(bitmap, kGdiObjectBitmap);
-  if (!source || !source->surface) return 0;
-  cairo_surface_t* copy = NewSurface(source->width, source->height);
+  cairo_surface_t* copy = CopyOfBitmap(bitmap);
   if (!copy) return 0;
-  cairo_t* cr = cairo_create(copy);
-  cairo_set_source_surface(cr, source->surface, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
   auto* b = new LGdiBrushRecord;
   b->pattern = copy;
   return Insert(b, kGdiObjectBrush);
@@ -306,15 +312,8 @@ PlatformGdiObject PlatformCreateCompatibleBitmap(PlatformDc, int32_t width, int3
 }
 
 PlatformGdiObject PlatformCreateIconFromBitmap(PlatformGdiObject bitmap) {
-  auto* source = GdiGet<LGdiBitmapRecord>(bitmap, kGdiObjectBitmap);
-  if (!source || !source->surface) return 0;
-  cairo_surface_t* copy = NewSurface(source->width, source->height);
+  cairo_surface_t* copy = CopyOfBitmap(bitmap);
   if (!copy) return 0;
-  cairo_t* cr = cairo_create(copy);
-  cairo_set_source_surface(cr, source->surface, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
   auto* icon = new LGdiIconRecord;
   icon->surface = copy;
   return Insert(icon, kGdiObjectIcon);

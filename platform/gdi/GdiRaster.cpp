@@ -578,7 +578,7 @@ bool PlatformAlphaBlend(PlatformDc handle, int32_t x, int32_t y, int32_t width, 
 }
 
 int32_t PlatformSetDiBits(PlatformGdiObject bitmap, int32_t start, int32_t lines, const void* bits,
-                          const LDibHeader& header) {
+                          const LDibRows& header) {
   auto* b = GdiGet<LGdiBitmapRecord>(bitmap, kGdiObjectBitmap);
   if (!b || !b->surface || !bits || (header.bitsPerPixel != 24 && header.bitsPerPixel != 32) || start < 0 ||
       lines <= 0 || header.width <= 0)

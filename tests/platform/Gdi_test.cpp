@@ -297,3 +297,31 @@ TEST(Fonts, ChineseFallsBackToWenQuanYi) {
   PlatformSelectObject(d.dc(), old);
   PlatformDeleteObject(font);
 }
+
+TEST(GdiRaster, DibRowsFocusRectanglesAndEdges) {
+  DibDc d(4, 2);
+  // Bottom-up 24-bit rows padded to 4 bytes: the first row given is the bottom one.
+  uint8_t rows[2][12] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32}};
+  LDibRows header{4, 2, 24};
+  PlatformGdiObject bitmap = PlatformGetCurrentObject(d.dc(), kGdiObjectBitmap);
+  EXPECT_EQ(PlatformSetDiBits(bitmap, 0, 2, rows, header), 2);
+  EXPECT_EQ(d.At(0, 1), 0xFF030201u);
+  EXPECT_EQ(d.At(3, 0), 0xFF201F1Eu);
+
+  DibDc f(9, 7);
+  f.Noise(5);
+  std::vector<uint32_t> before = f.All();
+  PlatformDrawFocusRect(f.dc(), {1, 1, 8, 6});
+  EXPECT_NE(f.All(), before);
+  EXPECT_EQ(f.At(4, 3), before[3 * 9 + 4]) << "the inside stays";
+  PlatformDrawFocusRect(f.dc(), {1, 1, 8, 6});
+  EXPECT_EQ(f.All(), before) << "drawn twice it is gone";
+
+  DibDc e(6, 6);
+  LRect r{0, 0, 6, 6};
+  PlatformDrawEdge(e.dc(), &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.bottom, 4);
+  EXPECT_NE(e.At(0, 0), e.At(5, 5)) << "shadow top left, light bottom right";
+  EXPECT_EQ(e.At(3, 3), 0u);
+}

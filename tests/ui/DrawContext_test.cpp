@@ -396,3 +396,25 @@ TEST(FontFaces, ListsAreOrdinalWithoutVerticalOrHiddenFaces) {
   EXPECT_NEAR(GetFontAscent(d), 90.5, 0.1);
   EXPECT_NEAR(GetFontDescent(d), 21.2, 0.1);
 }
+
+TEST(DrawContextImages, OpaqueBlitsCopyAtMostTheBuffersWidthAndMemoryContextsAddOne) {
+  LImageBuffer red;
+  ASSERT_TRUE(red.Create(4, 3, kPixelBgr24));
+  uint8_t* p = red.GetBits();
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      p[red.stride0 * y + 3 * x] = 0;
+      p[red.stride0 * y + 3 * x + 1] = 0;
+      p[red.stride0 * y + 3 * x + 2] = 255;
+    }
+  Canvas c(10, 5, false);
+  c.context.BlitImageBuffer(red, 1, 1, 9, 9, 0, 0);
+  EXPECT_EQ(c.At(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(c.At(4, 3), 0xFFFF0000u);
+  EXPECT_EQ(c.At(5, 1), 0xFFFFFFFFu) << "only the buffer's width";
+  EXPECT_EQ(c.At(1, 4), 0xFFFFFFFFu);
+  int32_t w = 0, h = 0;
+  c.context.GetSize(&w, &h);
+  EXPECT_EQ(w, 11);
+  EXPECT_EQ(h, 6);
+}

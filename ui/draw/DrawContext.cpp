@@ -335,31 +335,37 @@ void LDrawContext::DrawTextWrappedGdi(const char16_t* text, int32_t x, int32_t y
   DrawTextOnDc(hdc, shown.c_str(), -1, &r, DT_NOPREFIX | DT_WORDBREAK);
 }
 
-void LDrawContext::StretchBitmap(PlatformGdiObject bitmap, int32_t x, int32_t y, int32_t w, int32_t h) {
+namespace {
+
+// Runs the copy with the bitmap selected into a memory DC of its own.
+template <typename Copy>
+void WithBitmapDc(PlatformDc target, PlatformGdiObject bitmap, Copy copy) {
   LBitmapFacts facts;
   if (!PlatformGetBitmapFacts(bitmap, &facts)) return;
-  PlatformDc memory = PlatformCreateCompatibleDc(hdc);
+  PlatformDc memory = PlatformCreateCompatibleDc(target);
   PlatformGdiObject old = PlatformSelectObject(memory, bitmap);
   if (old) {
-    PlatformSetStretchBltMode(hdc, HALFTONE);
-    PlatformStretchBlt(hdc, x, y, w, h, memory, 0, 0, facts.width, facts.height, SRCCOPY);
+    copy(memory, facts);
     PlatformSelectObject(memory, old);
   }
   PlatformDeleteDc(memory);
 }
 
+}  // namespace
+
+void LDrawContext::StretchBitmap(PlatformGdiObject bitmap, int32_t x, int32_t y, int32_t w, int32_t h) {
+  WithBitmapDc(hdc, bitmap, [&](PlatformDc memory, const LBitmapFacts& facts) {
+    PlatformSetStretchBltMode(hdc, HALFTONE);
+    PlatformStretchBlt(hdc, x, y, w, h, memory, 0, 0, facts.width, facts.height, SRCCOPY);
+  });
+}
+
 void LDrawContext::AlphaBlendBitmap(PlatformGdiObject bitmap, int32_t x, int32_t y, int32_t w, int32_t h,
                                     uint8_t alpha) {
-  LBitmapFacts facts;
-  if (!PlatformGetBitmapFacts(bitmap, &facts)) return;
-  PlatformDc memory = PlatformCreateCompatibleDc(hdc);
-  PlatformGdiObject old = PlatformSelectObject(memory, bitmap);
-  if (old) {
+  WithBitmapDc(hdc, bitmap, [&](PlatformDc memory, const LBitmapFacts& facts) {
     PlatformAlphaBlend(hdc, x, y, w, h, memory, 0, 0, facts.width, facts.height,
                        {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA});
-    PlatformSelectObject(memory, old);
-  }
-  PlatformDeleteDc(memory);
+  });
 }
 
 // GDI+ shapes.
@@ -638,15 +644,9 @@ void LDrawContext::DrawImageBufferAt(LImageBuffer& buffer, float x, float y) {
 }
 
 void LDrawContext::BlitBitmap(PlatformGdiObject bitmap, int32_t x, int32_t y) {
-  LBitmapFacts facts;
-  if (!PlatformGetBitmapFacts(bitmap, &facts)) return;
-  PlatformDc memory = PlatformCreateCompatibleDc(hdc);
-  PlatformGdiObject old = PlatformSelectObject(memory, bitmap);
-  if (old) {
+  WithBitmapDc(hdc, bitmap, [&](PlatformDc memory, const LBitmapFacts& facts) {
     PlatformBitBlt(hdc, x, y, facts.width, facts.height, memory, 0, 0, SRCCOPY);
-    PlatformSelectObject(memory, old);
-  }
-  PlatformDeleteDc(memory);
+  });
 }
 
 void LDrawContext::BlitImageBuffer(LImageBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
@@ -666,11 +666,9 @@ void LDrawContext::BlitImageBuffer(LImageBuffer& buffer, int32_t x, int32_t y, i
     for (int32_t col = 0; col < buffer.width; ++col)
       out[col] = 0xFF000000u | uint32_t{in[4 * col + 2]} << 16 | uint32_t{in[4 * col + 1]} << 8 | in[4 * col];
   }
-  PlatformDc memory = PlatformCreateCompatibleDc(hdc);
-  PlatformGdiObject old = PlatformSelectObject(memory, bitmap);
-  PlatformBitBlt(hdc, x, y, std::min(w, buffer.width), std::min(h, buffer.height), memory, sx, sy, SRCCOPY);
-  PlatformSelectObject(memory, old);
-  PlatformDeleteDc(memory);
+  WithBitmapDc(hdc, bitmap, [&](PlatformDc memory, const LBitmapFacts&) {
+    PlatformBitBlt(hdc, x, y, std::min(w, buffer.width), std::min(h, buffer.height), memory, sx, sy, SRCCOPY);
+  });
   PlatformDeleteObject(bitmap);
 }
 
