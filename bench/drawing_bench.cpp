@@ -134,9 +134,9 @@ void BM_FillRectFrameRect(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRectFrameRect);
 
-// A full-HD BGRA frame, opaque or with translucent pixels.
+// A full-HD frame: opaque BGRX, or BGRA with translucent pixels.
 void MakeFrame(LImageBuffer& frame, bool opaque) {
-  frame.Create(1920, 1080, kPixelBgra32);
+  frame.Create(1920, 1080, opaque ? kPixelBgrx32 : kPixelBgra32);
   uint8_t* p = frame.GetBits();
   for (int32_t y = 0; y < 1080; ++y)
     for (int32_t x = 0; x < 1920; ++x) {
@@ -148,12 +148,14 @@ void MakeFrame(LImageBuffer& frame, bool opaque) {
     }
 }
 
-void BM_CairoPaintBilinear(benchmark::State& state) {
+// The reference: cairo painting the frame's own memory, opaque (RGB24) or
+// with alpha (ARGB32), bilinear at half size.
+void CairoPaintBilinear(benchmark::State& state, bool opaque) {
   LImageBuffer frame;
   MakeFrame(frame, true);
   Target t(960, 540);
-  cairo_surface_t* source = cairo_image_surface_create_for_data(frame.GetBits(), CAIRO_FORMAT_ARGB32, 1920, 1080,
-                                                                static_cast<int>(frame.stride0));
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      frame.GetBits(), opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, 1920, 1080, static_cast<int>(frame.stride0));
   cairo_t* cr = cairo_create(PlatformDcSurface(t.dc, nullptr, nullptr));
   for (auto _ : state) {
     cairo_save(cr);
@@ -166,7 +168,12 @@ void BM_CairoPaintBilinear(benchmark::State& state) {
   cairo_destroy(cr);
   cairo_surface_destroy(source);
 }
-BENCHMARK(BM_CairoPaintBilinear)->Unit(benchmark::kMillisecond);
+
+void BM_CairoPaintBilinearOpaque(benchmark::State& state) { CairoPaintBilinear(state, true); }
+BENCHMARK(BM_CairoPaintBilinearOpaque)->Unit(benchmark::kMillisecond);
+
+void BM_CairoPaintBilinearAlpha(benchmark::State& state) { CairoPaintBilinear(state, false); }
+BENCHMARK(BM_CairoPaintBilinearAlpha)->Unit(benchmark::kMillisecond);
 
 void DrawImageBufferBench(benchmark::State& state, bool opaque) {
   LImageBuffer frame;
@@ -182,7 +189,23 @@ void DrawImageBufferBench(benchmark::State& state, bool opaque) {
 void BM_DrawImageBufferOpaque(benchmark::State& state) { DrawImageBufferBench(state, true); }
 BENCHMARK(BM_DrawImageBufferOpaque)->Unit(benchmark::kMillisecond);
 
+// An opaque BGRA frame: its alpha is checked, then it is drawn in place.
+void BM_DrawImageBufferOpaqueBgra(benchmark::State& state) {
+  LImageBuffer frame;
+  MakeFrame(frame, false);
+  for (int32_t y = 0; y < 1080; ++y)
+    for (int32_t x = 0; x < 1920; ++x) frame.GetBits()[frame.stride0 * y + 4 * x + 3] = 255;
+  Target t(960, 540);
+  LDrawContext context;
+  context.Attach(t.dc, {0, 0, 960, 540});
+  context.EnableGdiplus();
+  for (auto _ : state) context.DrawImageBuffer(frame, 0, 0, 960, 540, 1.0f, 1);
+  context.ReleaseGdiplus();
+}
+BENCHMARK(BM_DrawImageBufferOpaqueBgra)->Unit(benchmark::kMillisecond);
+
 void BM_DrawImageBufferPremultiplied(benchmark::State& state) { DrawImageBufferBench(state, false); }
 BENCHMARK(BM_DrawImageBufferPremultiplied)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+

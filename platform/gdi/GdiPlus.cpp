@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/gdi/PangoText.h"
+#include "platform/gdi/PixelRows.h"
 
 namespace {
 
@@ -375,14 +376,49 @@ LGpFont LGpFont::FromLogFont(const LLogFont& logFont) {
 
 // Images.
 
+namespace {
+
+// One converted image of the last size per thread, kept for the next draw:
+// a full-HD frame is 8 MB whose fresh pages cost more than the conversion.
+cairo_surface_t*& SpareSurface() {
+  thread_local struct Spare {
+    cairo_surface_t* surface = nullptr;
+    ~Spare() {
+      if (surface) cairo_surface_destroy(surface);
+    }
+  } spare;
+  return spare.surface;
+}
+
+cairo_surface_t* TakeSurface(int32_t width, int32_t height) {
+  cairo_surface_t*& spare = SpareSurface();
+  if (spare && cairo_image_surface_get_width(spare) == width && cairo_image_surface_get_height(spare) == height) {
+    cairo_surface_t* s = spare;
+    spare = nullptr;
+    return s;
+  }
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+}
+
+}  // namespace
+
 LGpImage::~LGpImage() {
-  if (surface_) cairo_surface_destroy(surface_);
+  if (!surface_) return;
+  // A conversion of our own that nothing else holds goes back to the spare slot.
+  if (ownsPixels_ && cairo_surface_get_reference_count(surface_) == 1) {
+    cairo_surface_t*& spare = SpareSurface();
+    if (spare) cairo_surface_destroy(spare);
+    spare = surface_;
+    return;
+  }
+  cairo_surface_destroy(surface_);
 }
 
 bool LGpImage::FromMemory(const uint8_t* pixels, int32_t width, int32_t height, int64_t stride,
                           LGpPixelFormat format) {
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
+  ownsPixels_ = false;
   if (!pixels || width <= 0 || height <= 0 || std::llabs(stride) > INT32_MAX) {
     lastStatus = kGpInvalidParameter;
     return false;
@@ -394,29 +430,21 @@ bool LGpImage::FromMemory(const uint8_t* pixels, int32_t width, int32_t height, 
                                                    static_cast<int>(stride));
     return true;
   }
+  straight_ = nullptr;
   if (format == LGpPixelFormat::Argb32 && stride > 0 && stride % 4 == 0) {
-    // Opaque rows read the same straight or premultiplied: no copy.
-    bool opaque = true;
-    for (int32_t y = 0; y < height && opaque; ++y) {
-      const uint8_t* row = pixels + stride * y;
-      for (int32_t x = 0; x < width; ++x)
-        if (row[4 * x + 3] != 255) {
-          opaque = false;
-          break;
-        }
-    }
-    if (opaque) {
-      surface_ = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_ARGB32, width, height,
-                                                     static_cast<int>(stride));
-      return true;
-    }
+    // Kept as they are: drawing converts them band by band while the rows
+    // are in the cache, and opaque bands need no conversion at all.
+    straight_ = pixels;
+    straightStride_ = stride;
+    return true;
   }
   if (format == LGpPixelFormat::Rgb32 && stride > 0 && stride % 4 == 0) {
     surface_ = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_RGB24, width, height,
                                                    static_cast<int>(stride));
     return true;
   }
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  surface_ = TakeSurface(width, height);
+  ownsPixels_ = true;
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
@@ -425,6 +453,11 @@ bool LGpImage::FromMemory(const uint8_t* pixels, int32_t width, int32_t height, 
   }
   uint8_t* out = cairo_image_surface_get_data(surface_);
   int64_t outStride = cairo_image_surface_get_stride(surface_);
+  if (format == LGpPixelFormat::Argb32 && stride > 0) {
+    GdiPremultiplyRows(pixels, stride, out, outStride, width, height);
+    cairo_surface_mark_dirty(surface_);
+    return true;
+  }
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = pixels + stride * y;
     uint32_t* o = reinterpret_cast<uint32_t*>(out + outStride * y);
@@ -470,6 +503,7 @@ bool LGpImage::FromBitmap(PlatformGdiObject bitmap) {
   if (old && PlatformGetBitmapFacts(bitmap, &facts)) {
     cairo_surface_t* s = PlatformDcSurface(dc, nullptr, nullptr);
     if (surface_) cairo_surface_destroy(surface_);
+    ownsPixels_ = false;
     surface_ = cairo_surface_reference(s);
     width_ = facts.width;
     height_ = facts.height;
@@ -798,29 +832,96 @@ void LGpGraphics::FillPolygon(const LGpBrush& brush, const LGpPointF* points, in
   else lastStatus = kGpInvalidParameter;
 }
 
-void LGpGraphics::DrawImage(const LGpImage& image, LGpRectF d, LGpRectF s, float alpha) {
-  if (!image.Surface() || !Finite(d) || !Finite(s) || !Finite(alpha) || s.width <= 0 || s.height <= 0) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  if (d.width == 0 || d.height == 0 || alpha <= 0) return;
-  cairo_t* cr = Begin(false);
-  if (!cr) return;
-  cairo_rectangle(cr, d.x, d.y, d.width, d.height);
-  cairo_clip(cr);
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(image.Surface());
+namespace {
+
+// The pattern of an image's source rectangle over the destination rectangle;
+// rowOffset is the image row the surface's first row holds.
+cairo_pattern_t* ImagePattern(cairo_surface_t* surface, LGpRectF d, LGpRectF s, int32_t rowOffset, int32_t quality) {
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
   cairo_matrix_t m;
-  cairo_matrix_init_translate(&m, s.x, s.y);
+  cairo_matrix_init_translate(&m, s.x, s.y - rowOffset);
   cairo_matrix_scale(&m, s.width / d.width, s.height / d.height);
   cairo_matrix_translate(&m, -d.x, -d.y);
   cairo_pattern_set_matrix(p, &m);
   // Samples beyond the edge repeat the edge pixels: what mirroring gives
   // within the half pixel a filter reaches.
   cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(p, FilterOf(interpolation_));
-  cairo_set_source(cr, p);
+  cairo_pattern_set_filter(p, FilterOf(quality));
+  return p;
+}
+
+void PaintWithAlpha(cairo_t* cr, float alpha) {
   if (std::fabs(1.0f - alpha) > 1.1920929e-7f) cairo_paint_with_alpha(cr, std::min(alpha, 1.0f));
   else cairo_paint(cr);
+}
+
+}  // namespace
+
+void LGpGraphics::DrawStraightImage(const LGpImage& image, LGpRectF d, LGpRectF s, float alpha) {
+  int64_t stride = 0;
+  const uint8_t* rows = image.StraightRows(&stride);
+  int32_t width = image.Width(), height = image.Height();
+  cairo_t* cr = Begin(false);
+  if (!cr) return;
+  cairo_rectangle(cr, d.x, d.y, d.width, d.height);
+  cairo_clip(cr);
+  // Bands of source rows with enough rows around them for the filter.
+  const int32_t kBand = 128;
+  int32_t margin = static_cast<int32_t>(std::ceil(std::fabs(s.height / d.height))) + 2;
+  int32_t first = std::clamp(static_cast<int32_t>(std::floor(s.y)), 0, height);
+  int32_t last = std::clamp(static_cast<int32_t>(std::ceil(s.y + s.height)), first, height);
+  thread_local std::vector<uint32_t> band;
+  band.resize(static_cast<size_t>(width) * (kBand + 2 * margin));
+  for (int32_t r0 = first; r0 < last; r0 += kBand) {
+    int32_t r1 = std::min(last, r0 + kBand);
+    int32_t b0 = std::max(0, r0 - margin), b1 = std::min(height, r1 + margin);
+    const uint8_t* in = rows + stride * b0;
+    cairo_surface_t* source;
+    if (GdiRowsOpaque(in, width, b1 - b0, stride)) {
+      source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(in), CAIRO_FORMAT_ARGB32, width, b1 - b0,
+                                                   static_cast<int>(stride));
+    } else {
+      auto* out = reinterpret_cast<uint8_t*>(band.data());
+      GdiPremultiplyRows(in, stride, out, int64_t{width} * 4, width, b1 - b0);
+      source = cairo_image_surface_create_for_data(out, CAIRO_FORMAT_ARGB32, width, b1 - b0, width * 4);
+    }
+    // The destination strip of source rows r0 to r1, pixels by their centres.
+    double y0 = r0 == first ? d.y : d.y + (r0 - s.y) * d.height / s.height;
+    double y1 = r1 == last ? d.y + d.height : d.y + (r1 - s.y) * d.height / s.height;
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, d.x, std::min(y0, y1), d.width, std::fabs(y1 - y0));  // a flipped destination runs upwards
+    cairo_clip(cr);
+    cairo_pattern_t* p = ImagePattern(source, d, s, b0, interpolation_);
+    cairo_set_source(cr, p);
+    PaintWithAlpha(cr, alpha);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+    cairo_surface_destroy(source);
+  }
+  End();
+}
+
+void LGpGraphics::DrawImage(const LGpImage& image, LGpRectF d, LGpRectF s, float alpha) {
+  int64_t straightStride = 0;
+  bool straight = image.StraightRows(&straightStride) != nullptr;
+  if ((!image.Surface() && !straight) || !Finite(d) || !Finite(s) || !Finite(alpha) || s.width <= 0 ||
+      s.height <= 0) {
+    lastStatus = kGpInvalidParameter;
+    return;
+  }
+  if (d.width == 0 || d.height == 0 || alpha <= 0) return;
+  if (straight) {
+    DrawStraightImage(image, d, s, alpha);
+    return;
+  }
+  cairo_t* cr = Begin(false);
+  if (!cr) return;
+  cairo_rectangle(cr, d.x, d.y, d.width, d.height);
+  cairo_clip(cr);
+  cairo_pattern_t* p = ImagePattern(image.Surface(), d, s, 0, interpolation_);
+  cairo_set_source(cr, p);
+  PaintWithAlpha(cr, alpha);
   cairo_pattern_destroy(p);
   End();
 }

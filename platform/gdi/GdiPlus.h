@@ -185,11 +185,20 @@ class LGpImage {
   bool FromBitmap(PlatformGdiObject bitmap);
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  // Null for straight-alpha rows, which are converted band by band as
+  // they are drawn (LGpGraphics::DrawImage).
   _cairo_surface* Surface() const { return surface_; }
+  const uint8_t* StraightRows(int64_t* stride) const {
+    *stride = straightStride_;
+    return straight_;
+  }
   LGpStatus lastStatus = kGpOk;
 
  private:
+  const uint8_t* straight_ = nullptr;
+  int64_t straightStride_ = 0;
   _cairo_surface* surface_ = nullptr;
+  bool ownsPixels_ = false;  // a converted copy, not the caller's rows
   int32_t width_ = 0, height_ = 0;
 };
 
@@ -284,6 +293,7 @@ class LGpGraphics {
   _cairo* Begin(bool shape);
   void End();
   void ApplySource(const LGpBrush& brush);
+  void DrawStraightImage(const LGpImage& image, LGpRectF destination, LGpRectF source, float alpha);
   void ApplyPen(const LGpPen& pen);
   void* Layout(const char16_t* text, int32_t length, const LGpFont& font, LGpRectF layout,
                const LGpStringFormat& format, double* offsetY);

@@ -230,8 +230,8 @@ int32_t PlatformDrawText(PlatformDc handle, char16_t* text, int32_t length, LRec
   CachedLayout* cached = LayoutFor(dc, text, n, *rect, flags);
   if (!cached) return 0;
   PangoLayout* layout = cached->layout;
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
   int32_t textWidth = logical.x + logical.width;
   int32_t textHeight = logical.height;
   if (n == 0) {
@@ -268,8 +268,12 @@ int32_t PlatformDrawText(PlatformDc handle, char16_t* text, int32_t length, LRec
     if (flags & DT_VCENTER) y = rect->top + (rect->Height() - textHeight) / 2;
     else if (flags & DT_BOTTOM) y = rect->bottom - textHeight;
   }
-  cairo_save(cr);
-  if (!(flags & DT_NOCLIP)) {
+  // Clipping costs on every glyph: only text that reaches out is clipped.
+  bool inside = x + ink.x >= rect->left && y + ink.y >= rect->top && x + ink.x + ink.width <= rect->right &&
+                y + ink.y + ink.height <= rect->bottom;
+  bool clip = !(flags & DT_NOCLIP) && !inside;
+  if (clip) {
+    cairo_save(cr);
     cairo_rectangle(cr, rect->left, rect->top, rect->Width(), rect->Height());
     cairo_clip(cr);
   }
@@ -279,7 +283,7 @@ int32_t PlatformDrawText(PlatformDc handle, char16_t* text, int32_t length, LRec
     FillBackground(cr, box, dc->state.bkColor);
   }
   ShowLayout(cr, layout, x, y, dc->state.textColor);
-  cairo_restore(cr);
+  if (clip) cairo_restore(cr);
   return textHeight;
 }
 

@@ -418,3 +418,36 @@ TEST(DrawContextImages, OpaqueBlitsCopyAtMostTheBuffersWidthAndMemoryContextsAdd
   EXPECT_EQ(w, 11);
   EXPECT_EQ(h, 6);
 }
+
+TEST(DrawContextImages, StraightAlphaBuffersDrawAsTheirPremultipliedFormWithoutSeams) {
+  // 300 rows: several bands of conversion, scaled by half with a filter.
+  LImageBuffer straight;
+  ASSERT_TRUE(straight.Create(64, 300, kPixelBgra32));
+  std::vector<uint8_t> premultiplied(64 * 300 * 4);
+  for (int32_t y = 0; y < 300; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t* p = straight.GetBits() + straight.stride0 * y + 4 * x;
+      uint8_t a = static_cast<uint8_t>(y < 150 ? 255 : 60 + (x * 3 + y) % 190);
+      p[0] = static_cast<uint8_t>(x * 4);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = 200;
+      p[3] = a;
+      uint8_t* q = &premultiplied[(static_cast<size_t>(y) * 64 + x) * 4];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
+      q[3] = a;
+    }
+  Canvas ours(32, 150), reference(32, 150);
+  ours.context.DrawImageBuffer(straight, 0, 0, 32, 150, 1.0f, 1);
+  LGpImage image;
+  ASSERT_TRUE(image.FromMemory(premultiplied.data(), 64, 300, 64 * 4, LGpPixelFormat::Pargb32));
+  reference.context.DrawImageScaled(image, 0, 0, 32, 150, 1.0f, 1);
+  EXPECT_EQ(ours.Pixels(), reference.Pixels());
+
+  Canvas half(2, 2);
+  LImageBuffer red;
+  ASSERT_TRUE(red.Create(2, 2, kPixelBgra32));
+  uint8_t translucent[4] = {0, 0, 255, 128};
+  red.FillColor(translucent);
+  half.context.DrawImageBuffer(red, 0, 0, 2, 2, 1.0f, 0);
+  EXPECT_EQ(half.At(0, 0), 0xFFFF7F7Fu) << "half red over white";
+}

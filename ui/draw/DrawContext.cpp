@@ -631,6 +631,7 @@ void LDrawContext::DrawImageBuffer(LImageBuffer& buffer, float x, float y, float
     case kPixelRgb565: format = LGpPixelFormat::Rgb565; break;
     case kPixelArgb1555: format = LGpPixelFormat::Argb1555; break;
     case kPixelRgb555: format = LGpPixelFormat::Rgb555; break;
+    case kPixelBgrx32: format = LGpPixelFormat::Rgb32; break;  // opaque 32-bit: drawn as it lies
     default: return;  // planar and other formats have no GDI+ form
   }
   if (!buffer.EnsureCpuMemory()) return;
