@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/Fonts.h"
+#include "platform/gdi/PangoText.h"
 
 namespace {
 
@@ -324,4 +325,62 @@ TEST(GdiRaster, DibRowsFocusRectanglesAndEdges) {
   EXPECT_EQ(r.bottom, 4);
   EXPECT_NE(e.At(0, 0), e.At(5, 5)) << "shadow top left, light bottom right";
   EXPECT_EQ(e.At(3, 3), 0u);
+}
+
+namespace {
+
+// pango's own extents of a text laid out as DrawTextW's flags ask.
+LSize PangoExtents(const LLogFont& font, const std::string& text, int32_t wrapWidth) {
+  PangoFontDescription* d = GdiFontDescription(font, nullptr);
+  PangoLayout* layout = pango_layout_new(GdiPangoContext());
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, text.c_str(), -1);
+  if (wrapWidth > 0) {
+    pango_layout_set_width(layout, wrapWidth * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  }
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  pango_font_description_free(d);
+  return {logical.x + logical.width, logical.height};
+}
+
+}  // namespace
+
+TEST(GdiText, CalcRectGivesPangosExtentsForEveryFlagSet) {
+  LLogFont font = FontOf(u"Liberation Sans", -13);
+  DibDc d(4, 4);
+  PlatformGdiObject f = PlatformCreateFontIndirect(font);
+  PlatformGdiObject old = PlatformSelectObject(d.dc(), f);
+  struct Case {
+    std::u16string text;
+    uint32_t flags;
+    int32_t width;            // of the rectangle
+    std::string pangoText;    // as pango is given it
+    int32_t pangoWrap;        // 0: one paragraph, unwrapped
+  } cases[] = {
+      {u"Save project", DT_SINGLELINE | DT_NOPREFIX, 500, "Save project", 0},
+      {u"Save project", DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX, 500, "Save project", 0},
+      {u"&Save project", DT_SINGLELINE, 500, "Save project", 0},
+      {u"A&&B", DT_SINGLELINE, 500, "A&B", 0},
+      {u"Two\nlines", DT_NOPREFIX, 500, "Two\nlines", 0},
+      {u"The quick brown fox jumps over the lazy dog", DT_WORDBREAK | DT_NOPREFIX, 90,
+       "The quick brown fox jumps over the lazy dog", 90},
+      {u"The quick brown fox jumps over the lazy dog", DT_WORDBREAK | DT_RIGHT | DT_NOPREFIX, 120,
+       "The quick brown fox jumps over the lazy dog", 120},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    LRect r{10, 20, 10 + c.width, 400};
+    int32_t h = PlatformDrawText(d.dc(), text.data(), -1, &r, c.flags | DT_CALCRECT);
+    LSize pango = PangoExtents(font, c.pangoText, c.pangoWrap);
+    EXPECT_EQ(r.right - r.left, pango.cx) << c.pangoText;
+    EXPECT_EQ(r.bottom - r.top, pango.cy) << c.pangoText;
+    EXPECT_EQ(h, pango.cy);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+  }
+  PlatformSelectObject(d.dc(), old);
+  PlatformDeleteObject(f);
 }
