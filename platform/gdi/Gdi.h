@@ -271,6 +271,26 @@ bool PlatformSelectClipRect(PlatformDc dc, const LRect* rect);
 // The bounds of what may be drawn, logical; false when nothing may be.
 bool PlatformGetClipBox(PlatformDc dc, LRect* out);
 int32_t PlatformSaveDc(PlatformDc dc);  // the level, 0 on failure
+
+// Regions (pixman): rectangles combined by RGN_AND, RGN_OR, RGN_XOR,
+// RGN_DIFF and RGN_COPY. The results are NULLREGION, SIMPLEREGION,
+// COMPLEXREGION, or 0 for an error. A region selected as the clip is in
+// device units from the DC's origin (the viewport does not move it) and is
+// copied; 0 removes the DC's own clip.
+inline constexpr int32_t RGN_AND = 1;
+inline constexpr int32_t RGN_OR = 2;
+inline constexpr int32_t RGN_XOR = 3;
+inline constexpr int32_t RGN_DIFF = 4;
+inline constexpr int32_t RGN_COPY = 5;
+inline constexpr int32_t NULLREGION = 1;
+inline constexpr int32_t SIMPLEREGION = 2;
+inline constexpr int32_t COMPLEXREGION = 3;
+PlatformGdiObject PlatformCreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t PlatformCombineRgn(PlatformGdiObject target, PlatformGdiObject a, PlatformGdiObject b, int32_t mode);
+bool PlatformOffsetRgn(PlatformGdiObject region, int32_t dx, int32_t dy);
+bool PlatformPtInRegion(PlatformGdiObject region, int32_t x, int32_t y);
+int32_t PlatformGetRgnBox(PlatformGdiObject region, LRect* out);
+int32_t PlatformSelectClipRgn(PlatformDc dc, PlatformGdiObject region);
 bool PlatformRestoreDc(PlatformDc dc, int32_t level);  // -1: the newest
 
 // Lines with the selected pen: 1-pixel pens leave out the end point.

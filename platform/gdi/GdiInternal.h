@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ struct LGdiFontRecord : LGdiRecord {
   }
 };
 
+struct LGdiRegionRecord : LGdiRecord {
+  pixman_region32_t region;
+  LGdiRegionRecord() { pixman_region32_init(&region); }
+  ~LGdiRegionRecord() override { pixman_region32_fini(&region); }
+};
+
 struct LGdiIconRecord : LGdiRecord {
   cairo_surface_t* surface = nullptr;
   ~LGdiIconRecord() override {
@@ -69,7 +76,7 @@ struct LGdiDcState {
   LPoint viewport;
   LPoint position;
   bool hasUserClip = false;
-  LRect userClip;  // device coordinates
+  std::vector<LRect> userClip;  // device coordinates, disjoint
 };
 
 struct LGdiDcRecord : LGdiRecord {

@@ -188,8 +188,14 @@ const std::vector<LRect>& GdiClip(LGdiDcRecord* dc) {
   for (const LRect& b : base) {
     LRect r;
     if (!GdiIntersect(b, whole, &r)) continue;
-    if (dc->state.hasUserClip && !GdiIntersect(r, dc->state.userClip, &r)) continue;
-    dc->clip.push_back(r);
+    if (!dc->state.hasUserClip) {
+      dc->clip.push_back(r);
+      continue;
+    }
+    for (const LRect& u : dc->state.userClip) {
+      LRect both;
+      if (GdiIntersect(r, u, &both)) dc->clip.push_back(both);
+    }
   }
   return dc->clip;
 }
@@ -526,9 +532,16 @@ bool PlatformIntersectClipRect(PlatformDc handle, int32_t left, int32_t top, int
   LGdiDcRecord* dc = GdiDc(handle);
   if (!dc) return false;
   LRect r{GdiDeviceX(dc, left), GdiDeviceY(dc, top), GdiDeviceX(dc, right), GdiDeviceY(dc, bottom)};
-  if (dc->state.hasUserClip) GdiIntersect(r, dc->state.userClip, &r);
-  if (r.Empty()) r = {0, 0, 0, 0};
-  dc->state.userClip = r;
+  std::vector<LRect> narrowed;
+  if (!dc->state.hasUserClip) {
+    if (!r.Empty()) narrowed.push_back(r);
+  } else {
+    for (const LRect& u : dc->state.userClip) {
+      LRect both;
+      if (GdiIntersect(r, u, &both)) narrowed.push_back(both);
+    }
+  }
+  dc->state.userClip = narrowed;
   dc->state.hasUserClip = true;
   dc->crDirty = true;
   return true;
@@ -538,9 +551,10 @@ bool PlatformSelectClipRect(PlatformDc handle, const LRect* rect) {
   LGdiDcRecord* dc = GdiDc(handle);
   if (!dc) return false;
   dc->state.hasUserClip = rect != nullptr;
-  if (rect) {
-    dc->state.userClip = {GdiDeviceX(dc, rect->left), GdiDeviceY(dc, rect->top), GdiDeviceX(dc, rect->right),
-                          GdiDeviceY(dc, rect->bottom)};
+  dc->state.userClip.clear();
+  if (rect && !rect->Empty()) {
+    dc->state.userClip.push_back({GdiDeviceX(dc, rect->left), GdiDeviceY(dc, rect->top), GdiDeviceX(dc, rect->right),
+                                  GdiDeviceY(dc, rect->bottom)});
   }
   dc->crDirty = true;
   return true;
@@ -590,4 +604,94 @@ bool PlatformRestoreDc(PlatformDc handle, int32_t level) {
   if (auto* b = GdiGet<LGdiBitmapRecord>(dc->state.bitmap, kGdiObjectBitmap)) SetSurface(dc, b->surface);
   dc->crDirty = true;
   return true;
+}
+
+// Regions.
+
+PlatformGdiObject PlatformCreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  auto* r = new LGdiRegionRecord;
+  LRect box{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  pixman_region32_init_rect(&r->region, box.left, box.top, static_cast<unsigned>(box.Width()),
+                            static_cast<unsigned>(box.Height()));
+  return Insert(r, kGdiObjectRegion);
+}
+
+namespace {
+
+int32_t Complexity(const pixman_region32_t* region) {
+  int n = pixman_region32_n_rects(region);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+int32_t PlatformCombineRgn(PlatformGdiObject target, PlatformGdiObject a, PlatformGdiObject b, int32_t mode) {
+  auto* t = GdiGet<LGdiRegionRecord>(target, kGdiObjectRegion);
+  auto* ra = GdiGet<LGdiRegionRecord>(a, kGdiObjectRegion);
+  auto* rb = GdiGet<LGdiRegionRecord>(b, kGdiObjectRegion);
+  if (!t || !ra || (mode != RGN_COPY && !rb)) return 0;
+  pixman_region32_t out;
+  pixman_region32_init(&out);
+  bool ok = true;
+  switch (mode) {
+    case RGN_AND: ok = pixman_region32_intersect(&out, &ra->region, &rb->region); break;
+    case RGN_OR: ok = pixman_region32_union(&out, &ra->region, &rb->region); break;
+    case RGN_DIFF: ok = pixman_region32_subtract(&out, &ra->region, &rb->region); break;
+    case RGN_COPY: ok = pixman_region32_copy(&out, &ra->region); break;
+    case RGN_XOR: {
+      pixman_region32_t both, either;
+      pixman_region32_init(&both);
+      pixman_region32_init(&either);
+      ok = pixman_region32_intersect(&both, &ra->region, &rb->region) &&
+           pixman_region32_union(&either, &ra->region, &rb->region) && pixman_region32_subtract(&out, &either, &both);
+      pixman_region32_fini(&both);
+      pixman_region32_fini(&either);
+      break;
+    }
+    default: ok = false;
+  }
+  if (ok) pixman_region32_copy(&t->region, &out);
+  pixman_region32_fini(&out);
+  return ok ? Complexity(&t->region) : 0;
+}
+
+bool PlatformOffsetRgn(PlatformGdiObject region, int32_t dx, int32_t dy) {
+  auto* r = GdiGet<LGdiRegionRecord>(region, kGdiObjectRegion);
+  if (!r) return false;
+  pixman_region32_translate(&r->region, dx, dy);
+  return true;
+}
+
+bool PlatformPtInRegion(PlatformGdiObject region, int32_t x, int32_t y) {
+  auto* r = GdiGet<LGdiRegionRecord>(region, kGdiObjectRegion);
+  return r && pixman_region32_contains_point(&r->region, x, y, nullptr);
+}
+
+int32_t PlatformGetRgnBox(PlatformGdiObject region, LRect* out) {
+  auto* r = GdiGet<LGdiRegionRecord>(region, kGdiObjectRegion);
+  if (!r || !out) return 0;
+  const pixman_box32_t* box = pixman_region32_extents(&r->region);
+  *out = {box->x1, box->y1, box->x2, box->y2};
+  return Complexity(&r->region);
+}
+
+int32_t PlatformSelectClipRgn(PlatformDc handle, PlatformGdiObject region) {
+  LGdiDcRecord* dc = GdiDc(handle);
+  if (!dc) return 0;
+  dc->crDirty = true;
+  if (!region) {
+    dc->state.hasUserClip = false;
+    dc->state.userClip.clear();
+    return SIMPLEREGION;
+  }
+  auto* r = GdiGet<LGdiRegionRecord>(region, kGdiObjectRegion);
+  if (!r) return 0;
+  // A clip region is in device units from the DC's origin; the DC keeps a copy.
+  dc->state.hasUserClip = true;
+  dc->state.userClip.clear();
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&r->region, &n);
+  for (int i = 0; i < n; ++i)
+    dc->state.userClip.push_back({boxes[i].x1 + dc->ox, boxes[i].y1 + dc->oy, boxes[i].x2 + dc->ox, boxes[i].y2 + dc->oy});
+  return Complexity(&r->region);
 }

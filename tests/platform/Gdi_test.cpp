@@ -384,3 +384,45 @@ TEST(GdiText, CalcRectGivesPangosExtentsForEveryFlagSet) {
   PlatformSelectObject(d.dc(), old);
   PlatformDeleteObject(f);
 }
+
+TEST(GdiRegions, CombinedRegionsClipDrawing) {
+  PlatformGdiObject a = PlatformCreateRectRgn(0, 0, 6, 6);
+  PlatformGdiObject b = PlatformCreateRectRgn(3, 3, 9, 9);
+  PlatformGdiObject r = PlatformCreateRectRgn(0, 0, 0, 0);
+  struct Case {
+    int32_t mode, result;
+    bool in11, in44, in77;
+  } cases[] = {
+      {RGN_AND, SIMPLEREGION, false, true, false},
+      {RGN_OR, COMPLEXREGION, true, true, true},
+      {RGN_XOR, COMPLEXREGION, true, false, true},
+      {RGN_DIFF, COMPLEXREGION, true, false, false},
+      {RGN_COPY, SIMPLEREGION, true, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlatformCombineRgn(r, a, b, c.mode), c.result) << c.mode;
+    EXPECT_EQ(PlatformPtInRegion(r, 1, 1), c.in11) << c.mode;
+    EXPECT_EQ(PlatformPtInRegion(r, 4, 4), c.in44) << c.mode;
+    EXPECT_EQ(PlatformPtInRegion(r, 7, 7), c.in77) << c.mode;
+  }
+  PlatformCombineRgn(r, a, b, RGN_XOR);
+  DibDc d(10, 10);
+  PlatformSetViewportOrg(d.dc(), 1, 0, nullptr);  // regions stay in device units
+  ASSERT_EQ(PlatformSelectClipRgn(d.dc(), r), COMPLEXREGION);
+  EXPECT_TRUE(PlatformDeleteObject(r)) << "the DC keeps a copy";
+  PlatformGdiObject red = PlatformCreateSolidBrush(0x0000FF);
+  PlatformFillRect(d.dc(), {-1, 0, 9, 10}, red);
+  EXPECT_NE(d.At(1, 1), 0u);
+  EXPECT_EQ(d.At(4, 4), 0u);
+  EXPECT_NE(d.At(7, 7), 0u);
+  EXPECT_EQ(d.At(9, 9), 0u);
+  PlatformSelectClipRgn(d.dc(), 0);
+  PlatformFillRect(d.dc(), {-1, 0, 9, 10}, red);
+  EXPECT_NE(d.At(4, 4), 0u);
+  LRect box;
+  EXPECT_EQ(PlatformGetRgnBox(a, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 6);
+  PlatformDeleteObject(red);
+  PlatformDeleteObject(a);
+  PlatformDeleteObject(b);
+}
