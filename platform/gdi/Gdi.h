@@ -328,6 +328,17 @@ int32_t PlatformSetDiBits(PlatformGdiObject bitmap, int32_t start, int32_t lines
 bool PlatformDrawIconEx(PlatformDc dc, int32_t x, int32_t y, PlatformGdiObject icon, int32_t width,
                         int32_t height);
 
+// DrawState of icons and bitmaps: plain, or with DSS_DISABLED the embossed
+// look (the image's shape in the highlight colour one pixel down and right,
+// then in the shadow colour); the shape of an icon is its alpha, of a
+// bitmap the pixels darker than light grey. 0 width or height: its own.
+inline constexpr uint32_t DST_ICON = 0x3;
+inline constexpr uint32_t DST_BITMAP = 0x4;
+inline constexpr uint32_t DSS_NORMAL = 0x0;
+inline constexpr uint32_t DSS_DISABLED = 0x20;
+bool PlatformDrawState(PlatformDc dc, PlatformGdiObject image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       uint32_t flags);
+
 // Text with the selected font, text colour and background mode.
 bool PlatformExtTextOut(PlatformDc dc, int32_t x, int32_t y, uint32_t options, const LRect* rect,
                         const char16_t* text, int32_t length);

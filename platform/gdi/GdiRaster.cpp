@@ -627,3 +627,58 @@ bool PlatformDrawIconEx(PlatformDc handle, int32_t x, int32_t y, PlatformGdiObje
   cairo_restore(cr);
   return true;
 }
+
+bool PlatformDrawState(PlatformDc handle, PlatformGdiObject image, int32_t x, int32_t y, int32_t width, int32_t height,
+                       uint32_t flags) {
+  LGdiDcRecord* dc = GdiDc(handle);
+  cairo_t* cr = dc ? GdiContext(dc) : nullptr;
+  if (!cr) return false;
+  uint32_t kind = flags & 0xF;
+  cairo_surface_t* source = nullptr;
+  if (kind == DST_ICON) {
+    auto* icon = GdiGet<LGdiIconRecord>(image, kGdiObjectIcon);
+    source = icon ? icon->surface : nullptr;
+  } else if (kind == DST_BITMAP) {
+    auto* bitmap = GdiGet<LGdiBitmapRecord>(image, kGdiObjectBitmap);
+    source = bitmap ? bitmap->surface : nullptr;
+  }
+  if (!source) return false;
+  int32_t iw = cairo_image_surface_get_width(source), ih = cairo_image_surface_get_height(source);
+  if (width <= 0) width = iw;
+  if (height <= 0) height = ih;
+  if (!(flags & DSS_DISABLED)) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, double(width) / iw, double(height) / ih);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_rectangle(cr, 0, 0, iw, ih);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+  }
+  // The shape as an alpha mask.
+  cairo_surface_flush(source);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, iw, ih);
+  cairo_surface_flush(mask);
+  const uint8_t* in = cairo_image_surface_get_data(source);
+  uint8_t* out = cairo_image_surface_get_data(mask);
+  int64_t inStride = cairo_image_surface_get_stride(source), outStride = cairo_image_surface_get_stride(mask);
+  for (int32_t row = 0; row < ih; ++row)
+    for (int32_t col = 0; col < iw; ++col) {
+      const uint8_t* p = in + inStride * row + 4 * col;
+      uint32_t luminance = (p[2] * 30 + p[1] * 59 + p[0] * 11) / 100;
+      out[outStride * row + col] = kind == DST_ICON ? p[3] : (p[3] && luminance < 192 ? 255 : 0);
+    }
+  cairo_surface_mark_dirty(mask);
+  uint32_t colours[2] = {SysColor(COLOR_BTNHIGHLIGHT, 0xFFFFFF), SysColor(COLOR_BTNSHADOW, 0xA0A0A0)};
+  for (int pass = 0; pass < 2; ++pass) {
+    cairo_save(cr);
+    cairo_translate(cr, x + (pass == 0 ? 1 : 0), y + (pass == 0 ? 1 : 0));
+    cairo_scale(cr, double(width) / iw, double(height) / ih);
+    GdiSetSource(cr, colours[pass]);
+    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_restore(cr);
+  }
+  cairo_surface_destroy(mask);
+  return true;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SystemMetrics.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/PangoText.h"
 
@@ -425,4 +426,24 @@ TEST(GdiRegions, CombinedRegionsClipDrawing) {
   PlatformDeleteObject(red);
   PlatformDeleteObject(a);
   PlatformDeleteObject(b);
+}
+
+TEST(GdiRaster, DisabledIconsAreEmbossedInTheShadowAndHighlightColours) {
+  DibDc art(4, 4);
+  PlatformGdiObject black = PlatformCreateSolidBrush(0);
+  PlatformFillRect(art.dc(), {1, 1, 3, 3}, black);  // an opaque 2 x 2 shape, transparent around it
+  PlatformDeleteObject(black);
+  PlatformGdiObject icon = PlatformCreateIconFromBitmap(PlatformGetCurrentObject(art.dc(), kGdiObjectBitmap));
+  ASSERT_NE(icon, 0u);
+  DibDc normal(6, 6), disabled(6, 6);
+  ASSERT_TRUE(PlatformDrawState(normal.dc(), icon, 0, 0, 0, 0, DST_ICON));
+  EXPECT_EQ(normal.At(1, 1), 0xFF000000u);
+  EXPECT_EQ(normal.At(0, 0), 0u);
+  ASSERT_TRUE(PlatformDrawState(disabled.dc(), icon, 0, 0, 0, 0, DST_ICON | DSS_DISABLED));
+  uint32_t shadow = PlatformGetSysColor(COLOR_BTNSHADOW);
+  EXPECT_EQ(disabled.At(1, 1), 0xFF000000u | (shadow & 0xFF) << 16 | (shadow & 0xFF00) | (shadow >> 16 & 0xFF))
+      << "the shape in the shadow colour";
+  EXPECT_EQ(disabled.At(3, 3), 0xFFFFFFFFu) << "the highlight one pixel down and right";
+  EXPECT_EQ(disabled.At(0, 0), 0u);
+  PlatformDeleteObject(icon);
 }
