@@ -175,9 +175,7 @@ BENCHMARK(BM_CairoPaintBilinearOpaque)->Unit(benchmark::kMillisecond);
 void BM_CairoPaintBilinearAlpha(benchmark::State& state) { CairoPaintBilinear(state, false); }
 BENCHMARK(BM_CairoPaintBilinearAlpha)->Unit(benchmark::kMillisecond);
 
-void DrawImageBufferBench(benchmark::State& state, bool opaque) {
-  LImageBuffer frame;
-  MakeFrame(frame, opaque);
+void DrawImageBufferBench(benchmark::State& state, LImageBuffer& frame) {
   Target t(960, 540);
   LDrawContext context;
   context.Attach(t.dc, {0, 0, 960, 540});
@@ -186,7 +184,11 @@ void DrawImageBufferBench(benchmark::State& state, bool opaque) {
   context.ReleaseGdiplus();
 }
 
-void BM_DrawImageBufferOpaque(benchmark::State& state) { DrawImageBufferBench(state, true); }
+void BM_DrawImageBufferOpaque(benchmark::State& state) {
+  LImageBuffer frame;
+  MakeFrame(frame, true);
+  DrawImageBufferBench(state, frame);
+}
 BENCHMARK(BM_DrawImageBufferOpaque)->Unit(benchmark::kMillisecond);
 
 // An opaque BGRA frame: its alpha is checked, then it is drawn in place.
@@ -195,16 +197,15 @@ void BM_DrawImageBufferOpaqueBgra(benchmark::State& state) {
   MakeFrame(frame, false);
   for (int32_t y = 0; y < 1080; ++y)
     for (int32_t x = 0; x < 1920; ++x) frame.GetBits()[frame.stride0 * y + 4 * x + 3] = 255;
-  Target t(960, 540);
-  LDrawContext context;
-  context.Attach(t.dc, {0, 0, 960, 540});
-  context.EnableGdiplus();
-  for (auto _ : state) context.DrawImageBuffer(frame, 0, 0, 960, 540, 1.0f, 1);
-  context.ReleaseGdiplus();
+  DrawImageBufferBench(state, frame);
 }
 BENCHMARK(BM_DrawImageBufferOpaqueBgra)->Unit(benchmark::kMillisecond);
 
-void BM_DrawImageBufferPremultiplied(benchmark::State& state) { DrawImageBufferBench(state, false); }
+void BM_DrawImageBufferPremultiplied(benchmark::State& state) {
+  LImageBuffer frame;
+  MakeFrame(frame, false);
+  DrawImageBufferBench(state, frame);
+}
 BENCHMARK(BM_DrawImageBufferPremultiplied)->Unit(benchmark::kMillisecond);
 
 }  // namespace

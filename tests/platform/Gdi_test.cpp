@@ -64,6 +64,23 @@ LLogFont FontOf(const char16_t* face, int32_t height, int32_t weight = FW_NORMAL
   return f;
 }
 
+// A font made and selected into a DC for one test, then deselected and deleted.
+class SelectedFont {
+ public:
+  SelectedFont(PlatformDc dc, const LLogFont& font) : dc_(dc) {
+    font_ = PlatformCreateFontIndirect(font);
+    old_ = PlatformSelectObject(dc, font_);
+  }
+  ~SelectedFont() {
+    PlatformSelectObject(dc_, old_);
+    PlatformDeleteObject(font_);
+  }
+
+ private:
+  PlatformDc dc_;
+  PlatformGdiObject font_ = 0, old_ = 0;
+};
+
 }  // namespace
 
 TEST(GdiObjects, HandlesOfDeletedObjectsResolveToNothingAndSelectedOnesStay) {
@@ -202,22 +219,18 @@ TEST(GdiRaster, ClippingAndViewportMoveWhatIsDrawn) {
 
 TEST(GdiText, TheDialogFontGivesBaseUnitsOfSixByThirteen) {
   DibDc d(4, 4);
-  PlatformGdiObject font = PlatformCreateFontIndirect(FontOf(u"MS Shell Dlg 2", -11));
-  PlatformGdiObject old = PlatformSelectObject(d.dc(), font);
+  SelectedFont font(d.dc(), FontOf(u"MS Shell Dlg 2", -11));
   LSize units = PlatformGetDcBaseUnits(d.dc());
   EXPECT_EQ(units.cx, 6);
   EXPECT_EQ(units.cy, 13);
   char16_t face[32];
   PlatformGetTextFace(d.dc(), face, 32);
   EXPECT_EQ(std::u16string(face), u"Liberation Sans");
-  PlatformSelectObject(d.dc(), old);
-  PlatformDeleteObject(font);
 }
 
 TEST(GdiText, WordBreakNeverBreaksInsideAWord) {
   DibDc d(4, 4);
-  PlatformGdiObject font = PlatformCreateFontIndirect(FontOf(u"Liberation Sans", -13));
-  PlatformGdiObject old = PlatformSelectObject(d.dc(), font);
+  SelectedFont font(d.dc(), FontOf(u"Liberation Sans", -13));
   std::u16string word = u"Incomprehensibilities";
   LSize wordSize;
   PlatformGetTextExtentPoint(d.dc(), word.c_str(), static_cast<int32_t>(word.size()), &wordSize);
@@ -229,14 +242,11 @@ TEST(GdiText, WordBreakNeverBreaksInsideAWord) {
   LRect three{0, 0, 1000, 100};
   EXPECT_EQ(h, PlatformDrawText(d.dc(), lines.data(), -1, &three, DT_CALCRECT | DT_NOPREFIX))
       << "three lines: a, the word, b";
-  PlatformSelectObject(d.dc(), old);
-  PlatformDeleteObject(font);
 }
 
 TEST(GdiText, ModifyStringWritesWithinTheCallersLength) {
   DibDc d(200, 20);
-  PlatformGdiObject font = PlatformCreateFontIndirect(FontOf(u"Liberation Sans", -13));
-  PlatformGdiObject old = PlatformSelectObject(d.dc(), font);
+  SelectedFont font(d.dc(), FontOf(u"Liberation Sans", -13));
   std::u16string source = u"A rather long label that cannot fit";
   // A heap block of exactly the text and its terminator: ASan reports any
   // write beyond.
@@ -253,14 +263,11 @@ TEST(GdiText, ModifyStringWritesWithinTheCallersLength) {
   LSize size;
   PlatformGetTextExtentPoint(d.dc(), shown.c_str(), -1, &size);
   EXPECT_LE(size.cx, 60);
-  PlatformSelectObject(d.dc(), old);
-  PlatformDeleteObject(font);
 }
 
 TEST(GdiText, PrefixesUnderlineOrHideAndDoubleAmpersandsShowOne) {
   DibDc d(4, 4);
-  PlatformGdiObject font = PlatformCreateFontIndirect(FontOf(u"Liberation Sans", -13));
-  PlatformGdiObject old = PlatformSelectObject(d.dc(), font);
+  SelectedFont font(d.dc(), FontOf(u"Liberation Sans", -13));
   auto width = [&](std::u16string text, uint32_t flags) {
     LRect r{0, 0, 1000, 100};
     PlatformDrawText(d.dc(), text.data(), -1, &r, flags | DT_CALCRECT | DT_SINGLELINE);
@@ -270,8 +277,6 @@ TEST(GdiText, PrefixesUnderlineOrHideAndDoubleAmpersandsShowOne) {
   EXPECT_EQ(width(u"&Open", DT_HIDEPREFIX), width(u"Open", DT_NOPREFIX));
   EXPECT_EQ(width(u"A&&B", 0), width(u"A&B", DT_NOPREFIX));
   EXPECT_GT(width(u"&Open", DT_NOPREFIX), width(u"Open", DT_NOPREFIX));
-  PlatformSelectObject(d.dc(), old);
-  PlatformDeleteObject(font);
 }
 
 TEST(Fonts, FaceListsAreSortedOrdinalAndHoldTheProgramsFaces) {
@@ -292,12 +297,9 @@ TEST(Fonts, ChineseFallsBackToWenQuanYi) {
   EXPECT_EQ(PlatformFallbackFace(u"DejaVu Sans", u"\u4E2D\u6587", 2), u"WenQuanYi Micro Hei");
   EXPECT_EQ(PlatformFallbackFace(u"DejaVu Sans", u"  ", 2), u"");
   DibDc d(4, 4);
-  PlatformGdiObject font = PlatformCreateFontIndirect(FontOf(u"Liberation Sans", -13));
-  PlatformGdiObject old = PlatformSelectObject(d.dc(), font);
+  SelectedFont font(d.dc(), FontOf(u"Liberation Sans", -13));
   EXPECT_TRUE(PlatformHasMissingGlyphs(d.dc(), u"ab\u4E2D", 3));
   EXPECT_FALSE(PlatformHasMissingGlyphs(d.dc(), u"abc", 3));
-  PlatformSelectObject(d.dc(), old);
-  PlatformDeleteObject(font);
 }
 
 TEST(GdiRaster, DibRowsFocusRectanglesAndEdges) {
@@ -352,8 +354,7 @@ LSize PangoExtents(const LLogFont& font, const std::string& text, int32_t wrapWi
 TEST(GdiText, CalcRectGivesPangosExtentsForEveryFlagSet) {
   LLogFont font = FontOf(u"Liberation Sans", -13);
   DibDc d(4, 4);
-  PlatformGdiObject f = PlatformCreateFontIndirect(font);
-  PlatformGdiObject old = PlatformSelectObject(d.dc(), f);
+  SelectedFont selected(d.dc(), font);
   struct Case {
     std::u16string text;
     uint32_t flags;
@@ -382,8 +383,6 @@ TEST(GdiText, CalcRectGivesPangosExtentsForEveryFlagSet) {
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 20);
   }
-  PlatformSelectObject(d.dc(), old);
-  PlatformDeleteObject(f);
 }
 
 TEST(GdiRegions, CombinedRegionsClipDrawing) {

@@ -572,23 +572,24 @@ void LDrawContext::FillCheckerboard(int32_t x0, int32_t y0, int32_t w, int32_t h
   int64_t qx = px / c, rx = std::llabs(px % c), qy = py / c, ry = std::llabs(py % c);
   int64_t columns = (rx + w) / c + 1, rows = (ry + h) / c + 1;
   int64_t parity = ((qx & 1) != (qy & 1)) ? 1 : 0;
-  for (int64_t i = 0; i < rows; ++i, parity ^= 1) {
-    int64_t top = i * c - ry + y0, height = c;
-    if (i == 0 && ry) {
-      top = y0;
-      height = c - ry;
+  // Cell k of a row or column: its start and length, the first cell cut by
+  // the phase and the last by the edge.
+  auto span = [c](int64_t k, int64_t rest, int64_t origin, int64_t extent, int64_t* start, int64_t* length) {
+    *start = k * c - rest + origin;
+    *length = c;
+    if (k == 0 && rest) {
+      *start = origin;
+      *length = c - rest;
     }
-    height = std::min<int64_t>(height, int64_t{y0} + h - top);
-    if (height <= 0) continue;
+    *length = std::min(*length, origin + extent - *start);
+    return *length > 0;
+  };
+  for (int64_t i = 0; i < rows; ++i, parity ^= 1) {
+    int64_t top, height;
+    if (!span(i, ry, y0, h, &top, &height)) continue;
     for (int64_t j = 0; j < columns; ++j) {
-      if ((j & 1) != parity) continue;
-      int64_t left = j * c - rx + x0, width = c;
-      if (j == 0 && rx) {
-        left = x0;
-        width = c - rx;
-      }
-      width = std::min<int64_t>(width, int64_t{x0} + w - left);
-      if (width <= 0) continue;
+      int64_t left, width;
+      if ((j & 1) != parity || !span(j, rx, x0, w, &left, &width)) continue;
       FillRectangle(cellColour, static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
                     static_cast<float>(height));
     }
