@@ -263,6 +263,12 @@ TEST(GdiText, ModifyStringWritesWithinTheCallersLength) {
   LSize size;
   PlatformGetTextExtentPoint(d.dc(), shown.c_str(), -1, &size);
   EXPECT_LE(size.cx, 60);
+  // Two characters in a rectangle narrower than "...": the ellipsis is cut
+  // at the caller's two units.
+  std::unique_ptr<char16_t[]> tiny(new char16_t[3]{u'a', u'b', 0});
+  LRect narrow{0, 0, 2, 20};
+  PlatformDrawText(d.dc(), tiny.get(), 2, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX);
+  EXPECT_EQ(std::u16string(tiny.get()), u"..");
 }
 
 TEST(GdiText, PrefixesUnderlineOrHideAndDoubleAmpersandsShowOne) {
