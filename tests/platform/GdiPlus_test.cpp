@@ -152,3 +152,24 @@ TEST(GdiPlus, SavedStatesComeBackAndClipsNarrowOrExclude) {
   bad.AddLine(0, 0, NAN, 1);
   EXPECT_EQ(bad.lastStatus, kGpInvalidParameter);
 }
+
+TEST(GdiPlus, InterleavedGdiAndGdiplusCallsLandInTheOrderMade) {
+  std::vector<uint32_t> pixels(8 * 2, 0xFFFFFFFFu);
+  PlatformDc dc = PlatformCreateDcOverPixels(reinterpret_cast<uint8_t*>(pixels.data()), 8, 2, 32);
+  auto graphics = LGpGraphics::FromDc(dc);
+  graphics->SetSmoothingMode(3);
+  graphics->SetPixelOffsetMode(4);
+  PlatformGdiObject red = PlatformCreateSolidBrush(0x0000FF);
+  PlatformFillRect(dc, {0, 0, 8, 2}, red);                               // GDI: red everywhere
+  graphics->FillRectangle(LGpBrush::Solid(0xFF0000FF), 2, 0, 4, 2);      // GDI+: blue in the middle
+  PlatformGdiObject old = PlatformSelectObject(dc, PlatformGetStockObject(WHITE_BRUSH));
+  PlatformPatBlt(dc, 4, 0, 4, 2, PATINVERT);                             // GDI: inverts what is there now
+  PlatformSelectObject(dc, old);
+  graphics.reset();
+  EXPECT_EQ(pixels[0], 0xFFFF0000u);
+  EXPECT_EQ(pixels[3], 0xFF0000FFu);
+  EXPECT_EQ(pixels[4], 0xFFFFFF00u) << "blue inverted: the GDI+ fill came before";
+  EXPECT_EQ(pixels[7], 0xFF00FFFFu) << "red inverted";
+  PlatformDeleteObject(red);
+  PlatformDeleteDc(dc);
+}
