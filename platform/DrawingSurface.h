@@ -46,6 +46,9 @@ class LDrawingSurface {
   // Finishes drawing and puts the pixels back in their own form.
   void Close();
   bool IsOpen() const { return cairo_ != nullptr; }
+  // The cairo surface over the pixels while open, for the GDI+ role
+  // (platform/gdi/GdiPlus.h) to draw on the same pixels.
+  _cairo_surface* CairoSurface() const { return surface_; }
 
   // Every pixel set to the colour (B, G, R, A), ignoring transform and mode.
   void Clear(const uint8_t bgra[4]);

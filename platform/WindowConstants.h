@@ -74,6 +74,12 @@ inline constexpr uint32_t WM_PARENTNOTIFY = 0x0210;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
+// WM_PRINTCLIENT: wparam a device context (platform/gdi/Gdi.h), lparam these.
+inline constexpr int64_t PRF_CHECKVISIBLE = 0x1;
+inline constexpr int64_t PRF_NONCLIENT = 0x2;
+inline constexpr int64_t PRF_CLIENT = 0x4;
+inline constexpr int64_t PRF_ERASEBKGND = 0x8;
+inline constexpr int64_t PRF_CHILDREN = 0x10;
 inline constexpr uint32_t WM_USER = kMessageUser;
 inline constexpr uint32_t WM_APP = 0x8000;
 // RegisterWindowMessage hands out numbers from here on.

@@ -5,6 +5,7 @@
 
 #include "platform/WindowInternal.h"
 #include "platform/WindowPaint.h"
+#include "platform/gdi/Gdi.h"
 
 namespace {
 
@@ -68,6 +69,26 @@ int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t 
       cairo_paint(cr);
       cairo_restore(cr);
       return 1;
+    }
+    case WM_PRINTCLIENT: {
+      // Printing the client into a device context: the class background
+      // is erased into it when asked; the window's own drawing is its
+      // procedure's to add.
+      if (!(lparam & PRF_ERASEBKGND)) return 0;
+      if ((lparam & PRF_CHECKVISIBLE) && !PlatformIsWindowVisible(window)) return 0;
+      uint32_t colour;
+      {
+        std::lock_guard<std::mutex> hold(WindowLock());
+        LWindowRecord* r = FindWindowLocked(window);
+        if (!r || r->windowClass->background == kNoBackground) return 0;
+        colour = r->windowClass->background;
+      }
+      LRect client;
+      if (!PlatformGetClientRect(window, &client)) return 0;
+      PlatformGdiObject brush = PlatformCreateSolidBrush(colour);
+      PlatformFillRect(static_cast<PlatformDc>(wparam), client, brush);
+      PlatformDeleteObject(brush);
+      return 0;
     }
     case WM_PAINT: {
       LPaintStruct ps;

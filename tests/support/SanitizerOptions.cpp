@@ -4,3 +4,6 @@ extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:detect_leaks=1";
 }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// fontconfig's own caches: pango loads fontconfig on a thread of its own,
+// and a short test can end while that thread still holds what it built.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
