@@ -295,6 +295,32 @@ std::u16string ChannelEntryName(int32_t channels, int32_t entry) {
   return std::u16string(text, target.length);
 }
 
+namespace {
+
+bool SpeaksOfMonitor(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("monitor") != std::string::npos;
+}
+
+}  // namespace
+
+std::string FindSoundInputPcm(const LSoundInputDevice& device, bool* loopback) {
+  *loopback = false;
+  std::vector<LSoundHint> hints;
+  Hints(false, &hints);
+  const int32_t plainEnd = static_cast<int32_t>(hints.size());
+  const int32_t index = device.listIndex;
+  if (index == 0) return "default";
+  if (index < 0 || index > 2 * plainEnd + 1) return "";
+  if (index <= plainEnd) return hints[static_cast<size_t>(index - 1)].name;
+  if (index <= 2 * plainEnd) return hints[static_cast<size_t>(index - plainEnd - 1)].name;
+  *loopback = true;
+  for (const LSoundHint& h : hints)
+    if (SpeaksOfMonitor(h.name) || SpeaksOfMonitor(h.description)) return h.name;
+  return "";
+}
+
 int32_t CountSoundInputChannels(int32_t index) {
   std::vector<std::u16string> plain, described;
   ListInputs(&plain, &described);
