@@ -184,6 +184,7 @@ const std::map<std::string, Row>& Seams() {
       // they fill have their own rows.
       {"app/ProgramEntryHooks.h RegisterProgramEntryHooks", Registrar()},
       {"app/diagnostics/DiagnosticServices.h RegisterDiagnosticServices", Registrar()},
+      {"audio/files/ImportReaders.h RegisterAudioImportReaders", Registrar()},
       {"effects/RegisterEffects.h RegisterEffects", Registrar()},
       {"frame/FrameHooks.h RegisterFrameHooks", Registrar()},
       {"gpu/GpuHooks.h RegisterGpuHooks", Registrar()},
@@ -243,7 +244,10 @@ const std::map<std::string, Row>& Seams() {
       {"audio/files/AudioOpenerServices.h SetAudioOpenerServices",
        Registered([] { return GetAudioOpenerServices().openFfmpegAudio == OpenFfmpegAudioForOpener; })},
       {"audio/files/AudioOpenerServices.h RegisterAudioExtensionReader",
-       Registered([] { return FindAudioExtensionReader(u".aud") != nullptr; })},
+       Registered([] {
+         return FindAudioExtensionReader(u".aud") && FindAudioExtensionReader(u".au") &&
+                FindAudioExtensionReader(u".dart");
+       })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
       {"base/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
