@@ -5,6 +5,7 @@
 #include "audio/AudioStream.h"
 #include "audio/TempFileAudioSource.h"
 #include "audio/WavReader.h"
+#include "audio/files/AudacityProject.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/DartFile.h"
@@ -37,9 +38,16 @@ int32_t ReadDart(LAudioSourceRef* out, const char16_t* path, LAudioOpenContext* 
   return code == 1 ? 1 : 0;
 }
 
+int32_t ReadAudacityProject(LAudioSourceRef* out, const char16_t* path, LAudioOpenContext* context) {
+  LSilentProgressSink silent;
+  LProgressSink* progress = context && context->progress ? context->progress : &silent;
+  return OpenAudacityProjectSource(out, progress, path);
+}
+
 }  // namespace
 
 void RegisterAudioImportReaders() {
+  RegisterAudioExtensionReader(u".aup", &ReadAudacityProject);
   RegisterAudioExtensionReader(u".au", &ReadSnd);
   RegisterAudioExtensionReader(u".dart", &ReadDart);
 }
