@@ -9,6 +9,7 @@
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/DartFile.h"
+#include "audio/files/MidiRender.h"
 #include "audio/files/SndFileSource.h"
 #include "audio/files/TempWavPath.h"
 #include "base/SilentProgressSink.h"
@@ -50,4 +51,5 @@ void RegisterAudioImportReaders() {
   RegisterAudioExtensionReader(u".aup", &ReadAudacityProject);
   RegisterAudioExtensionReader(u".au", &ReadSnd);
   RegisterAudioExtensionReader(u".dart", &ReadDart);
+  for (const char16_t* midi : {u".mid", u".midi", u".smf"}) RegisterAudioExtensionReader(midi, &RenderMidiFile);
 }

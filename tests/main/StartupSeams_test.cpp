@@ -246,7 +246,8 @@ const std::map<std::string, Row>& Seams() {
       {"audio/files/AudioOpenerServices.h RegisterAudioExtensionReader",
        Registered([] {
          return FindAudioExtensionReader(u".aud") && FindAudioExtensionReader(u".au") &&
-                FindAudioExtensionReader(u".aup") && FindAudioExtensionReader(u".dart");
+                FindAudioExtensionReader(u".aup") && FindAudioExtensionReader(u".dart") &&
+                FindAudioExtensionReader(u".mid");
        })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
