@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/FileRetry.h"
 #include "base/ProgressSink.h"
 #include "platform/File.h"
@@ -11,34 +12,24 @@ namespace {
 
 constexpr uint64_t kChunkBytes = 32768;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
-
 // The header for dataBytes of TrueSpeech data.
 void MakeHeader(uint8_t* h, uint32_t dataBytes) {
   std::memset(h, 0, kDartWavHeaderSize);
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, static_cast<uint32_t>(kDartWavHeaderSize - 8) + dataBytes);
+  StoreLE32(h + 4, static_cast<uint32_t>(kDartWavHeaderSize - 8) + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 50);
-  Put16(h + 20, 34);    // WAVE_FORMAT_DSPGROUP_TRUESPEECH
-  Put16(h + 22, 1);     // channels
-  Put32(h + 24, 8000);  // samples per second
-  Put32(h + 28, 1067);  // average bytes per second
-  Put16(h + 32, 32);    // block align
-  Put16(h + 34, 1);     // bits per sample
-  Put16(h + 36, 32);    // extra format bytes
-  Put16(h + 38, 1);     // revision
-  Put16(h + 40, 240);   // samples per block
+  StoreLE32(h + 16, 50);
+  StoreLE16(h + 20, 34);    // WAVE_FORMAT_DSPGROUP_TRUESPEECH
+  StoreLE16(h + 22, 1);     // channels
+  StoreLE32(h + 24, 8000);  // samples per second
+  StoreLE32(h + 28, 1067);  // average bytes per second
+  StoreLE16(h + 32, 32);    // block align
+  StoreLE16(h + 34, 1);     // bits per sample
+  StoreLE16(h + 36, 32);    // extra format bytes
+  StoreLE16(h + 38, 1);     // revision
+  StoreLE16(h + 40, 240);   // samples per block
   std::memcpy(h + 70, "data", 4);
-  Put32(h + 74, dataBytes);
+  StoreLE32(h + 74, dataBytes);
 }
 
 class LFileCloser {

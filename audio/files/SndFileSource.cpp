@@ -5,16 +5,14 @@
 
 #include "audio/AudioStream.h"
 #include "audio/RawSampleSource.h"
+#include "base/ByteOrder.h"
 #include "platform/File.h"
 
 namespace {
 
 constexpr float kPeak16 = 32767.0f / 32768.0f;
 
-uint32_t Word(const uint8_t* p, bool little) {
-  if (little) return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-  return uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
-}
+uint32_t Word(const uint8_t* p, bool little) { return little ? LoadLE32(p) : LoadBE32(p); }
 
 struct LSndEncoding {
   LSampleType type;
