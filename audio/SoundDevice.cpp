@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "audio/record/CaptureDevice.h"
 #include "base/Format.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
@@ -327,8 +328,19 @@ int32_t CountSoundInputChannels(int32_t index) {
   int32_t plainEnd = static_cast<int32_t>(plain.size());
   if (index < 0 || index > plainEnd + static_cast<int32_t>(described.size())) return 0;
   // Plain inputs have the mixer entry only (no record-mixer lines here);
-  // described ones one entry per channel, 2 when the format is unknown.
-  return index <= plainEnd ? 1 : 2;
+  // described ones one entry per channel of what the device prefers, 2 when
+  // it cannot be asked.
+  if (index <= plainEnd) return 1;
+  LSoundInputDevice device;
+  device.kind = 2;
+  device.listIndex = index;
+  bool loopback = false;
+  const std::string pcmName = FindSoundInputPcm(device, &loopback);
+  LPcmInput* pcm = pcmName.empty() ? nullptr : OpenCapturePcm(pcmName.c_str());
+  int32_t rate = 0, channels = 0;
+  if (pcm) pcm->GetNativeFormat(&rate, &channels);
+  delete pcm;
+  return channels > 0 && channels <= 255 ? channels : 2;
 }
 
 std::u16string GetSoundInputChannelName(int32_t index, int32_t entry) {

@@ -230,6 +230,21 @@ TEST_F(SoundRecorderTest, AHeldStartCapturesNothingUntilReleased) {
   EXPECT_EQ(samples.size(), static_cast<size_t>(3 * kBlock));
 }
 
+TEST_F(SoundRecorderTest, DescribedInputsHaveAnEntryPerChannelOfTheDevice) {
+  struct Case {
+    int32_t channels;
+    const char16_t* last;
+  };
+  for (const Case& c : {Case{1, u"Channel 1: Mono"}, Case{2, u"Channel 2: Right"}, Case{6, u"Channel 6"}}) {
+    program.nativeChannels = c.channels;
+    EXPECT_EQ(CountSoundInputChannels(2), c.channels);
+    EXPECT_EQ(GetSoundInputChannelName(2, c.channels - 1), c.last);
+  }
+  EXPECT_EQ(CountSoundInputChannels(1), 1);  // the plain entry: its mixer entry
+  hints = {{"missing", "Gone"}};
+  EXPECT_EQ(CountSoundInputChannels(2), 2);  // cannot be asked
+}
+
 TEST_F(SoundRecorderTest, ThresholdsAndTheirSilenceLevel) {
   EXPECT_EQ(RecordLowThreshold(-123), -127);
   EXPECT_EQ(RecordLowThreshold(-122), -126);
