@@ -57,6 +57,13 @@ LSoundRecorder::~LSoundRecorder() {
 
 void LSoundRecorder::SetDevice(const LSoundInputDevice& device) {
   if (state != kRecorderIdle && device.kind != input.kind) Stop();
+  // The thread reads the input's device while it opens it: a device of
+  // the same kind chosen meanwhile waits for the next start.
+  if (IsRunning()) {
+    nextDevice = device;
+    deviceWaiting = true;
+    return;
+  }
   input.SetDevice(device);
 }
 
@@ -72,6 +79,10 @@ bool LSoundRecorder::Start(const LAudioSinkRef& newSink, const int64_t* maximum,
   // A thread that ended after an input error is gone before the sink is
   // touched again.
   StopAndWait();
+  if (deviceWaiting) {
+    input.SetDevice(nextDevice);
+    deviceWaiting = false;
+  }
   input.ClearError();
   if (!newSink || (newSink->flags & kAudioSinkFailed)) return false;
   sink = newSink;

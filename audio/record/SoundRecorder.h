@@ -50,7 +50,8 @@ class LSoundRecorder : public LThread, private LTQN {
   LSoundRecorder();
   ~LSoundRecorder() override;
 
-  // While recording, a device of another kind stops the recording first.
+  // While recording, a device of another kind stops the recording first;
+  // one of the same kind is used from the next start.
   void SetDevice(const LSoundInputDevice& device);
   // Starts recording into the sink; false when the sink failed, the input
   // cannot be opened for it, or the thread does not report within 5000 ms.
@@ -93,6 +94,8 @@ class LSoundRecorder : public LThread, private LTQN {
   std::atomic<bool> levelsPending{false};
   std::atomic<bool> stateChanged{false};
   uint16_t flags = 0;
+  LSoundInputDevice nextDevice;
+  bool deviceWaiting = false;
 };
 
 // The level below which a recording block counts as silence: 4 dB under

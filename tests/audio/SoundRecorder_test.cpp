@@ -23,8 +23,10 @@ namespace {
 
 SyntheticProgram program;
 SyntheticStatus* device = nullptr;
+std::string lastOpened;
 
 LPcmInput* OpenSynthetic(const char* name) {
+  lastOpened = name;
   if (std::string(name) == "missing") return nullptr;
   return new SyntheticCapture(program, device);
 }
@@ -243,6 +245,21 @@ TEST_F(SoundRecorderTest, DescribedInputsHaveAnEntryPerChannelOfTheDevice) {
   EXPECT_EQ(CountSoundInputChannels(1), 1);  // the plain entry: its mixer entry
   hints = {{"missing", "Gone"}};
   EXPECT_EQ(CountSoundInputChannels(2), 2);  // cannot be asked
+}
+
+TEST_F(SoundRecorderTest, ADeviceOfTheSameKindChosenWhileRecordingServesTheNextStart) {
+  program.frames = 2 * kBlock;
+  UseDevice(0, 0);
+  ASSERT_TRUE(Start(8000, 1, -127, 216000000, kRecordAtOnce));
+  EXPECT_EQ(lastOpened, "default");
+  UseDevice(0, 1);  // "synthetic"
+  EXPECT_EQ(recorder.State(), kRecorderRecording);
+  StopWhenDrained();
+  ASSERT_TRUE(Start(8000, 1, -127, 216000000, kRecordAtOnce));
+  EXPECT_EQ(lastOpened, "synthetic");
+  // Another kind stops the recording at once.
+  UseDevice(2, 2);
+  EXPECT_EQ(recorder.State(), kRecorderIdle);
 }
 
 TEST_F(SoundRecorderTest, ThresholdsAndTheirSilenceLevel) {
