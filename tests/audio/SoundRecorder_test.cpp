@@ -287,18 +287,23 @@ TEST_F(SoundRecorderTest, TheRingInputRecordsEveryFrameInTheDevicesFormat) {
   EXPECT_EQ(recorder.input.ring.droppedFrames.load(), 0);
 }
 
-TEST_F(SoundRecorderTest, AStalledRingInputEndsWithError7AndKeepsWhatWasWritten) {
-  program.frames = 4000;
-  program.value = [](int64_t, int) { return 0.25f; };
-  UseDevice(2, 2);
-  // Long beside the device's tight delivery: only the stall outlasts it.
-  recorder.input.ring.dataWaitMs = 500;
-  ASSERT_TRUE(Start(8000, 2, -127, 216000000, kRecordAtOnce));
-  ASSERT_TRUE(PumpUntil([&] { return listener.Has('E'); }));
-  EXPECT_EQ(listener.notices.back().what, 'E');
-  EXPECT_EQ(listener.notices.back().value, kRecordErrorStalled);
-  EXPECT_EQ(recorder.State(), kRecorderIdle);
-  EXPECT_EQ(ReadBack().size(), 8000u);
+TEST_F(SoundRecorderTest, AStalledInputEndsWithError7AndKeepsWhatWasWritten) {
+  for (int32_t kind : {0, 2}) {
+    SCOPED_TRACE(kind);
+    listener.notices.clear();
+    program.frames = 4000;
+    program.value = [](int64_t, int) { return 0.25f; };
+    UseDevice(kind, kind == 2 ? 2 : 0);
+    // Long beside the device's tight delivery: only the stall outlasts them.
+    recorder.input.ring.dataWaitMs = 500;
+    recorder.input.block.blockWaitMs = 500;
+    ASSERT_TRUE(Start(8000, 2, -127, 216000000, kRecordAtOnce));
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has('E'); }));
+    EXPECT_EQ(listener.notices.back().what, 'E');
+    EXPECT_EQ(listener.notices.back().value, kRecordErrorStalled);
+    EXPECT_EQ(recorder.State(), kRecorderIdle);
+    EXPECT_EQ(ReadBack().size(), 8000u);
+  }
 }
 
 TEST_F(SoundRecorderTest, AFailingDeviceEndsWithError6) {
