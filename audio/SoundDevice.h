@@ -81,8 +81,10 @@ std::u16string FormatCoreAudioInputName(const std::u16string& endpointName);
 // description speaks of a monitor (*loopback set); empty when the entry or
 // the monitor does not exist.
 std::string FindSoundInputPcm(const LSoundInputDevice& device, bool* loopback);
-// Plain entries: 1 (the mixer entry); described ones: the channels the
-// capture device prefers (2 when it cannot be asked); 0 past the list.
+// Plain entries: the mixer entry ("Windows Record Mixer") and the capture
+// sources of the record mixer (record/RecordMixer.h); described ones: the
+// channels the capture device prefers (2 when it cannot be asked); 0 past
+// the list.
 int32_t CountSoundInputChannels(int32_t index);
 std::u16string GetSoundInputChannelName(int32_t index, int32_t entry);
 // The channel entry names of a described input with that many channels:

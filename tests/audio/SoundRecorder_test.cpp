@@ -16,6 +16,7 @@
 #include "SyntheticCapture.h"
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
+#include "audio/record/RecordMixer.h"
 #include "base/SettingsAccess.h"
 #include "tests/base/HandBack.h"
 
@@ -260,6 +261,50 @@ TEST_F(SoundRecorderTest, ADeviceOfTheSameKindChosenWhileRecordingServesTheNextS
   // Another kind stops the recording at once.
   UseDevice(2, 2);
   EXPECT_EQ(recorder.State(), kRecorderIdle);
+}
+
+struct MixerCall {
+  std::string pcm;
+  int32_t index;
+  uint16_t volume;
+};
+std::vector<MixerCall> mixerCalls;
+const LRecordMixerFunctions kTwoSources = {
+    [](const char*, std::vector<std::string>* names) { *names = {"Mic", "Line"}; },
+    [](const char* pcm, int32_t index, uint16_t volume) {
+      mixerCalls.push_back({pcm, index, volume});
+      return index < 2;
+    }};
+
+TEST_F(SoundRecorderTest, PlainInputsListAndSelectTheRecordMixersSources) {
+  SetRecordMixerForTesting(&kTwoSources);
+  mixerCalls.clear();
+  EXPECT_EQ(CountSoundInputChannels(1), 3);
+  EXPECT_EQ(GetSoundInputChannelName(1, 0), u"Windows Record Mixer");
+  EXPECT_EQ(GetSoundInputChannelName(1, 1), u"Mic");
+  EXPECT_EQ(GetSoundInputChannelName(1, 2), u"Line");
+  EXPECT_EQ(GetSoundInputChannelName(1, 3), u"");
+  struct Case {
+    int8_t level;
+    uint16_t volume;
+  };
+  for (const Case& c : {Case{-128, 0}, Case{-36, 0}, Case{-35, 1424}, Case{0, 51264}, Case{10, 65504}, Case{11, 65535},
+                        Case{127, 65535}})
+    EXPECT_EQ(RecordMixerVolume(c.level), c.volume) << int{c.level};
+  LSoundInputDevice input;
+  input.listIndex = 1;
+  input.channelEntry = 0;  // the mixer itself: left alone
+  EXPECT_FALSE(ApplyRecordMixerSelection(input, 0));
+  input.channelEntry = 2;
+  EXPECT_TRUE(ApplyRecordMixerSelection(input, -10));
+  input.kind = 2;  // described entries have no record mixer
+  input.listIndex = 2;
+  EXPECT_FALSE(ApplyRecordMixerSelection(input, 0));
+  ASSERT_EQ(mixerCalls.size(), 1u);
+  EXPECT_EQ(mixerCalls[0].pcm, "synthetic");
+  EXPECT_EQ(mixerCalls[0].index, 1);
+  EXPECT_EQ(mixerCalls[0].volume, 51264 - 14240);
+  SetRecordMixerForTesting(nullptr);
 }
 
 TEST_F(SoundRecorderTest, ThresholdsAndTheirSilenceLevel) {
