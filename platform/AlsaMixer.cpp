@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/AlsaPcmFormat.h"
+
 namespace {
 
 constexpr size_t kMaxSources = 127;
@@ -24,11 +26,8 @@ std::string MixerDeviceOf(const char* pcmName) {
   return "default";
 }
 
-void SilentMixerErrors(const char*, int, const char*, int, const char*, ...) {}
-
 snd_mixer_t* OpenMixer(const char* pcmName) {
-  // A missing card is normal here and reported through our results.
-  snd_lib_error_set_handler(&SilentMixerErrors);
+  SilenceAlsaErrors();
   snd_mixer_t* mixer = nullptr;
   if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
   const std::string device = MixerDeviceOf(pcmName);

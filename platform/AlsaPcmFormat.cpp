@@ -2,6 +2,19 @@
 
 #include <alsa/asoundlib.h>
 
+#include <mutex>
+
+namespace {
+
+void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void SilenceAlsaErrors() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaErrors); });
+}
+
 int32_t AlsaSetHardwareFormat(snd_pcm_t* pcm, LPcmConfig* config) {
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);

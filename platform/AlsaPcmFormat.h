@@ -1,6 +1,7 @@
-// What the ALSA playback and capture PCMs share: setting the hardware
-// format exactly (no resampling inside the sound system) and asking a PCM for
-// the format it prefers.
+// What the ALSA playback, capture and mixer code shares: the library's own
+// error printing silenced (a missing card is normal here and reported
+// through our results), setting the hardware format exactly (no resampling
+// inside the sound system) and asking a PCM for the format it prefers.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include "platform/PcmOutput.h"
 
 typedef struct _snd_pcm snd_pcm_t;
+
+void SilenceAlsaErrors();
 
 // Access, sample format, channels and rate exactly; the buffer and period
 // asked for (half a second and 10 ms by default) and written back. 0,

@@ -10,8 +10,6 @@
 
 namespace {
 
-void SilentCaptureErrors(const char*, int, const char*, int, const char*, ...) {}
-
 class LAlsaPcmInput : public LPcmInput {
  public:
   explicit LAlsaPcmInput(snd_pcm_t* pcm) : pcm(pcm) {}
@@ -83,7 +81,7 @@ class LAlsaPcmInput : public LPcmInput {
 }  // namespace
 
 LPcmInput* PlatformOpenSoundInput(const char* name, const char* configText) {
-  snd_lib_error_set_handler(&SilentCaptureErrors);
+  SilenceAlsaErrors();
   if (!name || !*name) name = "default";
   snd_pcm_t* pcm = nullptr;
   int e = -ENOENT;

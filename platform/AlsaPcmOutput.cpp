@@ -13,13 +13,6 @@
 
 namespace {
 
-void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
-
-void SilenceAlsa() {
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaErrors); });
-}
-
 std::mutex configLock;
 snd_config_t* extraConfig = nullptr;  // guarded by configLock
 
@@ -123,7 +116,7 @@ class LAlsaPcmOutput : public LPcmOutput {
 }  // namespace
 
 LPcmOutput* PlatformOpenSoundOutput(const char* name) {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   if (!name || !*name) name = "default";
   if (std::strcmp(name, "null") == 0) return new (std::nothrow) LNullPcmOutput();
   snd_pcm_t* pcm = nullptr;
@@ -144,7 +137,7 @@ LPcmOutput* PlatformOpenSoundOutput(const char* name) {
 }
 
 bool PlatformSetSoundConfigText(const char* text) {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   snd_config_t* config = nullptr;
   if (text && *text) {
     snd_input_t* input = nullptr;
@@ -163,7 +156,7 @@ bool PlatformSetSoundConfigText(const char* text) {
 }
 
 void PlatformListSoundHints(bool output, std::vector<LSoundHint>* hints) {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   hints->clear();
   void** list = nullptr;
   if (snd_device_name_hint(-1, "pcm", &list) < 0 || !list) return;
@@ -191,7 +184,7 @@ void PlatformListSoundHints(bool output, std::vector<LSoundHint>* hints) {
 }
 
 int PlatformCountSoundCards() {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   int count = 0;
   for (int card = -1; snd_card_next(&card) == 0 && card >= 0;) ++count;
   return count;
