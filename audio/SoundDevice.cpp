@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "audio/record/CaptureDevice.h"
+#include "audio/record/RecordMixer.h"
 #include "base/Format.h"
 #include "base/SettingsAccess.h"
 #include "base/Strings.h"
@@ -295,14 +297,65 @@ std::u16string ChannelEntryName(int32_t channels, int32_t entry) {
   return std::u16string(text, target.length);
 }
 
+namespace {
+
+// The record mixer's sources of a plain entry.
+void PlainInputSources(int32_t index, std::vector<std::string>* sources) {
+  LSoundInputDevice device;
+  device.listIndex = index;
+  bool loopback = false;
+  const std::string pcmName = FindSoundInputPcm(device, &loopback);
+  sources->clear();
+  if (!pcmName.empty()) ListRecordMixerSources(pcmName.c_str(), sources);
+}
+
+bool SpeaksOfMonitor(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("monitor") != std::string::npos;
+}
+
+}  // namespace
+
+std::string FindSoundInputPcm(const LSoundInputDevice& device, bool* loopback) {
+  *loopback = false;
+  std::vector<LSoundHint> hints;
+  Hints(false, &hints);
+  const int32_t plainEnd = static_cast<int32_t>(hints.size());
+  const int32_t index = device.listIndex;
+  if (index == 0) return "default";
+  if (index < 0 || index > 2 * plainEnd + 1) return "";
+  if (index <= plainEnd) return hints[static_cast<size_t>(index - 1)].name;
+  if (index <= 2 * plainEnd) return hints[static_cast<size_t>(index - plainEnd - 1)].name;
+  *loopback = true;
+  for (const LSoundHint& h : hints)
+    if (SpeaksOfMonitor(h.name) || SpeaksOfMonitor(h.description)) return h.name;
+  return "";
+}
+
 int32_t CountSoundInputChannels(int32_t index) {
   std::vector<std::u16string> plain, described;
   ListInputs(&plain, &described);
   int32_t plainEnd = static_cast<int32_t>(plain.size());
   if (index < 0 || index > plainEnd + static_cast<int32_t>(described.size())) return 0;
-  // Plain inputs have the mixer entry only (no record-mixer lines here);
-  // described ones one entry per channel, 2 when the format is unknown.
-  return index <= plainEnd ? 1 : 2;
+  // Plain inputs: the mixer entry, then the record mixer's sources;
+  // described ones one entry per channel of what the device prefers, 2 when
+  // it cannot be asked.
+  if (index <= plainEnd) {
+    std::vector<std::string> sources;
+    PlainInputSources(index, &sources);
+    return 1 + static_cast<int32_t>(sources.size());
+  }
+  LSoundInputDevice device;
+  device.kind = 2;
+  device.listIndex = index;
+  bool loopback = false;
+  const std::string pcmName = FindSoundInputPcm(device, &loopback);
+  LPcmInput* pcm = pcmName.empty() ? nullptr : OpenCapturePcm(pcmName.c_str());
+  int32_t rate = 0, channels = 0;
+  if (pcm) pcm->GetNativeFormat(&rate, &channels);
+  delete pcm;
+  return channels > 0 && channels <= 255 ? channels : 2;
 }
 
 std::u16string GetSoundInputChannelName(int32_t index, int32_t entry) {
@@ -310,7 +363,12 @@ std::u16string GetSoundInputChannelName(int32_t index, int32_t entry) {
   if (entry < 0 || entry >= count) return u"";
   std::vector<std::u16string> plain, described;
   ListInputs(&plain, &described);
-  if (index <= static_cast<int32_t>(plain.size())) return u"Windows Record Mixer";
+  if (index <= static_cast<int32_t>(plain.size())) {
+    if (entry == 0) return u"Windows Record Mixer";
+    std::vector<std::string> sources;
+    PlainInputSources(index, &sources);
+    return static_cast<size_t>(entry) <= sources.size() ? Wide(sources[static_cast<size_t>(entry) - 1]) : u"";
+  }
   return ChannelEntryName(count, entry);
 }
 

@@ -75,6 +75,16 @@ std::u16string GetSoundInputName(int32_t index);
 void ReadSoundInputSetting(LSoundInputDevice& out, const char16_t* valueName);
 void WriteSoundInputSetting(const char16_t* valueName, const LSoundInputDevice& device);
 std::u16string FormatCoreAudioInputName(const std::u16string& endpointName);
+// The capture PCM of an input entry: "default" for entry 0, the hinted name
+// of a plain or described entry. "Record Streaming Audio" records the
+// default output's monitor: the first hinted input whose name or
+// description speaks of a monitor (*loopback set); empty when the entry or
+// the monitor does not exist.
+std::string FindSoundInputPcm(const LSoundInputDevice& device, bool* loopback);
+// Plain entries: the mixer entry ("Windows Record Mixer") and the capture
+// sources of the record mixer (record/RecordMixer.h); described ones: the
+// channels the capture device prefers (2 when it cannot be asked); 0 past
+// the list.
 int32_t CountSoundInputChannels(int32_t index);
 std::u16string GetSoundInputChannelName(int32_t index, int32_t entry);
 // The channel entry names of a described input with that many channels:

@@ -4,6 +4,7 @@
 #include "app/ProgramEntryHooks.h"
 #include "app/diagnostics/CrashHandling.h"
 #include "app/diagnostics/DiagnosticServices.h"
+#include "audio/files/ImportReaders.h"
 #include "base/Processes.h"
 #include "base/RegistryHelpers.h"
 #include "effects/RegisterEffects.h"
@@ -43,6 +44,7 @@ void RegisterProgramServices() {
   RegisterRenderHooks();
   RegisterTransitions();
   RegisterAudioCacheServices();
+  RegisterAudioImportReaders();
   RegisterProgramAudioServices();
   // After the project model's hooks, whose load services these replace.
   RegisterProgramMediaImport();

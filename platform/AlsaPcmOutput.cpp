@@ -7,17 +7,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/AlsaPcmFormat.h"
 #include "platform/NullPcmOutput.h"
 #include "platform/PcmOutput.h"
 
 namespace {
-
-void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
-
-void SilenceAlsa() {
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaErrors); });
-}
 
 std::mutex configLock;
 snd_config_t* extraConfig = nullptr;  // guarded by configLock
@@ -32,25 +26,8 @@ class LAlsaPcmOutput : public LPcmOutput {
 
   int32_t Configure(LPcmConfig* config) override {
     snd_pcm_drop(pcm);
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    if (snd_pcm_hw_params_any(pcm, hw) < 0) return kPcmErrorDevice;
-    snd_pcm_format_t format = config->format == kPcmFormatInt16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_FLOAT_LE;
-    // The rate is taken as it is: a device that wants another rate refuses,
-    // and the player resamples once (no hidden resampling in here).
-    snd_pcm_hw_params_set_rate_resample(pcm, hw, 0);
-    if (snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(pcm, hw, format) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm, hw, static_cast<unsigned>(config->channels)) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(config->rate), 0) < 0)
-      return kPcmErrorFormat;
-    snd_pcm_uframes_t buffer = config->bufferFrames > 0 ? config->bufferFrames : config->rate / 2;
-    snd_pcm_uframes_t period = config->periodFrames > 0 ? config->periodFrames : config->rate / 100;
-    snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
-    snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr);
-    if (snd_pcm_hw_params(pcm, hw) < 0) return kPcmErrorDevice;
-    snd_pcm_hw_params_get_buffer_size(hw, &buffer);
-    snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
+    if (int32_t e = AlsaSetHardwareFormat(pcm, config); e != 0) return e;
+    const snd_pcm_uframes_t period = static_cast<snd_pcm_uframes_t>(config->periodFrames);
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     snd_pcm_sw_params_current(pcm, sw);
@@ -59,9 +36,7 @@ class LAlsaPcmOutput : public LPcmOutput {
     snd_pcm_sw_params_set_avail_min(pcm, sw, period);
     if (snd_pcm_sw_params(pcm, sw) < 0) return kPcmErrorDevice;
     if (snd_pcm_nonblock(pcm, 1) < 0) return kPcmErrorDevice;
-    config->bufferFrames = static_cast<int32_t>(buffer);
-    config->periodFrames = static_cast<int32_t>(period);
-    bufferFrames = static_cast<int64_t>(buffer);
+    bufferFrames = config->bufferFrames;
     frameBytes = config->channels * (config->format == kPcmFormatInt16 ? 2 : 4);
     return 0;
   }
@@ -129,17 +104,8 @@ class LAlsaPcmOutput : public LPcmOutput {
     return n > 0 ? n : 0;
   }
 
-  void GetNativeFormat(int32_t* rate, int32_t* channels) override {
-    *rate = 0;
-    *channels = 0;
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    if (snd_pcm_hw_params_any(pcm, hw) < 0) return;
-    snd_pcm_hw_params_set_rate_resample(pcm, hw, 0);
-    unsigned r = 48000, c = 2;
-    if (snd_pcm_hw_params_set_rate_near(pcm, hw, &r, nullptr) == 0) *rate = static_cast<int32_t>(r);
-    if (snd_pcm_hw_params_set_channels_near(pcm, hw, &c) == 0) *channels = static_cast<int32_t>(c);
-  }
+  void GetNativeFormat(int32_t* rate, int32_t* channels) override { AlsaNativeFormat(pcm, rate, channels); }
+
 
  private:
   snd_pcm_t* pcm;
@@ -150,7 +116,7 @@ class LAlsaPcmOutput : public LPcmOutput {
 }  // namespace
 
 LPcmOutput* PlatformOpenSoundOutput(const char* name) {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   if (!name || !*name) name = "default";
   if (std::strcmp(name, "null") == 0) return new (std::nothrow) LNullPcmOutput();
   snd_pcm_t* pcm = nullptr;
@@ -171,7 +137,7 @@ LPcmOutput* PlatformOpenSoundOutput(const char* name) {
 }
 
 bool PlatformSetSoundConfigText(const char* text) {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   snd_config_t* config = nullptr;
   if (text && *text) {
     snd_input_t* input = nullptr;
@@ -190,7 +156,7 @@ bool PlatformSetSoundConfigText(const char* text) {
 }
 
 void PlatformListSoundHints(bool output, std::vector<LSoundHint>* hints) {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   hints->clear();
   void** list = nullptr;
   if (snd_device_name_hint(-1, "pcm", &list) < 0 || !list) return;
@@ -218,7 +184,7 @@ void PlatformListSoundHints(bool output, std::vector<LSoundHint>* hints) {
 }
 
 int PlatformCountSoundCards() {
-  SilenceAlsa();
+  SilenceAlsaErrors();
   int count = 0;
   for (int card = -1; snd_card_next(&card) == 0 && card >= 0;) ++count;
   return count;

@@ -1,5 +1,7 @@
 #include "render/preview/AudioPreviewPlayer.h"
 
+#include <new>
+
 #include "base/CheckedAlloc.h"
 #include "render/preview/PreviewAudioOutput.h"
 
@@ -39,7 +41,25 @@ void LAudioPreviewPlayer::SetPosition(int64_t ms) {
   start = ms;
 }
 
-bool LAudioPreviewPlayer::IsPlaying() { return sound && sound->IsStarted(); }
+bool LAudioPreviewPlayer::IsPlaying() {
+  if (scrub && scrub->IsActive()) return false;
+  return sound && sound->IsStarted();
+}
+
+void LAudioPreviewPlayer::StartScrub(const LAudioSourceRef& stream, int64_t ms) {
+  if (!sound) return;
+  if (!scrub) scrub.reset(new (std::nothrow) LScrubPlayer(sound.get()));
+  if (!scrub) return;
+  SelectPreviewSoundDevice(*sound);
+  const int64_t t = static_cast<int64_t>(static_cast<double>(ms) / speed);
+  scrub->StartScrub(stream, FrameOfMs(t, stream ? stream->sampleRate : 44100));
+}
+
+void LAudioPreviewPlayer::MoveScrub(int64_t ms) {
+  if (!scrub) return;
+  const int64_t t = static_cast<int64_t>(static_cast<double>(ms) / speed);
+  scrub->MoveScrubTo(FrameOfMs(t, scrub->stream->sampleRate));
+}
 
 bool LAudioPreviewPlayer::SendAudioControl(int32_t code, void* data) {
   return sound && SendHeldAudioControl(*sound, code, data);

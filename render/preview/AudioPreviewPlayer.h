@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/ScrubPlayer.h"
 #include "audio/SoundPlayer.h"
 #include "base/QueuedSignal.h"
 #include "render/preview/PlayerRegistry.h"
@@ -21,7 +22,11 @@ class LAudioPreviewPlayer : public LStoppable, private LTQN, private LSoundPlaye
   // without a sound player or when the sound cannot play.
   bool Play(const LAudioSourceRef& stream, int64_t start, int64_t end, bool reportBeforeStart, double speed);
   void SetPosition(int64_t ms);
+  // True while the player plays and no scrub runs.
   bool IsPlaying();
+  // Scrubbing around a media time (divided by the speed, like Play's).
+  void StartScrub(const LAudioSourceRef& stream, int64_t ms);
+  void MoveScrub(int64_t ms);
   bool SendAudioControl(int32_t code, void* data);
   // Asks for the stop on the thread that made the player.
   void Stop() override;
@@ -45,4 +50,5 @@ class LAudioPreviewPlayer : public LStoppable, private LTQN, private LSoundPlaye
   int64_t end = -1;
   bool reportBeforeStart = false;
   double speed = 1.0;
+  std::unique_ptr<LScrubPlayer> scrub;
 };

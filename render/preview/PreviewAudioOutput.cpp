@@ -44,6 +44,16 @@ int64_t FrameOfMs(int64_t ms, int32_t rate) {
   return rate * (ms / 1000) + rate * (ms % 1000) / 1000;
 }
 
+void LPreviewAudioOutput::StartScrub(const LAudioSourceRef& stream, int64_t ms) {
+  const int32_t rate = stream ? stream->sampleRate : 44100;
+  device = SelectPreviewSoundDevice(*this);
+  scrub.StartScrub(stream, FrameOfMs(ms, rate));
+}
+
+void LPreviewAudioOutput::MoveScrub(int64_t ms) {
+  scrub.MoveScrubTo(FrameOfMs(ms, scrub.stream->sampleRate));
+}
+
 LPreviewAudioOutput::~LPreviewAudioOutput() {
   Stop();
   DestroyWindow();

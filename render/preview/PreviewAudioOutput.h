@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "audio/ScrubPlayer.h"
 #include "audio/SoundPlayer.h"
 #include "platform/MessageQueue.h"
 
@@ -54,6 +55,12 @@ class LPreviewAudioOutput : public LSoundPlayer {
 
   // The window's handler (interface thread).
   void OnMessage(uint32_t message);
+
+  // Interface thread: scrubbing on this output's own player, around the
+  // media time (at the stream's rate, 44100 without one).
+  void StartScrub(const LAudioSourceRef& stream, int64_t ms);
+  void MoveScrub(int64_t ms);
+  LScrubPlayer scrub{this};
 
   // The device last selected.
   LSoundDevice device;

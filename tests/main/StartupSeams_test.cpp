@@ -186,6 +186,7 @@ const std::map<std::string, Row>& Seams() {
       // they fill have their own rows.
       {"app/ProgramEntryHooks.h RegisterProgramEntryHooks", Registrar()},
       {"app/diagnostics/DiagnosticServices.h RegisterDiagnosticServices", Registrar()},
+      {"audio/files/ImportReaders.h RegisterAudioImportReaders", Registrar()},
       {"effects/RegisterEffects.h RegisterEffects", Registrar()},
       {"frame/FrameHooks.h RegisterFrameHooks", Registrar()},
       {"gpu/GpuHooks.h RegisterGpuHooks", Registrar()},
@@ -245,7 +246,11 @@ const std::map<std::string, Row>& Seams() {
       {"audio/files/AudioOpenerServices.h SetAudioOpenerServices",
        Registered([] { return GetAudioOpenerServices().openFfmpegAudio == OpenFfmpegAudioForOpener; })},
       {"audio/files/AudioOpenerServices.h RegisterAudioExtensionReader",
-       Registered([] { return FindAudioExtensionReader(u".aud") != nullptr; })},
+       Registered([] {
+         return FindAudioExtensionReader(u".aud") && FindAudioExtensionReader(u".au") &&
+                FindAudioExtensionReader(u".aup") && FindAudioExtensionReader(u".dart") &&
+                FindAudioExtensionReader(u".mid");
+       })},
       {"audio/decoders/ChildDecodeJobs.h RegisterChildDecodeJobs", Registered([] {
          return FindHelper(u"DSSDecode") && FindHelper(u"DirectXAudioDecoding") &&
                 GetAudioOpenerServices().runHelperJob == RunHelperJobForOpener;

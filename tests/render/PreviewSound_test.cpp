@@ -103,3 +103,52 @@ TEST_F(PreviewSoundTest, PlayingAPreviewStopsTheAudioPreviewThroughTheRegistry) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreviewSoundTest, ScrubbingLoopsTheWindowAroundTheCursorAndFollowsIt) {
+  LPreviewAudioOutput output;
+  auto* source = new LFunctionSource(44100, 1, 441000, [](int64_t f, int) { return float(f % 1000) / 1000.0f; });
+  LAudioSourceRef stream(source);
+  output.StartScrub(stream, 5000);
+  ASSERT_NE(output.scrub.loop, nullptr);
+  EXPECT_TRUE(output.IsStarted());
+  EXPECT_TRUE(output.scrub.IsActive());
+  // 5000 ms at 44.1 kHz: frames 218000 to 220795 loop, 2205 crossfaded.
+  LLoopPreviewSource* loop = output.scrub.loop;
+  EXPECT_EQ(loop->loopStart, 218000);
+  EXPECT_EQ(loop->loopEnd, 220795);
+  EXPECT_EQ(loop->fadeLength, 2205);
+  // The cursor moves to 8 s: the window follows; the stream (read while
+  // the feeder is held) stands inside it.
+  output.MoveScrub(8000);
+  EXPECT_EQ(loop->loopStart, 352800 - 2500);
+  EXPECT_EQ(loop->loopEnd, 352800 - 2500 + 2795);
+  output.Pause();
+  EXPECT_GE(source->GetPosition(), loop->loopStart);
+  EXPECT_LE(source->GetPosition(), loop->loopEnd);
+  // Seeks wrap inside the window.
+  loop->Seek(0);
+  EXPECT_GE(source->GetPosition(), loop->loopStart);
+  loop->Seek(441000);
+  EXPECT_LT(source->GetPosition(), loop->loopEnd);
+  output.Resume();
+  output.Stop();
+  EXPECT_FALSE(output.scrub.IsActive());
+  EXPECT_EQ(output.scrub.loop, nullptr);
+}
+
+TEST_F(PreviewSoundTest, TheAudioPreviewScrubsInMediaTimeAndIsNotPlayingMeanwhile) {
+  LAudioPreviewPlayer player;
+  LAudioSourceRef stream = Tone(400000);
+  ASSERT_TRUE(player.Play(stream, 0, -1, false, 2.0));
+  player.StartScrub(stream, 20000);  // 10 s of the stream at speed 2
+  EXPECT_FALSE(player.IsPlaying());
+  player.MoveScrub(30000);
+  EXPECT_FALSE(player.IsPlaying());
+  player.Sound()->Stop();
+  EXPECT_FALSE(player.IsPlaying());
+  player.Close();
+}
+
+}  // namespace
