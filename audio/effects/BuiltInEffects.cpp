@@ -418,5 +418,5 @@ void FillTelephoneCurve(double curve[kSpectralCurveValues], int32_t rate) {
   for (int64_t k = 0; k < kSpectralCurveValues; ++k) curve[k] = k >= from && k < to ? 100.0 : 0.0;
 }
 
-void SetEqualizerStreamMaker(LEqualizerStreamMaker maker) { equalizerMaker.store(maker); }
-void SetVibratoStreamMaker(LVibratoStreamMaker maker) { vibratoMaker.store(maker); }
+void SetEqualizerStreamFactory(LEqualizerStreamMaker maker) { equalizerMaker.store(maker); }
+void SetVibratoStreamFactory(LVibratoStreamMaker maker) { vibratoMaker.store(maker); }

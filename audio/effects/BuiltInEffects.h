@@ -106,7 +106,7 @@ class LHighPassBiquadEffect : public LAudioEffect {
 inline constexpr int32_t kSpectralCurveValues = 2049;
 
 // The internal spectral curve filter; its processor is the equaliser stream,
-// which the plug-in host's audio side provides (SetEqualizerStreamMaker).
+// which the plug-in host's audio side provides (SetEqualizerStreamFactory).
 class LSpectralCurveEffect : public LAudioEffect {
  public:
   void CreateProcessor(LAudioSourceRef* out, const LAudioSourceRef& source) override;
@@ -122,5 +122,5 @@ void FillTelephoneCurve(double curve[kSpectralCurveValues], int32_t rate);
 using LEqualizerStreamMaker = void (*)(LAudioSourceRef* out, const LAudioSourceRef& source, const double* curve);
 using LVibratoStreamMaker = void (*)(LAudioSourceRef* out, const LAudioSourceRef& source, double frequency,
                                      double depthSemitones);
-void SetEqualizerStreamMaker(LEqualizerStreamMaker maker);
-void SetVibratoStreamMaker(LVibratoStreamMaker maker);
+void SetEqualizerStreamFactory(LEqualizerStreamMaker maker);
+void SetVibratoStreamFactory(LVibratoStreamMaker maker);

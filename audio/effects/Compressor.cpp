@@ -88,7 +88,9 @@ void LCompressorSource::NextBlock() {
     int32_t g = TableDecibels(v);
     lastLevel = v;
     lastGain = g;
-    runningGain = currentGain = static_cast<float>(std::pow(10.0, (g + v) / 20.0));
+    // The first block starts at its table gain alone: adding the block's own
+    // level to it would start every stream far too quiet (or loud).
+    runningGain = currentGain = GetDecibelTables()->amplitude[g];
   } else {
     current.Swap(ahead);
     currentGain = nextGain;
@@ -98,12 +100,15 @@ void LCompressorSource::NextBlock() {
   if (remaining >= B) {
     int32_t v = CompressorBlockLevel(ahead.data(), B, channels);
     double g = TableDecibels(v);
-    if (v < lastLevel) g = std::min(g, lastGain + 200.0 / releaseMs);
+    // A rising gain is held to the release and a falling one to the attack.
+    // (Choosing by the level's direction alone let a steady quiet level
+    // jump straight to its table gain one block after it fell.)
+    if (g > lastGain) g = std::min(g, lastGain + 200.0 / releaseMs);
     else g = std::max(g, lastGain - 200.0 / attackMs);
-    int32_t rounded = static_cast<int32_t>(std::clamp(std::round(g), -127.0, 127.0));
+    g = std::clamp(g, -127.0, 127.0);
     lastLevel = v;
-    lastGain = rounded;
-    float k = GetDecibelTables()->amplitude[rounded];
+    lastGain = g;
+    float k = g <= -127.0 ? 0.0f : static_cast<float>(std::pow(10.0, g / 20.0));
     nextGain = k;
     if (k >= runningGain) step = ((k + currentGain) / 2.0f - runningGain) / static_cast<float>(2 * B);
     else step = (k - runningGain) / static_cast<float>(B + B / 4);

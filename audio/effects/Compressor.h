@@ -31,7 +31,10 @@ class LCompressorSource : public LAudioFilterSource {
   LEffectSampleBuffer current, ahead;
   int64_t consumed;
   bool firstBlock = true;
-  int32_t lastLevel = -127, lastGain = 0;
+  int32_t lastLevel = -127;
+  // Kept unrounded: a release slower than 400 ms moves less than half a
+  // decibel a block, which rounding to whole decibels would never let rise.
+  double lastGain = 0.0;
   float currentGain = 1.0f, nextGain = 1.0f, runningGain = 1.0f, step = 0.0f;
   int32_t attackMs, releaseMs;
 

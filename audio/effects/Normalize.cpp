@@ -92,7 +92,7 @@ int32_t StandInMeter(LProgressSink* progress, LAudioSource* stream, int32_t type
 
 }  // namespace
 
-void SetAudioLevelMeter(LAudioLevelMeter meter) { registeredMeter.store(meter); }
+void SetAudioLevelMeterHook(LAudioLevelMeter meter) { registeredMeter.store(meter); }
 
 int32_t MeasureAudioLevel(LProgressSink* progress, LAudioSource* stream, int32_t type, const char16_t* text,
                           float fraction, int32_t windowMs, float* level) {

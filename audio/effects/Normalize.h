@@ -38,7 +38,7 @@ double AccumulateLoudFrames(const float* samples, int64_t frames, int32_t channe
 using LAudioLevelMeter = int32_t (*)(LProgressSink* progress, LAudioSource* stream, int32_t type, const char16_t* text,
                                      float fraction, int32_t windowMs, float* level);
 // Null puts the stand-in back.
-void SetAudioLevelMeter(LAudioLevelMeter meter);
+void SetAudioLevelMeterHook(LAudioLevelMeter meter);
 int32_t MeasureAudioLevel(LProgressSink* progress, LAudioSource* stream, int32_t type, const char16_t* text,
                           float fraction, int32_t windowMs, float* level);
 
