@@ -7,7 +7,7 @@
 #include "base/AudioSourceOps.h"
 
 LEchoProcessor::LEchoProcessor(const LAudioSourceRef& input, int32_t gainPercent, int64_t timeMs)
-    : LAudioFilterSource(input), gainPercent(gainPercent) {
+    : LRingProcessor(input), gainPercent(gainPercent) {
   if (timeMs < 2) timeMs = 1;
   if (timeMs > 3999) timeMs = 4000;
   this->timeMs = timeMs;
@@ -34,14 +34,9 @@ void LEchoProcessor::Read(float* buffer, int64_t frames) {
   writePosition = w;
 }
 
-void LEchoProcessor::Seek(int64_t frame) {
-  ring.Clear();
-  LAudioFilterSource::Seek(frame);
-}
-
 LFlangerProcessor::LFlangerProcessor(const LAudioSourceRef& input, int32_t delayMs, double frequency,
                                      int32_t depthPercent, int32_t gainPercent)
-    : LAudioFilterSource(input) {
+    : LRingProcessor(input) {
   delayMs = std::max(delayMs, 0);
   depthPercent = std::clamp(depthPercent, 0, 100);
   baseDelay = static_cast<int64_t>(sampleRate) * delayMs / 1000;
@@ -80,14 +75,9 @@ void LFlangerProcessor::Read(float* buffer, int64_t frames) {
   writePosition = w;
 }
 
-void LFlangerProcessor::Seek(int64_t frame) {
-  ring.Clear();
-  LAudioFilterSource::Seek(frame);
-}
-
 LChorusProcessor::LChorusProcessor(const LAudioSourceRef& input, int32_t delayMs, double frequency,
                                    int32_t depthPercent, int32_t gainPercent)
-    : LAudioFilterSource(input) {
+    : LRingProcessor(input) {
   delayMs = std::clamp(delayMs, 0, 100);
   depthPercent = std::clamp(depthPercent, 0, 100);
   baseDelay = MillisecondsToSamples(delayMs, sampleRate);
@@ -135,7 +125,3 @@ void LChorusProcessor::Read(float* buffer, int64_t frames) {
   writePosition = w;
 }
 
-void LChorusProcessor::Seek(int64_t frame) {
-  ring.Clear();
-  LAudioFilterSource::Seek(frame);
-}

@@ -8,63 +8,63 @@
 #include "audio/effects/ProcessorBuffer.h"
 #include "base/AudioFilterSource.h"
 
+// What the delay lines share: the ring, its write position, and a seek
+// that clears the ring (the write position and any sweep phase stay).
+class LRingProcessor : public LAudioFilterSource {
+ public:
+  explicit LRingProcessor(const LAudioSourceRef& input) : LAudioFilterSource(input) {}
+  void Seek(int64_t frame) override {
+    ring.Clear();
+    LAudioFilterSource::Seek(frame);
+  }
+  int64_t ringLength = 0;
+  LEffectSampleBuffer ring;
+  int64_t writePosition = 0;
+  bool passThrough = false;
+};
+
 // A feedback comb: every repeat is scaled by the feedback again.
-class LEchoProcessor : public LAudioFilterSource {
+class LEchoProcessor : public LRingProcessor {
  public:
   // The time is clamped into 1..4000 ms; the ring holds that time in frames
   // times the channels, at least 20 samples.
   LEchoProcessor(const LAudioSourceRef& input, int32_t gainPercent, int64_t timeMs);
   void Read(float* buffer, int64_t frames) override;
-  void Seek(int64_t frame) override;
 
-  int64_t ringLength = 0;
-  LEffectSampleBuffer ring;
-  int64_t writePosition = 0;
   float feedback;
   int32_t gainPercent;
   int64_t timeMs;
-  bool passThrough = false;
 };
 
 // A swept feed-forward comb with linear interpolation; the Phaser is the
 // same with frequency and depth 0 (a fixed comb).
-class LFlangerProcessor : public LAudioFilterSource {
+class LFlangerProcessor : public LRingProcessor {
  public:
   LFlangerProcessor(const LAudioSourceRef& input, int32_t delayMs, double frequency, int32_t depthPercent,
                     int32_t gainPercent);
   void Read(float* buffer, int64_t frames) override;
-  void Seek(int64_t frame) override;
 
   int64_t baseDelay = 0;    // D, frames
   double sweepDepth = 0.0;  // d, frames
-  int64_t ringFrames = 0;   // M = d + D + 2
-  int64_t ringLength = 0;   // L = channels × M
-  LEffectSampleBuffer ring;
-  int64_t writePosition = 0;
+  int64_t ringFrames = 0;   // M = d + D + 2; the ring holds channels × M
   double wetGain;
   double phase = 0.0;
   double increment;
-  bool passThrough = false;
 };
 
 // Two swept voices at 0.75 and 1.25 times the modulation frequency.
-class LChorusProcessor : public LAudioFilterSource {
+class LChorusProcessor : public LRingProcessor {
  public:
   // The delay is clamped into 0..100 ms and the depth into 0..100 %.
   LChorusProcessor(const LAudioSourceRef& input, int32_t delayMs, double frequency, int32_t depthPercent,
                    int32_t gainPercent);
   void Read(float* buffer, int64_t frames) override;
-  void Seek(int64_t frame) override;
 
   int64_t baseDelay = 0;
   double sweepDepth = 0.0;
-  int64_t ringLength = 0;
-  LEffectSampleBuffer ring;
-  int64_t writePosition = 0;
   double gain1, gain2;
   double phase1 = 0.0, phase2 = 0.0;
   double increment1, increment2;
-  bool passThrough = false;
 };
 
 // Rings are built for at most this many channels; wider streams pass through.

@@ -79,19 +79,31 @@ LOnePoleHighPass::LOnePoleHighPass(const LAudioSourceRef& input, int32_t frequen
   passThrough = !memory.Allocate(channels);
 }
 
-void LOnePoleHighPass::Read(float* buffer, int64_t frames) {
-  ReadEffectInput(source, buffer, frames, channels);
-  if (passThrough) return;
+namespace {
+
+// Runs step(sample, memory) over each channel in turn, the channel's memory
+// kept in a local for the whole read.
+template <typename Step>
+void FilterEachChannel(float* buffer, int64_t frames, int32_t channels, LEffectSampleBuffer& memory, Step step) {
   for (int32_t ch = 0; ch < channels; ++ch) {
     float m = memory[ch];
     float* s = buffer + ch;
-    for (int64_t f = 0; f < frames; ++f, s += channels) {
-      float x = *s;
-      *s = x - m;
-      m = m + (x - m) * k;
-    }
+    for (int64_t f = 0; f < frames; ++f, s += channels) *s = step(*s, m);
     memory[ch] = m;
   }
+}
+
+}  // namespace
+
+void LOnePoleHighPass::Read(float* buffer, int64_t frames) {
+  ReadEffectInput(source, buffer, frames, channels);
+  if (passThrough) return;
+  const float coefficient = k;
+  FilterEachChannel(buffer, frames, channels, memory, [coefficient](float x, float& m) {
+    float y = x - m;
+    m = m + (x - m) * coefficient;
+    return y;
+  });
 }
 
 void LOnePoleHighPass::Seek(int64_t frame) {
@@ -114,15 +126,11 @@ LOnePoleLowPass::LOnePoleLowPass(const LAudioSourceRef& input, int32_t frequency
 void LOnePoleLowPass::Read(float* buffer, int64_t frames) {
   ReadEffectInput(source, buffer, frames, channels);
   if (passThrough) return;
-  for (int32_t ch = 0; ch < channels; ++ch) {
-    float m = memory[ch];
-    float* s = buffer + ch;
-    for (int64_t f = 0; f < frames; ++f, s += channels) {
-      m = m + (*s - m) * c;
-      *s = m;
-    }
-    memory[ch] = m;
-  }
+  const float coefficient = c;
+  FilterEachChannel(buffer, frames, channels, memory, [coefficient](float x, float& m) {
+    m = m + (x - m) * coefficient;
+    return m;
+  });
 }
 
 void LOnePoleLowPass::Seek(int64_t frame) {
