@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "audio/EffectParamInfo.h"
+#include "audio/effects/CurveFilterStream.h"
 #include "audio/effects/DelayLines.h"
 #include "audio/effects/DistortionReverb.h"
 #include "audio/effects/GainFilters.h"
@@ -407,7 +408,7 @@ void LHighPassBiquadEffect::CreateProcessor(LAudioSourceRef* out, const LAudioSo
 void LSpectralCurveEffect::CreateProcessor(LAudioSourceRef* out, const LAudioSourceRef& source) {
   LEqualizerStreamMaker maker = equalizerMaker.load();
   if (maker) maker(out, source, curve);
-  else PassOn(out, source);
+  else Make<LCurveFilterStream>(out, source, static_cast<const double*>(curve));
 }
 
 void FillTelephoneCurve(double curve[kSpectralCurveValues], int32_t rate) {

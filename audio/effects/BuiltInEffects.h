@@ -117,8 +117,9 @@ class LSpectralCurveEffect : public LAudioEffect {
 void FillTelephoneCurve(double curve[kSpectralCurveValues], int32_t rate);
 
 // The makers of the two streams the plug-in host's audio side provides: the
-// equaliser stream over a 2049-value curve and the vibrato stream. Until one
-// is registered the sound passes through.
+// equaliser stream over a 2049-value curve and the vibrato stream. Until
+// they are registered the curve is applied by LCurveFilterStream and the
+// vibrato passes the sound through.
 using LEqualizerStreamMaker = void (*)(LAudioSourceRef* out, const LAudioSourceRef& source, const double* curve);
 using LVibratoStreamMaker = void (*)(LAudioSourceRef* out, const LAudioSourceRef& source, double frequency,
                                      double depthSemitones);

@@ -186,3 +186,41 @@ TEST(Normalize, TheAnalysisGainStopsAtNineDecibelsAndShortDecodesArePadded) {
 }
 
 }  // namespace
+
+namespace {
+
+LAudioSourceRef TwoTones(int32_t rate, int64_t frames) {
+  return LAudioSourceRef(new LFunctionSource(rate, 2, frames, [rate](int64_t f, int c) {
+    double t = static_cast<double>(f) / rate;
+    return static_cast<float>(c == 0 ? 0.4 * std::sin(2 * M_PI * 100 * t) : 0.4 * std::sin(2 * M_PI * 1000 * t));
+  }));
+}
+
+TEST(CurveFilterStream, AFlatCurveReturnsTheInputInTimeAndTheTelephoneBandDropsLowTones) {
+  std::vector<double> flat(kSpectralCurveValues, 100.0);
+  LSpectralCurveEffect effect;
+  std::copy(flat.begin(), flat.end(), effect.curve);
+  LAudioSourceRef plain;
+  effect.CreateProcessor(&plain, TwoTones(44100, 40000));
+  std::vector<float> same = ReadAll(plain.get(), 30000, 1000);
+  for (int64_t f = 0; f < 30000; f += 7)
+    ASSERT_NEAR(same[f * 2 + 1], 0.4 * std::sin(2 * M_PI * 1000 * f / 44100.0), 1e-4) << f;
+  plain->Seek(12345);
+  EXPECT_EQ(plain->GetPosition(), 12345);
+  std::vector<float> later = ReadAll(plain.get(), 100);
+  EXPECT_NEAR(later[1], 0.4 * std::sin(2 * M_PI * 1000 * 12345 / 44100.0), 1e-4);
+
+  FillTelephoneCurve(effect.curve, 44100);
+  LAudioSourceRef band;
+  effect.CreateProcessor(&band, TwoTones(44100, 40000));
+  std::vector<float> out = ReadAll(band.get(), 30000, 3000);
+  double low = 0, high = 0;
+  for (int64_t f = 8192; f < 30000; ++f) {
+    low = std::max(low, double(std::fabs(out[f * 2])));
+    high = std::max(high, double(std::fabs(out[f * 2 + 1])));
+  }
+  EXPECT_LT(low, 0.01);           // 100 Hz lies below the band
+  EXPECT_NEAR(high, 0.4, 0.02);   // 1 kHz passes
+}
+
+}  // namespace
