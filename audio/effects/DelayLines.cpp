@@ -44,7 +44,7 @@ LFlangerProcessor::LFlangerProcessor(const LAudioSourceRef& input, int32_t delay
   ringFrames = static_cast<int64_t>(sweepDepth) + baseDelay + 2;
   ringLength = channels * ringFrames;
   wetGain = gainPercent * 0.01;
-  increment = (std::isfinite(frequency) ? frequency : 0.0) * 2.0 * std::numbers::pi / sampleRate;
+  sweep = LSineSweep(0.0, (std::isfinite(frequency) ? frequency : 0.0) * 2.0 * std::numbers::pi / sampleRate);
   // The ring holds exactly the frames the sweep can reach, for every channel.
   passThrough = channels > kDelayLineMaxChannels || !ring.Allocate(static_cast<uint64_t>(ringLength));
 }
@@ -57,19 +57,21 @@ void LFlangerProcessor::Read(float* buffer, int64_t frames) {
   float* r = ring.data();
   int64_t w = writePosition;
   for (int64_t f = 0; f < frames; ++f) {
-    double s = std::sin(phase);
-    phase += increment;
-    double t = s * sweepDepth + static_cast<double>(baseDelay);
+    double t = sweep.Next() * sweepDepth + static_cast<double>(baseDelay);
     int64_t k = static_cast<int64_t>(t);
     double frac = t - static_cast<double>(k);
+    // Both taps lie less than the ring behind the write position.
+    int64_t a = w - c * k, b = a - c;
+    if (a < 0) a += L;
+    if (b < 0) b += L;
     float* frame = buffer + f * c;
     for (int64_t ch = 0; ch < c; ++ch) {
       double x = frame[ch];
       r[w] = frame[ch];
-      int64_t a = (L + w - c * k) % L;
-      int64_t b = (w + L - c - c * k) % L;
       frame[ch] = static_cast<float>(x + wetGain * ((1.0 - frac) * r[a] + frac * r[b]));
       if (++w == L) w = 0;
+      if (++a == L) a = 0;
+      if (++b == L) b = 0;
     }
   }
   writePosition = w;
@@ -86,8 +88,8 @@ LChorusProcessor::LChorusProcessor(const LAudioSourceRef& input, int32_t delayMs
   gain1 = gainPercent * 0.01;
   gain2 = gain1 * 0.5;
   double f = std::isfinite(frequency) ? frequency : 0.0;
-  increment1 = f * 1.5 * std::numbers::pi / sampleRate;
-  increment2 = f * 2.5 * std::numbers::pi / sampleRate;
+  sweep1 = LSineSweep(0.0, f * 1.5 * std::numbers::pi / sampleRate);
+  sweep2 = LSineSweep(0.0, f * 2.5 * std::numbers::pi / sampleRate);
   passThrough = channels > kDelayLineMaxChannels || !ring.Allocate(static_cast<uint64_t>(ringLength));
 }
 
@@ -99,14 +101,15 @@ void LChorusProcessor::Read(float* buffer, int64_t frames) {
   float* r = ring.data();
   int64_t w = writePosition;
   for (int64_t f = 0; f < frames; ++f) {
-    double t1 = std::sin(phase1) * sweepDepth + static_cast<double>(baseDelay);
-    double t2 = std::sin(phase2) * sweepDepth + static_cast<double>(baseDelay);
-    phase1 += increment1;
-    phase2 += increment2;
+    double t1 = sweep1.Next() * sweepDepth + static_cast<double>(baseDelay);
+    double t2 = sweep2.Next() * sweepDepth + static_cast<double>(baseDelay);
     int64_t k1 = static_cast<int64_t>(t1), k2 = static_cast<int64_t>(t2);
     double f1 = t1 - static_cast<double>(k1), f2 = t2 - static_cast<double>(k2);
-    int64_t a1 = (L + w - c * k1) % L, b1 = (L + w - c - c * k1) % L;
-    int64_t a2 = (L + w - c * k2) % L, b2 = (L + w - c - c * k2) % L;
+    int64_t a1 = w - c * k1, b1 = a1 - c, a2 = w - c * k2, b2 = a2 - c;
+    if (a1 < 0) a1 += L;
+    if (b1 < 0) b1 += L;
+    if (a2 < 0) a2 += L;
+    if (b2 < 0) b2 += L;
     float* frame = buffer + f * c;
     for (int64_t ch = 0; ch < c; ++ch) {
       double x = frame[ch];

@@ -48,8 +48,7 @@ class LFlangerProcessor : public LRingProcessor {
   double sweepDepth = 0.0;  // d, frames
   int64_t ringFrames = 0;   // M = d + D + 2; the ring holds channels × M
   double wetGain;
-  double phase = 0.0;
-  double increment;
+  LSineSweep sweep{0.0, 0.0};  // the LFO: phase from 0, never wrapped
 };
 
 // Two swept voices at 0.75 and 1.25 times the modulation frequency.
@@ -63,8 +62,7 @@ class LChorusProcessor : public LRingProcessor {
   int64_t baseDelay = 0;
   double sweepDepth = 0.0;
   double gain1, gain2;
-  double phase1 = 0.0, phase2 = 0.0;
-  double increment1, increment2;
+  LSineSweep sweep1{0.0, 0.0}, sweep2{0.0, 0.0};
 };
 
 // Rings are built for at most this many channels; wider streams pass through.

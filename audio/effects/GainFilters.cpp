@@ -253,13 +253,14 @@ LTremoloProcessor::LTremoloProcessor(const LAudioSourceRef& input, double freque
     : LAudioFilterSource(input) {
   cyclesPerFrame = (std::isfinite(frequency) ? frequency : 0.0) / sampleRate;
   depth = depthPercent * 0.01;
+  sweep = LSineSweep(0.0, 2.0 * std::numbers::pi * cyclesPerFrame);
 }
 
 void LTremoloProcessor::Read(float* buffer, int64_t frames) {
   ReadEffectInput(source, buffer, frames, channels);
   if (depth != 0.0) {
     for (int64_t f = 0; f < frames; ++f) {
-      double m = 1.0 + depth * std::sin(2.0 * std::numbers::pi * cyclesPerFrame * static_cast<double>(frameCount + f));
+      double m = 1.0 + depth * sweep.Next();
       float g = static_cast<float>(m);
       float* frame = buffer + f * channels;
       for (int32_t j = 0; j < channels; ++j) frame[j] *= g;

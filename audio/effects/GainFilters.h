@@ -109,5 +109,6 @@ class LTremoloProcessor : public LAudioFilterSource {
   double cyclesPerFrame;
   double depth;
   int64_t frameCount = 0;
+  LSineSweep sweep{0.0, 0.0};  // the modulation's phase at frameCount
   bool passThrough = false;
 };

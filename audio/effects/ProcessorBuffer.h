@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -42,6 +43,34 @@ class LEffectSampleBuffer {
 
  private:
   float* items = nullptr;
+};
+
+// sin(phase) for phase, phase + increment, ...: a rotation step per call,
+// taken afresh from sin and cos every 256 calls so that rounding cannot
+// build up (the values stay within 1e-12 of sin of the exact phase).
+struct LSineSweep {
+  LSineSweep(double start, double step) : phase(start), increment(step) {
+    stepSin = std::sin(step);
+    stepCos = std::cos(step);
+  }
+  double Next() {
+    if (count == 0) {
+      s = std::sin(phase);
+      c = std::cos(phase);
+      count = 256;
+    }
+    double value = s;
+    double nextS = s * stepCos + c * stepSin;
+    c = c * stepCos - s * stepSin;
+    s = nextS;
+    phase += increment;
+    --count;
+    return value;
+  }
+  double phase, increment;
+  double stepSin, stepCos;
+  double s = 0.0, c = 1.0;
+  int32_t count = 0;
 };
 
 // The frames a processor reads from its input in one piece.

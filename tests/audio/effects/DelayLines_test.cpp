@@ -101,3 +101,15 @@ TEST(ChorusProcessor, DelayAndDepthAreClampedIntoTheirRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SineSweep, StaysWithSinOfTheExactPhaseOverAMillionSteps) {
+  const double step = 0.5 * 2.0 * 3.141592653589793 / 48000.0 * 1.25;
+  LSineSweep sweep(0.0, step);
+  double worst = 0.0;
+  for (int64_t n = 0; n < 1000000; ++n) worst = std::max(worst, std::fabs(sweep.Next() - std::sin(step * n)));
+  EXPECT_LT(worst, 1e-9);
+}
+
+}  // namespace
