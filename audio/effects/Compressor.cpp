@@ -161,7 +161,10 @@ void LCompressorEffect::CreateProcessor(LAudioSourceRef* out, const LAudioSource
   }
   auto* p = CheckedNew<LCompressorSource>(source, threshold, limit, ratioFactor, static_cast<int32_t>(attack),
                                           static_cast<int32_t>(release));
-  *out = LAudioSourceRef(p);
+  LAudioSourceRef made(p);
+  // Without its block buffers the processor would only write silence: the
+  // sound passes as it is instead.
+  *out = p && p->state == 9 ? (source ? source : LAudioSourceRef(nullptr)) : made;
 }
 
 char16_t* LCompressorEffect::GetName(char16_t* buffer) {

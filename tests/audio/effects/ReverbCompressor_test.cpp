@@ -159,3 +159,33 @@ TEST(DistortionSource, DegreeZeroPassesAndTheClipPresetFlattensAboveTheLevel) {
 }
 
 }  // namespace
+
+#include "FailingAllocator.h"
+#include "audio/effects/Dynamics.h"
+
+namespace {
+
+TEST(ProcessorBuffers, ProcessorsThatCannotTakeTheirBuffersPassTheirInputThrough) {
+  auto input = Noise(8000, 2, 1000, 0.3f);
+  LCompressorEffect compressor;
+  LDeEsserEffect deEsser;
+  LNoiseRemovalEffect removal;
+  for (LAudioEffect* e : std::initializer_list<LAudioEffect*>{&compressor, &deEsser, &removal}) {
+    LAudioSourceRef out;
+    {
+      // The first buffer is granted, the next refused.
+      FailingAllocator refuse(1);
+      e->CreateProcessor(&out, input);
+    }
+    EXPECT_EQ(out.get(), input.get());
+  }
+  FailingAllocator refuse(0);
+  LReverbProcessor reverb(input, 100, 20, 0, 0);
+  EXPECT_TRUE(reverb.passThrough);
+  input->Seek(0);
+  std::vector<float> got = ReadAll(&reverb, 500);
+  input->Seek(0);
+  EXPECT_EQ(got, ReadAll(input.get(), 500));
+}
+
+}  // namespace
