@@ -6,6 +6,12 @@
 
 #include "base/AudioSourceOps.h"
 
+void LRingProcessor::TakeRing(int64_t framesPerChannel) {
+  ringLength = channels * framesPerChannel;
+  // The taps lie less than the ring behind the write position (Taps).
+  passThrough = channels > kDelayLineMaxChannels || !ring.Allocate(static_cast<uint64_t>(ringLength));
+}
+
 LEchoProcessor::LEchoProcessor(const LAudioSourceRef& input, int32_t gainPercent, int64_t timeMs)
     : LRingProcessor(input), gainPercent(gainPercent) {
   if (timeMs < 2) timeMs = 1;
@@ -42,11 +48,9 @@ LFlangerProcessor::LFlangerProcessor(const LAudioSourceRef& input, int32_t delay
   baseDelay = static_cast<int64_t>(sampleRate) * delayMs / 1000;
   sweepDepth = static_cast<double>(baseDelay * depthPercent / 100);
   ringFrames = static_cast<int64_t>(sweepDepth) + baseDelay + 2;
-  ringLength = channels * ringFrames;
   wetGain = gainPercent * 0.01;
   sweep = LSineSweep(0.0, (std::isfinite(frequency) ? frequency : 0.0) * 2.0 * std::numbers::pi / sampleRate);
-  // The ring holds exactly the frames the sweep can reach, for every channel.
-  passThrough = channels > kDelayLineMaxChannels || !ring.Allocate(static_cast<uint64_t>(ringLength));
+  TakeRing(ringFrames);
 }
 
 void LFlangerProcessor::Read(float* buffer, int64_t frames) {
@@ -60,10 +64,8 @@ void LFlangerProcessor::Read(float* buffer, int64_t frames) {
     double t = sweep.Next() * sweepDepth + static_cast<double>(baseDelay);
     int64_t k = static_cast<int64_t>(t);
     double frac = t - static_cast<double>(k);
-    // Both taps lie less than the ring behind the write position.
-    int64_t a = w - c * k, b = a - c;
-    if (a < 0) a += L;
-    if (b < 0) b += L;
+    int64_t a, b;
+    Taps(w, k, &a, &b);
     float* frame = buffer + f * c;
     for (int64_t ch = 0; ch < c; ++ch) {
       double x = frame[ch];
@@ -84,13 +86,12 @@ LChorusProcessor::LChorusProcessor(const LAudioSourceRef& input, int32_t delayMs
   depthPercent = std::clamp(depthPercent, 0, 100);
   baseDelay = MillisecondsToSamples(delayMs, sampleRate);
   sweepDepth = static_cast<double>(baseDelay * depthPercent / 100);
-  ringLength = channels * (static_cast<int64_t>(sweepDepth) + baseDelay + 2);
   gain1 = gainPercent * 0.01;
   gain2 = gain1 * 0.5;
   double f = std::isfinite(frequency) ? frequency : 0.0;
   sweep1 = LSineSweep(0.0, f * 1.5 * std::numbers::pi / sampleRate);
   sweep2 = LSineSweep(0.0, f * 2.5 * std::numbers::pi / sampleRate);
-  passThrough = channels > kDelayLineMaxChannels || !ring.Allocate(static_cast<uint64_t>(ringLength));
+  TakeRing(static_cast<int64_t>(sweepDepth) + baseDelay + 2);
 }
 
 void LChorusProcessor::Read(float* buffer, int64_t frames) {
@@ -105,11 +106,9 @@ void LChorusProcessor::Read(float* buffer, int64_t frames) {
     double t2 = sweep2.Next() * sweepDepth + static_cast<double>(baseDelay);
     int64_t k1 = static_cast<int64_t>(t1), k2 = static_cast<int64_t>(t2);
     double f1 = t1 - static_cast<double>(k1), f2 = t2 - static_cast<double>(k2);
-    int64_t a1 = w - c * k1, b1 = a1 - c, a2 = w - c * k2, b2 = a2 - c;
-    if (a1 < 0) a1 += L;
-    if (b1 < 0) b1 += L;
-    if (a2 < 0) a2 += L;
-    if (b2 < 0) b2 += L;
+    int64_t a1, b1, a2, b2;
+    Taps(w, k1, &a1, &b1);
+    Taps(w, k2, &a2, &b2);
     float* frame = buffer + f * c;
     for (int64_t ch = 0; ch < c; ++ch) {
       double x = frame[ch];

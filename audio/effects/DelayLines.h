@@ -8,6 +8,9 @@
 #include "audio/effects/ProcessorBuffer.h"
 #include "base/AudioFilterSource.h"
 
+// Rings are built for at most this many channels; wider streams pass through.
+inline constexpr int32_t kDelayLineMaxChannels = 8;
+
 // What the delay lines share: the ring, its write position, and a seek
 // that clears the ring (the write position and any sweep phase stay).
 class LRingProcessor : public LAudioFilterSource {
@@ -16,6 +19,17 @@ class LRingProcessor : public LAudioFilterSource {
   void Seek(int64_t frame) override {
     ring.Clear();
     LAudioFilterSource::Seek(frame);
+  }
+  // A ring of framesPerChannel frames for every channel: exactly what the
+  // taps can reach. Without it, or with more than eight channels, the
+  // processor passes its input through.
+  void TakeRing(int64_t framesPerChannel);
+  // The two taps k and k + 1 frames behind the write position w.
+  void Taps(int64_t w, int64_t k, int64_t* a, int64_t* b) const {
+    *a = w - channels * k;
+    *b = *a - channels;
+    if (*a < 0) *a += ringLength;
+    if (*b < 0) *b += ringLength;
   }
   int64_t ringLength = 0;
   LEffectSampleBuffer ring;
@@ -64,6 +78,3 @@ class LChorusProcessor : public LRingProcessor {
   double gain1, gain2;
   LSineSweep sweep1{0.0, 0.0}, sweep2{0.0, 0.0};
 };
-
-// Rings are built for at most this many channels; wider streams pass through.
-inline constexpr int32_t kDelayLineMaxChannels = 8;

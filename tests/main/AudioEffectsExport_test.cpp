@@ -38,18 +38,6 @@ std::vector<float> ReadStream(const LAudioSourceRef& stream, int64_t frames) {
   return out;
 }
 
-// ffmpeg's decode of a file's sound at 48 kHz stereo.
-std::vector<float> Decode(const std::string& file, const std::string& scratch) {
-  std::vector<float> values;
-  if (!RunFfmpeg("-i '" + file + "' -map 0:a -ac 2 -ar 48000 -f f32le '" + scratch + "'")) return values;
-  FILE* f = std::fopen(scratch.c_str(), "rb");
-  if (!f) return values;
-  float block[4096];
-  for (size_t n; (n = std::fread(block, sizeof(float), 4096, f)) > 0;) values.insert(values.end(), block, block + n);
-  std::fclose(f);
-  return values;
-}
-
 double ChannelRms(const std::vector<float>& stereo, int channel, size_t from, size_t to) {
   double sum = 0;
   for (size_t f = from; f < to; ++f) sum += double(stereo[f * 2 + channel]) * stereo[f * 2 + channel];
@@ -158,7 +146,7 @@ TEST_F(AudioEffectsExportTest, EchoCompressorAndPanOnAClipChangeTheExportedSound
   ASSERT_NE(Queue(loaded, file), 0u);
   ASSERT_TRUE(PumpUntil([&] { return Seen(kExportNoticeFinished); }, 120000));
   Notices();
-  const std::vector<float> exported = Decode(file, out_.Native("fx.f32"));
+  const std::vector<float> exported = DecodeSound48k(file, out_.Native("fx.f32"));
   ASSERT_GE(exported.size(), size_t(48000 * 2 * 2 - 9600));
   const double left = ChannelRms(exported, 0, 24000, 72000), right = ChannelRms(exported, 1, 24000, 72000);
   EXPECT_NEAR(20 * std::log10(left / right), -5.99, 0.3);
