@@ -4,7 +4,6 @@
 // -f f32le - > /dev/null` timed around the process. The ratio of the two
 // times goes into docs/performance.md (goal: below 1.0 for each pair).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -69,7 +68,9 @@ class LBenchMemorySource final : public LAudioSource {
   void Read(float* buffer, int64_t frames) override {
     int64_t n = std::min(frames, kFrames - position);
     if (n > 0) std::memcpy(buffer, Samples().data() + position * 2, static_cast<size_t>(n) * 2 * sizeof(float));
-    if (n < frames) std::memset(buffer + std::max<int64_t>(n, 0) * 2, 0, static_cast<size_t>(frames - std::max<int64_t>(n, 0)) * 2 * sizeof(float));
+    if (n < frames)
+      std::memset(buffer + std::max<int64_t>(n, 0) * 2, 0,
+                  static_cast<size_t>(frames - std::max<int64_t>(n, 0)) * 2 * sizeof(float));
     position += frames;
   }
   int64_t GetPosition() override { return position; }
@@ -97,8 +98,8 @@ void RunFfmpeg(benchmark::State& state, const char* filter) {
     state.SkipWithError("ffmpeg is not installed (scripts/packages.txt)");
     return;
   }
-  const std::string command = "ffmpeg -nostdin -loglevel error -f f32le -ar 48000 -ac 2 -i '" + RawFile() +
-                              "' -af " + filter + " -f f32le - > /dev/null";
+  const std::string command = "ffmpeg -nostdin -loglevel error -f f32le -ar 48000 -ac 2 -i '" + RawFile() + "' -af " +
+                              filter + " -f f32le - > /dev/null";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
 }
@@ -110,44 +111,71 @@ void Dsp(LAudioSourceRef* out, const LAudioSourceRef& in, int32_t type, std::ini
   effect.CreateProcessor(out, in);
 }
 
-#define PAIR(name, ours, ffmpegFilter)                                                               \
-  void BM_Ours_##name(benchmark::State& state) { RunOurs(state, ours); }                             \
-  void BM_Ffmpeg_##name(benchmark::State& state) { RunFfmpeg(state, ffmpegFilter); }                 \
-  BENCHMARK(BM_Ours_##name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);            \
+#define PAIR(name, ours, ffmpegFilter)                                                    \
+  void BM_Ours_##name(benchmark::State& state) { RunOurs(state, ours); }                  \
+  void BM_Ffmpeg_##name(benchmark::State& state) { RunFfmpeg(state, ffmpegFilter); }      \
+  BENCHMARK(BM_Ours_##name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2); \
   BENCHMARK(BM_Ffmpeg_##name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-PAIR(Echo, [](LAudioSourceRef* o, const LAudioSourceRef& i) { Dsp(o, i, kDspEcho, {50, 100}); }, "aecho=0.8:0.9:100:0.5")
-PAIR(Chorus, [](LAudioSourceRef* o, const LAudioSourceRef& i) { Dsp(o, i, kDspChorus, {70, 40, 0.5, 5}); },
-     "chorus=0.7:0.9:40:0.5:0.5:2")
-PAIR(Flanger, [](LAudioSourceRef* o, const LAudioSourceRef& i) { Dsp(o, i, kDspFlanger, {5, 0.5, 70, 60}); },
-     "flanger")
-PAIR(Phaser, [](LAudioSourceRef* o, const LAudioSourceRef& i) { Dsp(o, i, kDspPhaser, {5, 100}); }, "aphaser")
-PAIR(Compressor,
-     [](LAudioSourceRef* o, const LAudioSourceRef& i) {
-       LCompressorEffect c;
-       c.threshold = -20;
-       c.CreateProcessor(o, i);
-     },
-     "acompressor")
-PAIR(Gate,
-     [](LAudioSourceRef* o, const LAudioSourceRef& i) {
-       LNoiseGateEffect g;
-       g.CreateProcessor(o, i);
-     },
-     "agate")
-PAIR(DeEsser,
-     [](LAudioSourceRef* o, const LAudioSourceRef& i) {
-       LDeEsserEffect d;
-       d.CreateProcessor(o, i);
-     },
-     "deesser")
-PAIR(HighPass,
-     [](LAudioSourceRef* o, const LAudioSourceRef& i) {
-       LHighPassBiquadEffect h;
-       h.frequency = 2000;
-       h.CreateProcessor(o, i);
-     },
-     "highpass=f=2000")
-PAIR(Tremolo, [](LAudioSourceRef* o, const LAudioSourceRef& i) { Dsp(o, i, kDspTremolo, {5, 50}); }, "tremolo")
+PAIR(
+    Echo,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      Dsp(o, i, kDspEcho, {50, 100});
+    },
+    "aecho=0.8:0.9:100:0.5")
+PAIR(
+    Chorus,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      Dsp(o, i, kDspChorus, {70, 40, 0.5, 5});
+    },
+    "chorus=0.7:0.9:40:0.5:0.5:2")
+PAIR(
+    Flanger,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      Dsp(o, i, kDspFlanger, {5, 0.5, 70, 60});
+    },
+    "flanger")
+PAIR(
+    Phaser,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      Dsp(o, i, kDspPhaser, {5, 100});
+    },
+    "aphaser")
+PAIR(
+    Compressor,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      LCompressorEffect c;
+      c.threshold = -20;
+      c.CreateProcessor(o, i);
+    },
+    "acompressor")
+PAIR(
+    Gate,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      LNoiseGateEffect g;
+      g.CreateProcessor(o, i);
+    },
+    "agate")
+PAIR(
+    DeEsser,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      LDeEsserEffect d;
+      d.CreateProcessor(o, i);
+    },
+    "deesser")
+PAIR(
+    HighPass,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      LHighPassBiquadEffect h;
+      h.frequency = 2000;
+      h.CreateProcessor(o, i);
+    },
+    "highpass=f=2000")
+PAIR(
+    Tremolo,
+    [](LAudioSourceRef* o, const LAudioSourceRef& i) {
+      Dsp(o, i, kDspTremolo, {5, 50});
+    },
+    "tremolo")
 
 }  // namespace

@@ -23,10 +23,8 @@ constexpr auto kI = LDspSaved::kInt;
 constexpr auto kF = LDspSaved::kFloat;
 
 constexpr LDspParamSpec kAmplifyParams[] = {{u"Gain Percentage", 0, 1, 400, u"%", 0x2001, kF}};
-constexpr LDspPresetRow kAmplifyPresets[] = {{u"Quarter Volume", {25}},
-                                             {u"Half Volume", {50}},
-                                             {u"Double Volume", {200}},
-                                             {u"Triple Volume", {300}}};
+constexpr LDspPresetRow kAmplifyPresets[] = {
+    {u"Quarter Volume", {25}}, {u"Half Volume", {50}}, {u"Double Volume", {200}}, {u"Triple Volume", {300}}};
 
 constexpr LDspParamSpec kEchoParams[] = {{u"Gain", 0, 1, 99, u"%", 0x2001, kI},
                                          {u"Time", 7, 1, 4000, u"ms", 0x2002, kI}};
@@ -62,14 +60,11 @@ constexpr LDspPresetRow kDistortionPresets[] = {
 constexpr LDspParamSpec kFrequencyParams[] = {{u"Frequency", 0, 1, 20000, u"Hz", 0x2000, kI}};
 constexpr LDspPresetRow kHighPassPresets[] = {{u"General Audio Cleanup", {200}},
                                               {u"Radio / Telephone Quality Audio", {4000}}};
-constexpr LDspPresetRow kLowPassPresets[] = {{u"Very Low Frequencies Only", {50}},
-                                             {u"Bass Only", {330}},
-                                             {u"Human Voice Intelligible", {3400}},
-                                             {u"Guitar Cleanup", {5000}},
-                                             {u"Cut High Frequencies", {8000}},
-                                             {u"Human Voice Cleanup", {10000}},
-                                             {u"Cut Very High Frequencies", {12000}},
-                                             {u"Cut Inaudible High Frequencies", {20000}}};
+constexpr LDspPresetRow kLowPassPresets[] = {
+    {u"Very Low Frequencies Only", {50}},    {u"Bass Only", {330}},
+    {u"Human Voice Intelligible", {3400}},   {u"Guitar Cleanup", {5000}},
+    {u"Cut High Frequencies", {8000}},       {u"Human Voice Cleanup", {10000}},
+    {u"Cut Very High Frequencies", {12000}}, {u"Cut Inaudible High Frequencies", {20000}}};
 
 constexpr LDspParamSpec kReverbParams[] = {{u"Decay", 0, 1, 4000, u"ms", 0x2001, kI},
                                            {u"Diffusion", 2, 0, 100, u"%", 0x2002, kI},
@@ -86,8 +81,7 @@ constexpr LDspPresetRow kTremoloPresets[] = {{u"Strong", {12, 100}}, {u"Medium",
 
 constexpr LDspParamSpec kVibratoParams[] = {{u"Frequency (Hz)", 3, 1, 15, u"", 0x2001, kF},
                                             {u"Depth (Semitone)", 3, 0.01, 0.9, u"", 0x2002, kF}};
-constexpr LDspPresetRow kVibratoPresets[] = {
-    {u"Strong", {10, 0.9}}, {u"Medium", {6, 0.5}}, {u"Soft", {3, 0.25}}};
+constexpr LDspPresetRow kVibratoPresets[] = {{u"Strong", {10, 0.9}}, {u"Medium", {6, 0.5}}, {u"Soft", {3, 0.25}}};
 
 constexpr LDspParamSpec kWahWahParams[] = {{u"Resonance", 9, 1, 100, u"%", 0x2001, kI},
                                            {u"Depth", 9, 1, 100, u"%", 0x2002, kI},
@@ -141,9 +135,7 @@ T ReadAs(const void* value) {
 }
 
 // The input passed on (one more reference), the silent stream for none.
-void PassOn(LAudioSourceRef* out, const LAudioSourceRef& source) {
-  *out = source ? source : LAudioSourceRef(nullptr);
-}
+void PassOn(LAudioSourceRef* out, const LAudioSourceRef& source) { *out = source ? source : LAudioSourceRef(nullptr); }
 
 template <typename T, typename... Args>
 void Make(LAudioSourceRef* out, const LAudioSourceRef& source, Args&&... args) {
@@ -207,13 +199,26 @@ void LDspEffect::SetParam(int32_t index, const void* value) {
     return;
   }
   switch (spec.params[index].kind) {
-    case kEffectParamInt32: Store(index, ReadAs<int32_t>(value)); break;
-    case kEffectParamDiffusion: Store(index, ReadAs<uint8_t>(value)); break;
-    case kEffectParamDouble: Store(index, ReadAs<double>(value)); break;
-    case kEffectParamDecibels: Store(index, ReadAs<int8_t>(value)); break;
-    case kEffectParamMilliseconds: Store(index, static_cast<double>(ReadAs<int64_t>(value))); break;
-    case kEffectParamInt16: Store(index, ReadAs<int16_t>(value)); break;
-    default: break;
+    case kEffectParamInt32:
+      Store(index, ReadAs<int32_t>(value));
+      break;
+    case kEffectParamDiffusion:
+      Store(index, ReadAs<uint8_t>(value));
+      break;
+    case kEffectParamDouble:
+      Store(index, ReadAs<double>(value));
+      break;
+    case kEffectParamDecibels:
+      Store(index, ReadAs<int8_t>(value));
+      break;
+    case kEffectParamMilliseconds:
+      Store(index, static_cast<double>(ReadAs<int64_t>(value)));
+      break;
+    case kEffectParamInt16:
+      Store(index, ReadAs<int16_t>(value));
+      break;
+    default:
+      break;
   }
 }
 
@@ -266,8 +271,10 @@ void LDspEffect::Save(LSdfWriter* writer) {
     const LDspParamSpec& p = spec.params[i];
     double v = values[i];
     if (spec.typeId == kDspReverb && i >= 2) v = DecibelsToLevel(v);
-    if (p.saved == LDspSaved::kInt) SdfWriteInt(writer, p.tag, static_cast<int32_t>(v));
-    else if (p.saved == LDspSaved::kFloat) writer->WriteFloat(p.tag, static_cast<float>(v));
+    if (p.saved == LDspSaved::kInt)
+      SdfWriteInt(writer, p.tag, static_cast<int32_t>(v));
+    else if (p.saved == LDspSaved::kFloat)
+      writer->WriteFloat(p.tag, static_cast<float>(v));
   }
   if (spec.typeId == kDspEcho) writer->WriteInt64(0x2003, static_cast<int64_t>(values[1]));
 }
@@ -361,24 +368,46 @@ void LDspEffect::CreateProcessor(LAudioSourceRef* out, const LAudioSourceRef& so
   const double* v = values;
   auto i = [&](int32_t k) { return static_cast<int32_t>(v[k]); };
   switch (spec.typeId) {
-    case kDspAmplify: Make<LGainProcessor>(out, source, static_cast<float>(v[0])); return;
-    case kDspEcho: Make<LEchoProcessor>(out, source, i(0), static_cast<int64_t>(v[1])); return;
-    case kDspChorus: Make<LChorusProcessor>(out, source, i(1), v[2], i(3), i(0)); return;
-    case kDspFlanger: Make<LFlangerProcessor>(out, source, i(0), v[1], i(2), i(3)); return;
-    case kDspPhaser: Make<LFlangerProcessor>(out, source, i(0), 0.0, 0, i(1)); return;
-    case kDspDistortion: Make<LDistortionSource>(out, source, v[0], static_cast<float>(v[1]), 100); return;
-    case kDspHighPass: Make<LOnePoleHighPass>(out, source, i(0), 100); return;
-    case kDspLowPass: Make<LOnePoleLowPass>(out, source, i(0)); return;
+    case kDspAmplify:
+      Make<LGainProcessor>(out, source, static_cast<float>(v[0]));
+      return;
+    case kDspEcho:
+      Make<LEchoProcessor>(out, source, i(0), static_cast<int64_t>(v[1]));
+      return;
+    case kDspChorus:
+      Make<LChorusProcessor>(out, source, i(1), v[2], i(3), i(0));
+      return;
+    case kDspFlanger:
+      Make<LFlangerProcessor>(out, source, i(0), v[1], i(2), i(3));
+      return;
+    case kDspPhaser:
+      Make<LFlangerProcessor>(out, source, i(0), 0.0, 0, i(1));
+      return;
+    case kDspDistortion:
+      Make<LDistortionSource>(out, source, v[0], static_cast<float>(v[1]), 100);
+      return;
+    case kDspHighPass:
+      Make<LOnePoleHighPass>(out, source, i(0), 100);
+      return;
+    case kDspLowPass:
+      Make<LOnePoleLowPass>(out, source, i(0));
+      return;
     case kDspReverb:
       Make<LReverbProcessor>(out, source, i(0), static_cast<uint8_t>(i(1)), static_cast<int8_t>(i(2)),
                              static_cast<int8_t>(i(3)));
       return;
-    case kDspTremolo: Make<LTremoloProcessor>(out, source, v[0], static_cast<int32_t>(static_cast<int16_t>(i(1)))); return;
-    case kDspWahWah: Make<LWahWahProcessor>(out, source, i(0), i(1), i(2), v[3]); return;
+    case kDspTremolo:
+      Make<LTremoloProcessor>(out, source, v[0], static_cast<int32_t>(static_cast<int16_t>(i(1))));
+      return;
+    case kDspWahWah:
+      Make<LWahWahProcessor>(out, source, i(0), i(1), i(2), v[3]);
+      return;
     case kDspVibrato: {
       LVibratoStreamMaker maker = vibratoMaker.load();
-      if (maker) maker(out, source, v[0], v[1]);
-      else PassOn(out, source);
+      if (maker)
+        maker(out, source, v[0], v[1]);
+      else
+        PassOn(out, source);
       return;
     }
     case kDspAmRadio: {
@@ -407,8 +436,10 @@ void LHighPassBiquadEffect::CreateProcessor(LAudioSourceRef* out, const LAudioSo
 
 void LSpectralCurveEffect::CreateProcessor(LAudioSourceRef* out, const LAudioSourceRef& source) {
   LEqualizerStreamMaker maker = equalizerMaker.load();
-  if (maker) maker(out, source, curve);
-  else Make<LCurveFilterStream>(out, source, static_cast<const double*>(curve));
+  if (maker)
+    maker(out, source, curve);
+  else
+    Make<LCurveFilterStream>(out, source, static_cast<const double*>(curve));
 }
 
 void FillTelephoneCurve(double curve[kSpectralCurveValues], int32_t rate) {

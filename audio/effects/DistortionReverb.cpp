@@ -41,7 +41,11 @@ int32_t ScaleReverbLength(int32_t length, int32_t rate) {
 
 LReverbProcessor::LReverbProcessor(const LAudioSourceRef& input, int32_t decay, uint8_t diffusion, int8_t wet,
                                    int8_t dry)
-    : LAudioFilterSource(input), decay(std::clamp(decay, 0, kReverbMaxDecay)), diffusion(diffusion), wet(wet), dry(dry) {
+    : LAudioFilterSource(input),
+      decay(std::clamp(decay, 0, kReverbMaxDecay)),
+      diffusion(diffusion),
+      wet(wet),
+      dry(dry) {
   bool ok = block.Allocate(static_cast<uint64_t>(channels) * kEffectBlockFrames) &&
             sides.Allocate(4 * static_cast<uint64_t>(kEffectBlockFrames));
   for (int side = 0; side < 2 && ok; ++side) {

@@ -122,7 +122,8 @@ class LWeightingStream : public LAudioFilterSource {
 
 class LStereoDifferenceStream : public LAudioFilterSource {
  public:
-  explicit LStereoDifferenceStream(const LAudioSourceRef& input) : LAudioFilterSource(input), scratch(2 * kEffectBlockFrames) {
+  explicit LStereoDifferenceStream(const LAudioSourceRef& input)
+      : LAudioFilterSource(input), scratch(2 * kEffectBlockFrames) {
     channels = 1;
     peakBound = 16.0f;
   }

@@ -70,7 +70,8 @@ constexpr LFieldSpec kNoiseGate[] = {{"hld", K::kInt, 200, 0, 0, INT_MAX},
 constexpr LFieldSpec kPhaser[] = {{"del", K::kInt, 5, 0, 0, 10}, {"gn", K::kNumber, 100, 0, 0, 100, kT}};
 constexpr LFieldSpec kPitchChange[] = {{"adj", K::kNumber, 100, 100, 1, 400, kT}};
 constexpr LFieldSpec kTremolo[] = {{"dp", K::kNumber, 50, 0, 0, 100, kT}, {"fhz", K::kNumber, 5, 0, 0, 15, kT}};
-constexpr LFieldSpec kVibrato[] = {{"fhz", K::kNumber, 10, 0, 0, 15, kT}, {"dpst", K::kNumber, 0.19, 0, 0.01, 0.99, kT}};
+constexpr LFieldSpec kVibrato[] = {{"fhz", K::kNumber, 10, 0, 0, 15, kT},
+                                   {"dpst", K::kNumber, 0.19, 0, 0.01, 0.99, kT}};
 constexpr LFieldSpec kWahWah[] = {{"res", K::kNumber, 80, 0, 0, 100, kT},
                                   {"dp", K::kNumber, 100, 0, 0, 100, kT},
                                   {"cfhz", K::kInt, 500, 0, 1, 5000},
@@ -234,8 +235,10 @@ void LAudioClipEffect::WriteParams(LStringA* out) const {
       continue;
     }
     double v = static_cast<const LEffectParam*>(fieldParams[traits.flatOrder[n]])->value;
-    if (std::isfinite(v)) DoubleToFixedA(number, v, 6);
-    else DoubleToTextA(number, v);
+    if (std::isfinite(v))
+      DoubleToFixedA(number, v, 6);
+    else
+      DoubleToTextA(number, v);
     out->Append(number);
   }
   out->Terminate();
@@ -320,8 +323,9 @@ LAudioSourceRef& LAudioClipEffect::CreateAudioNode(LAudioSourceRef& out, const L
              {Value("degree") * 0.01, static_cast<float>(std::pow(10.0, 0.05 * Byte(Trunc(Value("level")))))});
       break;
     case 1005:
-      RunDsp(out, upstream, kDspEcho,
-             {static_cast<double>(Trunc(Value("gain"))), static_cast<double>(std::clamp(Trunc(Value("time")), 1, 4000))});
+      RunDsp(
+          out, upstream, kDspEcho,
+          {static_cast<double>(Trunc(Value("gain"))), static_cast<double>(std::clamp(Trunc(Value("time")), 1, 4000))});
       break;
     case 1006:
       RunDsp(out, upstream, kDspFlanger,
@@ -336,7 +340,8 @@ LAudioSourceRef& LAudioClipEffect::CreateAudioNode(LAudioSourceRef& out, const L
     }
     case 1008:
       RunDsp(out, upstream, kDspReverb,
-             {static_cast<double>(Trunc(Value("decay"))), static_cast<double>(static_cast<uint8_t>(Trunc(Value("diffusion")))),
+             {static_cast<double>(Trunc(Value("decay"))),
+              static_cast<double>(static_cast<uint8_t>(Trunc(Value("diffusion")))),
               static_cast<double>(Byte(Trunc(Value("wetgain")))), static_cast<double>(Byte(Trunc(Value("drygain"))))});
       break;
     case 1011:
