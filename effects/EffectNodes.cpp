@@ -21,8 +21,9 @@ LFrameSourcePtr& BuildEffectRenderNode(LFrameSourcePtr& out, const LFrameSourceP
   return effect.LEffect::CreateRenderNode(out, upstream, target);
 }
 
-LAudioSourceRef& BuildEffectAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect) {
+LAudioSourceRef& BuildEffectAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect,
+                                      int64_t startMs, int64_t endMs) {
   LEffectNodeFactory* factory = registered.load();
-  if (factory && factory->CreateAudioNode(out, upstream, effect)) return out;
-  return effect.LEffect::CreateAudioNode(out, upstream);
+  if (factory && factory->CreateAudioNode(out, upstream, effect, startMs, endMs)) return out;
+  return effect.LEffect::CreateAudioNode(out, upstream, startMs, endMs);
 }

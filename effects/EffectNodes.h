@@ -4,6 +4,8 @@
 // or when it declines an effect, nodes pass their upstream through.
 #pragma once
 
+#include <cstdint>
+
 class LAudioSourceRef;
 class LEffect;
 class LFrameSourcePtr;
@@ -16,7 +18,8 @@ class LEffectNodeFactory {
   // effect) over upstream; false when the factory has no node for it.
   virtual bool CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
                                 const LImageFormat& target) = 0;
-  virtual bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect) = 0;
+  virtual bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect,
+                               int64_t startMs, int64_t endMs) = 0;
 };
 
 // Registers the factory (null removes it); the caller keeps it alive.
@@ -27,4 +30,5 @@ void SetEffectNodeFactory(LEffectNodeFactory* factory);
 // upstream (LEffect's pass-through). Returns out.
 LFrameSourcePtr& BuildEffectRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
                                        const LImageFormat& target);
-LAudioSourceRef& BuildEffectAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect);
+LAudioSourceRef& BuildEffectAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect,
+                                      int64_t startMs, int64_t endMs);

@@ -69,6 +69,7 @@ LFrameSourcePtr& LPanEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrame
   return LEffect::CreateRenderNode(out, upstream, target);
 }
 
-LAudioSourceRef& LPanEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const {
-  return BuildEffectAudioNode(out, upstream, *this);
+LAudioSourceRef& LPanEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t startMs,
+                                             int64_t endMs) const {
+  return BuildEffectAudioNode(out, upstream, *this, startMs, endMs);
 }

@@ -103,5 +103,6 @@ class LPanEffect final : public LNumberEffect {
   LEffect* Clone() const override { return CheckedNew<LPanEffect>(*this); }
   LFrameSourcePtr& CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                     const LImageFormat& target) const override;
-  LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const override;
+  LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t startMs,
+                                   int64_t endMs) const override;
 };

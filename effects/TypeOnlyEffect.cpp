@@ -6,7 +6,8 @@
 
 LEffect* LTypeOnlyEffect::Clone() const { return CheckedNew<LTypeOnlyEffect>(*this); }
 
-LAudioSourceRef& LTypeOnlyEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const {
-  if (typeId > kEffectTypeLastFilter) return BuildEffectAudioNode(out, upstream, *this);
-  return LEffect::CreateAudioNode(out, upstream);
+LAudioSourceRef& LTypeOnlyEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream,
+                                                  int64_t startMs, int64_t endMs) const {
+  if (typeId > kEffectTypeLastFilter) return BuildEffectAudioNode(out, upstream, *this, startMs, endMs);
+  return LEffect::CreateAudioNode(out, upstream, startMs, endMs);
 }

@@ -17,5 +17,6 @@ class LTypeOnlyEffect final : public LEffect {
   // Equal to any effect of the same type.
   bool Equals(const LEffect& other) const override { return other.typeId == typeId; }
   bool HasKeyframes() const override { return false; }
-  LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const override;
+  LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t startMs,
+                                   int64_t endMs) const override;
 };

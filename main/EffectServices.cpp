@@ -3,6 +3,7 @@
 #include "effects/EffectChainFilter.h"
 #include "effects/EffectNodes.h"
 #include "effects/TransparencyFilter.h"
+#include "effects/audio/AudioClipEffects.h"
 #include "render/RenderHooks.h"
 
 namespace {
@@ -22,7 +23,10 @@ class LProgramEffectNodes final : public LEffectNodeFactory {
                         const LImageFormat&) override {
     return BuildTransparencyNode(out, upstream, effect);
   }
-  bool CreateAudioNode(LAudioSourceRef&, const LAudioSourceRef&, const LEffect&) override { return false; }
+  bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect, int64_t startMs,
+                       int64_t endMs) override {
+    return BuildAudioClipNode(out, upstream, effect, startMs, endMs);
+  }
 };
 
 }  // namespace
@@ -32,4 +36,5 @@ void RegisterEffectServices() {
   SetEffectChainRenderHook(&services);
   static LProgramEffectNodes nodes;
   SetEffectNodeFactory(&nodes);
+  RegisterAudioClipEffects();
 }

@@ -20,7 +20,8 @@ LFrameSourcePtr& LEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrameSou
   return out;
 }
 
-LAudioSourceRef& LEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const {
+LAudioSourceRef& LEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t,
+                                         int64_t) const {
   out = upstream ? upstream : LAudioSourceRef(GetSilentAudioSource());
   return out;
 }

@@ -39,9 +39,11 @@ class LEffect {
   // pixels). The base passes upstream through. Returns out.
   virtual LFrameSourcePtr& CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                             const LImageFormat& target) const;
-  // The same for sound; the base passes upstream through (the shared silent
-  // stream when upstream is empty).
-  virtual LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream) const;
+  // The same for sound; startMs and endMs are the clip range the effect
+  // covers (keyframe positions map onto it). The base passes upstream
+  // through (the shared silent stream when upstream is empty).
+  virtual LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t startMs,
+                                           int64_t endMs) const;
   // No effect has an extra feature: false, and the run reports 2 (failed).
   virtual bool QueryFeature() const { return false; }
   virtual int32_t RunFeature(int32_t* result);

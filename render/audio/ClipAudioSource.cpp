@@ -79,10 +79,10 @@ void ApplyClipSpeedFast(LAudioSourceRef* stream, const LEffectChain& chain) {
   *stream = source;
 }
 
-void ApplyEffectChainEffects(LAudioSourceRef* stream, const LEffectChain& chain) {
+void ApplyEffectChainEffects(LAudioSourceRef* stream, const LEffectChain& chain, int64_t inMs, int64_t outMs) {
   for (const LEffect* effect = chain.effects; effect; effect = effect->next) {
     LAudioSourceRef out;
-    effect->CreateAudioNode(out, *stream);
+    effect->CreateAudioNode(out, *stream, inMs, outMs);
     if (out && out.get() != stream->get()) *stream = out;
   }
   if (!*stream) *stream = LAudioSourceRef(nullptr);
@@ -106,7 +106,7 @@ LClipAudioSource::LClipAudioSource(const LAudioInfo& info, int64_t inMs, int64_t
     if (fastSpeed) ApplyClipSpeedFast(&inner, chain);
     else ApplyClipSpeed(&inner, chain);
   }
-  ApplyEffectChainEffects(&inner, chain);
+  ApplyEffectChainEffects(&inner, chain, inMs, outMs);
   TakeFormatOfInner();
   startFrame = MillisecondsToSamples(inMs, sampleRate);
   endFrame = MillisecondsToSamples(outMs, sampleRate);
@@ -120,7 +120,7 @@ LClipAudioSource::LClipAudioSource(const LAudioSourceRef& stream, int64_t inMs, 
   inner = stream ? stream : LAudioSourceRef(nullptr);
   TakeFormatOfInner();
   TakeChainGains(chain);
-  ApplyEffectChainEffects(&inner, chain);
+  ApplyEffectChainEffects(&inner, chain, inMs, outMs);
   startFrame = MillisecondsToSamples(inMs, sampleRate);
   endFrame = MillisecondsToSamples(outMs, sampleRate);
   CopyFadePoints(fadePoints, chain.fadePoints);

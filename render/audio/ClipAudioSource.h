@@ -26,7 +26,7 @@ void ApplyClipSpeed(LAudioSourceRef* stream, const LEffectChain& chain);
 // keep their natural speed and pitch (quick previews).
 void ApplyClipSpeedFast(LAudioSourceRef* stream, const LEffectChain& chain);
 // The stream through each effect of the chain, in order.
-void ApplyEffectChainEffects(LAudioSourceRef* stream, const LEffectChain& chain);
+void ApplyEffectChainEffects(LAudioSourceRef* stream, const LEffectChain& chain, int64_t inMs, int64_t outMs);
 
 class LClipAudioSource : public LAudioSource {
  public:

@@ -126,7 +126,8 @@ class RecordingNodeFactory : public LEffectNodeFactory {
     out.Attach(made = new LColorFrameSource(upstream->format, 0x00FF00, 1000, false));
     return true;
   }
-  bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect) override {
+  bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect, int64_t,
+                       int64_t) override {
     asked = effect.typeId;
     return false;
   }
@@ -152,14 +153,14 @@ TEST(EffectNodes, EffectsPassThroughUntilAFactoryBuildsTheirNode) {
 
   // Sound passes video effects by; the Pan effect asks for its node.
   LAudioSourceRef sound;
-  EXPECT_EQ(blur->CreateAudioNode(sound, LAudioSourceRef()).get(), GetSilentAudioSource());
+  EXPECT_EQ(blur->CreateAudioNode(sound, LAudioSourceRef(), 0, 0).get(), GetSilentAudioSource());
   EffectPtr pan = Make(kEffectTypePan);
-  pan->CreateAudioNode(sound, LAudioSourceRef());
+  pan->CreateAudioNode(sound, LAudioSourceRef(), 0, 0);
   EXPECT_EQ(factory.asked, kEffectTypePan);
   EXPECT_EQ(pan->CreateRenderNode(out, upstream, target).get(), upstream.get());
-  Make(kEffectTypeTelephone)->CreateAudioNode(sound, LAudioSourceRef());
+  Make(kEffectTypeTelephone)->CreateAudioNode(sound, LAudioSourceRef(), 0, 0);
   EXPECT_EQ(factory.asked, kEffectTypeTelephone);
-  clear->CreateAudioNode(sound, LAudioSourceRef());
+  clear->CreateAudioNode(sound, LAudioSourceRef(), 0, 0);
   EXPECT_EQ(factory.asked, kEffectTypeTelephone);  // the mask end has no sound node
   SetEffectNodeFactory(nullptr);
 }

@@ -55,7 +55,9 @@ class MarkerFactory : public LEffectNodeFactory {
     out.Attach(new MarkerNode(up, effect.typeId));
     return true;
   }
-  bool CreateAudioNode(LAudioSourceRef&, const LAudioSourceRef&, const LEffect&) override { return false; }
+  bool CreateAudioNode(LAudioSourceRef&, const LAudioSourceRef&, const LEffect&, int64_t, int64_t) override {
+    return false;
+  }
 };
 
 class ChainFilter : public ::testing::Test {

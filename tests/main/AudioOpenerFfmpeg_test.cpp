@@ -49,6 +49,8 @@ int64_t ProbedSamples(const std::string& file) {
 
 TEST(AudioOpenerFfmpeg, ContainersOpenWithFfprobesSampleCount) {
   InstallComponentStore();
+  // The program's table (when the world was made first) is put back after.
+  const LAudioOpenerServices before = GetAudioOpenerServices();
   LAudioOpenerServices services;
   services.openMfAudio = OpenMfAudioSource;
   services.openFfmpegAudio = OpenFfmpegAudioForOpener;
@@ -72,13 +74,15 @@ TEST(AudioOpenerFfmpeg, ContainersOpenWithFfprobesSampleCount) {
     EXPECT_EQ(stream->GetLength(), ProbedSamples(file));
     stream.Reset();
   }
-  SetAudioOpenerServices(nullptr);
+  SetAudioOpenerServices(&before);
   LTempWavPath::SetFolderForTesting(nullptr);
 }
 
 // ".mp2" goes to the role's own decoder first, whose stream grows as it is
 // read: read to its end, it holds ffprobe's sample count.
 TEST(AudioOpenerFfmpeg, LayerTwoThroughTheRoleGrowsToFfprobesCount) {
+  // The program's table (when the world was made first) is put back after.
+  const LAudioOpenerServices before = GetAudioOpenerServices();
   LAudioOpenerServices services;
   services.openMfAudio = OpenMfAudioSource;
   SetAudioOpenerServices(&services);
@@ -95,7 +99,7 @@ TEST(AudioOpenerFfmpeg, LayerTwoThroughTheRoleGrowsToFfprobesCount) {
   EXPECT_EQ(stream->GetPosition(), ProbedSamples(file));
   stream->Seek(1000);  // back: decoded again from the start
   EXPECT_EQ(stream->GetPosition(), 1000);
-  SetAudioOpenerServices(nullptr);
+  SetAudioOpenerServices(&before);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // media ffmpeg made, and the registrations main() makes, done once.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ScratchFolder.h"
 #include "main/ProgramServices.h"
@@ -16,6 +18,19 @@ constexpr int64_t kClipMs = 2000;
 
 inline bool RunFfmpeg(const std::string& arguments) {
   return std::system(("ffmpeg -v error -y " + arguments + " 2>&1").c_str()) == 0;
+}
+
+// ffmpeg's decode of a file's sound at 48 kHz stereo as floats (through the
+// scratch file named); empty when ffmpeg fails.
+inline std::vector<float> DecodeSound48k(const std::string& file, const std::string& scratch) {
+  std::vector<float> values;
+  if (!RunFfmpeg("-i '" + file + "' -map 0:a -ac 2 -ar 48000 -f f32le '" + scratch + "'")) return values;
+  FILE* f = std::fopen(scratch.c_str(), "rb");
+  if (!f) return values;
+  float block[4096];
+  for (size_t n; (n = std::fread(block, sizeof(float), 4096, f)) > 0;) values.insert(values.end(), block, block + n);
+  std::fclose(f);
+  return values;
 }
 
 struct ProgramWorld {

@@ -18,18 +18,6 @@ namespace {
 
 using namespace program_test;
 
-// ffmpeg's decode of a file's sound at 48 kHz stereo.
-std::vector<float> FfmpegSound(const std::string& file, const std::string& scratch) {
-  std::vector<float> values;
-  if (!RunFfmpeg("-i '" + file + "' -map 0:a -ac 2 -ar 48000 -f f32le '" + scratch + "'")) return values;
-  FILE* f = std::fopen(scratch.c_str(), "rb");
-  if (!f) return values;
-  float block[4096];
-  for (size_t n; (n = std::fread(block, sizeof(float), 4096, f)) > 0;) values.insert(values.end(), block, block + n);
-  std::fclose(f);
-  return values;
-}
-
 // The time of the loudest sample, in seconds; -1 for no sound.
 double ClickSeconds(const std::vector<float>& stereo) {
   size_t best = 0;
@@ -51,7 +39,7 @@ TEST_F(SoundPlacementExportTest, ACodedSoundFileBesideAVideoExportsWithItsClickI
     const std::string source = World().folder.Native(c.name);
     ASSERT_TRUE(RunFfmpeg("-f lavfi -i \"aevalsrc='0.8*between(t,1,1.0005)':s=48000:d=2\" -ac 2 -c:a " +
                           std::string(c.codec) + " '" + source + "'"));
-    EXPECT_NEAR(ClickSeconds(FfmpegSound(source, out_.Native("source.f32"))), 1.0, 0.001);
+    EXPECT_NEAR(ClickSeconds(DecodeSound48k(source, out_.Native("source.f32"))), 1.0, 0.001);
 
     LProject project;
     LVideoClip* picture = Import(project, World().first);
@@ -72,7 +60,7 @@ TEST_F(SoundPlacementExportTest, ACodedSoundFileBesideAVideoExportsWithItsClickI
     ASSERT_NE(Queue(project, file), 0u);
     ASSERT_TRUE(PumpUntil([&] { return Seen(kExportNoticeFinished); }, 120000));
     Notices();
-    const double exported = ClickSeconds(FfmpegSound(file, out_.Native("export.f32")));
+    const double exported = ClickSeconds(DecodeSound48k(file, out_.Native("export.f32")));
     if (pcmExport < 0) {
       pcmExport = exported;
       EXPECT_NEAR(pcmExport, 1.0, 0.025);
