@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "effects/kernels/KernelGpuPasses.h"
 #include "frame/ImageBuffer.h"
@@ -64,9 +65,11 @@ bool Render360ViewGpu(const L360ViewRenderer& renderer, LImageBuffer& destinatio
   return TryViewPass(u, t, rows, destination, source);
 }
 
-bool Render360ViewCpu(const L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source) {
+bool Render360ViewCpu(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source) {
   if (!source.IsValid() || destination.width <= 0 || destination.height <= 0 || destination.format == kPixelNone)
     return false;
+  // The map keeps a row and a column in 16 bits each.
+  if (source.width > 65535 || source.height > 32767) return false;
   const int32_t ws = source.width, hs = source.height, w = destination.width, h = destination.height;
   const float d = 1.0f, f = d / (static_cast<float>(ws) / hs);
   if (std::fabs(f) <= kTiny || std::fabs(d) <= kTiny) return false;
@@ -82,31 +85,55 @@ bool Render360ViewCpu(const L360ViewRenderer& renderer, LImageBuffer& destinatio
   InitPixelCursor(in, const_cast<LImageBuffer&>(source), 0);
   InitPixelReadWriteCursor(out, destination, 0);
   if (!in.start || !out.start) return false;
-  for (int32_t y = 0; y < h; ++y) {
+  const int32_t key[6] = {w, h, ws, hs, renderer.pitch, renderer.yaw};
+  if (renderer.map.size() != static_cast<size_t>(w) * h || std::memcmp(key, renderer.mapKey, sizeof key) != 0) {
+    renderer.map.resize(static_cast<size_t>(w) * h);
+    std::memcpy(renderer.mapKey, key, sizeof key);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        float v[3] = {(2.0f * x / w - 1) / f, (2.0f * y / h - 1) / d, 1};
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (length != 0)
+          for (float& c : v) c /= length;
+        const float o[3] = {v[0] * m[0] + v[1] * m[3] + v[2] * m[6], v[0] * m[1] + v[1] * m[4] + v[2] * m[7],
+                            v[0] * m[2] + v[1] * m[5] + v[2] * m[8]};
+        const float longitude = std::atan2(o[0], o[2]);
+        const float latitude = std::asin(std::clamp(o[1], -1.0f, 1.0f));
+        float lx = std::fmod(longitude * 0.15915494f + 0.5f, 1.0f);
+        float ly = std::fmod(latitude * 0.31830987f + 0.5f, 1.0f);
+        if (lx < 0) lx += 1;
+        if (ly < 0) ly += 1;
+        const int32_t sx = std::min(ws - 1, static_cast<int32_t>(std::floor(lx * ws)));
+        const int32_t sy = std::min(hs - 1, static_cast<int32_t>(std::floor(ly * hs)));
+        renderer.map[static_cast<size_t>(y) * w + x] = (sy << 16) | sx;
+      }
+  }
+  const int32_t* map = renderer.map.data();
+  // Four-byte pixels of one format copy straight across.
+  if (source.format == destination.format && GetCursorPixelBytes(source.format) == 4) {
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = out.start + static_cast<ptrdiff_t>(y) * out.lineStep;
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t i = map[static_cast<size_t>(y) * w + x];
+        std::memcpy(row + 4 * static_cast<size_t>(x),
+                    in.start + static_cast<ptrdiff_t>(i >> 16) * in.lineStep + static_cast<ptrdiff_t>(i & 0xFFFF) * 4, 4);
+      }
+    }
+    return true;
+  }
+  for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      float v[3] = {(2.0f * x / w - 1) / f, (2.0f * y / h - 1) / d, 1};
-      const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      if (length != 0)
-        for (float& c : v) c /= length;
-      const float o[3] = {v[0] * m[0] + v[1] * m[3] + v[2] * m[6], v[0] * m[1] + v[1] * m[4] + v[2] * m[7],
-                          v[0] * m[2] + v[1] * m[5] + v[2] * m[8]};
-      const float longitude = std::atan2(o[0], o[2]);
-      const float latitude = std::asin(std::clamp(o[1], -1.0f, 1.0f));
-      float lx = std::fmod(longitude * 0.15915494f + 0.5f, 1.0f), ly = std::fmod(latitude * 0.31830987f + 0.5f, 1.0f);
-      if (lx < 0) lx += 1;
-      if (ly < 0) ly += 1;
-      const int32_t sx = std::min(ws - 1, static_cast<int32_t>(std::floor(lx * ws)));
-      const int32_t sy = std::min(hs - 1, static_cast<int32_t>(std::floor(ly * hs)));
+      const int32_t i = map[static_cast<size_t>(y) * w + x];
       uint8_t p[4];
-      in.current = in.start + static_cast<ptrdiff_t>(sy) * in.lineStep + static_cast<ptrdiff_t>(sx) * in.pixelStep;
+      in.current =
+          in.start + static_cast<ptrdiff_t>(i >> 16) * in.lineStep + static_cast<ptrdiff_t>(i & 0xFFFF) * in.pixelStep;
       in.Read(p);
       out.current = out.start + static_cast<ptrdiff_t>(y) * out.lineStep + static_cast<ptrdiff_t>(x) * out.pixelStep;
       out.Write(p);
     }
-  }
   return true;
 }
 
-bool Render360View(const L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source) {
+bool Render360View(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source) {
   return Render360ViewGpu(renderer, destination, source) || Render360ViewCpu(renderer, destination, source);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct LImageBuffer;
 
@@ -11,6 +12,10 @@ struct L360ViewRenderer {
   int32_t pitch = 0;  // degrees
   int32_t yaw = 0;
   int32_t fieldOfView = 90;
+  // The CPU form's source pixel of every destination pixel (row << 16 | column),
+  // kept while the sizes and angles it was made for stay.
+  std::vector<int32_t> map;
+  int32_t mapKey[6] = {};
 };
 
 struct LBillboardQuad {
@@ -31,6 +36,6 @@ bool Render360ViewGpu(const L360ViewRenderer& renderer, LImageBuffer& destinatio
 // The CPU form: a fixed 90-degree vertical field, the horizontal scale from
 // the source's aspect, nearest-neighbour sampling. The destination keeps its
 // own format and size (both must be set); false when a size is 0.
-bool Render360ViewCpu(const L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source);
+bool Render360ViewCpu(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source);
 // The preview's slot: the GPU form, else the CPU form.
-bool Render360View(const L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source);
+bool Render360View(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source);
