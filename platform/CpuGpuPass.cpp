@@ -160,6 +160,93 @@ bool Shade(uint32_t id, const Inputs& in, float u, float v, int32_t x, int32_t y
       out[3] = 1;
       return true;
     }
+    case 2300: {  // hue mix: rows of the constant block are the input channels' weights
+      Sample(in.views[0], u, v, true, s);
+      for (int k = 0; k < 3; ++k)
+        out[k] = std::min(1.0f, s[0] * ConstantFloat(in, k) + s[1] * ConstantFloat(in, 4 + k) +
+                                    s[2] * ConstantFloat(in, 8 + k));
+      out[3] = s[3];
+      return true;
+    }
+    case 2301: {  // tone curve 1 - (1 - c)^exponent; a luma view changes alone
+      Sample(in.views[0], u, v, true, out);
+      const float e = ConstantFloat(in, 0);
+      const int n = in.views[0].format == 61 ? 1 : 3;
+      // The table's byte: the curve in 1/256 steps, rounded, at most 255.
+      for (int k = 0; k < n; ++k) {
+        const float f = 1 - std::pow(std::max(0.0f, 1 - std::round(out[k] * 255) / 256), e);
+        out[k] = std::min(255.0f, std::floor(f * 256 + 0.5f)) / 255;
+      }
+      return true;
+    }
+    case 2302: {  // Sobel |gx| + |gy|; borders repeat the nearest interior result
+      const Plane& p = in.views[0];
+      const int32_t cx = std::clamp(x, 1, std::max(1, p.width - 2)), cy = std::clamp(y, 1, std::max(1, p.height - 2));
+      float n[3][3][4];
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+          Fetch(p, std::clamp(cx + i - 1, 0, p.width - 1), std::clamp(cy + j - 1, 0, p.height - 1), n[j][i]);
+      for (int k = 0; k < 3; ++k) {
+        const float gx = 2 * (n[1][2][k] - n[1][0][k]) + n[0][2][k] + n[2][2][k] - n[0][0][k] - n[2][0][k];
+        const float gy = 2 * (n[0][1][k] - n[2][1][k]) + n[0][0][k] + n[0][2][k] - n[2][0][k] - n[2][2][k];
+        out[k] = std::min(1.0f, std::fabs(gx) + std::fabs(gy));
+      }
+      out[3] = n[1][1][3];
+      return true;
+    }
+    case 2303: {  // vignette {size, strength, 0, 0, colour}; in place over view 0
+      const Plane& p = in.views[0];
+      Fetch(p, x, y, out);
+      const float size = ConstantFloat(in, 0), strength = ConstantFloat(in, 1);
+      const int64_t w = p.width, h = p.height;
+      const int64_t inner = static_cast<int64_t>((0.5 - size) * h), outer = static_cast<int64_t>(0.8 * h);
+      const int64_t ri = inner * inner, ro = std::max(outer * outer, ri + 1);
+      const int64_t dy = y - static_cast<int64_t>(0.5 * h);
+      const int64_t dx = static_cast<int64_t>((x - static_cast<int64_t>(0.5 * w)) / (static_cast<double>(w) / h));
+      const double e = static_cast<double>(dy * dy + dx * dx - ri) / static_cast<double>(ro - ri);
+      if (e <= 0) return true;
+      const int32_t kk = e >= 1 ? 255 : static_cast<int32_t>(std::min(e * 255 * strength, 255.0));
+      for (int k = 0; k < 3; ++k) {
+        const int32_t c = static_cast<int32_t>(out[k] * 255 + 0.5f), colour = static_cast<int32_t>(ConstantFloat(in, 4 + k) * 255 + 0.5f);
+        out[k] = ((c * (255 - kk) + kk * colour) / 255) / 255.0f;
+      }
+      const int32_t a = static_cast<int32_t>(out[3] * 255 + 0.5f);
+      out[3] = ((a * (255 - kk) + kk * 255) / 255) / 255.0f;
+      return true;
+    }
+    case 2309: {  // 360 view: {1/u, 1/t, W, H, 1/W, 1/H, 0, 0, rows of the rotation}
+      const float w = ConstantFloat(in, 2), h = ConstantFloat(in, 3);
+      float d[3] = {(2.0f * x / w - 1) * ConstantFloat(in, 0), (2.0f * y / h - 1) * ConstantFloat(in, 1), 1};
+      const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (length != 0)
+        for (float& c : d) c /= length;
+      float o[3];
+      for (int k = 0; k < 3; ++k)
+        o[k] = d[0] * ConstantFloat(in, 8 + 4 * k) + d[1] * ConstantFloat(in, 9 + 4 * k) + d[2] * ConstantFloat(in, 10 + 4 * k);
+      float lx = std::fmod(std::atan2(o[0], o[2]) * 0.15915494f + 0.5f, 1.0f);
+      float ly = std::fmod(std::asin(std::clamp(o[1], -1.0f, 1.0f)) * 0.31830987f + 0.5f, 1.0f);
+      if (lx < 0) lx += 1;
+      if (ly < 0) ly += 1;
+      const Plane& p = in.views[0];
+      Fetch(p, std::min(p.width - 1, static_cast<int32_t>(std::floor(lx * p.width))),
+            std::min(p.height - 1, static_cast<int32_t>(std::floor(ly * p.height))), out);
+      return true;
+    }
+    case 2320: case 2321: {  // cubic taps (offset, weight) after the head; 2321: the chroma pair
+      const bool chroma = id == 2321, nv12 = in.views[1].bytes != nullptr;
+      const Plane& p = chroma ? in.views[1] : in.views[0];
+      const uint32_t first = nv12 ? 12 : 8;
+      const float norm = ConstantFloat(in, 2);
+      out[0] = out[1] = out[2] = out[3] = 0;
+      for (uint32_t i = 0; i < 27; ++i) {
+        const float weight = ConstantFloat(in, first + 4 * i + 2);
+        if (weight == 0) continue;
+        Sample(p, u + ConstantFloat(in, first + 4 * i), v + ConstantFloat(in, first + 4 * i + 1), false, s);
+        for (int k = 0; k < 4; ++k) out[k] += s[k] * weight;
+      }
+      for (int k = 0; k < 4; ++k) out[k] *= norm;
+      return true;
+    }
     default: return false;
   }
 }
@@ -270,7 +357,8 @@ bool Finite(const LGpuPassVertex& v) {
 
 bool LCpuGpuDevice::HasShader(uint32_t id) {
   static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
-                                      745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610};
+                                      745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610,
+                                      2300, 2301, 2302, 2303, 2309, 2320, 2321};
   return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);
 }
 

@@ -6,10 +6,11 @@
 
 namespace {
 
-// Ids of the compiled programs; the CPU device has no kernel for them, so
-// there they decline and the CPU forms run.
+// Ids of the compiled programs. The CPU device has kernels for the hue mix,
+// tone curve, edges, vignette and 360 view; for the others it has none, so
+// those passes decline there and the CPU forms run.
 LGpuShaderRef g_hueMix = {2300, 0, -1, 0, 0, -1};
-LGpuShaderRef g_toneCurve = {2301, 0, -1, 0, 0, -1};
+LGpuShaderRef g_toneCurve = {2301, 0, -1, 722, 721, -1};  // NV12 chroma copied
 LGpuShaderRef g_edges = {2302, 0, -1, 0, 0, -1};
 LGpuShaderRef g_vignette = {2303, 0, -1, 0, 0, -1};
 LGpuShaderRef g_fisheye = {2304, 0, -1, 0, 0, -1};

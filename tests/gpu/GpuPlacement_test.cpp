@@ -100,3 +100,22 @@ TEST_F(PlacementTest, CropStretchAndScale) {
   const double bad[4] = {0, NAN, 8, 8};
   EXPECT_FALSE(CropToRectGpu(crop, source, bad));
 }
+
+TEST_F(PlacementTest, ShrinkingRunsTheCubicPassesAndKeepsAFlatPicture) {
+  LImageBuffer flat, small;
+  Solid(flat, 48, 30, 0xFF6080A0);
+  ASSERT_TRUE(ScaleImageGpu(small, flat, 16, 10));
+  EXPECT_EQ(small.width, 16);
+  EXPECT_EQ(small.height, 10);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const uint32_t p = PixelOf(small, x, y);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(int((p >> (8 * k)) & 0xFF), int((0xFF6080A0u >> (8 * k)) & 0xFF), 1);
+    }
+  // A vertical edge stays put, softened only near it.
+  LImageBuffer edge, shrunk;
+  MakeBgra(edge, 48, 30, [](int32_t x, int32_t, uint8_t* p) { p[0] = p[1] = p[2] = x < 24 ? 0 : 240, p[3] = 255; });
+  ASSERT_TRUE(ScaleImageGpu(shrunk, edge, 16, 30));
+  EXPECT_LE(PixelOf(shrunk, 2, 5) & 0xFF, 2u);
+  EXPECT_GE(PixelOf(shrunk, 13, 5) & 0xFF, 238u);
+}
