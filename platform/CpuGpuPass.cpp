@@ -232,6 +232,33 @@ bool Shade(uint32_t id, const Inputs& in, float u, float v, int32_t x, int32_t y
             std::min(p.height - 1, static_cast<int32_t>(std::floor(ly * p.height))), out);
       return true;
     }
+    case 2305: case 2306: case 2307: case 2308: {  // one direction of a Gaussian of sigma radius / 3;
+      // 2307 and 2308 feather the alpha alone
+      // {width, height, radius, 0}: the first pass of a pair runs along rows,
+      // the second along columns; taps cut off by an edge are renormalised.
+      const Plane& p = in.views[0];
+      const float r = ConstantFloat(in, 2), sigma = std::max(r / 3, 1e-3f);
+      const int32_t reach = static_cast<int32_t>(std::ceil(std::min(r, 4096.0f)));
+      const bool rows = id == 2305 || id == 2307;
+      float total = 0;
+      out[0] = out[1] = out[2] = out[3] = 0;
+      for (int32_t i = -reach; i <= reach; ++i) {
+        const int32_t sx = rows ? x + i : x, sy = rows ? y : y + i;
+        if (sx < 0 || sy < 0 || sx >= p.width || sy >= p.height) continue;
+        const float w = std::exp(-float(i) * i / (2 * sigma * sigma));
+        Fetch(p, sx, sy, s);
+        for (int k = 0; k < 4; ++k) out[k] += s[k] * w;
+        total += w;
+      }
+      for (int k = 0; k < 4; ++k) out[k] = total > 0 ? out[k] / total : 0;
+      if (id >= 2307) {  // the feathering pair: colour kept, alpha 0 stays 0
+        Fetch(p, x, y, s);
+        const float alpha = s[3] > 0 ? out[3] : 0;
+        for (int k = 0; k < 3; ++k) out[k] = s[k];
+        out[3] = alpha;
+      }
+      return true;
+    }
     case 2320: case 2321: {  // cubic taps (offset, weight) after the head; 2321: the chroma pair
       const bool chroma = id == 2321, nv12 = in.views[1].bytes != nullptr;
       const Plane& p = chroma ? in.views[1] : in.views[0];
@@ -358,7 +385,7 @@ bool Finite(const LGpuPassVertex& v) {
 bool LCpuGpuDevice::HasShader(uint32_t id) {
   static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
                                       745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610,
-                                      2300, 2301, 2302, 2303, 2309, 2320, 2321};
+                                      2300, 2301, 2302, 2303, 2305, 2306, 2307, 2308, 2309, 2320, 2321};
   return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);
 }
 

@@ -1,12 +1,16 @@
 // With a usable device (the CPU device behind an injected adapter) the GPU
 // forms of the kernels run and agree with their CPU forms.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "KernelTestSupport.h"
+#include "effects/BoxGaussianBlur.h"
+#include "effects/kernels/AlphaFeather.h"
 #include "effects/kernels/EffectPixelKernels.h"
 #include "effects/kernels/HueToneFilters.h"
+#include "effects/kernels/IteratedBlur.h"
 #include "effects/kernels/View360.h"
 #include "tests/gpu/GpuImageSupport.h"
 
@@ -98,4 +102,72 @@ TEST_F(KernelGpuTest, View360FormsAgree) {
   LImageBuffer gpuForm;
   gpuForm.Allocate(LImageFormat(kPixelBgra32, 30, 20));
   EXPECT_TRUE(Render360ViewGpu(renderer, gpuForm, onGpu));
+}
+
+namespace {
+
+double PsnrOf(LImageBuffer& gpu, LImageBuffer& cpu) {
+  EXPECT_TRUE(gpu.IsOnGpu());
+  EXPECT_TRUE(gpu.DownloadFromGpu());
+  double squares = 0;
+  for (int32_t y = 0; y < cpu.height; ++y)
+    for (int32_t x = 0; x < cpu.width * 4; ++x) {
+      const double d = double(gpu.GetBits()[y * gpu.stride0 + x]) - cpu.GetBits()[y * cpu.stride0 + x];
+      squares += d * d;
+    }
+  const double mean = squares / (double(cpu.width) * cpu.height * 4);
+  return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+void Blobs(LImageBuffer& image, int32_t w, int32_t h) {
+  kernel_test::MakeImage(image, kPixelBgra32, w, h, [](int32_t x, int32_t y, uint8_t* p) {
+    const bool in = (x / 12 + y / 9) % 2 == 0;
+    p[0] = in ? 220 : 30, p[1] = uint8_t(x * 3), p[2] = uint8_t(y * 4), p[3] = 255;
+  });
+}
+
+}  // namespace
+
+TEST_F(KernelGpuTest, IteratedBlurPairsFollowTheCpuBlur) {
+  LImageBuffer cpu, source, onGpu, blurred;
+  Blobs(source, 64, 48);
+  OnGpu(onGpu, source);
+  LSilentProgressSink sink;
+  // Radius 20 runs pairs at 20 and 5.
+  ASSERT_EQ(BlurImageGpuIterated(sink, blurred, onGpu, -20), 0);
+  LGaussianBoxKernel kernel;
+  InitGaussianBoxKernel(kernel, -20, false);
+  ASSERT_EQ(BlurFrame32(kernel, sink, cpu, source), 0);
+  EXPECT_GE(PsnrOf(blurred, cpu), 30.0);
+  // The frame blur itself takes the GPU route for a texture.
+  LImageBuffer viaFrameBlur;
+  ASSERT_EQ(BlurFrame32(kernel, sink, viaFrameBlur, onGpu), 0);
+  EXPECT_TRUE(viaFrameBlur.IsOnGpu());
+  // A cancel after the first pair keeps that pair's result.
+  kernel_test::CancelSink cancel;
+  cancel.cancel = true;
+  LImageBuffer first;
+  EXPECT_EQ(BlurImageGpuIterated(cancel, first, onGpu, -20), 1);
+  EXPECT_TRUE(first.IsOnGpu());
+}
+
+TEST_F(KernelGpuTest, FeatheringOnTheGpuFollowsTheCpuFeather) {
+  LImageBuffer matte, onGpu, gpuOut, cpuOut;
+  kernel_test::MakeImage(matte, kPixelBgra32, 60, 40, [](int32_t x, int32_t y, uint8_t* p) {
+    p[0] = uint8_t(x * 4), p[1] = 50, p[2] = uint8_t(y * 6);
+    p[3] = x >= 12 && x < 48 && y >= 8 && y < 32 ? 255 : 0;
+  });
+  OnGpu(onGpu, matte);
+  LAlphaFeather feather;
+  feather.SetRadius(8);
+  LSilentProgressSink sink;
+  ASSERT_EQ(feather.Apply(sink, gpuOut, onGpu), 0);
+  ASSERT_EQ(feather.Apply(sink, cpuOut, matte), 0);
+  EXPECT_GE(PsnrOf(gpuOut, cpuOut), 30.0);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      const uint8_t* p = gpuOut.GetBits() + y * gpuOut.stride0 + 4 * x;
+      EXPECT_EQ(p[0], uint8_t(x * 4));
+      if (x < 12 || y < 8) EXPECT_EQ(p[3], 0);
+    }
 }
