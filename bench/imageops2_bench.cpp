@@ -5,9 +5,6 @@
 #include <benchmark/benchmark.h>
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/frame.h>
 }
 
@@ -18,6 +15,7 @@ extern "C" {
 #include <random>
 #include <string>
 
+#include "FilterChain.h"
 #include "base/SilentProgressSink.h"
 #include "effects/kernels/AlphaFeather.h"
 #include "effects/kernels/View360.h"
@@ -45,20 +43,14 @@ void BM_View360Cpu(benchmark::State& state) {
 BENCHMARK(BM_View360Cpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegV360(benchmark::State& state) {
-  AVFilterGraph* graph = avfilter_graph_alloc();
-  graph->nb_threads = 1;  // our CPU form runs on one thread
-  AVFilterContext *source = nullptr, *node = nullptr, *sink = nullptr;
   const double hfov = 2 * std::atan(2.0) * 180 / M_PI;
   const std::string args = "e:flat:interp=near:w=1920:h=1080:yaw=20:pitch=10:v_fov=90:h_fov=" + std::to_string(hfov);
-  if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in",
-                                   "video_size=3840x1920:pix_fmt=bgra:time_base=1/25:pixel_aspect=1/1", nullptr,
-                                   graph) < 0 ||
-      avfilter_graph_create_filter(&node, avfilter_get_by_name("v360"), "node", args.c_str(), nullptr, graph) < 0 ||
-      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0 ||
-      avfilter_link(source, 0, node, 0) < 0 || avfilter_link(node, 0, sink, 0) < 0 ||
-      avfilter_graph_config(graph, nullptr) < 0) {
+  AVFilterContext *source = nullptr, *sink = nullptr;
+  // One thread: our CPU form runs on one.
+  AVFilterGraph* graph = MakeFilterChain("video_size=3840x1920:pix_fmt=bgra:time_base=1/25:pixel_aspect=1/1", "v360",
+                                         args, 1, &source, &sink);
+  if (!graph) {
     state.SkipWithError("the FFmpeg graph could not be built");
-    avfilter_graph_free(&graph);
     return;
   }
   AVFrame* in = av_frame_alloc();

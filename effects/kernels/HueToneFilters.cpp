@@ -174,19 +174,26 @@ int32_t LToneCurve::ApplyToBgra32(LImageBuffer& image, LProgressSink& progress) 
     const float block[4] = {static_cast<float>(exponent_), 0, 0, 0};
     if (TryKernelPassInPlace(ToneCurveShader(), block, 4, image)) return 0;
   }
-  progress.SetProgress(0);
   int32_t result = 0;
+  CurveRows(image, progress, &result);
+  return result;
+}
+
+bool LToneCurve::CurveRows(LImageBuffer& image, LProgressSink& progress, int32_t* result) const {
+  *result = 0;
+  progress.SetProgress(0);
+  // Every 512 rows: the cancel test, then the fraction done.
   auto rows = [&](int32_t done) {
     if (done % 512 != 0) return true;
     if (progress.IsCancelled()) {
-      result = 1;
+      *result = 1;
       return false;
     }
     progress.SetProgress(static_cast<double>(done) / image.height);
     return true;
   };
-  ChangeRgb(image, [this](int32_t r, int32_t g, int32_t b) { return Rgb8{table_[r], table_[g], table_[b]}; }, rows);
-  return result;
+  return ChangeRgb(image, [this](int32_t r, int32_t g, int32_t b) { return Rgb8{table_[r], table_[g], table_[b]}; },
+                   rows);
 }
 
 int32_t LToneCurve::ApplyToYuv(LImageBuffer& image, LProgressSink& progress) const {
@@ -207,7 +214,7 @@ int32_t LToneCurve::ApplyToYuv(LImageBuffer& image, LProgressSink& progress) con
   for (int32_t y = 0; span.IsValid(); ++y, span.Next()) {
     uint8_t* p = span.current;
     for (int32_t x = 0; x < image.width; ++x, p += step) *p = table[*p];
-    if ((y + 1) % 512 == 1 && y > 0) {
+    if ((y + 1) % 512 == 1) {
       progress.SetProgress(static_cast<double>(y + 1) / image.height);
       if (progress.IsCancelled()) return 1;
     }
@@ -219,19 +226,8 @@ int32_t LToneCurve::Apply(LImageBuffer& image, LProgressSink& progress) const {
   if (!Usable(image)) return 2;
   if (image.format == kPixelBgra32) return ApplyToBgra32(image, progress);
   if (image.format >= kPixelYuy2 && image.format <= kPixelNv12) return ApplyToYuv(image, progress);
-  auto curve = [this](int32_t r, int32_t g, int32_t b) { return Rgb8{table_[r], table_[g], table_[b]}; };
   int32_t result = 0;
-  progress.SetProgress(0);
-  auto rows = [&](int32_t done) {
-    if (done % 512 != 0) return true;
-    if (progress.IsCancelled()) {
-      result = 1;
-      return false;
-    }
-    progress.SetProgress(static_cast<double>(done) / image.height);
-    return true;
-  };
-  if (image.format != kPixelBgrx32 && ChangeRgb(image, curve, rows)) return result;
+  if (image.format != kPixelBgrx32 && CurveRows(image, progress, &result)) return result;
   LImageBuffer copy;
   if (!ToBgra(image, copy)) return 2;
   result = ApplyToBgra32(copy, progress);

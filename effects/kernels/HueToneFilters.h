@@ -41,6 +41,10 @@ class LToneCurve {
   int32_t ApplyToBgra32(LImageBuffer& image, LProgressSink& progress) const;
 
  private:
+  // The table over the rows of a format with a kernel; false (nothing done)
+  // for other formats. result: 0, or 1 when cancelled.
+  bool CurveRows(LImageBuffer& image, LProgressSink& progress, int32_t* result) const;
+
   double exponent_ = 1.7976931348623157e308;
   uint8_t table_[256] = {};
   int32_t builds_ = 0;
