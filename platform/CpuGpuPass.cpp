@@ -259,6 +259,68 @@ bool Shade(uint32_t id, const Inputs& in, float u, float v, int32_t x, int32_t y
       }
       return true;
     }
+    case 2304: {  // fisheye {strength, zoom, W, H}: bilinear, transparent black outside
+      const Plane& p = in.views[0];
+      const float strength = ConstantFloat(in, 0), zoom = ConstantFloat(in, 1);
+      const int32_t w = p.width, h = p.height, hx = w / 2, hy = h / 2;
+      out[0] = out[1] = out[2] = out[3] = 0;
+      if (std::fabs(strength) <= 1.1920929e-7f) {
+        Fetch(p, x, y, out);
+        return true;
+      }
+      const double z = strength / std::sqrt(double(h) * h + double(w) * w);
+      const double e = std::sqrt(double(hy) * hy + double(hx) * hx) * z;
+      const double dy = y - hy, dx = x - hx;
+      double l = std::sqrt((dy * dy + dx * dx) * 0.5) * z;
+      if (strength < 0) l = std::fabs(l) + (e - std::sqrt(std::max(0.0, e * e - l * l))) * 0.5;
+      const double m = l != 0 ? std::atan(l) / l : 1;
+      const double sx = dx * m * zoom + hx, sy = dy * m * zoom + hy;
+      const double x0 = std::floor(sx), x1 = std::ceil(sx), y0 = std::floor(sy), y1 = std::ceil(sy);
+      if (!(x0 >= 0 && x1 < w && y0 >= 0 && y1 < h)) return true;
+      const double ax = x1 == x0 ? 0.5 : x1 - sx, bx = x1 == x0 ? 0.5 : sx - x0;
+      const double ay = y1 == y0 ? 0.5 : y1 - sy, by = y1 == y0 ? 0.5 : sy - y0;
+      float q[4][4];
+      Fetch(p, int32_t(x0), int32_t(y0), q[0]);
+      Fetch(p, int32_t(x1), int32_t(y0), q[1]);
+      Fetch(p, int32_t(x0), int32_t(y1), q[2]);
+      Fetch(p, int32_t(x1), int32_t(y1), q[3]);
+      for (int k = 0; k < 4; ++k) {
+        const double top = std::round(q[0][k] * 255 * ax + q[1][k] * 255 * bx);
+        const double bottom = std::round(q[2][k] * 255 * ax + q[3][k] * 255 * bx);
+        out[k] = static_cast<float>(std::round(top * ay + bottom * by) / 255);
+      }
+      return true;
+    }
+    case 2310: {  // glitch row shifts into a column: shift + 32768 in red (low) and green (high)
+      const int64_t phase = int64_t(ConstantFloat(in, 1)), period = std::max<int64_t>(1, int64_t(ConstantFloat(in, 3)));
+      const int64_t shift = int64_t(ConstantFloat(in, 5)), density = int64_t(ConstantFloat(in, 6));
+      const int64_t hashA = int64_t(ConstantFloat(in, 7)), hashB = int64_t(ConstantFloat(in, 8));
+      const uint64_t t = uint64_t(y) + uint64_t(phase), q = t / uint64_t(period), r = t % uint64_t(period);
+      const int64_t k = int64_t(q % 251), c = (k * 53 + hashA) % 251, d = (k * 73 + hashB) % 251;
+      int64_t value = 0;
+      if ((c * c + 19) % 251 < density && r >= uint64_t(c * period / 512) && r < uint64_t(period - d * period / 512))
+        value = int64_t(std::floor(double(shift * (((d * d + 71) % 251) - 125)) / 128));
+      const int64_t v = std::clamp<int64_t>(value + 32768, 0, 65535);
+      out[0] = float(v & 255) / 255;
+      out[1] = float(v >> 8) / 255;
+      out[2] = 0;
+      out[3] = 1;
+      return true;
+    }
+    case 2311: {  // glitch displacement {W, 1/W, 0, 0, split}: the row's shift from the column
+      const Plane& p = in.views[0];
+      Fetch(in.views[1], 0, std::min(y, std::max(0, in.views[1].height - 1)), s);
+      const int32_t shift = int32_t(std::lround(s[0] * 255)) + (int32_t(std::lround(s[1] * 255)) << 8) - 32768;
+      const int32_t split = int32_t(ConstantFloat(in, 4));
+      auto clampX = [&p](int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, p.width - 1)); };
+      const int32_t i = clampX(int64_t(x) + shift);
+      Fetch(p, i, y, out);
+      Fetch(p, clampX(int64_t(i) + split), y, t);
+      out[0] = t[0];
+      Fetch(p, clampX(int64_t(i) - split), y, t);
+      out[2] = t[2];
+      return true;
+    }
     case 2320: case 2321: {  // cubic taps (offset, weight) after the head; 2321: the chroma pair
       const bool chroma = id == 2321, nv12 = in.views[1].bytes != nullptr;
       const Plane& p = chroma ? in.views[1] : in.views[0];
@@ -385,7 +447,8 @@ bool Finite(const LGpuPassVertex& v) {
 bool LCpuGpuDevice::HasShader(uint32_t id) {
   static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
                                       745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610,
-                                      2300, 2301, 2302, 2303, 2305, 2306, 2307, 2308, 2309, 2320, 2321};
+                                      2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308, 2309, 2310,
+                                      2311, 2320, 2321};
   return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);
 }
 

@@ -6,9 +6,7 @@
 
 namespace {
 
-// Ids of the compiled programs. The CPU device has kernels for the hue mix,
-// tone curve, edges, vignette, blur pairs and 360 view; for the fisheye and
-// glitch passes it has none, so those decline there and the CPU forms run.
+// Ids of the compiled programs; the CPU device has a kernel for each.
 LGpuShaderRef g_hueMix = {2300, 0, -1, 0, 0, -1};
 LGpuShaderRef g_toneCurve = {2301, 0, -1, 722, 721, -1};  // NV12 chroma copied
 LGpuShaderRef g_edges = {2302, 0, -1, 0, 0, -1};

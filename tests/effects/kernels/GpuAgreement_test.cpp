@@ -9,6 +9,7 @@
 #include "effects/BoxGaussianBlur.h"
 #include "effects/kernels/AlphaFeather.h"
 #include "effects/kernels/EffectPixelKernels.h"
+#include "effects/kernels/GlitchBands.h"
 #include "effects/kernels/HueToneFilters.h"
 #include "effects/kernels/IteratedBlur.h"
 #include "effects/kernels/View360.h"
@@ -170,4 +171,49 @@ TEST_F(KernelGpuTest, FeatheringOnTheGpuFollowsTheCpuFeather) {
       EXPECT_EQ(p[0], uint8_t(x * 4));
       if (x < 12 || y < 8) EXPECT_EQ(p[3], 0);
     }
+}
+
+TEST_F(KernelGpuTest, FisheyeAndGlitchFormsAgree) {
+  LImageBuffer source, onGpu, cpuLens, gpuLens;
+  Pattern(source, 33, 21);
+  OnGpu(onGpu, source);
+  LFisheyeSettings settings;
+  settings.strength = 1.5f;
+  settings.zoom = 1.2f;
+  settings.smooth = 1;  // the pass samples bilinearly
+  ASSERT_EQ(ApplyFisheye(settings, gpuLens, onGpu), 0);
+  ASSERT_EQ(ApplyFisheyeCursor(settings, cpuLens, source), 0);
+  EXPECT_LE(LargestDifference(gpuLens, cpuLens), 1);
+  LGlitchParams glitch;
+  glitch.split = 0.3;
+  glitch.density = 0.8;
+  glitch.bandHeight = 0.2;
+  glitch.shiftWidth = 0.3;
+  glitch.frameCounter = 4321;
+  LImageBuffer cpu, gpu;
+  Pattern(cpu, 40, 30);
+  OnGpu(gpu, cpu);
+  ASSERT_TRUE(glitch.ApplyGpu(gpu));
+  ASSERT_EQ(glitch.Apply(cpu), 0);
+  EXPECT_EQ(LargestDifference(gpu, cpu), 0);
+}
+
+TEST_F(KernelGpuTest, ToneCurveOnAnNv12TextureChangesLumaOnly) {
+  LImageBuffer cpu, gpu;
+  cpu.Allocate(LImageFormat(kPixelNv12, 8, 4));
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 8; ++x) cpu.GetBits()[y * cpu.stride0 + x] = uint8_t(x * 30 + y * 5);
+  std::memset(cpu.GetPlane1Bits(), 90, cpu.stride1 * 2);
+  ASSERT_TRUE(CopyImageToGpu(gpu, cpu));
+  LToneCurve curve;
+  curve.SetExponent(2);
+  LSilentProgressSink sink;
+  ASSERT_EQ(curve.ApplyToYuv(gpu, sink), 0);
+  ASSERT_TRUE(gpu.IsOnGpu());
+  ASSERT_EQ(curve.ApplyToYuv(cpu, sink), 0);
+  ASSERT_TRUE(gpu.DownloadFromGpu());
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      EXPECT_NEAR(gpu.GetBits()[y * gpu.stride0 + x], cpu.GetBits()[y * cpu.stride0 + x], 1) << x << "," << y;
+  EXPECT_EQ(gpu.GetPlane1Bits()[0], 90);
 }
