@@ -28,6 +28,11 @@ bool FitImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t 
   return s && s->fit && s->fit(destination, source, width, height);
 }
 
+bool FitImageGpuSmooth(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
+  const LGpuImageScalers* s = gScalers.load();
+  return s && s->fitSmooth && s->fitSmooth(destination, source, width, height);
+}
+
 bool CoverImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
   const LGpuImageScalers* s = gScalers.load();
   return s && s->cover && s->cover(destination, source, width, height);

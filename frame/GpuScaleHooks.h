@@ -18,6 +18,7 @@ struct LGpuImageScalers {
   // source in pixels, the rest transparent.
   bool (*stretch)(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) = nullptr;
   bool (*fit)(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) = nullptr;
+  bool (*fitSmooth)(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) = nullptr;
   bool (*cover)(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) = nullptr;
   bool (*crop)(LImageBuffer& destination, const LImageBuffer& source, const double rect[4]) = nullptr;
 };
@@ -29,5 +30,6 @@ bool ScaleImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_
 bool ScaleImageGpuFast(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool StretchImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool FitImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
+bool FitImageGpuSmooth(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool CoverImageGpu(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool CropToRectGpu(LImageBuffer& destination, const LImageBuffer& source, const double rect[4]);

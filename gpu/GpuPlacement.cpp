@@ -70,6 +70,31 @@ float Cubic(float x) { return 1.5f * x * x * x - 2.5f * x * x + 1; }
 
 }  // namespace
 
+namespace {
+
+// The cubic pass's block: sizes, 1 / weight sum, reciprocals, the mode,
+// the chroma plane's sizes for NV12, then the taps. False for a weight sum
+// of 0.
+bool CubicBlock(LGpuConstants& block, const LImageBuffer& from, int32_t fromSize, int32_t toSize, bool horizontal,
+                float mode) {
+  LCubicTap taps[kCubicTaps];
+  float sum = 0;
+  BuildCubicTaps(taps, &sum, fromSize, toSize, horizontal);
+  if (sum == 0) return false;
+  const float head[8] = {float(from.width), float(from.height), 1 / sum, 0, 1.0f / from.width, 1.0f / from.height,
+                         mode, 0};
+  block.Append(head, sizeof head);
+  if (from.format == kPixelNv12) {
+    const float cw = float((from.width + 1) / 2), ch = float((from.height + 1) / 2);
+    const float chroma[4] = {cw, ch, 1 / cw, 1 / ch};
+    block.Append(chroma, sizeof chroma);
+  }
+  block.Append(taps, sizeof taps);
+  return true;
+}
+
+}  // namespace
+
 void FitRectNdc(double out[4], int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
                 int32_t destinationHeight) {
   const double p = double(sourceHeight) * destinationWidth, q = double(sourceWidth) * destinationHeight;
@@ -155,25 +180,55 @@ bool GpuScaleImage(LImageBuffer& destination, const LImageBuffer& source, int32_
       if (!DrawQuad(to, from, quad, source.format, w, h)) return false;
       continue;
     }
-    LCubicTap taps[kCubicTaps];
-    float sum = 0;
-    BuildCubicTaps(taps, &sum, fromSize, toSize, horizontal);
-    if (sum == 0) return false;
-    const float head[8] = {float(from.width), float(from.height), 1 / sum, 0, 1.0f / from.width, 1.0f / from.height,
-                           0, 0};
     LGpuConstants block;
-    block.Append(head, sizeof head);
-    if (source.format == kPixelNv12) {
-      const float cw = float((from.width + 1) / 2), ch = float((from.height + 1) / 2);
-      const float chroma[4] = {cw, ch, 1 / cw, 1 / ch};
-      block.Append(chroma, sizeof chroma);
-    }
-    block.Append(taps, sizeof taps);
+    if (!CubicBlock(block, from, fromSize, toSize, horizontal, 0)) return false;
     LImageBuffer shape;
     static_cast<LImageFormat&>(shape) = LImageFormat(source.format, w, h);
     if (!RunGpuShader(g_cubic, &block, to, from, shape)) return false;
   }
   return true;
+}
+
+bool GpuFitImageSmooth(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
+  if (!Usable() || !source.IsValid() || (source.format != kPixelBgra32 && source.format != kPixelNv12) ||
+      !SizeUsable(width, height))
+    return false;
+  const double aspect = double(source.width) / source.height;
+  int32_t fw = width, fh = height;
+  if (double(width) / height > aspect)
+    fw = std::max(1, static_cast<int32_t>(std::min(height * aspect + 0.5, 32768.0)));
+  else
+    fh = std::max(1, static_cast<int32_t>(std::min(width / aspect + 0.5, 32768.0)));
+  if (fw >= source.width && fh >= source.height) return Place(destination, source, width, height, false);
+  const int32_t format = source.format;
+  LGpuQuadVertex full[4];
+  FullQuad(full);
+  // Across first, into the fitted width at the source's height.
+  LImageBuffer across;
+  if (fw < source.width) {
+    LGpuConstants block;
+    LImageBuffer shape;
+    static_cast<LImageFormat&>(shape) = LImageFormat(format, fw, source.height);
+    if (!CubicBlock(block, source, source.width, fw, true, 1.0f) || !RunGpuShader(g_cubic, &block, across, source, shape))
+      return false;
+  } else if (!DrawQuad(across, source, full, format, fw, source.height)) {
+    return false;
+  }
+  // Then down, drawn as the fitted quad.
+  float extent[2];
+  FitQuadExtent(source.width, source.height, width, height, false, extent);
+  LGpuQuadVertex quad[4];
+  FullQuad(quad);
+  for (LGpuQuadVertex& v : quad) {
+    v.x *= extent[0];
+    v.y *= extent[1];
+  }
+  if (source.height < height) return DrawQuad(destination, across, quad, format, width, height);
+  LGpuConstants block;
+  LImageBuffer shape;
+  static_cast<LImageFormat&>(shape) = LImageFormat(format, width, height);
+  return CubicBlock(block, across, source.height, height, false, 0) &&
+         RunGpuShaderConst(g_cubic, destination, across, quad, shape, &block, nullptr);
 }
 
 bool GpuStretchImage(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height) {
@@ -216,6 +271,7 @@ const LGpuImageScalers* GpuPlacementScalers() {
     s.smooth = GpuScaleImage;
     s.stretch = GpuStretchImage;
     s.fit = GpuFitImage;
+    s.fitSmooth = GpuFitImageSmooth;
     s.cover = GpuCoverImage;
     s.crop = GpuCropToRect;
     return s;

@@ -36,6 +36,9 @@ void FitQuadExtent(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int
 bool GpuScaleImage(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool GpuStretchImage(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool GpuFitImage(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
+// Fit, filtered when the picture shrinks: cubic across into the fitted
+// width, then down as the fitted quad (formats 0 and 13).
+bool GpuFitImageSmooth(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 bool GpuCoverImage(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height);
 // rect: {left, top, right, bottom} in source pixels; the rest of the frame
 // transparent black.

@@ -119,3 +119,17 @@ TEST_F(PlacementTest, ShrinkingRunsTheCubicPassesAndKeepsAFlatPicture) {
   EXPECT_LE(PixelOf(shrunk, 2, 5) & 0xFF, 2u);
   EXPECT_GE(PixelOf(shrunk, 13, 5) & 0xFF, 238u);
 }
+
+TEST_F(PlacementTest, SmoothFitFiltersAShrinkingPicture) {
+  LImageBuffer flat, fitted, grown;
+  Solid(flat, 48, 30, 0xFF6080A0);
+  ASSERT_TRUE(FitImageGpuSmooth(fitted, flat, 20, 20));
+  EXPECT_EQ(fitted.width, 20);
+  EXPECT_EQ(fitted.height, 20);
+  const uint32_t centre = PixelOf(fitted, 10, 10);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(int((centre >> (8 * k)) & 0xFF), int((0xFF6080A0u >> (8 * k)) & 0xFF), 1);
+  EXPECT_EQ(PixelOf(fitted, 10, 0) >> 24, 0u);  // the band above (12.5 rows of picture)
+  // Growing is one bilinear quad, as the plain fit draws it.
+  ASSERT_TRUE(FitImageGpuSmooth(grown, flat, 96, 96));
+  EXPECT_EQ(PixelOf(grown, 48, 48), 0xFF6080A0u);
+}
