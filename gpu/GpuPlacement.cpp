@@ -15,6 +15,9 @@ namespace {
 // The cubic tap pass; our devices have no program for it, so shrinking
 // declines there and the CPU scalers run.
 LGpuShaderRef g_cubic = {2320, 0, -1, 2321, 0, -1};
+// A BGRA picture over a BGRA or NV12 template.
+LGpuShaderRef g_overBgra = {2340, 0, -1, 0, 0, -1};
+LGpuShaderRef g_overNv12 = {2341, 0, -1, 2342, 0, -1};
 
 bool Usable() {
   ProbeGpuDevices();
@@ -263,6 +266,21 @@ bool GpuCropToRect(LImageBuffer& destination, const LImageBuffer& source, const 
                                   {x(right), y(top), 0, 1, u(right), t(top)},
                                   {x(right), y(bottom), 0, 1, u(right), t(bottom)}};
   return DrawQuad(destination, source, quad, TargetFormat(destination, source, false), source.width, source.height);
+}
+
+bool ConvertBgraImageGpu(LImageBuffer& destination, const LImageBuffer& source, const LImageBuffer& templateImage) {
+  if (!Usable() || !source.IsValid() || source.format != kPixelBgra32 || !templateImage.IsValid() ||
+      (templateImage.format != kPixelBgra32 && templateImage.format != kPixelNv12))
+    return false;
+  LImageBuffer fitted;
+  const LImageBuffer* picture = &source;
+  if (templateImage.width != source.width || templateImage.height != source.height) {
+    // A fresh target starts transparent black, which the bands keep.
+    if (!GpuFitImage(fitted, source, templateImage.width, templateImage.height)) return false;
+    picture = &fitted;
+  }
+  LGpuShaderRef& program = templateImage.format == kPixelNv12 ? g_overNv12 : g_overBgra;
+  return RunGpuShader2(program, destination, *picture, templateImage, templateImage);
 }
 
 const LGpuImageScalers* GpuPlacementScalers() {

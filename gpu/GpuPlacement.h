@@ -44,6 +44,11 @@ bool GpuCoverImage(LImageBuffer& destination, const LImageBuffer& source, int32_
 // transparent black.
 bool GpuCropToRect(LImageBuffer& destination, const LImageBuffer& source, const double rect[4]);
 
+// The BGRA32 source drawn over the template (BGRA32 or NV12, fitted to its
+// size first when the sizes differ) into the destination in the template's
+// format.
+bool ConvertBgraImageGpu(LImageBuffer& destination, const LImageBuffer& source, const LImageBuffer& templateImage);
+
 // The table RegisterGpuHooks registers.
 struct LGpuImageScalers;
 const LGpuImageScalers* GpuPlacementScalers();

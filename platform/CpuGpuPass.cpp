@@ -321,6 +321,58 @@ bool Shade(uint32_t id, const Inputs& in, float u, float v, int32_t x, int32_t y
       out[2] = t[2];
       return true;
     }
+    case 2340: {  // a BGRA picture over a BGRA background, straight alpha
+      Sample(in.views[0], u, v, in.point, s);
+      Sample(in.views[1], u, v, in.point, t);
+      const float a = s[3] + t[3] * (1 - s[3]);
+      for (int k = 0; k < 3; ++k) out[k] = a > 0 ? (s[k] * s[3] + t[k] * t[3] * (1 - s[3])) / a : 0;
+      out[3] = a;
+      return true;
+    }
+    case 2341: case 2342: {  // a BGRA picture over an NV12 background: limited-range luma, then the chroma pair
+      Sample(in.views[0], u, v, in.point, s);
+      const float r = s[0] * 255, g = s[1] * 255, b = s[2] * 255;
+      if (id == 2341) {
+        Sample(in.views[1], u, v, in.point, t);
+        const float y = (263 * r + 516 * g + 100 * b + 16896) / 1024 / 255;
+        out[0] = y * s[3] + t[0] * (1 - s[3]);
+        out[1] = out[2] = 0;
+      } else {
+        Sample(in.views[2], u, v, in.point, t);
+        const float cb = ((450 * b - 298 * g - 152 * r) / 1024 + 128) / 255;
+        const float cr = ((450 * r - 377 * g - 73 * b) / 1024 + 128) / 255;
+        out[0] = cb * s[3] + t[0] * (1 - s[3]);
+        out[1] = cr * s[3] + t[1] * (1 - s[3]);
+        out[2] = 0;
+      }
+      out[3] = 1;
+      return true;
+    }
+    case 2343: {  // a flat picture placed into an equirectangular frame:
+      // {M (4 x 4, rows), left, right, top, bottom}; transparent off the quad.
+      out[0] = out[1] = out[2] = out[3] = 0;
+      const float lon = (u - 0.5f) * 6.2831853f, lat = (v - 0.5f) * 3.14159265f;
+      const float d[3] = {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
+      float m[9];
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[3 * i + j] = ConstantFloat(in, 4 * i + j);
+      // d = p M, so p = d M^-1 by the adjugate over the determinant.
+      const float a[9] = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+                          m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+                          m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+      const float det = m[0] * a[0] + m[1] * a[3] + m[2] * a[6];
+      if (std::fabs(det) < 1e-12f) return true;
+      float p[3];
+      for (int j = 0; j < 3; ++j) p[j] = (d[0] * a[j] + d[1] * a[3 + j] + d[2] * a[6 + j]) / det;
+      if (p[2] <= 0) return true;
+      const float qx = p[0] / p[2], qy = p[1] / p[2];
+      const float left = ConstantFloat(in, 16), right = ConstantFloat(in, 17);
+      const float top = ConstantFloat(in, 18), bottom = ConstantFloat(in, 19);
+      const float su = (qx - left) / (right - left), sv = (qy - top) / (bottom - top);
+      if (!(su >= 0 && su <= 1 && sv >= 0 && sv <= 1)) return true;
+      Sample(in.views[0], su, sv, false, out);
+      return true;
+    }
     case 2320: case 2321: {  // cubic taps (offset, weight) after the head; 2321: the chroma pair
       const bool chroma = id == 2321, nv12 = in.views[1].bytes != nullptr;
       const Plane& p = chroma ? in.views[1] : in.views[0];
@@ -448,7 +500,7 @@ bool LCpuGpuDevice::HasShader(uint32_t id) {
   static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
                                       745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610,
                                       2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308, 2309, 2310,
-                                      2311, 2320, 2321};
+                                      2311, 2320, 2321, 2340, 2341, 2342, 2343};
   return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);
 }
 

@@ -15,6 +15,7 @@ LGpuShaderRef g_fisheye = {2304, 0, -1, 0, 0, -1};
 LGpuShaderRef g_blurs[4] = {{2305, 0, -1, 0, 0, -1}, {2306, 0, -1, 0, 0, -1}, {2307, 0, -1, 0, 0, -1},
                             {2308, 0, -1, 0, 0, -1}};
 LGpuShaderRef g_view360 = {2309, 0, -1, 0, 0, -1};
+LGpuShaderRef g_placement = {2343, 0, -1, 0, 0, -1};
 LGpuShaderRef g_glitchRows = {2310, 0, -1, 0, 0, -1};
 LGpuShaderRef g_glitchShift = {2311, 0, -1, 0, 0, -1};
 
@@ -32,6 +33,7 @@ LGpuShaderRef& VignetteShader() { return g_vignette; }
 LGpuShaderRef& FisheyeShader() { return g_fisheye; }
 LGpuShaderRef& IteratedBlurShader(int32_t which) { return g_blurs[which & 3]; }
 LGpuShaderRef& View360Shader() { return g_view360; }
+LGpuShaderRef& PlacementShader() { return g_placement; }
 LGpuShaderRef& GlitchRowShader() { return g_glitchRows; }
 LGpuShaderRef& GlitchShiftShader() { return g_glitchShift; }
 

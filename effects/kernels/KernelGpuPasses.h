@@ -18,6 +18,7 @@ LGpuShaderRef& VignetteShader();
 LGpuShaderRef& FisheyeShader();
 LGpuShaderRef& IteratedBlurShader(int32_t which);  // 0, 1: frame blur pair; 2, 3: box pair
 LGpuShaderRef& View360Shader();
+LGpuShaderRef& PlacementShader();
 LGpuShaderRef& GlitchRowShader();
 LGpuShaderRef& GlitchShiftShader();
 

@@ -6,7 +6,9 @@
 
 #include "effects/kernels/KernelGpuPasses.h"
 #include "frame/ImageBuffer.h"
+#include "frame/ImageGpu.h"
 #include "frame/PixelCursor.h"
+#include "gpu/GpuPlacement.h"
 
 namespace {
 
@@ -136,4 +138,28 @@ bool Render360ViewCpu(L360ViewRenderer& renderer, LImageBuffer& destination, con
 
 bool Render360View(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source) {
   return Render360ViewGpu(renderer, destination, source) || Render360ViewCpu(renderer, destination, source);
+}
+
+void BuildPlacementMatrix(const L360PlacementRenderer& renderer, float out[9]) {
+  const float s = std::clamp(renderer.scale, 1, 100000) / 100.0f;
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::memcpy(out, identity, sizeof identity);
+  if (renderer.pitch || renderer.yaw) BuildRotationMatrix(-Radians(renderer.pitch), Radians(renderer.yaw), out);
+  // diag(1, 1, s) on the left scales the third row.
+  for (int j = 0; j < 3; ++j) out[6 + j] *= s;
+}
+
+bool RenderPlaceIn360(const L360PlacementRenderer& renderer, LImageBuffer& destination, const LImageBuffer& background,
+                      const LImageBuffer& source) {
+  if (!background.IsValid() || !source.IsValid() || !IsGpuUsable() || source.format != kPixelBgra32) return false;
+  float m[9];
+  BuildPlacementMatrix(renderer, m);
+  LBillboardQuad quad;
+  SetBillboardQuad(quad, source.width, source.height);
+  const float block[20] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1,
+                           quad.corners[0][0], quad.corners[2][0], quad.corners[0][1], quad.corners[1][1]};
+  LImageBuffer placed, shape;
+  static_cast<LImageFormat&>(shape) = LImageFormat(kPixelBgra32, background.width, background.height);
+  return TryKernelPass(PlacementShader(), block, 20, placed, source, shape) &&
+         ConvertBgraImageGpu(destination, placed, background);
 }

@@ -18,6 +18,12 @@ struct L360ViewRenderer {
   int32_t mapKey[6] = {};
 };
 
+struct L360PlacementRenderer {
+  int32_t pitch = 0;  // degrees
+  int32_t yaw = 0;
+  int32_t scale = 100;  // percent; 100 leaves the picture's distance as it is
+};
+
 struct LBillboardQuad {
   int32_t width = 0;
   int32_t height = 0;
@@ -39,3 +45,13 @@ bool Render360ViewGpu(const L360ViewRenderer& renderer, LImageBuffer& destinatio
 bool Render360ViewCpu(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source);
 // The preview's slot: the GPU form, else the CPU form.
 bool Render360View(L360ViewRenderer& renderer, LImageBuffer& destination, const LImageBuffer& source);
+
+// The transform of the placement: diag(1, 1, scale / 100) x the rotation of
+// (-pitch, yaw), either part left out where it is the identity; 3 x 3 rows.
+void BuildPlacementMatrix(const L360PlacementRenderer& renderer, float out[9]);
+// The flat source as a rectangle seen in the renderer's direction, over the
+// background, into the destination in the background's format (BGRA32 or
+// NV12). There is no CPU form: false when the GPU cannot do it, and the
+// caller shows the background unchanged.
+bool RenderPlaceIn360(const L360PlacementRenderer& renderer, LImageBuffer& destination, const LImageBuffer& background,
+                      const LImageBuffer& source);

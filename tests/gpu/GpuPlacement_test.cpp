@@ -133,3 +133,15 @@ TEST_F(PlacementTest, SmoothFitFiltersAShrinkingPicture) {
   ASSERT_TRUE(FitImageGpuSmooth(grown, flat, 96, 96));
   EXPECT_EQ(PixelOf(grown, 48, 48), 0xFF6080A0u);
 }
+
+TEST_F(PlacementTest, ConvertBgraFitsThePictureOverItsTemplate) {
+  LImageBuffer picture, background, out, rgb;
+  Solid(picture, 16, 8, 0xFFF00000);
+  Solid(background, 8, 8, 0xFF0000C0);
+  ASSERT_TRUE(ConvertBgraImageGpu(out, picture, background));
+  EXPECT_EQ(out.width, 8);
+  EXPECT_EQ(PixelOf(out, 4, 4), 0xFFF00000u);
+  EXPECT_EQ(PixelOf(out, 4, 0), 0xFF0000C0u);  // the band shows the template
+  rgb.Allocate(LImageFormat(kPixelRgb24, 4, 4));
+  EXPECT_FALSE(ConvertBgraImageGpu(out, rgb, background));
+}

@@ -217,3 +217,40 @@ TEST_F(KernelGpuTest, ToneCurveOnAnNv12TextureChangesLumaOnly) {
       EXPECT_NEAR(gpu.GetBits()[y * gpu.stride0 + x], cpu.GetBits()[y * cpu.stride0 + x], 1) << x << "," << y;
   EXPECT_EQ(gpu.GetPlane1Bits()[0], 90);
 }
+
+TEST_F(KernelGpuTest, PlacementPutsTheFlatPictureInTheViewDirection) {
+  LImageBuffer background, flat;
+  kernel_test::MakeImage(background, kPixelBgra32, 64, 32, [](int32_t, int32_t, uint8_t* p) {
+    p[0] = 200, p[1] = 0, p[2] = 0, p[3] = 255;
+  });
+  kernel_test::MakeImage(flat, kPixelBgra32, 16, 9, [](int32_t, int32_t, uint8_t* p) {
+    p[0] = 0, p[1] = 0, p[2] = 250, p[3] = 255;
+  });
+  L360PlacementRenderer renderer;
+  LImageBuffer out;
+  ASSERT_TRUE(RenderPlaceIn360(renderer, out, background, flat));
+  ASSERT_TRUE(out.DownloadFromGpu());
+  ASSERT_EQ(out.format, kPixelBgra32);
+  auto red = [&out](int32_t x, int32_t y) { return out.GetBits()[y * out.stride0 + 4 * x + 2]; };
+  EXPECT_EQ(red(32, 16), 250);  // straight ahead: the picture
+  EXPECT_EQ(red(0, 16), 0);     // behind: the background
+  EXPECT_EQ(red(32, 1), 0);
+  // Turned a quarter to the side, the picture moves a quarter of the width.
+  renderer.yaw = 90;
+  LImageBuffer turned;
+  ASSERT_TRUE(RenderPlaceIn360(renderer, turned, background, flat));
+  ASSERT_TRUE(turned.DownloadFromGpu());
+  EXPECT_EQ(turned.GetBits()[16 * turned.stride0 + 4 * 32 + 2], 0);
+  const bool right = turned.GetBits()[16 * turned.stride0 + 4 * 48 + 2] == 250;
+  const bool left = turned.GetBits()[16 * turned.stride0 + 4 * 16 + 2] == 250;
+  EXPECT_TRUE(right != left);
+  // Over an NV12 background the picture's luma lands in the middle.
+  LImageBuffer nv12, mixed;
+  nv12.Allocate(LImageFormat(kPixelNv12, 64, 32));
+  nv12.Clear();
+  ASSERT_TRUE(RenderPlaceIn360(L360PlacementRenderer{}, mixed, nv12, flat));
+  ASSERT_TRUE(mixed.DownloadFromGpu());
+  ASSERT_EQ(mixed.format, kPixelNv12);
+  EXPECT_NEAR(mixed.GetBits()[16 * mixed.stride0 + 32], (263 * 250 + 16896) >> 10, 1);
+  EXPECT_EQ(mixed.GetBits()[16 * mixed.stride0 + 2], 16);
+}

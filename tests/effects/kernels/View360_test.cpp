@@ -54,3 +54,17 @@ TEST(View360, BillboardQuadAndRotation) {
   BuildRotationMatrix(0, 0, m);
   for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(m[k], k % 4 == 0 ? 1 : 0);
 }
+
+TEST(View360, PlacementMatrixAndNoCpuForm) {
+  L360PlacementRenderer renderer;
+  float m[9];
+  BuildPlacementMatrix(renderer, m);
+  for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(m[k], k % 4 == 0 ? 1 : 0);
+  renderer.scale = 200;
+  BuildPlacementMatrix(renderer, m);
+  EXPECT_FLOAT_EQ(m[8], 2);
+  LImageBuffer background, flat, out;
+  MakeImage(background, kPixelBgra32, 8, 4, [](int32_t, int32_t, uint8_t* p) { p[3] = 255; });
+  MakeImage(flat, kPixelBgra32, 4, 4, [](int32_t, int32_t, uint8_t* p) { p[3] = 255; });
+  EXPECT_FALSE(RenderPlaceIn360(renderer, out, background, flat));
+}
