@@ -56,20 +56,27 @@ bool DrawQuad(LImageBuffer& destination, const LImageBuffer& source, const LGpuQ
   return TransformColoursGpu(destination, source, quad, shape);
 }
 
+// The full quad narrowed (fit) or widened (cover) to the source's shape.
+void PlacedQuad(const LImageBuffer& source, int32_t width, int32_t height, bool cover, LGpuQuadVertex quad[4]);
+
 bool Place(LImageBuffer& destination, const LImageBuffer& source, int32_t width, int32_t height, bool cover) {
   if (!Usable() || !PlacementSource(source) || !SizeUsable(width, height)) return false;
-  float extent[2];
-  FitQuadExtent(source.width, source.height, width, height, cover, extent);
   LGpuQuadVertex quad[4];
-  FullQuad(quad);
-  for (LGpuQuadVertex& v : quad) {
-    v.x *= extent[0];
-    v.y *= extent[1];
-  }
+  PlacedQuad(source, width, height, cover, quad);
   return DrawQuad(destination, source, quad, TargetFormat(destination, source, !cover), width, height);
 }
 
 float Cubic(float x) { return 1.5f * x * x * x - 2.5f * x * x + 1; }
+
+void PlacedQuad(const LImageBuffer& source, int32_t width, int32_t height, bool cover, LGpuQuadVertex quad[4]) {
+  float extent[2];
+  FitQuadExtent(source.width, source.height, width, height, cover, extent);
+  FullQuad(quad);
+  for (int k = 0; k < 4; ++k) {
+    quad[k].x *= extent[0];
+    quad[k].y *= extent[1];
+  }
+}
 
 }  // namespace
 
@@ -218,14 +225,8 @@ bool GpuFitImageSmooth(LImageBuffer& destination, const LImageBuffer& source, in
     return false;
   }
   // Then down, drawn as the fitted quad.
-  float extent[2];
-  FitQuadExtent(source.width, source.height, width, height, false, extent);
   LGpuQuadVertex quad[4];
-  FullQuad(quad);
-  for (LGpuQuadVertex& v : quad) {
-    v.x *= extent[0];
-    v.y *= extent[1];
-  }
+  PlacedQuad(source, width, height, false, quad);
   if (source.height < height) return DrawQuad(destination, across, quad, format, width, height);
   LGpuConstants block;
   LImageBuffer shape;
