@@ -373,6 +373,38 @@ bool Shade(uint32_t id, const Inputs& in, float u, float v, int32_t x, int32_t y
       Sample(in.views[0], su, sv, false, out);
       return true;
     }
+    case 2330: {  // tiles over (frame, tile means, relief map): pass 1 draws, pass 0 copies
+      Fetch(in.views[0], x, y, out);
+      if (ConstantFloat(in, 7) == 0) return true;
+      const int32_t tw = int32_t(ConstantFloat(in, 2)), th = int32_t(ConstantFloat(in, 3));
+      const int32_t columns = int32_t(ConstantFloat(in, 4)), rows = int32_t(ConstantFloat(in, 5));
+      const int32_t step = std::max(1, int32_t(ConstantFloat(in, 6)));
+      const float alpha = out[3];
+      auto byte = [](float f) { return int32_t(std::lround(f * 255)); };
+      int32_t colour[3] = {128, 128, 128};
+      // Tiles are drawn row by row; a later row's face or bevel covers an
+      // earlier one's, and joints (relief alpha 0) leave what lies below.
+      for (int32_t r = std::max(0, (y - th) / step); r <= y / step + 1 && r < rows; ++r) {
+        const int32_t ty = step * (r - 1), tx0 = r % 2 == 0 ? -(tw / 2) : 0;
+        if (y < ty || y >= ty + th || x < tx0) continue;
+        const int32_t c = (x - tx0) / tw;
+        if (c >= columns) continue;
+        float relief[4], mean[4];
+        Fetch(in.views[2], x - (tx0 + c * tw), y - ty, relief);
+        const int32_t a = byte(relief[3]), v = byte(relief[0]);
+        if (a == 0) continue;
+        Fetch(in.views[1], c, r, mean);
+        for (int k = 0; k < 3; ++k) {
+          const int32_t m = byte(mean[k]);
+          colour[k] = a == 1 ? (((v - 255) * 127 / 128 - 1) & 0xFF)
+                      : m < 128 ? (m * v) >> 7
+                                : 255 - (((255 - m) * (255 - v)) >> 7);
+        }
+      }
+      for (int k = 0; k < 3; ++k) out[k] = colour[k] / 255.0f;
+      out[3] = alpha;
+      return true;
+    }
     case 2320: case 2321: {  // cubic taps (offset, weight) after the head; 2321: the chroma pair
       const bool chroma = id == 2321, nv12 = in.views[1].bytes != nullptr;
       const Plane& p = chroma ? in.views[1] : in.views[0];
@@ -500,7 +532,7 @@ bool LCpuGpuDevice::HasShader(uint32_t id) {
   static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
                                       745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610,
                                       2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308, 2309, 2310,
-                                      2311, 2320, 2321, 2340, 2341, 2342, 2343};
+                                      2311, 2320, 2321, 2330, 2340, 2341, 2342, 2343};
   return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);
 }
 

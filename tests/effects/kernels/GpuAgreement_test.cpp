@@ -11,6 +11,7 @@
 #include "effects/kernels/EffectPixelKernels.h"
 #include "effects/kernels/GlitchBands.h"
 #include "effects/kernels/HueToneFilters.h"
+#include "effects/kernels/TilesRenderer.h"
 #include "effects/kernels/IteratedBlur.h"
 #include "effects/kernels/View360.h"
 #include "tests/gpu/GpuImageSupport.h"
@@ -253,4 +254,21 @@ TEST_F(KernelGpuTest, PlacementPutsTheFlatPictureInTheViewDirection) {
   ASSERT_EQ(mixed.format, kPixelNv12);
   EXPECT_NEAR(mixed.GetBits()[16 * mixed.stride0 + 32], (263 * 250 + 16896) >> 10, 1);
   EXPECT_EQ(mixed.GetBits()[16 * mixed.stride0 + 2], 16);
+}
+
+TEST_F(KernelGpuTest, TilesFormsAgree) {
+  for (int32_t shape : {0, 1}) {
+    LImageBuffer cpu, gpu;
+    Pattern(cpu, 50, 36);
+    OnGpu(gpu, cpu);
+    LTilesRenderer renderer;
+    renderer.tileCount = 3;
+    renderer.bevelFraction = 0.12f;
+    renderer.shape = shape;
+    LSilentProgressSink sink;
+    ASSERT_TRUE(RenderTilesGpu(renderer, sink, gpu)) << shape;
+    ASSERT_EQ(RenderTilesCpu(renderer, sink, cpu), 0);
+    EXPECT_EQ(LargestDifference(gpu, cpu), 0) << shape;
+    EXPECT_EQ(renderer.cachedBevel, shape ? 3 : 1);  // the relief map is kept for the next frame
+  }
 }
