@@ -15,6 +15,7 @@ extern "C" {
 #include <random>
 #include <string>
 
+#include "FilterChain.h"
 #include "base/SilentProgressSink.h"
 #include "effects/CurveRows.h"
 #include "effects/CurveTable.h"
@@ -89,18 +90,11 @@ std::string WriteCube(const Curves& c) {
 
 // Runs one FFmpeg filter over a 1080p BGRA noise frame per iteration.
 void BenchFfmpegFilter1080p(benchmark::State& state, const char* filter, const std::string& args, int threads) {
-  AVFilterGraph* graph = avfilter_graph_alloc();
-  graph->nb_threads = threads;
-  AVFilterContext *source = nullptr, *node = nullptr, *sink = nullptr;
-  std::string sourceArgs = "video_size=1920x1080:pix_fmt=bgra:time_base=1/25:pixel_aspect=1/1";
-  if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr,
-                                   graph) < 0 ||
-      avfilter_graph_create_filter(&node, avfilter_get_by_name(filter), "node", args.c_str(), nullptr, graph) < 0 ||
-      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0 ||
-      avfilter_link(source, 0, node, 0) < 0 || avfilter_link(node, 0, sink, 0) < 0 ||
-      avfilter_graph_config(graph, nullptr) < 0) {
+  AVFilterContext *source = nullptr, *sink = nullptr;
+  AVFilterGraph* graph = MakeFilterChain("video_size=1920x1080:pix_fmt=bgra:time_base=1/25:pixel_aspect=1/1", filter,
+                                         args, threads, &source, &sink);
+  if (!graph) {
     state.SkipWithError("the FFmpeg graph could not be built");
-    avfilter_graph_free(&graph);
     return;
   }
   AVFrame* in = av_frame_alloc();

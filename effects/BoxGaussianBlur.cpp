@@ -12,6 +12,7 @@
 #endif
 
 #include "base/ProgressSink.h"
+#include "effects/kernels/IteratedBlur.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 
@@ -395,6 +396,11 @@ void SharpenRowBoxGaussian(LGaussianBoxKernel& kernel, const uint8_t* source, ui
 int32_t BlurFrame32(LGaussianBoxKernel& kernel, LProgressSink& sink, LImageBuffer& destination,
                     const LImageBuffer& source) {
   if (!source.IsValid() || source.format != kPixelBgra32 || !std::isfinite(kernel.radius)) return 2;
+  // Blurs try the iterated GPU passes first; 2 leaves the source for the CPU.
+  if (kernel.radius < 0 && &destination != &source) {
+    const int32_t r = BlurImageGpuIterated(sink, destination, source, static_cast<float>(-kernel.radius));
+    if (r != 2) return r;
+  }
   LImageBuffer downloaded;
   const LImageBuffer* from = &source;
   if (source.IsOnGpu()) {
@@ -444,3 +450,34 @@ int32_t BlurFrame32(LGaussianBoxKernel& kernel, LProgressSink& sink, LImageBuffe
   return BlurColumns<uint32_t>(kernel, sink, destination, sharpen, g);
 }
 
+
+namespace {
+
+// A BGR24 row widened to four bytes a pixel, filtered by the 32-bit line,
+// and narrowed back.
+template <typename Filter>
+void FilterRowBgr24(const uint8_t* source, uint8_t* destination, int32_t count, Filter filter) {
+  if (count <= 0) return;
+  thread_local std::vector<uint8_t> wide, out;
+  wide.resize(static_cast<size_t>(count) * 4);
+  out.resize(static_cast<size_t>(count) * 4);
+  for (int32_t i = 0; i < count; ++i) {
+    std::memcpy(&wide[4 * static_cast<size_t>(i)], source + 3 * static_cast<size_t>(i), 3);
+    wide[4 * static_cast<size_t>(i) + 3] = 255;
+  }
+  filter(wide.data(), out.data(), count);
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(destination + 3 * static_cast<size_t>(i), &out[4 * static_cast<size_t>(i)], 3);
+}
+
+}  // namespace
+
+void LGaussianBoxKernel::BlurRowBgr24(const uint8_t* source, uint8_t* destination, int32_t count) {
+  FilterRowBgr24(source, destination, count,
+                 [this](const uint8_t* in, uint8_t* out, int32_t n) { BlurRowBoxGaussian(*this, in, out, n); });
+}
+
+void LGaussianBoxKernel::SharpenRowBgr24(const uint8_t* source, uint8_t* destination, int32_t count) {
+  FilterRowBgr24(source, destination, count,
+                 [this](const uint8_t* in, uint8_t* out, int32_t n) { SharpenRowBoxGaussian(*this, in, out, n); });
+}

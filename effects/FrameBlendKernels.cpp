@@ -31,12 +31,12 @@ void BlendRows(uint8_t* d, uint64_t ds, const uint8_t* a, uint64_t as, const uin
   }
 }
 
-int BlendPacked(LImageBuffer& d, const LImageBuffer& a, const LImageBuffer& b, float w) {
+int BlendPacked(LImageBuffer& d, const LImageBuffer& a, const LImageBuffer& b, float w, int32_t pixelBytes) {
   const uint8_t* pa = SourcePlane(a, 0);
   const uint8_t* pb = SourcePlane(b, 0);
   uint8_t* pd = d.GetBits();
   if (!pa || !pb || !pd) return 2;
-  uint64_t n = static_cast<uint64_t>(d.width) * (d.format == kPixelBgr24 ? 3 : 4);
+  uint64_t n = static_cast<uint64_t>(d.width) * pixelBytes;
   BlendRows(pd, d.stride0, pa, a.stride0, pb, b.stride0, d.height, n, w);
   return 0;
 }
@@ -101,7 +101,7 @@ int BlendFrames(LImageBuffer& destination, const LImageBuffer& first, const LIma
     case kPixelBgra32:
     case kPixelBgr24:
       if (!PrepareKernelDestination(destination, first)) return 2;
-      return BlendPacked(destination, first, second, weight);
+      return BlendPacked(destination, first, second, weight, first.format == kPixelBgr24 ? 3 : 4);
     case kPixelRgb565:
       if (!PrepareKernelDestination(destination, first)) return 2;
       return BlendRgb565(destination, first, second, weight);
@@ -117,7 +117,14 @@ int BlendFrames(LImageBuffer& destination, const LImageBuffer& first, const LIma
   if (!a.IsValid() || !b.IsValid() || !a.ConvertFrom(first) || !b.ConvertFrom(second)) return 2;
   destination.Allocate(LImageFormat(kPixelBgra32, destination.width, destination.height));
   if (!PrepareKernelDestination(destination, a)) return 2;
-  return BlendPacked(destination, a, b, weight);
+  return BlendPacked(destination, a, b, weight, 4);
+}
+
+int BlendPackedFrames(LImageBuffer& destination, const LImageBuffer& first, const LImageBuffer& second, float weight,
+                      int32_t pixelBytes) {
+  if (!SameFrameShape(first, second) || !WeightUsable(weight) || pixelBytes < 1 || pixelBytes > 4) return 2;
+  if (!PrepareKernelDestination(destination, first)) return 2;
+  return BlendPacked(destination, first, second, weight, pixelBytes);
 }
 
 int FadeFrameAlpha(LImageBuffer& destination, const LImageBuffer& source, float weight) {

@@ -13,6 +13,10 @@ struct LImageBuffer;
 // BGRA32 destination. The three buffers must share format and size (an
 // unallocated destination of that format is allocated) and 0 <= weight <= 1.
 int BlendFrames(LImageBuffer& destination, const LImageBuffer& first, const LImageBuffer& second, float weight);
+// Packed pixels of pixelBytes bytes mixed byte by byte in the frames' own
+// format, whatever it is (alpha included); 2 as BlendFrames.
+int BlendPackedFrames(LImageBuffer& destination, const LImageBuffer& first, const LImageBuffer& second, float weight,
+                      int32_t pixelBytes);
 // The I420 member of BlendFrames: luma and both chroma planes.
 int BlendI420Frames(LImageBuffer& destination, const LImageBuffer& first, const LImageBuffer& second,
                     float weight);

@@ -13,6 +13,13 @@ struct LGaussianBoxKernel {
   int32_t radii[kMaxGaussianBoxes] = {};  // half-widths, rising
   int32_t sums[3][kMaxGaussianBoxes] = {};  // running values of a pass
   int32_t tapWeights[kMaxGaussianBoxes] = {};  // weight of one sample of box k
+
+  // One row of count BGR24 pixels (the transitions' 24-bit frames): the
+  // blur, and the sharpen clamp(2 x source - blurred, 0, 255). Boxes cut
+  // off by a row end are renormalised over the pixels that exist.
+  // Defined with the 32-bit line filter (BoxGaussianBlur.cpp).
+  void BlurRowBgr24(const uint8_t* source, uint8_t* destination, int32_t count);
+  void SharpenRowBgr24(const uint8_t* source, uint8_t* destination, int32_t count);
 };
 
 // Builds the kernel for |radius| (sigma = |radius| / 3); fiftyBoxes asks

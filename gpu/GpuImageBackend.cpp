@@ -8,6 +8,7 @@
 
 #include "app/GpuProbe.h"
 #include "frame/ConvertBgraToYuv.h"
+#include "frame/GpuScaleHooks.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGpuConvert.h"
@@ -16,6 +17,7 @@
 #include "gpu/GpuCapabilities.h"
 #include "gpu/GpuDevice.h"
 #include "gpu/GpuHooks.h"
+#include "gpu/GpuPlacement.h"
 #include "gpu/GpuTexture.h"
 #include "gpu/GpuTextureUpload.h"
 
@@ -145,4 +147,5 @@ void RegisterGpuHooks() {
   SetImageGpuBackend(&g_backend);
   SetImageGpuConverter(&g_backend);
   SetGpuServices(&kAppServices);
+  SetGpuImageScalers(GpuPlacementScalers());
 }
