@@ -150,7 +150,7 @@ void LJobQueue::HandOverLocked(PrQThread* worker, LQueuedJob* job) {
   // Every cancel of a job in hand is signalled under this lock or while the
   // job's key is visible, never in between.
   if (worker->cancelRaised.exchange(false, std::memory_order_acq_rel)) PlatformResetEvent(worker->cancelEvent);
-  worker->lastResult.store(2, std::memory_order_release);
+  worker->lastResult.store(LJobResult::kFailed, std::memory_order_release);
   worker->currentJob = job;
   // The worker cleared its key after its last job.
   if (job->queuedKey) {

@@ -22,7 +22,7 @@ class LWorkRunner final : public LThread {
 
   void Run() override {
     LNotifyProxySink sink(this, window);
-    int32_t r = 2;
+    LJobResult r = LJobResult::kFailed;
     work(&r, &sink, argument);
     result.store(r, std::memory_order_relaxed);
     PlatformSetEvent(done);
@@ -32,7 +32,7 @@ class LWorkRunner final : public LThread {
   void* argument;
   PlatformTarget window = 0;
   PlatformHandle done = PlatformCreateEvent(true, false);
-  std::atomic<int32_t> result{2};
+  std::atomic<LJobResult> result{LJobResult::kFailed};
 };
 
 // Replays the worker's reports on the caller's sink, on the caller's thread.
@@ -52,8 +52,8 @@ class LReportReplay final : public LQueuedNotifyDataHandler {
 
 }  // namespace
 
-void RunOnWorkerThread(int32_t* result, LProgressSink* sink, LWorkFunction work, void* argument) {
-  int32_t r = 2;
+void RunOnWorkerThread(LJobResult* result, LProgressSink* sink, LWorkFunction work, void* argument) {
+  LJobResult r = LJobResult::kFailed;
   {
     // Destroyed in reverse: the window goes before the worker is waited for.
     LWorkRunner worker(work, argument);
@@ -68,7 +68,7 @@ void RunOnWorkerThread(int32_t* result, LProgressSink* sink, LWorkFunction work,
           sink->IsCancelled();  // pumps the caller's messages
           PlatformSleep(kStopPollMs);
         }
-        r = 1;
+        r = LJobResult::kCancelled;
       } else {
         // The reports the work posted before it returned (a last error
         // among them) still reach the caller.

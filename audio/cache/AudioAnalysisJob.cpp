@@ -198,7 +198,7 @@ void LAudioAnalysisQueue::Forget(LAudioAnalysisJob* job) {
   running_.erase(std::remove(running_.begin(), running_.end(), job), running_.end());
 }
 
-int32_t LAudioAnalysisQueue::RunTracked(const LJobRun& run) {
+LJobResult LAudioAnalysisQueue::RunTracked(const LJobRun& run) {
   auto* queue = static_cast<LAudioAnalysisQueue*>(run.context);
   auto* job = static_cast<LAudioAnalysisJob*>(run.job);
   {
@@ -209,17 +209,17 @@ int32_t LAudioAnalysisQueue::RunTracked(const LJobRun& run) {
   return queue->inner_(run);
 }
 
-int32_t RunAudioAnalysisTask(const LJobRun& run) {
+LJobResult RunAudioAnalysisTask(const LJobRun& run) {
   auto* job = static_cast<LAudioAnalysisJob*>(run.job);
-  if (!job->force && !job->segments.empty()) return 0;
-  if (!job->force && job->path[0] && job->LoadCachedInfo()) return 0;
+  if (!job->force && !job->segments.empty()) return LJobResult::kDone;
+  if (!job->force && job->path[0] && job->LoadCachedInfo()) return LJobResult::kDone;
   LAudioSourceRef source = OpenSource(*job);
-  if (!source.get() || source->state != kAudioStateUsable) return 2;
+  if (!source.get() || source->state != kAudioStateUsable) return LJobResult::kFailed;
   int64_t time = 0;
   int64_t size = 0;
   bool fromFile = job->path[0] && GetSourceFileIdentity(job->path, &time, &size);
   uint16_t id = AllocAudioCacheId();
-  if (id == kAudioCacheNoId) return 2;
+  if (id == kAudioCacheNoId) return LJobResult::kFailed;
   int64_t frames = 0;
   int32_t status = ProcessAudioIntoCache(run.sink, source, id, &frames);
   if (status == 0) {
@@ -235,5 +235,6 @@ int32_t RunAudioAnalysisTask(const LJobRun& run) {
     if (run.sink) run.sink->SetProgress(1.0);
   }
   ReleaseAudioCacheId(id);
-  return status;
+  // The decode reports in the same values.
+  return static_cast<LJobResult>(status);
 }

@@ -81,7 +81,7 @@ class LAudioAnalysisQueue : public LJobQueue {
   bool AcceptJob(LQueuedJob* job) override;
 
  private:
-  static int32_t RunTracked(const LJobRun& run);
+  static LJobResult RunTracked(const LJobRun& run);
   void AddExtraOwnerLocked(const void* clip, const void* extra);
   void Forget(LAudioAnalysisJob* job);
   friend class LAudioAnalysisJob;
@@ -104,5 +104,5 @@ void SetAnalysisSourceOpener(LAnalysisSourceOpener opener);
 
 // The task: nothing when the job has segments (and is not forced), else the
 // cached entry, else the source decoded into a new entry with its identity
-// stored. 0 done, 1 cancelled, 2 failed.
-int32_t RunAudioAnalysisTask(const LJobRun& run);
+// stored.
+LJobResult RunAudioAnalysisTask(const LJobRun& run);

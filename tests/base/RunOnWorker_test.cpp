@@ -37,18 +37,18 @@ class PumpingSink : public RecordingSink {
   bool onCallerThread = true;
 };
 
-void ReportAndFail(int32_t* result, LProgressSink* sink, void*) {
+void ReportAndFail(LJobResult* result, LProgressSink* sink, void*) {
   sink->SetText(u"step", 1);
   sink->SetProgress(0.5);
   sink->ShowError(u"cannot write the file");
-  *result = 2;
+  *result = LJobResult::kFailed;
 }
 
 TEST(RunOnWorkerThread, ReportsReachTheCallersSinkOnItsThreadUpToTheLastOne) {
   PumpingSink sink;
-  int32_t result = -1;
+  LJobResult result = LJobResult::kDone;
   RunOnWorkerThread(&result, &sink, ReportAndFail, nullptr);
-  EXPECT_EQ(result, 2);
+  EXPECT_EQ(result, LJobResult::kFailed);
   ASSERT_EQ(sink.texts.size(), 1u);
   EXPECT_EQ(sink.texts[0], (std::pair<std::u16string, int32_t>{u"step", 1}));
   EXPECT_TRUE(sink.onCallerThread);
@@ -66,13 +66,13 @@ struct StubbornWork {
     PlatformCloseHandle(release);
   }
   // Never looks at its sink until it is let go.
-  static void Run(int32_t* result, LProgressSink* sink, void* argument) {
+  static void Run(LJobResult* result, LProgressSink* sink, void* argument) {
     auto* self = static_cast<StubbornWork*>(argument);
     PlatformSetEvent(self->started);
     PlatformWaitForHandle(self->release, kPlatformInfinite);
     sink->SetText(u"late report", 0);
     self->finished = true;
-    *result = 0;
+    *result = LJobResult::kDone;
   }
 };
 
@@ -86,9 +86,9 @@ TEST(RunOnWorkerThread, ACancelledCallerShowsTheWaitingLineAndReturnsOnceTheWork
     // Let the work go only after the caller has kept pumping for a while.
     if (waitingShown && ++waitingPumps == 3) PlatformSetEvent(work.release);
   };
-  int32_t result = -1;
+  LJobResult result = LJobResult::kDone;
   RunOnWorkerThread(&result, &sink, StubbornWork::Run, &work);
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, LJobResult::kCancelled);
   EXPECT_TRUE(work.finished);
   EXPECT_GE(waitingPumps, 3);
   ASSERT_EQ(sink.texts.size(), 1u);
@@ -97,9 +97,9 @@ TEST(RunOnWorkerThread, ACancelledCallerShowsTheWaitingLineAndReturnsOnceTheWork
 
 TEST(RunOnWorkerThread, WithoutWorkTheResultIsFailure) {
   PumpingSink sink;
-  int32_t result = -1;
+  LJobResult result = LJobResult::kDone;
   RunOnWorkerThread(&result, &sink, nullptr, nullptr);
-  EXPECT_EQ(result, 2);
+  EXPECT_EQ(result, LJobResult::kFailed);
 }
 
 }  // namespace
