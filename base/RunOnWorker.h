@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/HandOff.h"
 #include "base/JobResults.h"
 
 class LProgressSink;
@@ -19,3 +20,8 @@ using LWorkFunction = void (*)(LJobResult* result, LProgressSink* sink, void* ar
 // returns only once the work has returned); failed when no thread could be
 // started.
 void RunOnWorkerThread(LJobResult* result, LProgressSink* sink, LWorkFunction work, void* argument);
+
+// The same with typed work: it receives the worker's sink and returns its
+// result; what it needs it carries itself (moved in, never copied).
+using LWorkerWork = LUniqueFunction<LJobResult(LProgressSink&)>;
+[[nodiscard]] LJobResult RunOnWorkerThread(LProgressSink* sink, LWorkerWork work);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "HandBack.h"
@@ -31,8 +32,10 @@ class PumpingSink : public RecordingSink {
   void SetText(const char16_t* text, int32_t line) override {
     RecordingSink::SetText(text, line);
     onCallerThread = onCallerThread && PlatformCurrentThreadId() == caller;
+    if (onText) onText(text);
   }
   std::function<void(PumpingSink&)> onPump;
+  std::function<void(const std::u16string&)> onText;
   uint32_t caller = PlatformCurrentThreadId();
   bool onCallerThread = true;
 };
@@ -76,21 +79,28 @@ struct StubbornWork {
   }
 };
 
-TEST(RunOnWorkerThread, ACancelledCallerShowsTheWaitingLineAndReturnsOnceTheWorkHasEnded) {
+TEST(RunOnWorkerThread, ACancelledCallerShowsTheWaitingLinePumpsItsMessagesAndReturnsOnceTheWorkHasEnded) {
   StubbornWork work;
   PumpingSink sink;
-  int waitingPumps = 0;
   sink.onPump = [&](PumpingSink& s) {
     if (PlatformIsEventSet(work.started)) s.cancelled = true;
-    bool waitingShown = !s.texts.empty() && s.texts.back().first == u"Waiting for the process to stop";
-    // Let the work go only after the caller has kept pumping for a while.
-    if (waitingShown && ++waitingPumps == 3) PlatformSetEvent(work.release);
+  };
+  // Once the waiting line shows, a message for the caller lets the work go:
+  // the call returns only if the caller pumps its messages while it waits.
+  LTaskInbox inbox;
+  bool releasedByMessage = false;
+  sink.onText = [&](const std::u16string& text) {
+    if (text != u"Waiting for the process to stop") return;
+    ASSERT_TRUE(PostTask(inbox.Target(), [&] {
+      releasedByMessage = true;
+      PlatformSetEvent(work.release);
+    }));
   };
   LJobResult result = LJobResult::kDone;
   RunOnWorkerThread(&result, &sink, StubbornWork::Run, &work);
   EXPECT_EQ(result, LJobResult::kCancelled);
   EXPECT_TRUE(work.finished);
-  EXPECT_GE(waitingPumps, 3);
+  EXPECT_TRUE(releasedByMessage);
   ASSERT_EQ(sink.texts.size(), 1u);
   EXPECT_EQ(sink.texts[0], (std::pair<std::u16string, int32_t>{u"Waiting for the process to stop", 0}));
 }
@@ -100,6 +110,23 @@ TEST(RunOnWorkerThread, WithoutWorkTheResultIsFailure) {
   LJobResult result = LJobResult::kDone;
   RunOnWorkerThread(&result, &sink, nullptr, nullptr);
   EXPECT_EQ(result, LJobResult::kFailed);
+  EXPECT_EQ(RunOnWorkerThread(&sink, LWorkerWork()), LJobResult::kFailed);
+}
+
+TEST(RunOnWorkerThread, TypedWorkCarriesItsOwnMoveOnlyStateAndReportsThroughTheCallersSink) {
+  PumpingSink sink;
+  auto name = std::make_unique<std::u16string>(u"render.mp4");
+  uint32_t workThread = 0;
+  LJobResult result = RunOnWorkerThread(&sink, [name = std::move(name), &workThread](LProgressSink& worker) {
+    workThread = PlatformCurrentThreadId();
+    worker.SetText(name->c_str(), 2);
+    return LJobResult::kCancelled;
+  });
+  EXPECT_EQ(result, LJobResult::kCancelled);
+  EXPECT_NE(workThread, PlatformCurrentThreadId());
+  ASSERT_EQ(sink.texts.size(), 1u);
+  EXPECT_EQ(sink.texts[0], (std::pair<std::u16string, int32_t>{u"render.mp4", 2}));
+  EXPECT_TRUE(sink.onCallerThread);
 }
 
 }  // namespace
