@@ -14,8 +14,6 @@
 
 namespace {
 
-// While every worker is busy the dispatcher looks again this often.
-constexpr uint32_t kBusyPollMs = 200;
 // How long WaitForMatchingJob waits for each worker.
 constexpr uint32_t kMatchingJobWaitMs = 1000;
 
@@ -379,9 +377,11 @@ void LJobQueue::Run() {
         if (!idleWorker->IsRunning()) idleWorker->Start(priority);
         continue;
       }
+      // Every worker that falls idle while dispatcherWantsIdle is set signals
+      // its idle event (TakeNextJob), so the wait needs no time-out.
       LHandleSet idleEvents;
       for (int32_t i = 0; i < workerCount; ++i) idleEvents.Add(workers[i]->idleEvent);
-      if (LThread::WaitForHandles(&idleEvents, kBusyPollMs) == LWaitResult::kCancelled) break;
+      if (LThread::WaitForHandles(&idleEvents, kWaitInfinite) == LWaitResult::kCancelled) break;
     }
     StopWorkers();
     for (int32_t i = 0; i < workerCount; ++i) workers[i]->StopAndWait(kWaitInfinite);
