@@ -1,5 +1,7 @@
 #include "base/HandOff.h"
 
+#include "base/QueuedNotify.h"
+
 namespace {
 
 // The message that carries a task: lparam is the heap-held LTask.
@@ -37,17 +39,7 @@ LTaskInbox::~LTaskInbox() {
   target = 0;
 }
 
-void LTaskInbox::DeliverPending() {
-  if (!target) return;
-  LPlatformMessage message;
-  while (PlatformPeekMessage(&message, target, kTaskMessage, kTaskMessage, true)) {
-    if (message.message == kMessageQuit) {
-      PlatformPostQuitMessage(static_cast<int32_t>(message.wparam));
-      return;
-    }
-    PlatformDispatchMessage(message);
-  }
-}
+void LTaskInbox::DeliverPending() { DeliverQueuedMessages(target, kTaskMessage, kTaskMessage); }
 
 PlatformTarget CurrentTaskInbox() { return currentInbox; }
 
