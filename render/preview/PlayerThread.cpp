@@ -61,7 +61,7 @@ void LPreviewPlayer::Run() {
   PushThreadActivityMark(&mark, "thPl");
   SetRegisteredPlayerThread(this, ThreadId());
   owedStoppedNotice.exchange(0);
-  mode = LPlayerMode::kStopped;
+  mode.store(LPlayerMode::kStopped);
   while (!LMessageThread::IsCancelled()) {
     LPlayerCommand* c = queue.Pop();
     if (!c) {
@@ -109,7 +109,7 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
   switch (c.type) {
     case kPlayerStop:
       audio.Request(kPreviewAudioRelease, Thread());
-      mode = LPlayerMode::kStopped;
+      mode.store(LPlayerMode::kStopped);
       if (queue.IsEmpty() && owedStoppedNotice.exchange(0) == 1) Notify(kPlayerNoticeStopped, position);
       break;
     case kPlayerPlay:
@@ -121,7 +121,7 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
       // Playing before the loop tells that the play started; the loop puts
       // mode 1 back itself, before its stopped notice, when the play is over.
       // Otherwise a waiting command runs with mode 2 and resumes the play.
-      mode = LPlayerMode::kPlaying;
+      mode.store(LPlayerMode::kPlaying);
       if (queue.IsEmpty()) {
         PlayerNextFrameTick.store(clock->NowMs());
         ++PlayingPlayerCount;
