@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "audio/WavReader.h"
 #include "audio/cache/AudioCacheDecode.h"
@@ -123,13 +121,8 @@ LAudioAnalysisQueue::~LAudioAnalysisQueue() {
   // Every job reports to this part of the object until it is deleted, so
   // the jobs are cancelled and waited for before it goes.
   CancelAll();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (pending_.empty() && running_.empty()) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::unique_lock<std::mutex> hold(lock_);
+  drained_.wait(hold, [this] { return pending_.empty() && running_.empty(); });
 }
 
 void LAudioAnalysisQueue::AddExtraOwnerLocked(const void* clip, const void* extra) {
@@ -196,6 +189,8 @@ void LAudioAnalysisQueue::Forget(LAudioAnalysisJob* job) {
   std::lock_guard<std::mutex> hold(lock_);
   pending_.erase(std::remove(pending_.begin(), pending_.end(), job), pending_.end());
   running_.erase(std::remove(running_.begin(), running_.end(), job), running_.end());
+  // Under the lock: the destructor that waits cannot go on before this returns.
+  if (pending_.empty() && running_.empty()) drained_.notify_all();
 }
 
 LJobResult LAudioAnalysisQueue::RunTracked(const LJobRun& run) {

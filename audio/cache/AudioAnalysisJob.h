@@ -5,6 +5,7 @@
 // also goes to the extra owners.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -90,6 +91,7 @@ class LAudioAnalysisQueue : public LJobQueue {
   std::mutex lock_;  // below the queue's lock: taken inside AcceptJob
   std::vector<LAudioAnalysisJob*> pending_;  // accepted, not started
   std::vector<LAudioAnalysisJob*> running_;
+  std::condition_variable drained_;  // both lists became empty
   struct LExtraOwners {
     const void* clip;
     std::vector<const void*> extra;
