@@ -73,7 +73,7 @@ void CollectFrequentCommands(LToolbarCatalog* toolbar, LFrequentCommand** head, 
   if (!KeyStoreKeyExists(usageKey.root, path.text)) return;
   Collector collector{toolbar, head, {}};
   ReadSettingStringAlloc(u"TabbedToolBar", u"Items", u"", &collector.items);
-  KeyStoreListValues(usageKey.root, path.text, &VisitCounter, &collector);
+  (void)KeyStoreListValues(usageKey.root, path.text, &VisitCounter, &collector);
 }
 
 void FreeFrequentCommands(LFrequentCommand* head) {

@@ -7,8 +7,8 @@
 bool WriteRegistryString(LKeyRoot root, const char16_t* keyPath, const char16_t* name, const char16_t* text,
                          int32_t* status) {
   LUtf8Buf key(keyPath), name8(name ? name : u""), text8(text ? text : u"");
-  int rc = KeyStoreWriteText(root, key.text, name8.text, text8.text);
-  if (status) *status = rc;
+  LKeyStoreResult rc = KeyStoreWriteText(root, key.text, name8.text, text8.text);
+  if (status) *status = static_cast<int32_t>(rc);
   return rc == kKeyStoreOk;
 }
 
@@ -38,7 +38,7 @@ bool ReadRegistryStringAlloc(LKeyRoot root, const char16_t* keyPath, const char1
 bool RegistryValueExists(LKeyRoot root, const char16_t* keyPath, const char16_t* name) {
   LUtf8Buf key(keyPath), name8(name ? name : u"");
   char probe[1];
-  int rc = KeyStoreReadText(root, key.text, name8.text, probe, sizeof probe, nullptr);
+  LKeyStoreResult rc = KeyStoreReadText(root, key.text, name8.text, probe, sizeof probe, nullptr);
   return rc == kKeyStoreOk || rc == kKeyStoreWrongType;
 }
 
@@ -50,14 +50,15 @@ void FormatCompanionName(const char16_t* name, char16_t* companion) {
 
 int32_t DeleteRegistryValueAndCompanion(LKeyRoot root, const char16_t* keyPath, const char16_t* name) {
   LUtf8Buf key(keyPath), name8(name ? name : u"");
-  int rc = KeyStoreDeleteValue(root, key.text, name8.text);
-  if (rc != kKeyStoreNotFound) return rc == kKeyStoreOk ? 0 : rc;
+  LKeyStoreResult rc = KeyStoreDeleteValue(root, key.text, name8.text);
+  if (rc != kKeyStoreNotFound) return static_cast<int32_t>(rc);
   // Not found: either the key is missing (an open failure) or only the value.
-  if (!KeyStoreKeyExists(root, key.text)) return kKeyStoreNotFound;
+  if (!KeyStoreKeyExists(root, key.text)) return static_cast<int32_t>(kKeyStoreNotFound);
   char16_t companion[260];
   FormatCompanionName(name, companion);
   LUtf8Buf companion8(companion);
-  KeyStoreDeleteValue(root, key.text, companion8.text);
+  // Only the value was missing: the companion goes too, whatever it held.
+  (void)KeyStoreDeleteValue(root, key.text, companion8.text);
   return 0;
 }
 

@@ -119,7 +119,7 @@ void DeleteSettingsSection(const char16_t* section) {
   char16_t path[260];
   GetSettingsKeyPath(section, path);
   LUtf8Buf key(path);
-  KeyStoreDeleteKey(kKeyRootCurrentUser, key.text);
+  (void)KeyStoreDeleteKey(kKeyRootCurrentUser, key.text);
 }
 
 bool VstPluginsSectionExists() {
@@ -175,7 +175,7 @@ void GrantMachineSettingsAccess() {
   // The machine tree keeps the store's own permissions (writable by its
   // owner, readable by all): opening it to every user would let any user
   // change what the installer and the scheduler trust.
-  KeyStoreCreateKey(kKeyRootLocalMachine, "Software\\QVX Software\\Roduvido");
+  (void)KeyStoreCreateKey(kKeyRootLocalMachine, "Software\\QVX Software\\Roduvido");
 }
 
 void WriteMicrosoftKeySetting(const char16_t* subkey, const char16_t* name, const char16_t* text) {

@@ -18,8 +18,8 @@ bool CopyKeyTree(LKeyRoot root, const char* from, const char* to);
 
 void CopyValue(void* context, const char* name, int type, const char* text, size_t, uint32_t number) {
   LCopyJob* job = static_cast<LCopyJob*>(context);
-  int rc = type == kKeyValueNumber ? KeyStoreWriteNumber(job->root, job->to.c_str(), name, number)
-                                   : KeyStoreWriteText(job->root, job->to.c_str(), name, text);
+  LKeyStoreResult rc = type == kKeyValueNumber ? KeyStoreWriteNumber(job->root, job->to.c_str(), name, number)
+                                               : KeyStoreWriteText(job->root, job->to.c_str(), name, text);
   if (rc != kKeyStoreOk) job->ok = false;
 }
 
@@ -84,7 +84,7 @@ void RenameSettingsKey(LSettingsKey* key, const char16_t* newName) {
   LUtf8Buf from(key->path), to(newPath);
   if (KeyStoreCreateKey(key->root, to.text) != kKeyStoreOk) return;
   if (!CopyKeyTree(key->root, from.text, to.text)) return;
-  if (key->path[0]) KeyStoreDeleteKey(key->root, from.text);
+  if (key->path[0]) (void)KeyStoreDeleteKey(key->root, from.text);
   CopyMaxPathW(key->section, newName);
   CopyMaxPathW(key->path, newPath);
 }

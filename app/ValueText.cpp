@@ -2,11 +2,11 @@
 
 #include "base/CharsetConversion.h"
 
-int ReadValueBytes(LKeyRoot root, const char* keyPath, const char* name, LStringA* out) {
+LKeyStoreResult ReadValueBytes(LKeyRoot root, const char* keyPath, const char* name, LStringA* out) {
   out->Clear();
   char small[512];
   size_t length = 0;
-  int rc = KeyStoreReadText(root, keyPath, name, small, sizeof small, &length);
+  LKeyStoreResult rc = KeyStoreReadText(root, keyPath, name, small, sizeof small, &length);
   if (rc != kKeyStoreOk) return rc;
   if (length < sizeof small) {
     out->Assign(small);
@@ -32,11 +32,11 @@ int ReadValueBytes(LKeyRoot root, const char* keyPath, const char* name, LString
   return kKeyStoreFailed;
 }
 
-int ReadValueText(LKeyRoot root, const char16_t* keyPath, const char16_t* name, LStringW* out) {
+LKeyStoreResult ReadValueText(LKeyRoot root, const char16_t* keyPath, const char16_t* name, LStringW* out) {
   out->Clear();
   LUtf8Buf key(keyPath), name8(name ? name : u"");
   LStringA bytes;
-  int rc = ReadValueBytes(root, key.text, name8.text, &bytes);
+  LKeyStoreResult rc = ReadValueBytes(root, key.text, name8.text, &bytes);
   if (rc == kKeyStoreWrongType) {
     uint32_t number = 0;
     rc = KeyStoreReadNumber(root, key.text, name8.text, &number);

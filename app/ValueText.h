@@ -8,6 +8,6 @@
 // kKeyStoreOk with the whole text in *out (cut at its first NUL), or the key
 // store's error with *out empty. A 32-bit number value gives the UTF-16 text
 // of its four little-endian bytes, as the registry reads a number as text.
-int ReadValueText(LKeyRoot root, const char16_t* keyPath, const char16_t* name, LStringW* out);
+LKeyStoreResult ReadValueText(LKeyRoot root, const char16_t* keyPath, const char16_t* name, LStringW* out);
 // The same with the value's raw UTF-8 bytes (no number values).
-int ReadValueBytes(LKeyRoot root, const char* keyPath, const char* name, LStringA* out);
+LKeyStoreResult ReadValueBytes(LKeyRoot root, const char* keyPath, const char* name, LStringA* out);

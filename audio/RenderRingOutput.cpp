@@ -205,7 +205,7 @@ void LRenderRingOutput::WriteBlock(int64_t remaining) { PushBlock(remaining); }
 
 bool LRenderRingOutput::WaitForFinishedBlock(LThread* thread) {
   while (!thread->IsCancelled()) {
-    if (thread->WaitForHandle(doneEvent, 1000) == 0) {
+    if (thread->WaitForHandle(doneEvent, 1000) == LWaitResult::kSignalled) {
       PlatformResetEvent(doneEvent);
       return true;
     }

@@ -14,7 +14,7 @@ namespace {
 // already have closed.
 struct LConversionHandoff {
   std::atomic<int32_t> refs{2};
-  std::atomic<int32_t> result{2};
+  std::atomic<LJobResult> result{LJobResult::kFailed};
   PlatformHandle done = PlatformCreateEvent(true, false);
   PlatformHandle release = PlatformCreateEvent(true, false);
 
@@ -51,11 +51,11 @@ class LConversionThread final : public LThread {
 
 }  // namespace
 
-int32_t RunDetachedConversion(LProgressSink* sink, LThreadList* list, LConversionTask* task) {
-  if (!task) return 2;
+LJobResult RunDetachedConversion(LProgressSink* sink, LThreadList* list, LConversionTask* task) {
+  if (!task) return LJobResult::kFailed;
   if (!sink || !list) {
     delete task;
-    return 2;
+    return LJobResult::kFailed;
   }
   auto* handoff = new (std::nothrow) LConversionHandoff;
   auto* thread = handoff ? new (std::nothrow) LConversionThread(task, handoff) : nullptr;
@@ -63,23 +63,23 @@ int32_t RunDetachedConversion(LProgressSink* sink, LThreadList* list, LConversio
     ReportAllocationFailure();
     delete handoff;
     delete task;
-    return 2;
+    return LJobResult::kFailed;
   }
   if (!handoff->done || !handoff->release) {
     thread->handoff = nullptr;
     delete thread;
     delete handoff;
-    return 2;
+    return LJobResult::kFailed;
   }
   list->Add(thread);
   if (!thread->StartDetached(list)) {  // it took the thread off and deleted it
     handoff->Release();
-    return 2;
+    return LJobResult::kFailed;
   }
-  int32_t result;
+  LJobResult result;
   if (sink->WaitForHandleNoTimeout(handoff->done) == LWaitResult::kCancelled) {
     thread->SignalStop();
-    result = 1;
+    result = LJobResult::kCancelled;
   } else {
     result = handoff->result.load(std::memory_order_relaxed);
   }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/JobResults.h"
+
 class LProgressSink;
 class LThreadList;
 
@@ -13,12 +15,12 @@ class LThreadList;
 class LConversionTask {
  public:
   virtual ~LConversionTask() = default;
-  // 0 done, 1 cancelled, 2 failed. The sink offers cancel and waits only.
-  virtual int32_t Run(LProgressSink* sink) = 0;
+  // The sink offers cancel and waits only.
+  virtual LJobResult Run(LProgressSink* sink) = 0;
 };
 
 // Takes the task and runs it on a detached thread of the list (whose StopAll
-// at exit stops conversions still running). Returns the task's result; 1 at
-// once when the caller's sink was cancelled (the thread's stop event tells
-// the task); 2 when nothing could be started.
-int32_t RunDetachedConversion(LProgressSink* sink, LThreadList* list, LConversionTask* task);
+// at exit stops conversions still running). Returns the task's result;
+// cancelled at once when the caller's sink was cancelled (the thread's stop
+// event tells the task); failed when nothing could be started.
+LJobResult RunDetachedConversion(LProgressSink* sink, LThreadList* list, LConversionTask* task);

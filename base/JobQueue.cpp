@@ -14,8 +14,6 @@
 
 namespace {
 
-// While every worker is busy the dispatcher looks again this often.
-constexpr uint32_t kBusyPollMs = 200;
 // How long WaitForMatchingJob waits for each worker.
 constexpr uint32_t kMatchingJobWaitMs = 1000;
 
@@ -150,7 +148,7 @@ void LJobQueue::HandOverLocked(PrQThread* worker, LQueuedJob* job) {
   // Every cancel of a job in hand is signalled under this lock or while the
   // job's key is visible, never in between.
   if (worker->cancelRaised.exchange(false, std::memory_order_acq_rel)) PlatformResetEvent(worker->cancelEvent);
-  worker->lastResult.store(2, std::memory_order_release);
+  worker->lastResult.store(LJobResult::kFailed, std::memory_order_release);
   worker->currentJob = job;
   // The worker cleared its key after its last job.
   if (job->queuedKey) {
@@ -379,9 +377,11 @@ void LJobQueue::Run() {
         if (!idleWorker->IsRunning()) idleWorker->Start(priority);
         continue;
       }
+      // Every worker that falls idle while dispatcherWantsIdle is set signals
+      // its idle event (TakeNextJob), so the wait needs no time-out.
       LHandleSet idleEvents;
       for (int32_t i = 0; i < workerCount; ++i) idleEvents.Add(workers[i]->idleEvent);
-      if (LThread::WaitForHandles(&idleEvents, kBusyPollMs) == LWaitResult::kCancelled) break;
+      if (LThread::WaitForHandles(&idleEvents, kWaitInfinite) == LWaitResult::kCancelled) break;
     }
     StopWorkers();
     for (int32_t i = 0; i < workerCount; ++i) workers[i]->StopAndWait(kWaitInfinite);

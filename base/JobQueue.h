@@ -6,8 +6,8 @@
 //
 // A job is handed to a worker by whichever thread first sees both a job and
 // a free worker: the pushing thread when a worker waits idle, a worker that
-// has just finished one, or the dispatcher (after start-up, and as the
-// fallback that polls every 200 ms while all workers are busy).
+// has just finished one, or the dispatcher (after start-up; while all
+// workers are busy it sleeps until one falls idle, with no time-out).
 #pragma once
 
 #include <atomic>

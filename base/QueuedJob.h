@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/JobResults.h"
+
 class LJobKey;
 class LProgressSink;
 class LProject;
@@ -74,5 +76,5 @@ struct LJobRun {
   LProject* project;
 };
 
-// The work of a job kind: 0 done, 1 cancelled, 2 failed.
-using LJobWork = int32_t (*)(const LJobRun& run);
+// The work of a job kind.
+using LJobWork = LJobResult (*)(const LJobRun& run);

@@ -45,16 +45,20 @@ LQueuedNotifyDataHandler::~LQueuedNotifyDataHandler() {
   window = 0;
 }
 
-void LQueuedNotifyDataHandler::DeliverPending() {
-  if (!window) return;
+void DeliverQueuedMessages(PlatformTarget target, uint32_t minMessage, uint32_t maxMessage) {
+  if (!target) return;
   LPlatformMessage message;
-  while (PlatformPeekMessage(&message, window, kNotifyDataMessage, kNotifyCodeMessage, true)) {
+  while (PlatformPeekMessage(&message, target, minMessage, maxMessage, true)) {
     if (message.message == kMessageQuit) {
       PlatformPostQuitMessage(static_cast<int32_t>(message.wparam));
       return;
     }
     PlatformDispatchMessage(message);
   }
+}
+
+void LQueuedNotifyDataHandler::DeliverPending() {
+  DeliverQueuedMessages(window, kNotifyDataMessage, kNotifyCodeMessage);
 }
 
 void PostNotifyBlock(PlatformTarget window, uint32_t code, const void* data, uint64_t size) {

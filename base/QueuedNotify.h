@@ -49,3 +49,8 @@ void PostQueuedNotifyData(LQueuedNotifyDataHandler* handler, uint32_t code, cons
 void PostNotifyBlock(PlatformTarget window, uint32_t code, const void* data, uint64_t size);
 // A notification without data; false when the window is gone.
 bool PostNotifyCode(PlatformTarget window, uint32_t code, int64_t value);
+
+// Dispatches at once, on the calling thread, the target's messages in the
+// range that are already queued; a quit message met on the way is put back
+// and ends the delivery.
+void DeliverQueuedMessages(PlatformTarget target, uint32_t minMessage, uint32_t maxMessage);

@@ -33,8 +33,8 @@ void ReadMachineText(const char* key, const char* name, char* out) {
 }  // namespace
 
 void SetUninstallEstimatedSize(LKeyRoot root, uint32_t size) {
-  KeyStoreWriteNumber(root, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Roduvido", "EstimatedSize",
-                      size);
+  (void)KeyStoreWriteNumber(root, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Roduvido", "EstimatedSize",
+                            size);
 }
 
 int32_t ClassifyBrowserCommand(const char16_t* command) {

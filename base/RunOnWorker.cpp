@@ -1,20 +1,20 @@
 #include "base/RunOnWorker.h"
 
 #include <atomic>
+#include <utility>
 
 #include "base/NotifyProxySink.h"
 #include "base/QueuedNotify.h"
 #include "base/Thread.h"
 #include "platform/Event.h"
+#include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 
 namespace {
 
-constexpr uint32_t kStopPollMs = 10;
-
 class LWorkRunner final : public LThread {
  public:
-  LWorkRunner(LWorkFunction work, void* argument) : work(work), argument(argument) {}
+  explicit LWorkRunner(LWorkerWork work) : work(std::move(work)) {}
   ~LWorkRunner() override {
     StopAndWait(kWaitInfinite);
     PlatformCloseHandle(done);
@@ -22,17 +22,14 @@ class LWorkRunner final : public LThread {
 
   void Run() override {
     LNotifyProxySink sink(this, window);
-    int32_t r = 2;
-    work(&r, &sink, argument);
-    result.store(r, std::memory_order_relaxed);
+    result.store(work(sink), std::memory_order_relaxed);
     PlatformSetEvent(done);
   }
 
-  LWorkFunction work;
-  void* argument;
+  LWorkerWork work;
   PlatformTarget window = 0;
   PlatformHandle done = PlatformCreateEvent(true, false);
-  std::atomic<int32_t> result{2};
+  std::atomic<LJobResult> result{LJobResult::kFailed};
 };
 
 // Replays the worker's reports on the caller's sink, on the caller's thread.
@@ -52,23 +49,38 @@ class LReportReplay final : public LQueuedNotifyDataHandler {
 
 }  // namespace
 
-void RunOnWorkerThread(int32_t* result, LProgressSink* sink, LWorkFunction work, void* argument) {
-  int32_t r = 2;
+void RunOnWorkerThread(LJobResult* result, LProgressSink* sink, LWorkFunction work, void* argument) {
+  LJobResult r = LJobResult::kFailed;
+  if (work) {
+    r = RunOnWorkerThread(sink, [work, argument](LProgressSink& workerSink) {
+      LJobResult workResult = LJobResult::kFailed;
+      work(&workResult, &workerSink, argument);
+      return workResult;
+    });
+  }
+  if (result) *result = r;
+}
+
+LJobResult RunOnWorkerThread(LProgressSink* sink, LWorkerWork work) {
+  LJobResult r = LJobResult::kFailed;
   {
     // Destroyed in reverse: the window goes before the worker is waited for.
-    LWorkRunner worker(work, argument);
+    LWorkRunner worker(std::move(work));
     LReportReplay replay(sink, &worker);
     worker.window = replay.Window();
-    if (work && sink && worker.done && worker.Start(PlatformGetCurrentThreadPriority())) {
+    if (worker.work && sink && worker.done && worker.Start(PlatformGetCurrentThreadPriority())) {
       LWaitResult waited = sink->WaitForHandleNoTimeout(worker.done);
       if (waited == LWaitResult::kCancelled) {
         worker.SignalStop();
         sink->SetText(u"Waiting for the process to stop", 0);
-        while (worker.IsRunning()) {
-          sink->IsCancelled();  // pumps the caller's messages
-          PlatformSleep(kStopPollMs);
+        // The caller's messages are pumped (through its sink) as they come
+        // until the work has returned.
+        for (;;) {
+          uint32_t woke = PlatformMsgWaitForHandles(&worker.done, 1, kPlatformInfinite);
+          if (woke != kPlatformWaitObject0 + 1) break;
+          sink->IsCancelled();
         }
-        r = 1;
+        r = LJobResult::kCancelled;
       } else {
         // The reports the work posted before it returned (a last error
         // among them) still reach the caller.
@@ -77,5 +89,5 @@ void RunOnWorkerThread(int32_t* result, LProgressSink* sink, LWorkFunction work,
       }
     }
   }
-  if (result) *result = r;
+  return r;
 }

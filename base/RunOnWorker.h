@@ -6,13 +6,22 @@
 
 #include <cstdint>
 
+#include "base/HandOff.h"
+#include "base/JobResults.h"
+
 class LProgressSink;
 
-// The work: stores 0 done, 1 cancelled or 2 failed in *result and reports
-// through the sink (on the worker thread).
-using LWorkFunction = void (*)(int32_t* result, LProgressSink* sink, void* argument);
+// The work: stores its result in *result and reports through the sink (on
+// the worker thread).
+using LWorkFunction = void (*)(LJobResult* result, LProgressSink* sink, void* argument);
 
-// *result: the work's result; 1 when the caller's sink was cancelled (the
-// call then shows "Waiting for the process to stop" on line 0 and returns
-// only once the work has returned); 2 when no thread could be started.
-void RunOnWorkerThread(int32_t* result, LProgressSink* sink, LWorkFunction work, void* argument);
+// *result: the work's result; cancelled when the caller's sink was cancelled
+// (the call then shows "Waiting for the process to stop" on line 0 and
+// returns only once the work has returned); failed when no thread could be
+// started.
+void RunOnWorkerThread(LJobResult* result, LProgressSink* sink, LWorkFunction work, void* argument);
+
+// The same with typed work: it receives the worker's sink and returns its
+// result; what it needs it carries itself (moved in, never copied).
+using LWorkerWork = LUniqueFunction<LJobResult(LProgressSink&)>;
+[[nodiscard]] LJobResult RunOnWorkerThread(LProgressSink* sink, LWorkerWork work);

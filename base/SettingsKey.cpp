@@ -24,7 +24,7 @@ void LSettingsKey::WriteInt(const char16_t* name, int32_t value) const {
   char text[16];
   FormatToArrayArgsA(text, sizeof text, "%d", FormatArgs(value).data());
   LUtf8Buf key(path), value8(name ? name : u"");
-  KeyStoreWriteText(root, key.text, value8.text, text);
+  (void)KeyStoreWriteText(root, key.text, value8.text, text);
 }
 
 bool LSettingsKey::HasSubkey(const char16_t* name) const {

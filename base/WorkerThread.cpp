@@ -89,13 +89,13 @@ void PrQThread::RunCurrentJob() {
   StoreNotice(job->MakeStartNotice());
   PostRecord();
   LJobRun run = {&sink, job, queue->context, project};
-  int32_t r = queue->work ? queue->work(run) : 2;
+  LJobResult r = queue->work ? queue->work(run) : LJobResult::kFailed;
   lastResult.store(r, std::memory_order_release);
-  const bool finished = r != 1;
+  const bool finished = r != LJobResult::kCancelled;
   if (finished) {
     stage = kJobStageFinished;
     StoreNotice(job->MakeEndNotice());
-    result = r;
+    result = static_cast<int32_t>(r);
   }
   currentJob = nullptr;
   delete job;

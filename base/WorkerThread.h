@@ -25,8 +25,8 @@ class PrQThread final : public LThread {
 
   // No job in hand.
   bool IsIdle() const { return idle.load(std::memory_order_acquire); }
-  // 2 after a hand-over, the work's result once it ran.
-  int32_t LastResult() const { return lastResult.load(std::memory_order_acquire); }
+  // Failed after a hand-over, the work's result once it ran.
+  LJobResult LastResult() const { return lastResult.load(std::memory_order_acquire); }
   // The last text the running job's sink showed as an error (worker thread).
   const char16_t* ErrorText() const { return errorText; }
   // The thread id while the worker loop runs, else 0.
@@ -74,7 +74,7 @@ class PrQThread final : public LThread {
   LQueuedJob* currentJob = nullptr;  // handed over under the queue lock while idle
   LJobKey* currentKey = nullptr;     // guarded by keyLock
   std::mutex keyLock;
-  std::atomic<int32_t> lastResult{0};
+  std::atomic<LJobResult> lastResult{LJobResult::kDone};
   // Under the queue lock: no job in hand; the idle event was signalled for
   // the dispatcher; the worker loop runs and no stop was asked for.
   std::atomic<bool> idle{true};

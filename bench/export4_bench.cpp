@@ -50,7 +50,7 @@ void BM_QueuedExport1080p(benchmark::State& state) {
     PrQThread* worker = queue.Jobs().Worker(0);
     while (worker->IsIdle()) PlatformSleep(1);
     while (!worker->IsIdle()) PlatformSleep(5);
-    if (worker->LastResult() != 0) state.SkipWithError("the export failed");
+    if (worker->LastResult() != LJobResult::kDone) state.SkipWithError("the export failed");
     list.Remove(id);
     mailbox.DestroyAll();
   }

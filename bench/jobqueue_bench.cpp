@@ -89,11 +89,11 @@ class EmptyJob final : public LQueuedJob {
   Tally* tally;
 };
 
-int32_t RunEmptyJob(const LJobRun& run) {
+LJobResult RunEmptyJob(const LJobRun& run) {
   Tally* tally = static_cast<EmptyJob*>(run.job)->tally;
   tally->startNs.store(NowNs(), std::memory_order_relaxed);
   tally->done.fetch_add(1, std::memory_order_release);
-  return 0;
+  return LJobResult::kDone;
 }
 
 std::unique_ptr<LJobQueue> StartedQueue() {

@@ -193,7 +193,7 @@ int ExportChild(const std::string& kqj, const std::string& out) {
   PrQThread* worker = queue.Jobs().Worker(0);
   while (worker->IsIdle()) PlatformSleep(1);
   while (!worker->IsIdle()) PlatformSleep(5);
-  return worker->LastResult() == 0 ? 0 : 13;
+  return worker->LastResult() == LJobResult::kDone ? 0 : 13;
 }
 
 // The resident bytes of a process and all its descendants, from /proc.

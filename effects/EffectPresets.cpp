@@ -140,7 +140,7 @@ void ListEffectPresets(int32_t typeId, LPresetName** list) {
   if (!PresetKeyPath(typeId, nullptr, typePath) || !KeyExists(typePath)) return;
   LListing listing{list};
   LUtf8Buf utf8(typePath);
-  KeyStoreListSubkeys(kRoot, utf8.text, AddListedName, &listing);
+  (void)KeyStoreListSubkeys(kRoot, utf8.text, AddListedName, &listing);
   SortPresetNameList(list);
   if (!listing.sawDefault) return;
   LPresetName* node = CheckedNew<LPresetName>();

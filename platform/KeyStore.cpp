@@ -309,7 +309,7 @@ bool SerializeValues(const LValueList& list, LBytes* out) {
 // ---------------------------------------------------------------------------
 // Folders.
 
-int ResultFromErrno(int error) {
+LKeyStoreResult ResultFromErrno(int error) {
   if (error == ENOENT || error == ENOTDIR) return kKeyStoreNotFound;
   if (error == EACCES || error == EPERM || error == EROFS) return kKeyStoreDenied;
   return kKeyStoreFailed;
@@ -326,7 +326,7 @@ bool IsFolder(const char* path) {
 }
 
 // mkdir -p; the folders made are private to the user.
-int MakeFolders(char* path) {
+LKeyStoreResult MakeFolders(char* path) {
   for (char* p = path + 1;; ++p) {
     if (*p == '/' || *p == 0) {
       char saved = *p;
@@ -379,10 +379,10 @@ bool FindNameNoCase(const char* folder, const char* name, char* found, size_t ca
 }
 
 // The folder of a key, made (with its parents) when create is set.
-int ResolveKeyFolder(LKeyRoot root, const char* keyPath, bool create, char* out) {
+LKeyStoreResult ResolveKeyFolder(LKeyRoot root, const char* keyPath, bool create, char* out) {
   if (!KeyStoreRootFolder(root, out, kPathCapacity)) return kKeyStoreFailed;
   if (create) {
-    int rc = MakeFolders(out);
+    LKeyStoreResult rc = MakeFolders(out);
     if (rc != kKeyStoreOk) return rc;
   } else if (!IsFolder(out)) {
     return kKeyStoreNotFound;
@@ -427,7 +427,7 @@ int ResolveKeyFolder(LKeyRoot root, const char* keyPath, bool create, char* out)
 // Key files.
 
 // Reads the whole file; *missing tells a file that does not exist.
-int ReadWholeFile(const char* path, LBytes* out, bool* missing) {
+LKeyStoreResult ReadWholeFile(const char* path, LBytes* out, bool* missing) {
   *missing = false;
   out->length = 0;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -438,7 +438,7 @@ int ReadWholeFile(const char* path, LBytes* out, bool* missing) {
     }
     return ResultFromErrno(errno);
   }
-  int result = kKeyStoreOk;
+  LKeyStoreResult result = kKeyStoreOk;
   for (;;) {
     if (!out->Reserve(out->length + 8192)) {
       result = kKeyStoreFailed;
@@ -479,7 +479,7 @@ void SyncFolder(const char* folder) {
 }
 
 // New file, flush, rename: a reader sees the old values or the new, never a mix.
-int WriteValuesFile(const char* folder, const LValueList& list) {
+LKeyStoreResult WriteValuesFile(const char* folder, const LValueList& list) {
   char path[kPathCapacity], temp[kPathCapacity];
   if (!CopyText(path, sizeof path, folder, "/.values") || !CopyText(temp, sizeof temp, folder, "/.values.new")) {
     return kKeyStoreFailed;
@@ -525,13 +525,13 @@ void ReportDamage(const char* path, const char* aside) {
 // reported, and the readable values are returned. When it cannot be set
 // aside the result is kKeyStoreFailed (after the report), so that no write
 // replaces the only copy of the damaged file.
-int LoadLocked(const char* folder, LValueList* list, bool* repaired) {
+LKeyStoreResult LoadLocked(const char* folder, LValueList* list, bool* repaired) {
   *repaired = false;
   char path[kPathCapacity];
   if (!CopyText(path, sizeof path, folder, "/.values")) return kKeyStoreFailed;
   LBytes data;
   bool missing;
-  int rc = ReadWholeFile(path, &data, &missing);
+  LKeyStoreResult rc = ReadWholeFile(path, &data, &missing);
   if (rc != kKeyStoreOk) return rc;
   list->Clear();
   if (missing || ParseValues(data.data, data.length, list)) return kKeyStoreOk;
@@ -570,12 +570,12 @@ void UnlockKey(int fd) {
 // Loads the values for reading. A damaged file is repaired under the lock when
 // the tree is writable (set aside, readable values written back) and only
 // reported when it is not.
-int LoadForRead(const char* folder, LValueList* list) {
+LKeyStoreResult LoadForRead(const char* folder, LValueList* list) {
   char path[kPathCapacity];
   if (!CopyText(path, sizeof path, folder, "/.values")) return kKeyStoreFailed;
   LBytes data;
   bool missing;
-  int rc = ReadWholeFile(path, &data, &missing);
+  LKeyStoreResult rc = ReadWholeFile(path, &data, &missing);
   if (rc != kKeyStoreOk) return rc;
   if (missing || ParseValues(data.data, data.length, list)) return kKeyStoreOk;
   int lock = LockKey(folder);
@@ -592,16 +592,16 @@ int LoadForRead(const char* folder, LValueList* list) {
 }
 
 // The values of an existing key, for reading.
-int LoadKey(LKeyRoot root, const char* keyPath, LValueList* list) {
+LKeyStoreResult LoadKey(LKeyRoot root, const char* keyPath, LValueList* list) {
   char folder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, false, folder);
+  LKeyStoreResult rc = ResolveKeyFolder(root, keyPath, false, folder);
   return rc == kKeyStoreOk ? LoadForRead(folder, list) : rc;
 }
 
 // Loads the key and finds the value of that type in it.
-int FindValue(LKeyRoot root, const char* keyPath, const char* valueName, int type, LValueList* list,
+LKeyStoreResult FindValue(LKeyRoot root, const char* keyPath, const char* valueName, int type, LValueList* list,
               const LValue** value) {
-  int rc = LoadKey(root, keyPath, list);
+  LKeyStoreResult rc = LoadKey(root, keyPath, list);
   if (rc != kKeyStoreOk) return rc;
   const char* name = valueName ? valueName : "";
   long at = list->Find(name, std::strlen(name));
@@ -613,10 +613,10 @@ int FindValue(LKeyRoot root, const char* keyPath, const char* valueName, int typ
 
 enum class LChange { kSet, kDelete };
 
-int ChangeValue(LKeyRoot root, const char* keyPath, const char* valueName, LChange change, int type,
+LKeyStoreResult ChangeValue(LKeyRoot root, const char* keyPath, const char* valueName, LChange change, int type,
                 const char* text, uint32_t number) {
   char folder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, change == LChange::kSet, folder);
+  LKeyStoreResult rc = ResolveKeyFolder(root, keyPath, change == LChange::kSet, folder);
   if (rc != kKeyStoreOk) return rc;
   int lock = LockKey(folder);
   if (lock < 0) return ResultFromErrno(errno) == kKeyStoreDenied ? kKeyStoreDenied : kKeyStoreFailed;
@@ -651,7 +651,7 @@ int ChangeValue(LKeyRoot root, const char* keyPath, const char* valueName, LChan
       }
     }
     if (write) {
-      int written = WriteValuesFile(folder, list);
+      LKeyStoreResult written = WriteValuesFile(folder, list);
       if (rc == kKeyStoreOk) rc = written;
     }
   }
@@ -711,13 +711,13 @@ void SetKeyStoreDamageHandler(LKeyStoreDamageHandler handler) {
   g_damageHandler.store(handler ? handler : DefaultDamageHandler);
 }
 
-int KeyStoreReadText(LKeyRoot root, const char* keyPath, const char* valueName, char* buffer,
+LKeyStoreResult KeyStoreReadText(LKeyRoot root, const char* keyPath, const char* valueName, char* buffer,
                      size_t capacity, size_t* length) {
   if (capacity > 0) buffer[0] = 0;
   if (length) *length = 0;
   LValueList list;
   const LValue* v;
-  int rc = FindValue(root, keyPath, valueName, kKeyValueText, &list, &v);
+  LKeyStoreResult rc = FindValue(root, keyPath, valueName, kKeyValueText, &list, &v);
   if (rc != kKeyStoreOk) return rc;
   if (length) *length = v->textLength;
   if (capacity > 0) {
@@ -733,27 +733,27 @@ int KeyStoreReadText(LKeyRoot root, const char* keyPath, const char* valueName, 
   return kKeyStoreOk;
 }
 
-int KeyStoreReadNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t* value) {
+LKeyStoreResult KeyStoreReadNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t* value) {
   LValueList list;
   const LValue* v;
-  int rc = FindValue(root, keyPath, valueName, kKeyValueNumber, &list, &v);
+  LKeyStoreResult rc = FindValue(root, keyPath, valueName, kKeyValueNumber, &list, &v);
   if (rc == kKeyStoreOk) *value = v->number;
   return rc;
 }
 
-int KeyStoreWriteText(LKeyRoot root, const char* keyPath, const char* valueName, const char* text) {
+LKeyStoreResult KeyStoreWriteText(LKeyRoot root, const char* keyPath, const char* valueName, const char* text) {
   return ChangeValue(root, keyPath, valueName, LChange::kSet, kKeyValueText, text, 0);
 }
 
-int KeyStoreWriteNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t value) {
+LKeyStoreResult KeyStoreWriteNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t value) {
   return ChangeValue(root, keyPath, valueName, LChange::kSet, kKeyValueNumber, nullptr, value);
 }
 
-int KeyStoreDeleteValue(LKeyRoot root, const char* keyPath, const char* valueName) {
+LKeyStoreResult KeyStoreDeleteValue(LKeyRoot root, const char* keyPath, const char* valueName) {
   return ChangeValue(root, keyPath, valueName, LChange::kDelete, 0, nullptr, 0);
 }
 
-int KeyStoreCreateKey(LKeyRoot root, const char* keyPath) {
+LKeyStoreResult KeyStoreCreateKey(LKeyRoot root, const char* keyPath) {
   char folder[kPathCapacity];
   return ResolveKeyFolder(root, keyPath, true, folder);
 }
@@ -763,9 +763,9 @@ bool KeyStoreKeyExists(LKeyRoot root, const char* keyPath) {
   return ResolveKeyFolder(root, keyPath, false, folder) == kKeyStoreOk;
 }
 
-int KeyStoreDeleteKey(LKeyRoot root, const char* keyPath) {
+LKeyStoreResult KeyStoreDeleteKey(LKeyRoot root, const char* keyPath) {
   char folder[kPathCapacity], rootFolder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, false, folder);
+  LKeyStoreResult rc = ResolveKeyFolder(root, keyPath, false, folder);
   if (rc != kKeyStoreOk) return rc;
   // The tree's own root is not a key that can be deleted.
   if (!KeyStoreRootFolder(root, rootFolder, sizeof rootFolder) || std::strcmp(folder, rootFolder) == 0) {
@@ -775,9 +775,9 @@ int KeyStoreDeleteKey(LKeyRoot root, const char* keyPath) {
   return kKeyStoreOk;
 }
 
-int KeyStoreListValues(LKeyRoot root, const char* keyPath, LKeyValueVisitor visitor, void* context) {
+LKeyStoreResult KeyStoreListValues(LKeyRoot root, const char* keyPath, LKeyValueVisitor visitor, void* context) {
   LValueList list;
-  int rc = LoadKey(root, keyPath, &list);
+  LKeyStoreResult rc = LoadKey(root, keyPath, &list);
   if (rc != kKeyStoreOk) return rc;
   for (size_t i = 0; i < list.count; ++i) {
     const LValue& v = list.items[i];
@@ -786,9 +786,9 @@ int KeyStoreListValues(LKeyRoot root, const char* keyPath, LKeyValueVisitor visi
   return kKeyStoreOk;
 }
 
-int KeyStoreListSubkeys(LKeyRoot root, const char* keyPath, LKeyNameVisitor visitor, void* context) {
+LKeyStoreResult KeyStoreListSubkeys(LKeyRoot root, const char* keyPath, LKeyNameVisitor visitor, void* context) {
   char folder[kPathCapacity];
-  int rc = ResolveKeyFolder(root, keyPath, false, folder);
+  LKeyStoreResult rc = ResolveKeyFolder(root, keyPath, false, folder);
   if (rc != kKeyStoreOk) return rc;
   struct dirent** entries = nullptr;
   int n = scandir(folder, &entries, SkipDotEntries, alphasort);

@@ -19,13 +19,15 @@ enum LKeyValueType : int {
   kKeyValueNumber = 4,
 };
 
-enum LKeyStoreResult : int {
+// What every call of the store returns; the names are in scope unqualified.
+enum class [[nodiscard]] LKeyStoreResult : int {
   kKeyStoreOk = 0,
   kKeyStoreNotFound = 1,   // the key or the value does not exist
   kKeyStoreWrongType = 2,  // the value exists with the other type
   kKeyStoreDenied = 3,     // the tree may not be written by this process
   kKeyStoreFailed = 4,     // input/output or allocation failure, or a path too long
 };
+using enum LKeyStoreResult;
 
 // Key paths and value names are UTF-8; '\' separates the keys of a path and
 // empty parts are skipped. Key and value names match without regard to ASCII
@@ -35,29 +37,29 @@ enum LKeyStoreResult : int {
 // Copies the text value into buffer (cut at a character boundary to fit
 // capacity - 1 bytes, always terminated when capacity > 0) and stores its full
 // byte length in *length when length is not null.
-int KeyStoreReadText(LKeyRoot root, const char* keyPath, const char* valueName, char* buffer,
+LKeyStoreResult KeyStoreReadText(LKeyRoot root, const char* keyPath, const char* valueName, char* buffer,
                      size_t capacity, size_t* length);
-int KeyStoreReadNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t* value);
+LKeyStoreResult KeyStoreReadNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t* value);
 
 // Writes create the key and its parents when missing. A write replaces a
 // value of the other type. Concurrent writers, in this or other processes,
 // never lose each other's values.
-int KeyStoreWriteText(LKeyRoot root, const char* keyPath, const char* valueName, const char* text);
-int KeyStoreWriteNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t value);
-int KeyStoreDeleteValue(LKeyRoot root, const char* keyPath, const char* valueName);
+LKeyStoreResult KeyStoreWriteText(LKeyRoot root, const char* keyPath, const char* valueName, const char* text);
+LKeyStoreResult KeyStoreWriteNumber(LKeyRoot root, const char* keyPath, const char* valueName, uint32_t value);
+LKeyStoreResult KeyStoreDeleteValue(LKeyRoot root, const char* keyPath, const char* valueName);
 
-int KeyStoreCreateKey(LKeyRoot root, const char* keyPath);
+LKeyStoreResult KeyStoreCreateKey(LKeyRoot root, const char* keyPath);
 bool KeyStoreKeyExists(LKeyRoot root, const char* keyPath);
 // Removes the key with its values and all its subkeys.
-int KeyStoreDeleteKey(LKeyRoot root, const char* keyPath);
+LKeyStoreResult KeyStoreDeleteKey(LKeyRoot root, const char* keyPath);
 
 // Enumeration, in file order for values and name order for subkeys. The
 // texts passed to a visitor are valid during the call only.
 using LKeyValueVisitor = void (*)(void* context, const char* name, int type, const char* text,
                                   size_t textLength, uint32_t number);
 using LKeyNameVisitor = void (*)(void* context, const char* name);
-int KeyStoreListValues(LKeyRoot root, const char* keyPath, LKeyValueVisitor visitor, void* context);
-int KeyStoreListSubkeys(LKeyRoot root, const char* keyPath, LKeyNameVisitor visitor, void* context);
+LKeyStoreResult KeyStoreListValues(LKeyRoot root, const char* keyPath, LKeyValueVisitor visitor, void* context);
+LKeyStoreResult KeyStoreListSubkeys(LKeyRoot root, const char* keyPath, LKeyNameVisitor visitor, void* context);
 
 // A damaged key file is reported here, then set aside under setAsidePath
 // (null when the tree is read-only and the file stays); the values that

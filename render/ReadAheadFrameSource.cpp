@@ -105,11 +105,11 @@ void LReadAheadThread::Run() {
       std::lock_guard<std::mutex> guard(lock_);
       atEnd = endReached_;
     }
-    if (atEnd && WaitForHandle(pauseRequest_, kWaitInfinite) == 1) break;
+    if (atEnd && WaitForHandle(pauseRequest_, kWaitInfinite) == LWaitResult::kCancelled) break;
     if (PlatformIsEventSet(pauseRequest_)) {
       PlatformResetEvent(pauseRequest_);
       PlatformSetEvent(pausedAck_);
-      if (WaitForHandle(command_, kWaitInfinite) == 1) break;
+      if (WaitForHandle(command_, kWaitInfinite) == LWaitResult::kCancelled) break;
     }
     if (PlatformIsEventSet(command_)) {
       PlatformResetEvent(command_);
@@ -137,7 +137,7 @@ void LReadAheadThread::Run() {
       full = HeldLocked() >= capacity_;
     }
     if (full) {
-      if (WaitForHandle(space_, kPollMs) == 1) break;
+      if (WaitForHandle(space_, kPollMs) == LWaitResult::kCancelled) break;
       continue;
     }
     if (LVideoFrame* record = TakeRecord()) {

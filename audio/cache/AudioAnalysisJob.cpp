@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "audio/WavReader.h"
 #include "audio/cache/AudioCacheDecode.h"
@@ -123,13 +121,8 @@ LAudioAnalysisQueue::~LAudioAnalysisQueue() {
   // Every job reports to this part of the object until it is deleted, so
   // the jobs are cancelled and waited for before it goes.
   CancelAll();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (pending_.empty() && running_.empty()) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::unique_lock<std::mutex> hold(lock_);
+  drained_.wait(hold, [this] { return pending_.empty() && running_.empty(); });
 }
 
 void LAudioAnalysisQueue::AddExtraOwnerLocked(const void* clip, const void* extra) {
@@ -196,9 +189,11 @@ void LAudioAnalysisQueue::Forget(LAudioAnalysisJob* job) {
   std::lock_guard<std::mutex> hold(lock_);
   pending_.erase(std::remove(pending_.begin(), pending_.end(), job), pending_.end());
   running_.erase(std::remove(running_.begin(), running_.end(), job), running_.end());
+  // Under the lock: the destructor that waits cannot go on before this returns.
+  if (pending_.empty() && running_.empty()) drained_.notify_all();
 }
 
-int32_t LAudioAnalysisQueue::RunTracked(const LJobRun& run) {
+LJobResult LAudioAnalysisQueue::RunTracked(const LJobRun& run) {
   auto* queue = static_cast<LAudioAnalysisQueue*>(run.context);
   auto* job = static_cast<LAudioAnalysisJob*>(run.job);
   {
@@ -209,17 +204,17 @@ int32_t LAudioAnalysisQueue::RunTracked(const LJobRun& run) {
   return queue->inner_(run);
 }
 
-int32_t RunAudioAnalysisTask(const LJobRun& run) {
+LJobResult RunAudioAnalysisTask(const LJobRun& run) {
   auto* job = static_cast<LAudioAnalysisJob*>(run.job);
-  if (!job->force && !job->segments.empty()) return 0;
-  if (!job->force && job->path[0] && job->LoadCachedInfo()) return 0;
+  if (!job->force && !job->segments.empty()) return LJobResult::kDone;
+  if (!job->force && job->path[0] && job->LoadCachedInfo()) return LJobResult::kDone;
   LAudioSourceRef source = OpenSource(*job);
-  if (!source.get() || source->state != kAudioStateUsable) return 2;
+  if (!source.get() || source->state != kAudioStateUsable) return LJobResult::kFailed;
   int64_t time = 0;
   int64_t size = 0;
   bool fromFile = job->path[0] && GetSourceFileIdentity(job->path, &time, &size);
   uint16_t id = AllocAudioCacheId();
-  if (id == kAudioCacheNoId) return 2;
+  if (id == kAudioCacheNoId) return LJobResult::kFailed;
   int64_t frames = 0;
   int32_t status = ProcessAudioIntoCache(run.sink, source, id, &frames);
   if (status == 0) {
@@ -235,5 +230,6 @@ int32_t RunAudioAnalysisTask(const LJobRun& run) {
     if (run.sink) run.sink->SetProgress(1.0);
   }
   ReleaseAudioCacheId(id);
-  return status;
+  // The decode reports in the same values.
+  return static_cast<LJobResult>(status);
 }

@@ -5,6 +5,7 @@
 // also goes to the extra owners.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -81,7 +82,7 @@ class LAudioAnalysisQueue : public LJobQueue {
   bool AcceptJob(LQueuedJob* job) override;
 
  private:
-  static int32_t RunTracked(const LJobRun& run);
+  static LJobResult RunTracked(const LJobRun& run);
   void AddExtraOwnerLocked(const void* clip, const void* extra);
   void Forget(LAudioAnalysisJob* job);
   friend class LAudioAnalysisJob;
@@ -90,6 +91,7 @@ class LAudioAnalysisQueue : public LJobQueue {
   std::mutex lock_;  // below the queue's lock: taken inside AcceptJob
   std::vector<LAudioAnalysisJob*> pending_;  // accepted, not started
   std::vector<LAudioAnalysisJob*> running_;
+  std::condition_variable drained_;  // both lists became empty
   struct LExtraOwners {
     const void* clip;
     std::vector<const void*> extra;
@@ -104,5 +106,5 @@ void SetAnalysisSourceOpener(LAnalysisSourceOpener opener);
 
 // The task: nothing when the job has segments (and is not forced), else the
 // cached entry, else the source decoded into a new entry with its identity
-// stored. 0 done, 1 cancelled, 2 failed.
-int32_t RunAudioAnalysisTask(const LJobRun& run);
+// stored.
+LJobResult RunAudioAnalysisTask(const LJobRun& run);

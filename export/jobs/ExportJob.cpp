@@ -102,15 +102,15 @@ LJobNotice* LExportJob::MakeEndNotice() {
   return notice;
 }
 
-int32_t LExportJob::Run(LProgressSink& workerSink, const LExportPoster& poster) {
+LJobResult LExportJob::Run(LProgressSink& workerSink, const LExportPoster& poster) {
   LThreadMarkSave saved;
   PushThreadActivityMark(&saved, "qExp");
   gRunningExports.fetch_add(1, std::memory_order_acq_rel);
 
   LExportStatusSink sink(&workerSink, poster, id);
-  int32_t result = RunExportJob(sink, data);
+  LJobResult result = RunExportJob(sink, data);
 
-  if (result == 0 && WritesTagsAfterExport(data.destination.type)) {
+  if (result == LJobResult::kDone && WritesTagsAfterExport(data.destination.type)) {
     const char16_t* path = DestinationOutputPath(data.destination);
     if (path && path[0] && CanWriteTags(path)) WriteTagsToFile(data.tags, path);
   }

@@ -121,7 +121,7 @@ class LExportJob final : public LQueuedJob {
   // The export with its reports going to the poster: 0 ok, 1 cancelled, 2
   // failed. On success to a file destination the tags are written into the
   // file; a completion code other than 0 is posted as a completion notice.
-  int32_t Run(LProgressSink& workerSink, const LExportPoster& poster);
+  LJobResult Run(LProgressSink& workerSink, const LExportPoster& poster);
 
   uint64_t Id() const { return id; }
   LExportJobData& Data() { return data; }

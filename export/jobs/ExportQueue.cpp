@@ -7,7 +7,7 @@
 
 namespace {
 
-int32_t RunExportQueueJob(const LJobRun& run) {
+LJobResult RunExportQueueJob(const LJobRun& run) {
   auto* queue = static_cast<LExportQueue*>(run.context);
   return static_cast<LExportJob*>(run.job)->Run(*run.sink, queue->Poster());
 }

@@ -134,15 +134,16 @@ bool MoveToSavedCopy(const char16_t* from, char16_t* savedPath) {
   return true;
 }
 
-int32_t RunExportJob(LProgressSink& progress, LExportJobData& job) {
+LJobResult RunExportJob(LProgressSink& progress, LExportJobData& job) {
+  // The stages below report in the job result's values.
   int32_t result = 0;
   LLosslessOutcome lossless = TryLossless(progress, job, &result);
-  if (lossless == kReturn) return result;
+  if (lossless == kReturn) return static_cast<LJobResult>(result);
   const LExportDestination& d = job.destination;
 
   if (!IsDestinationWritable(d)) {
     progress.ShowError(u"File not writable. May be in use.");
-    return 2;
+    return LJobResult::kFailed;
   }
 
   LExportContext context;
@@ -165,7 +166,7 @@ int32_t RunExportJob(LProgressSink& progress, LExportJobData& job) {
   const char16_t* extension = job.settings.GetExtension();
   bool noExtension = !extension || !extension[0];
   if (result == 2) {
-    if (context.writerFailureKind == 9) job.completionCode = kExportCompletionEncoderMissing;
+    if (context.writerFailureKind == kFrameNullEncoder) job.completionCode = kExportCompletionEncoderMissing;
     RecordPairFailure(u"xvc", codec);
     RecordExportTypeFailure(d.type);
     if (noExtension) RecordPairFailure(u"xft", u"");
@@ -175,5 +176,5 @@ int32_t RunExportJob(LProgressSink& progress, LExportJobData& job) {
     BumpUsageCounterIndexed(u"xt", d.type);
     if (noExtension) BumpUsageCounterPair(u"xft", u"");
   }
-  return result;
+  return static_cast<LJobResult>(result);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/JobResults.h"
 #include "export/jobs/ExportJob.h"
 
 class LProgressSink;
@@ -24,6 +25,5 @@ bool IsDestinationWritable(const LExportDestination& destination);
 // written back into savedPath. False when the move failed.
 bool MoveToSavedCopy(const char16_t* from, char16_t* savedPath);
 
-// 0 success, 1 cancelled, 2 failed; sets the job's completion code and
-// upload result text.
-int32_t RunExportJob(LProgressSink& progress, LExportJobData& job);
+// Sets the job's completion code and upload result text.
+LJobResult RunExportJob(LProgressSink& progress, LExportJobData& job);

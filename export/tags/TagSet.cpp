@@ -250,7 +250,7 @@ void LTagSet::LoadDefaults() {
   char path[1040];
   WideToUtf8N(path, key.path, sizeof path);
   LDefaultsWalk walk{this};
-  KeyStoreListSubkeys(key.root, path, VisitDefault, &walk);
+  (void)KeyStoreListSubkeys(key.root, path, VisitDefault, &walk);
   char16_t encodedBy[260];
   ReadSettingString(u"FileProperties\\Default\\ENCODEDBY", u"Value", kEncodedByDefault, encodedBy);
   if (encodedBy[0]) SetValue(u"ENCODEDBY", encodedBy);

@@ -225,7 +225,7 @@ bool LPreviewPlayer::PlayLoop() {
   if (queue.IsEmpty()) rewindPending = true;
   // With nothing waiting but a stop the play is over: stopped before the
   // notice says so, so its listener reads mode 1.
-  if (queue.HoldsOnly(kPlayerStop)) mode = 1;
+  if (queue.HoldsOnly(kPlayerStop)) mode.store(LPlayerMode::kStopped);
   if (!queue.HasType(kPlayerSeek)) Notify(kPlayerNoticeStopped, position);
   Notify(kPlayerNoticeCatchingUp, 0);
   displayFrame.time = -1;

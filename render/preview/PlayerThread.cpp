@@ -61,7 +61,7 @@ void LPreviewPlayer::Run() {
   PushThreadActivityMark(&mark, "thPl");
   SetRegisteredPlayerThread(this, ThreadId());
   owedStoppedNotice.exchange(0);
-  mode = 1;
+  mode.store(LPlayerMode::kStopped);
   while (!LMessageThread::IsCancelled()) {
     LPlayerCommand* c = queue.Pop();
     if (!c) {
@@ -99,7 +99,7 @@ void LPreviewPlayer::PushFollowUp(LPlayerCommand* command) {
 }
 
 void LPreviewPlayer::Resume() {
-  if (mode == 2)
+  if (mode == LPlayerMode::kPlaying)
     PushFollowUp(MakePlayCommand(position, -1, position, false));
   else
     PushFollowUp(MakePlayerCommand(kPlayerStop));
@@ -109,7 +109,7 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
   switch (c.type) {
     case kPlayerStop:
       audio.Request(kPreviewAudioRelease, Thread());
-      mode = 1;
+      mode.store(LPlayerMode::kStopped);
       if (queue.IsEmpty() && owedStoppedNotice.exchange(0) == 1) Notify(kPlayerNoticeStopped, position);
       break;
     case kPlayerPlay:
@@ -121,7 +121,7 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
       // Playing before the loop tells that the play started; the loop puts
       // mode 1 back itself, before its stopped notice, when the play is over.
       // Otherwise a waiting command runs with mode 2 and resumes the play.
-      mode = 2;
+      mode.store(LPlayerMode::kPlaying);
       if (queue.IsEmpty()) {
         PlayerNextFrameTick.store(clock->NowMs());
         ++PlayingPlayerCount;
@@ -136,7 +136,7 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
       requested = std::max<int64_t>(requested, 0);
       position = requested;
       ShowFrameAt(c.force, c.margin);
-      if (mode == 2) {
+      if (mode == LPlayerMode::kPlaying) {
         if (displayFrame.IsValid())
           position = std::max(requested - std::min(c.margin / 4, requested), displayFrame.time);
         if (position < 0) position = playStart;
@@ -161,7 +161,7 @@ void LPreviewPlayer::Execute(LPlayerCommand& c) {
       }
       const bool sameClip = source && source->GetClipHandle() == clipHandle;
       ApplySource(c.position);
-      if (sameClip && mode == 2)
+      if (sameClip && mode == LPlayerMode::kPlaying)
         PushFollowUp(MakePlayCommand(position, -1, position, false));
       else
         PushFollowUp(MakePlayerCommand(kPlayerStop));
@@ -323,7 +323,7 @@ bool LPreviewPlayer::ShowFrameAt(bool force, int64_t margin) {
   if (!neighbours) {
     lookAheadHoldsFrame = false;
     const int64_t at = std::min(position, GraphLength());
-    if (mode == 2)
+    if (mode == LPlayerMode::kPlaying)
       video->SeekWithMargin(at, margin / 4, 3 * (margin / 4));
     else
       video->SeekWithMargin(at, margin, 0);

@@ -32,6 +32,14 @@ void FillBlackFrame(LVideoFrame& frame, int64_t time, const LVideoFormat& format
 // The message notices arrive by (the notice code in wparam, the value in lparam).
 inline constexpr uint32_t kPlayerNoticeMessage = kNotifyCodeMessage;
 
+// The player thread's mode: not started until the thread first runs, then
+// stopped, or playing (a command that waits meanwhile resumes the play).
+enum class [[nodiscard]] LPlayerMode : int32_t {
+  kNotStarted = 0,
+  kStopped = 1,
+  kPlaying = 2,
+};
+
 class LPreviewPlayer : public LStoppable, private LMessageThread, private LSoundPlayerListener {
  public:
   // On the interface thread: the notifier window, the sound device.
@@ -70,7 +78,7 @@ class LPreviewPlayer : public LStoppable, private LMessageThread, private LSound
 
   // Read by other threads.
   int64_t PresentationTime() const { return presentationTime.load(); }
-  int32_t Mode() const { return mode.load(); }
+  LPlayerMode Mode() const { return mode.load(); }
   bool IsThreadRunning() const { return IsRunning(); }
   PlatformHandle IdleEvent() const { return idleEvent; }
   LPreviewAudioOutput& SoundOutput() { return audio; }
@@ -160,7 +168,7 @@ class LPreviewPlayer : public LStoppable, private LMessageThread, private LSound
 
   LPlayerCommandQueue queue;
   int32_t lastCommandType = 0;
-  std::atomic<int32_t> mode{0};
+  std::atomic<LPlayerMode> mode{LPlayerMode::kNotStarted};
   std::atomic<int32_t> owedStoppedNotice{0};
   bool prepared = false;
   PlatformHandle idleEvent = nullptr;

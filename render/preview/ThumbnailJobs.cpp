@@ -128,8 +128,15 @@ int32_t RunThumbnailJob(LProgressSink& progress, LThumbnailJob& job, LThumbnailH
   return kThumbnailDone;
 }
 
-int32_t ThumbnailJobWork(const LJobRun& run) {
+LJobResult ThumbnailJobWork(const LJobRun& run) {
   auto* job = dynamic_cast<LThumbnailJob*>(run.job);
-  if (!job || !job->owner) return kThumbnailFailed;
-  return RunThumbnailJob(*run.sink, *job, *job->owner);
+  if (!job || !job->owner) return LJobResult::kFailed;
+  switch (RunThumbnailJob(*run.sink, *job, *job->owner)) {
+    case kThumbnailDone:
+      return LJobResult::kDone;
+    case kThumbnailNothing:
+      return LJobResult::kCancelled;
+    default:
+      return LJobResult::kFailed;
+  }
 }

@@ -62,8 +62,9 @@ enum : int32_t { kThumbnailDone = 0, kThumbnailNothing = 1, kThumbnailFailed = 2
 int32_t RunThumbnailJob(LProgressSink& progress, LThumbnailJob& job, LThumbnailHost& host);
 
 // The work function of the thumbnail job queue (LJobQueue of the thumbnail
-// kind): the job's own host receives its results.
-int32_t ThumbnailJobWork(const LJobRun& run);
+// kind): the job's own host receives its results; "nothing" ends the job as a
+// cancel does, without an end notice.
+LJobResult ThumbnailJobWork(const LJobRun& run);
 
 // The handles of every sequence and clip on a sequence's video track, and
 // of every top-level clip, whose parameter text (written with the flag)

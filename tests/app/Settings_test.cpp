@@ -246,7 +246,7 @@ TEST(Settings, RenameMovesTheWholeKeyAndIgnoresLetterCase) {
   EXPECT_EQ(number, 5u);
 
   int keys = 0;
-  KeyStoreListSubkeys(
+  (void)KeyStoreListSubkeys(
       kKeyRootCurrentUser, "Software\\QVX Software\\Roduvido\\Presets",
       [](void* context, const char*) { ++*static_cast<int*>(context); }, &keys);
   EXPECT_EQ(keys, 1);

@@ -43,10 +43,10 @@ TEST_F(AudioCacheTest, QueuedDuplicatesMergeIntoExtraOwners) {
 std::atomic<bool> gRelease{false};
 std::atomic<int> gStarted{0};
 
-int32_t BlockingWork(const LJobRun&) {
+LJobResult BlockingWork(const LJobRun&) {
   ++gStarted;
   while (!gRelease.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return 0;
+  return LJobResult::kDone;
 }
 
 TEST_F(AudioCacheTest, ClipKeyedJobsMergeWithTheRunningJobOfTheirClip) {
@@ -77,7 +77,7 @@ TEST_F(AudioCacheTest, TheTaskDecodesOnceAndLaterJobsLoadTheCachedEntry) {
 
   LAudioAnalysisJob job({}, nullptr, path.c_str(), &clipA, 0, 0, false);
   LJobRun run{nullptr, &job, nullptr, nullptr};
-  ASSERT_EQ(RunAudioAnalysisTask(run), 0);
+  ASSERT_EQ(RunAudioAnalysisTask(run), LJobResult::kDone);
   ASSERT_EQ(job.segments.size(), 1u);
   EXPECT_EQ(job.segments[0].frameCount, 2000);
   EXPECT_EQ(job.sampleRate, 16000);

@@ -24,18 +24,18 @@ struct TaskState {
 
 class TestTask : public LConversionTask {
  public:
-  TestTask(TaskState* state, int32_t result) : state(state), result(result) {}
+  TestTask(TaskState* state, LJobResult result) : state(state), result(result) {}
   ~TestTask() override { state->deleted = true; }
-  int32_t Run(LProgressSink* sink) override {
+  LJobResult Run(LProgressSink* sink) override {
     PlatformSetEvent(state->started);
     if (sink->WaitForHandle(state->finish, kWaitInfinite) == LWaitResult::kCancelled) {
       state->sawStop = true;
-      return 1;
+      return LJobResult::kCancelled;
     }
     return result;
   }
   TaskState* state;
-  int32_t result;
+  LJobResult result;
 };
 
 // The caller's sink: waits for real, cancelled on request.
@@ -59,7 +59,7 @@ TEST(ConversionThread, TheCallerGetsTheResultAndTheThreadCleansUp) {
   TaskState state;
   PlatformSetEvent(state.finish);
   CallerSink sink;
-  EXPECT_EQ(RunDetachedConversion(&sink, &list, new TestTask(&state, 2)), 2);
+  EXPECT_EQ(RunDetachedConversion(&sink, &list, new TestTask(&state, LJobResult::kFailed)), LJobResult::kFailed);
   // The thread leaves the list before it deletes its task: wait for both.
   EXPECT_TRUE(Eventually([&] { return list.IsEmpty() && state.deleted; }));
 }
@@ -74,7 +74,7 @@ TEST(ConversionThread, ACancelReturnsAtOnceAndTheConversionStopsInTheBackground)
     PlatformSetEvent(sink.cancelEvent);
   });
   canceller.Start(0);
-  EXPECT_EQ(RunDetachedConversion(&sink, &list, new TestTask(&state, 0)), 1);
+  EXPECT_EQ(RunDetachedConversion(&sink, &list, new TestTask(&state, LJobResult::kDone)), LJobResult::kCancelled);
   EXPECT_TRUE(Eventually([&] { return list.IsEmpty() && state.deleted; }));
   EXPECT_TRUE(state.sawStop);
 }
@@ -82,9 +82,9 @@ TEST(ConversionThread, ACancelReturnsAtOnceAndTheConversionStopsInTheBackground)
 TEST(ConversionThread, BadArgumentsFailAndFreeTheTask) {
   TaskState state;
   CallerSink sink;
-  EXPECT_EQ(RunDetachedConversion(&sink, nullptr, new TestTask(&state, 0)), 2);
+  EXPECT_EQ(RunDetachedConversion(&sink, nullptr, new TestTask(&state, LJobResult::kDone)), LJobResult::kFailed);
   EXPECT_TRUE(state.deleted);
-  EXPECT_EQ(RunDetachedConversion(&sink, nullptr, nullptr), 2);
+  EXPECT_EQ(RunDetachedConversion(&sink, nullptr, nullptr), LJobResult::kFailed);
 }
 
 }  // namespace

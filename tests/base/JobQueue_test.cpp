@@ -69,25 +69,25 @@ class TestJob : public LQueuedJob {
   LJobNotice* MakeStartNotice() override { return new TestNotice(id, false); }
   LJobNotice* MakeEndNotice() override { return new TestNotice(id, true); }
 
-  int32_t Work(LProgressSink* sink) {
+  LJobResult Work(LProgressSink* sink) {
     log->Add(log->started, id);
     switch (behaviour) {
       case Behaviour::kDone:
-        return 0;
+        return LJobResult::kDone;
       case Behaviour::kFail:
         sink->ShowError(u"no audio stream");
-        return 2;
+        return LJobResult::kFailed;
       case Behaviour::kWaitOnSink: {
         LWaitResult r = sink->WaitForHandle(log->release, kWaitInfinite);
         if (r == LWaitResult::kCancelled) log->Add(log->sawCancel, id);
-        return r == LWaitResult::kSignalled ? 0 : 1;
+        return r == LWaitResult::kSignalled ? LJobResult::kDone : LJobResult::kCancelled;
       }
       case Behaviour::kIgnoreSink:
         PlatformWaitForHandle(log->release, kPlatformInfinite);
         if (sink->IsCancelled()) log->Add(log->sawCancel, id);
-        return 0;
+        return LJobResult::kDone;
     }
-    return 2;
+    return LJobResult::kFailed;
   }
 
   JobLog* log;
@@ -96,7 +96,7 @@ class TestJob : public LQueuedJob {
   KeyMaker key;
 };
 
-int32_t RunTestJob(const LJobRun& run) { return static_cast<TestJob*>(run.job)->Work(run.sink); }
+LJobResult RunTestJob(const LJobRun& run) { return static_cast<TestJob*>(run.job)->Work(run.sink); }
 
 // Keeps notices by key; thread-safe, as workers call it.
 class TestOwner : public LJobNoticeOwner {
@@ -240,7 +240,7 @@ TEST_F(JobQueueTest, CancelAllCancelsTheRunningJobAndDeletesQueuedOnesUnrun) {
   EXPECT_TRUE(log.Has(log.deleted, 3));
   ASSERT_TRUE(PumpUntil([&] { return log.Has(log.deleted, 1); }));
   EXPECT_TRUE(log.Has(log.sawCancel, 1));
-  EXPECT_EQ(q->Worker(0)->LastResult(), 1);
+  EXPECT_EQ(q->Worker(0)->LastResult(), LJobResult::kCancelled);
   // The worker lives on; the cancelled job left only its start notice.
   q->Push(Job(4));
   ASSERT_TRUE(PumpUntil([&] { return log.Has(log.deleted, 4); }));
@@ -463,13 +463,13 @@ TEST_F(JobQueueTest, TheWorkersSinkAnswersCancelAndTimeOut) {
   reached = PlatformCreateEvent(true, false);
   queue.reset(new LJobQueue(
       LJobKind::kExports,
-      [](const LJobRun& run) -> int32_t {
+      [](const LJobRun& run) -> LJobResult {
         probe.elapsed = run.sink->WaitMs(1);
         probe.handle = run.sink->WaitForHandle(signalled, kWaitInfinite);
         PlatformSetEvent(reached);
         run.sink->WaitForHandle(static_cast<JobLog*>(run.context)->release, kWaitInfinite);
         probe.cancelled = run.sink->WaitMs(kWaitInfinite);
-        return 1;
+        return LJobResult::kCancelled;
       },
       nullptr, &log));
   queue->Start(0);

@@ -146,10 +146,13 @@ TEST(RegistryHelpers, DefaultBrowserFromTheDesktopLists) {
 TEST(RegistryHelpers, InternetExplorerAndUninstallSize) {
   ScopedKeyStore store;
   EXPECT_FALSE(IsInternetExplorerVersionAtLeast(1));
-  KeyStoreWriteText(kKeyRootLocalMachine, "Software\\Microsoft\\Internet Explorer", "Version", "9.11.19041.0");
+  ASSERT_EQ(KeyStoreWriteText(kKeyRootLocalMachine, "Software\\Microsoft\\Internet Explorer", "Version", "9.11.19041.0"),
+            kKeyStoreOk);
   EXPECT_TRUE(IsInternetExplorerVersionAtLeast(9));
   EXPECT_FALSE(IsInternetExplorerVersionAtLeast(10));
-  KeyStoreWriteText(kKeyRootLocalMachine, "Software\\Microsoft\\Internet Explorer", "svcVersion", "11.1.19041.0");
+  ASSERT_EQ(
+      KeyStoreWriteText(kKeyRootLocalMachine, "Software\\Microsoft\\Internet Explorer", "svcVersion", "11.1.19041.0"),
+      kKeyStoreOk);
   EXPECT_TRUE(IsInternetExplorerVersionAtLeast(11));
 
   SetUninstallEstimatedSize(kKeyRootCurrentUser, 123456);

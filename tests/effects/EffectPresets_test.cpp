@@ -41,7 +41,7 @@ class EffectPresets : public ::testing::Test {
     GetSettingsKeyPath(u"EffectPresets", root);
     std::string path = U8(root) + "\\" + std::to_string(type);
     std::vector<std::string> names;
-    KeyStoreListSubkeys(
+    (void)KeyStoreListSubkeys(
         kKeyRootCurrentUser, path.c_str(),
         [](void* context, const char* name) { static_cast<std::vector<std::string>*>(context)->push_back(name); },
         &names);

@@ -227,7 +227,7 @@ TEST_F(RunExportJobTest, LosslessModes) {
     LosslessDouble::answer = c.losslessAnswer;
     LExportJobData job = Job(c.destination, c.mode);
     if (c.outputType == 0) job.settings.outputType = kOutputAvi;
-    EXPECT_EQ(RunExportJob(progress_, job), c.result) << c.destination << " " << c.mode;
+    EXPECT_EQ(static_cast<int32_t>(RunExportJob(progress_, job)), c.result) << c.destination << " " << c.mode;
     EXPECT_EQ(LosslessDouble::calls, c.calls) << c.destination << " " << c.mode;
     EXPECT_EQ(EncodeRan(), c.encoded) << c.destination << " " << c.mode;
   }
@@ -236,10 +236,10 @@ TEST_F(RunExportJobTest, LosslessModes) {
 TEST_F(RunExportJobTest, A360ExportDoneLosslesslyCountsOnlyWhenAskedFor) {
   LosslessDouble::answer = 0;
   LExportJobData automatic = Job(18, 0);
-  EXPECT_EQ(RunExportJob(progress_, automatic), 0);
+  EXPECT_EQ(RunExportJob(progress_, automatic), LJobResult::kDone);
   EXPECT_EQ(Counter(u"xt18"), "");
   LExportJobData asked = Job(18, 1);
-  EXPECT_EQ(RunExportJob(progress_, asked), 0);
+  EXPECT_EQ(RunExportJob(progress_, asked), LJobResult::kDone);
   EXPECT_EQ(Counter(u"xt18"), "1");
   EXPECT_FALSE(EncodeRan());
 }
@@ -254,7 +254,7 @@ TEST_F(RunExportJobTest, ALockedDestinationFailsBeforeAnyRendering) {
   SetPath(job.destination.filePath, U16(path));
   auto* source = new LTestFrameSource(64, 36, 30.0, 3, 100);
   job.videoSource = LFrameSourcePtr(source);
-  EXPECT_EQ(RunExportJob(progress_, job), 2);
+  EXPECT_EQ(RunExportJob(progress_, job), LJobResult::kFailed);
   EXPECT_EQ(progress_.errors, std::vector<std::u16string>{u"File not writable. May be in use."});
   EXPECT_EQ(source->reads, 0);
   EXPECT_EQ(ReadBytes(path), "keep");
@@ -272,7 +272,7 @@ TEST_F(RunExportJobTest, ALockedDestinationFailsBeforeAnyRendering) {
 TEST_F(RunExportJobTest, AFailedExportRecordsTheFailureAndCountsNothing) {
   SetLosslessExport(nullptr);
   LExportJobData job = Job(2, 0);
-  EXPECT_EQ(RunExportJob(progress_, job), 2);
+  EXPECT_EQ(RunExportJob(progress_, job), LJobResult::kFailed);
   EXPECT_EQ(Counter(u"xt2"), "");
   char16_t last[260];
   ReadSettingString(u"UsageStats", u"LastFailed", u"", last);
@@ -469,7 +469,7 @@ TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo
   LExportPoster poster{&mailbox, 0, 7};
   LTestProgress worker;
   uint64_t before = DrawExportId();
-  EXPECT_EQ(job.Run(worker, poster), 2);
+  EXPECT_EQ(job.Run(worker, poster), LJobResult::kFailed);
   EXPECT_EQ(job.Data().completionCode, kExportCompletionCopyKept);
   EXPECT_EQ(ReadBytes(folder.Native("kept.mp4")), "older copy");
   EXPECT_FALSE(Exists(folder.Native("upload.mp4")));
@@ -491,7 +491,7 @@ TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo
 
 namespace {
 
-int32_t NoWork(const LJobRun&) { return 0; }
+LJobResult NoWork(const LJobRun&) { return LJobResult::kDone; }
 
 }  // namespace
 

@@ -37,11 +37,11 @@ class KeyStoreTest : public ::testing::Test {
   }
   void TearDown() override { SetKeyStoreDamageHandler(nullptr); }
 
-  std::string ReadText(const char* key, const char* name, int* rc = nullptr) {
+  std::string ReadText(const char* key, const char* name, LKeyStoreResult* rc = nullptr) {
     char buffer[256];
-    int result = KeyStoreReadText(kKeyRootCurrentUser, key, name, buffer, sizeof buffer, nullptr);
+    LKeyStoreResult result = KeyStoreReadText(kKeyRootCurrentUser, key, name, buffer, sizeof buffer, nullptr);
     if (rc) *rc = result;
-    return result == kKeyStoreOk ? buffer : "<" + std::to_string(result) + ">";
+    return result == kKeyStoreOk ? buffer : "<" + std::to_string(static_cast<int>(result)) + ">";
   }
 
   ScopedKeyStore store_;
@@ -65,7 +65,7 @@ TEST_F(KeyStoreTest, TextAndNumberValuesRoundTrip) {
   EXPECT_EQ(KeyStoreReadNumber(kKeyRootCurrentUser, kKey, "width", &width), kKeyStoreOk);
   EXPECT_EQ(width, 0xFFFFFFFFu);
 
-  int rc;
+  LKeyStoreResult rc;
   ReadText(kKey, "Width", &rc);
   EXPECT_EQ(rc, kKeyStoreWrongType);
   EXPECT_EQ(KeyStoreReadNumber(kKeyRootCurrentUser, kKey, "Title", &width), kKeyStoreWrongType);
@@ -78,7 +78,7 @@ TEST_F(KeyStoreTest, TextAndNumberValuesRoundTrip) {
   ASSERT_EQ(KeyStoreWriteText(kKeyRootCurrentUser, kKey, "WIDTH", "wide"), kKeyStoreOk);
   EXPECT_EQ(ReadText(kKey, "Width"), "wide");
   std::vector<std::string> names;
-  KeyStoreListValues(
+  (void)KeyStoreListValues(
       kKeyRootCurrentUser, kKey,
       [](void* c, const char* name, int, const char*, size_t, uint32_t) {
         static_cast<std::vector<std::string>*>(c)->push_back(name);
@@ -219,7 +219,7 @@ TEST_F(KeyStoreTest, TruncatedFileIsReportedSetAsideAndItsWholeLinesKept) {
   EXPECT_EQ(g_reports[0].first, path);
   EXPECT_EQ(ReadBytes(g_reports[0].second), cut);  // the damaged file is kept for the user
   EXPECT_EQ(ReadText(kKey, "Second"), "two");
-  int rc;
+  LKeyStoreResult rc;
   ReadText(kKey, "Third", &rc);
   EXPECT_EQ(rc, kKeyStoreNotFound);  // never half a value
   EXPECT_EQ(g_reports.size(), 1u);   // repaired: reported once
@@ -246,13 +246,13 @@ TEST_F(KeyStoreTest, DamagedFilesOfEveryKindAreReportedNeverFatal) {
     ASSERT_EQ(KeyStoreCreateKey(kKeyRootCurrentUser, kKey), kKeyStoreOk);
     WriteBytes(folder + "/.values", text);
     uint32_t number;
-    KeyStoreReadNumber(kKeyRootCurrentUser, kKey, "A", &number);
+    (void)KeyStoreReadNumber(kKeyRootCurrentUser, kKey, "A", &number);
     EXPECT_EQ(g_reports.size(), 1u);
     ASSERT_EQ(KeyStoreWriteNumber(kKeyRootCurrentUser, kKey, "B", 7), kKeyStoreOk);
     ASSERT_EQ(KeyStoreReadNumber(kKeyRootCurrentUser, kKey, "B", &number), kKeyStoreOk);
     EXPECT_EQ(number, 7u);
     EXPECT_EQ(g_reports.size(), 1u);
-    KeyStoreDeleteKey(kKeyRootCurrentUser, kKey);
+    (void)KeyStoreDeleteKey(kKeyRootCurrentUser, kKey);
   }
 }
 

@@ -109,7 +109,7 @@ class AudioCacheWiring : public testing::Test {
     LAudioAnalysisJob job({}, nullptr, path.c_str(), &clip, 0, mediaFile ? -1 : 0, false);
     job.mediaFile = mediaFile;
     LJobRun run{nullptr, &job, nullptr, nullptr};
-    int32_t status = RunAudioAnalysisTask(run);
+    int32_t status = static_cast<int32_t>(RunAudioAnalysisTask(run));
     *segments = job.segments;
     *rate = job.sampleRate;
     *channels = job.channels;

@@ -96,7 +96,7 @@ class ModeAtNotice : public NoticeRecorder {
     NoticeRecorder::OnStopped(ms);
   }
   const LPreviewPlayer& player;
-  std::vector<int32_t> atStart, atStop;
+  std::vector<LPlayerMode> atStart, atStop;
 };
 
 TEST_F(PreviewPlayerTest, EachNoticeFindsThePlayerAlreadyInTheStateItTells) {
@@ -114,9 +114,9 @@ TEST_F(PreviewPlayerTest, EachNoticeFindsThePlayerAlreadyInTheStateItTells) {
   // The first play may be over by the time its start arrives; the second
   // one runs until stopped.
   ASSERT_EQ(modes.atStart.size(), 2u);
-  EXPECT_EQ(modes.atStart[1], 2);
+  EXPECT_EQ(modes.atStart[1], LPlayerMode::kPlaying);
   ASSERT_GE(modes.atStop.size(), 2u);
-  for (int32_t m : modes.atStop) EXPECT_EQ(m, 1);
+  for (LPlayerMode m : modes.atStop) EXPECT_EQ(m, LPlayerMode::kStopped);
 }
 
 TEST_F(PreviewPlayerTest, HundredTwentyFramesASecondShowsAboutEveryOtherFrame) {
@@ -269,7 +269,9 @@ TEST_F(PreviewPlayerTest, ANewSourceWhilePlayingResumesForTheSameClipAndStopsFor
   FactorySource another([other] { return other; }, nullptr, 9);
   const size_t stopsBefore = recorder.Count(kPlayerNoticeStopped);
   player.SetSource(another, LVideoFormat(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return player.Mode() == 1 && recorder.Count(kPlayerNoticeStopped) > stopsBefore; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    return player.Mode() == LPlayerMode::kStopped && recorder.Count(kPlayerNoticeStopped) > stopsBefore;
+  }));
   EXPECT_EQ(recorder.Count(kPlayerNoticePlayStarted), 2u);
   EXPECT_EQ(display->Take().back().time, 0);  // the other clip's first frame
 }

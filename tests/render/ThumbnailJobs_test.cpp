@@ -26,7 +26,7 @@ class Host : public LThumbnailHost {
 
 class ThumbnailJobTest : public SequenceRenderTest {
  protected:
-  int32_t Run(LThumbnailJob& job) {
+  LJobResult Run(LThumbnailJob& job) {
     LJobRun run{&quiet, &job, nullptr, nullptr};
     return ThumbnailJobWork(run);
   }
@@ -43,7 +43,7 @@ TEST_F(ThumbnailJobTest, TimesRenderInOrderAsPicturesOfTheThumbnailSize) {
   TestClip* clip = AddMedia(*project, kClipVideo, u"v", 10000);
   LThumbnailJob job(clip->GetHandle(), 20, &host(), 1);
   for (int64_t t : {5000, 1000, 3000}) job.AddTime(t);
-  ASSERT_EQ(Run(job), kThumbnailDone);
+  ASSERT_EQ(Run(job), LJobResult::kDone);
   ASSERT_EQ(host().results.size(), 3u);
   const int64_t expected[] = {1000, 3000, 5000};
   for (int i = 0; i < 3; ++i) {
@@ -62,7 +62,7 @@ TEST_F(ThumbnailJobTest, TwoTimesWithinOneFrameShareItTheFirstCopyTheLastTakes) 
   LThumbnailJob job(clip->GetHandle(), 20, &host(), 1);
   job.AddTime(1010);
   job.AddTime(1000);  // frames come every 40 ms: both fall in the frame at 1000
-  ASSERT_EQ(Run(job), kThumbnailDone);
+  ASSERT_EQ(Run(job), LJobResult::kDone);
   ASSERT_EQ(host().results.size(), 2u);
   EXPECT_EQ(host().results[0]->frameTime, 1000);
   EXPECT_EQ(host().results[1]->frameTime, 0);
@@ -74,7 +74,7 @@ TEST_F(ThumbnailJobTest, TwoTimesWithinOneFrameShareItTheFirstCopyTheLastTakes) 
 TEST_F(ThumbnailJobTest, AMissingClipIsNothingToDo) {
   LThumbnailJob job(987654, 20, &host(), 1);
   job.AddTime(0);
-  EXPECT_EQ(Run(job), kThumbnailNothing);
+  EXPECT_EQ(Run(job), LJobResult::kCancelled);  // nothing: no end notice
   EXPECT_TRUE(host().results.empty());
 }
 
@@ -86,7 +86,7 @@ TEST_F(ThumbnailJobTest, AnImageLargerThanAFortiethOfFreeMemoryIsRefusedUndecode
   InjectedMemoryStatus memory(8000, 8000);  // a fortieth: 200 bytes
   LThumbnailJob job(image->GetHandle(), 20, &host(), 1);
   job.AddTime(0);
-  EXPECT_EQ(Run(job), kThumbnailFailed);
+  EXPECT_EQ(Run(job), LJobResult::kFailed);
   EXPECT_EQ(hook.renders, 0);
 }
 
