@@ -12,14 +12,14 @@ namespace {
 
 constexpr float kTwoPi = 6.2831853f;
 
-struct Pixels {
+struct PolarPixels {
   uint8_t* bits = nullptr;
   uint64_t stride = 0;
   int32_t w = 0, h = 0;
   uint8_t* At(int32_t x, int32_t y) const { return bits + y * stride + 4 * static_cast<size_t>(x); }
 };
 
-bool PixelsOf(LImageBuffer& image, Pixels* out) {
+bool PixelsOf(LImageBuffer& image, PolarPixels* out) {
   if (!image.IsValid() || image.format != kPixelBgra32) return false;
   out->bits = image.GetBits();
   out->stride = image.stride0;
@@ -37,7 +37,7 @@ int32_t Reflect(int32_t k, int32_t size) {
 }
 
 // The four-pixel mix in 1/256 weights at (x, y) with xi, yi its floors.
-void Mix4(const Pixels& p, int32_t xi, int32_t yi, float x, float y, uint8_t* out) {
+void Mix4(const PolarPixels& p, int32_t xi, int32_t yi, float x, float y, uint8_t* out) {
   const float fx = x - xi, fy = y - yi;
   const int32_t w00 = static_cast<int32_t>((1 - fx) * (1 - fy) * 256), w10 = static_cast<int32_t>(fx * (1 - fy) * 256);
   const int32_t w01 = static_cast<int32_t>((1 - fx) * fy * 256), w11 = static_cast<int32_t>(fx * fy * 256);
@@ -69,7 +69,7 @@ void LPolarMap::Init(LImageBuffer& frame, LImageBuffer& polarImage) {
 }
 
 int32_t LPolarMap::ToPolar(int32_t rows) {
-  Pixels f, p;
+  PolarPixels f, p;
   if (!cartesian || !polar || !PixelsOf(*cartesian, &f) || !PixelsOf(*polar, &p)) return 2;
   const int32_t n = p.w, r = std::min(rows, p.h);
   const float cx = static_cast<float>(f.w / 2), cy = static_cast<float>(f.h / 2);
@@ -90,7 +90,7 @@ int32_t LPolarMap::ToPolar(int32_t rows) {
 }
 
 int32_t LPolarMap::FromPolar(int32_t rows) {
-  Pixels f, p;
+  PolarPixels f, p;
   if (!cartesian || !polar || !PixelsOf(*cartesian, &f) || !PixelsOf(*polar, &p)) return 2;
   const int32_t n = p.w, r = p.h, h = std::min(rows, f.h);
   const float cx = static_cast<float>(f.w / 2), cy = static_cast<float>(f.h / 2);
@@ -112,7 +112,7 @@ int32_t LPolarMap::FromPolar(int32_t rows) {
 }
 
 int32_t BoxBlurRowsWrapped(LImageBuffer& image, int32_t radius, int32_t rows) {
-  Pixels p;
+  PolarPixels p;
   if (!PixelsOf(image, &p)) return 2;
   const int32_t w = p.w, r = std::min(radius, (w - 1) / 2);
   if (r <= 0) return 0;
@@ -137,7 +137,7 @@ int32_t BoxBlurRowsWrapped(LImageBuffer& image, int32_t radius, int32_t rows) {
 }
 
 int32_t BoxBlurColumnsGrowing(LImageBuffer& image, int32_t radius, int32_t columns) {
-  Pixels p;
+  PolarPixels p;
   if (!PixelsOf(image, &p)) return 2;
   const int32_t rows = p.h, r = std::min(radius, (rows - 1) / 2);
   if (r <= 0) return 0;
