@@ -1,0 +1,30 @@
+// The second group of still-image codecs, written without outside
+// libraries: PNM, TGA, PCX, PSD. Each routine returns 0 done, 1 cancelled,
+// 2 failed; the dispatchers of image/ImageCodec.h call them by file type.
+#pragma once
+
+#include <cstdint>
+
+#include "image/ImageCodec.h"
+
+struct LPnmSaveOptions;
+
+// "P1" to "P6" into BGR24; the source bit depth 1, 8, 16, 24 or 48.
+int DecodePnmImage(LProgressSink& sink, LImageCodecRequest& request);
+// The kind (0-5 for "P1"-"P6") and the black-and-white threshold come
+// from the options; greymaps and pixmaps are written with maxval 255.
+int EncodePnmImage(LProgressSink& sink, const LImageBuffer& source, const LPnmSaveOptions& options,
+                   LByteStream* stream);
+
+// Colour-mapped, true-colour and greyscale TGA, raw or run-length coded,
+// in any of the four pixel orders.
+int DecodeTgaImage(LProgressSink& sink, LImageCodecRequest& request);
+// Picks the smallest of colour-mapped, greyscale and true colour, run-length
+// coded when that is smaller than raw.
+int EncodeTgaImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
+
+// PCX at 1, 2, 4 or 8 bits in one to four planes, run-length coded.
+int DecodePcxImage(LProgressSink& sink, LImageCodecRequest& request);
+
+// The merged image of a Photoshop document.
+int DecodePsdImage(LProgressSink& sink, LImageCodecRequest& request);
