@@ -70,11 +70,13 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
     case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
+    case 9: result = EncodePcxImage(sink, *request.source, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
     case 13:
     case 14:
     case 15:
     case 16: result = EncodePnmImage(sink, *request.source, options.pnm, request.stream); break;
+    case 17: result = EncodePsdImage(sink, *request.source, request.stream); break;
     case 36: result = EncodeTgaImage(sink, *request.source, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
     default: return 2;

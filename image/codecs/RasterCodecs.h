@@ -25,6 +25,11 @@ int EncodeTgaImage(LProgressSink& sink, const LImageBuffer& source, LByteStream*
 
 // PCX at 1, 2, 4 or 8 bits in one to four planes, run-length coded.
 int DecodePcxImage(LProgressSink& sink, LImageCodecRequest& request);
+// Version 5, three run-length coded 8-bit planes; alpha is not stored.
+int EncodePcxImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
 
 // The merged image of a Photoshop document.
 int DecodePsdImage(LProgressSink& sink, LImageCodecRequest& request);
+// An 8-bit RGB document of one layer "Layer 0" with alpha, then the merged
+// image; refused above 30000 pixels a side.
+int EncodePsdImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
