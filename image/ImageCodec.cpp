@@ -27,8 +27,10 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 15:
     case 16: result = DecodePnmImage(sink, codec); break;
     case 17: result = DecodePsdImage(sink, codec); break;
+    case 18: result = DecodeSunRasterImage(sink, codec); break;
     case 36: result = DecodeTgaImage(sink, codec); break;
     case 37: result = DecodeTiffImage(sink, codec); break;
+    case 38: result = DecodeWbmpImage(sink, codec); break;
     case 40: result = DecodeMpoImage(sink, codec); break;
     default: return -1;  // no reader in this build
   }
@@ -77,8 +79,10 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 15:
     case 16: result = EncodePnmImage(sink, *request.source, options.pnm, request.stream); break;
     case 17: result = EncodePsdImage(sink, *request.source, request.stream); break;
+    case 18: result = EncodeSunRasterImage(sink, *request.source, request.stream); break;
     case 36: result = EncodeTgaImage(sink, *request.source, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
+    case 38: result = EncodeWbmpImage(sink, *request.source, request.stream); break;
     default: return 2;
   }
   if (result == 2) sink.ShowError(kNotSaved);

@@ -1,6 +1,7 @@
 // The second group of still-image codecs, written without outside
-// libraries: PNM, TGA, PCX, PSD. Each routine returns 0 done, 1 cancelled,
-// 2 failed; the dispatchers of image/ImageCodec.h call them by file type.
+// libraries: PNM, TGA, PCX, PSD, Sun raster, WBMP. Each routine returns 0
+// done, 1 cancelled, 2 failed; the dispatchers of image/ImageCodec.h call
+// them by file type.
 #pragma once
 
 #include <cstdint>
@@ -33,3 +34,14 @@ int DecodePsdImage(LProgressSink& sink, LImageCodecRequest& request);
 // An 8-bit RGB document of one layer "Layer 0" with alpha, then the merged
 // image; refused above 30000 pixels a side.
 int EncodePsdImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
+
+// Sun raster at 1, 8, 24 or 32 bits, raw or byte-run coded, with or
+// without an RGB colour map; the source bit depth is reported as 24.
+int DecodeSunRasterImage(LProgressSink& sink, LImageCodecRequest& request);
+// Raw 24-bit rows, padded to even lengths; no colour map.
+int EncodeSunRasterImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
+
+// Wireless bitmaps of type 0 into black-and-white BGR24.
+int DecodeWbmpImage(LProgressSink& sink, LImageCodecRequest& request);
+// Dithered to one bit; refused at 2^28 pixels a side.
+int EncodeWbmpImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
