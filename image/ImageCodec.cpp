@@ -80,6 +80,7 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 16: result = EncodePnmImage(sink, *request.source, options.pnm, request.stream); break;
     case 17: result = EncodePsdImage(sink, *request.source, request.stream); break;
     case 18: result = EncodeSunRasterImage(sink, *request.source, request.stream); break;
+    case 35: result = EncodeSvgImage(sink, *request.source, request.stream); break;
     case 36: result = EncodeTgaImage(sink, *request.source, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
     case 38: result = EncodeWbmpImage(sink, *request.source, request.stream); break;

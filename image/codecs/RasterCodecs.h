@@ -45,3 +45,7 @@ int EncodeSunRasterImage(LProgressSink& sink, const LImageBuffer& source, LByteS
 int DecodeWbmpImage(LProgressSink& sink, LImageCodecRequest& request);
 // Dithered to one bit; refused at 2^28 pixels a side.
 int EncodeWbmpImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
+
+// An SVG document wrapping the picture as a base64 PNG, with the system's
+// XMP block; fails when the PNG step fails.
+int EncodeSvgImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
