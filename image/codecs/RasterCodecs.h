@@ -38,7 +38,8 @@ int EncodePsdImage(LProgressSink& sink, const LImageBuffer& source, LByteStream*
 // Sun raster at 1, 8, 24 or 32 bits, raw or byte-run coded, with or
 // without an RGB colour map; the source bit depth is reported as 24.
 int DecodeSunRasterImage(LProgressSink& sink, LImageCodecRequest& request);
-// Raw 24-bit rows, padded to even lengths; no colour map.
+// Raw 24-bit rows, padded to even lengths, with the data length in the
+// header; no colour map.
 int EncodeSunRasterImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream);
 
 // Wireless bitmaps of type 0 into black-and-white BGR24.

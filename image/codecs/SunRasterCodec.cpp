@@ -140,15 +140,20 @@ int EncodeSunRasterImage(LProgressSink& sink, const LImageBuffer& source, LByteS
   ShowEncodingText(sink, u"RAS");
   LImageBuffer bgr;
   if (!ConvertedCopy(source, bgr, kPixelBgr24)) return 2;
+  const uint64_t pixelBytes = uint64_t{3} * static_cast<uint32_t>(source.width);
+  const uint64_t rowBytes = pixelBytes + (source.width & 1);
+  // The data length is stored: readers such as ImageMagick refuse a type 1
+  // file whose length field is 0.
+  const uint64_t length = rowBytes * static_cast<uint32_t>(source.height);
+  if (length > 0xFFFFFFFFu) return 2;
   uint8_t header[32];
   const uint32_t fields[8] = {kSunRasterMagic, static_cast<uint32_t>(source.width),
-                              static_cast<uint32_t>(source.height), 24, 0, 1, 0, 0};
+                              static_cast<uint32_t>(source.height), 24, static_cast<uint32_t>(length), 1, 0, 0};
   for (int i = 0; i < 8; ++i) PutBE32(header + 4 * i, fields[i]);
   uint64_t done = 0;
   stream->Write(header, 32, &done);
   if (done != 32) return 2;
-  const uint64_t pixelBytes = uint64_t{3} * static_cast<uint32_t>(source.width);
-  std::vector<uint8_t> row(pixelBytes + (source.width & 1), 0);
+  std::vector<uint8_t> row(rowBytes, 0);
   for (int32_t y = 0; y < source.height; ++y) {
     std::memcpy(row.data(), bgr.GetBits() + bgr.stride0 * static_cast<uint64_t>(y), pixelBytes);
     stream->Write(row.data(), row.size(), &done);

@@ -88,6 +88,7 @@ TEST(SunRasterCodec, NetpbmAndFfmpeg) {
   ASSERT_EQ(EncodeBytes(narrow, kRas, out), 0);
   EXPECT_EQ(out.size(), 32u + 2 * 4);
   EXPECT_EQ(out[15], 24);
+  EXPECT_EQ(out[19], 8);  // the data length: two rows of 3 + 1 bytes
   EXPECT_EQ(out[23], 1);
 }
 
