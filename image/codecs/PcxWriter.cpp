@@ -10,6 +10,7 @@
 #include "image/CodecSupport.h"
 #include "image/PixelCopies.h"
 #include "image/codecs/RasterCodecs.h"
+#include "image/codecs/StreamReader.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ class LPcxLineCoder {
   uint8_t value_ = 0;
 };
 
-bool WriteAll(LByteStream* stream, const void* data, uint64_t n) {
-  uint64_t done = 0;
-  stream->Write(data, n, &done);
-  return done == n;
-}
-
 }  // namespace
 
 int EncodePcxImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream) {
@@ -87,7 +82,7 @@ int EncodePcxImage(LProgressSink& sink, const LImageBuffer& source, LByteStream*
   h[65] = 3;
   StoreLE16(h + 66, static_cast<uint16_t>(lineBytes));
   StoreLE16(h + 68, 1);
-  if (!WriteAll(stream, h, sizeof h)) return 2;
+  if (!WriteCodecBytes(stream, h, sizeof h)) return 2;
   LPcxLineCoder planes[3] = {LPcxLineCoder(lineBytes), LPcxLineCoder(lineBytes), LPcxLineCoder(lineBytes)};
   for (int32_t y = 0; y < source.height; ++y) {
     const uint8_t* p = bgra.GetBits() + bgra.stride0 * static_cast<uint64_t>(y);
@@ -98,7 +93,7 @@ int EncodePcxImage(LProgressSink& sink, const LImageBuffer& source, LByteStream*
     }
     for (LPcxLineCoder& plane : planes) {
       const std::vector<uint8_t>& line = plane.Finish();
-      if (!WriteAll(stream, line.data(), line.size())) return 2;
+      if (!WriteCodecBytes(stream, line.data(), line.size())) return 2;
       plane.Clear();
     }
     sink.SetProgress(static_cast<double>(y + 1) / source.height);

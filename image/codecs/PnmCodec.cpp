@@ -151,12 +151,6 @@ int ReadTextRows(LProgressSink& sink, LPnmDecode& d) {
 // The grey value the writer stores for bitmaps and greymaps.
 uint8_t GreyOf(const uint8_t* bgra) { return static_cast<uint8_t>((76 * bgra[2] + 155 * bgra[1] + 25 * bgra[0]) >> 8); }
 
-bool WriteAll(LByteStream* stream, const void* data, uint64_t n) {
-  uint64_t done = 0;
-  stream->Write(data, n, &done);
-  return done == n;
-}
-
 }  // namespace
 
 int DecodePnmImage(LProgressSink& sink, LImageCodecRequest& request) {
@@ -205,7 +199,7 @@ int EncodePnmImage(LProgressSink& sink, const LImageBuffer& source, const LPnmSa
   char header[64];
   int n = cls == 1 ? std::snprintf(header, sizeof header, "P%d\n%d %d\n", k + 1, source.width, source.height)
                    : std::snprintf(header, sizeof header, "P%d\n%d %d\n255\n", k + 1, source.width, source.height);
-  if (!WriteAll(stream, header, static_cast<uint64_t>(n))) return 2;
+  if (!WriteCodecBytes(stream, header, static_cast<uint64_t>(n))) return 2;
   const int32_t w = source.width;
   const int32_t perPixel = cls == 0 ? 3 : 1;
   std::vector<uint8_t> row(static_cast<size_t>(w) * perPixel);
@@ -234,13 +228,13 @@ int EncodePnmImage(LProgressSink& sink, const LImageBuffer& source, const LPnmSa
         line.append(number, static_cast<size_t>(m));
       }
       line.push_back('\n');
-      ok = WriteAll(stream, line.data(), line.size());
+      ok = WriteCodecBytes(stream, line.data(), line.size());
     } else if (cls == 1) {
       std::memset(packed.data(), 0, packed.size());
       for (int32_t x = 0; x < w; ++x) packed[x >> 3] |= static_cast<uint8_t>(row[x] << (7 - (x & 7)));
-      ok = WriteAll(stream, packed.data(), packed.size());
+      ok = WriteCodecBytes(stream, packed.data(), packed.size());
     } else {
-      ok = WriteAll(stream, row.data(), row.size());
+      ok = WriteCodecBytes(stream, row.data(), row.size());
     }
     if (!ok) return 2;
     sink.SetProgress(static_cast<double>(y + 1) / source.height);

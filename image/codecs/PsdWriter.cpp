@@ -12,6 +12,7 @@
 #include "image/PixelCopies.h"
 #include "image/codecs/PsdPackBits.h"
 #include "image/codecs/RasterCodecs.h"
+#include "image/codecs/StreamReader.h"
 
 namespace {
 
@@ -118,9 +119,7 @@ int EncodePsdImage(LProgressSink& sink, const LImageBuffer& source, LByteStream*
   PutBE(b, mergedResult == 0 ? 1 : 0, 2);
   if (mergedResult == 0) b.insert(b.end(), merged.begin(), merged.end());
   else b.insert(b.end(), planes.begin(), planes.end());
-  uint64_t done = 0;
-  stream->Write(b.data(), b.size(), &done);
-  if (done != b.size()) return 2;
+  if (!WriteCodecBytes(stream, b.data(), b.size())) return 2;
   sink.SetProgress(1.0);
   return sink.IsCancelled() ? 1 : 0;
 }

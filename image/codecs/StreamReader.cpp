@@ -50,3 +50,9 @@ bool LCodecByteReader::Read(void* out, uint64_t n) {
 }
 
 uint64_t LCodecByteReader::Remaining() const { return (filled_ - at_) + streamLeft_; }
+
+bool WriteCodecBytes(LByteStream* stream, const void* data, uint64_t n) {
+  uint64_t done = 0;
+  stream->Write(data, n, &done);
+  return done == n;
+}

@@ -1,6 +1,6 @@
 // A buffered byte reader over a byte stream for the codecs that parse byte
 // by byte (text headers, run-length packets): peek, single bytes, blocks,
-// and how many bytes the stream still holds.
+// and how many bytes the stream still holds; and the writers' whole write.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +26,6 @@ class LCodecByteReader {
   uint32_t filled_ = 0;
   uint8_t buffer_[8192];
 };
+
+// Writes n bytes; true only when all were taken.
+bool WriteCodecBytes(LByteStream* stream, const void* data, uint64_t n);

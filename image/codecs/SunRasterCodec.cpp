@@ -150,14 +150,11 @@ int EncodeSunRasterImage(LProgressSink& sink, const LImageBuffer& source, LByteS
   const uint32_t fields[8] = {kSunRasterMagic, static_cast<uint32_t>(source.width),
                               static_cast<uint32_t>(source.height), 24, static_cast<uint32_t>(length), 1, 0, 0};
   for (int i = 0; i < 8; ++i) PutBE32(header + 4 * i, fields[i]);
-  uint64_t done = 0;
-  stream->Write(header, 32, &done);
-  if (done != 32) return 2;
+  if (!WriteCodecBytes(stream, header, 32)) return 2;
   std::vector<uint8_t> row(rowBytes, 0);
   for (int32_t y = 0; y < source.height; ++y) {
     std::memcpy(row.data(), bgr.GetBits() + bgr.stride0 * static_cast<uint64_t>(y), pixelBytes);
-    stream->Write(row.data(), row.size(), &done);
-    if (done != row.size()) return 2;
+    if (!WriteCodecBytes(stream, row.data(), row.size())) return 2;
   }
   sink.SetProgress(1.0);
   return 0;

@@ -11,6 +11,7 @@
 #include "image/FormatCodecs.h"
 #include "image/ImageSaveOptions.h"
 #include "image/codecs/RasterCodecs.h"
+#include "image/codecs/StreamReader.h"
 #include "image/codecs/XmpMetadata.h"
 
 namespace {
@@ -35,9 +36,7 @@ int WriteSvgDocument(const LImageBuffer& source, LByteStream* stream, LProgressS
             text.Append("\"/>\r\n </g>\r\n</svg>\r\n");
   if (!ok) return 2;
   if (sink.IsCancelled()) return 1;
-  uint64_t done = 0;
-  stream->Write(text.data, text.length, &done);
-  return done == text.length ? 0 : 2;
+  return WriteCodecBytes(stream, text.data, text.length) ? 0 : 2;
 }
 
 }  // namespace

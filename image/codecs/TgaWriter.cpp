@@ -12,6 +12,7 @@
 #include "image/CodecSupport.h"
 #include "image/PixelCopies.h"
 #include "image/codecs/RasterCodecs.h"
+#include "image/codecs/StreamReader.h"
 
 namespace {
 
@@ -204,9 +205,7 @@ int EncodeTgaImage(LProgressSink& sink, const LImageBuffer& source, LByteStream*
   const uint64_t piece = 8192;
   for (uint64_t at = 0; at < file.size(); at += piece) {
     uint64_t n = std::min<uint64_t>(piece, file.size() - at);
-    uint64_t done = 0;
-    stream->Write(file.data() + at, n, &done);
-    if (done != n) return 2;
+    if (!WriteCodecBytes(stream, file.data() + at, n)) return 2;
     sink.SetProgress(0.666 + 0.333 * static_cast<double>(at + n) / file.size());
     if (sink.IsCancelled()) return 1;
   }

@@ -42,12 +42,6 @@ uint32_t NextRandom() {
   return static_cast<uint32_t>(generator()) & 0x7FFF;
 }
 
-bool WriteAll(LByteStream* stream, const void* data, uint64_t n) {
-  uint64_t done = 0;
-  stream->Write(data, n, &done);
-  return done == n;
-}
-
 }  // namespace
 
 int DecodeWbmpImage(LProgressSink& sink, LImageCodecRequest& request) {
@@ -88,7 +82,7 @@ int EncodeWbmpImage(LProgressSink& sink, const LImageBuffer& source, LByteStream
   std::vector<uint8_t> header{0, 0};
   AppendWbmpInteger(header, static_cast<uint32_t>(source.width));
   AppendWbmpInteger(header, static_cast<uint32_t>(source.height));
-  if (!WriteAll(stream, header.data(), header.size())) return 2;
+  if (!WriteCodecBytes(stream, header.data(), header.size())) return 2;
   std::vector<uint8_t> row((static_cast<size_t>(source.width) + 7) / 8);
   uint64_t index = 0;
   for (int32_t y = 0; y < source.height; ++y) {
@@ -112,7 +106,7 @@ int EncodeWbmpImage(LProgressSink& sink, const LImageBuffer& source, LByteStream
       }
       if (white) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
-    if (!WriteAll(stream, row.data(), row.size())) return 2;
+    if (!WriteCodecBytes(stream, row.data(), row.size())) return 2;
   }
   return 0;
 }

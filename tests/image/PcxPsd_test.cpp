@@ -108,18 +108,12 @@ TEST(PcxReader, RefusedHeaders) {
 }
 
 TEST(PcxReader, ToolFilesDecodeToFfmpegPixels) {
-  struct Case {
-    const char* name;
-    const char* command;
-  };
-  for (const Case& c : {Case{"rgb.pcx", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 OUT"},
-                        Case{"pal.pcx", "ffmpeg -y -v error -f lavfi -i testsrc=size=33x9 -frames:v 1 -pix_fmt pal8 OUT"},
-                        Case{"mono.pcx", "ffmpeg -y -v error -f lavfi -i testsrc=size=21x5 -frames:v 1 -pix_fmt monob OUT"},
-                        Case{"netpbm.pcx", "ppmmake rgb:20/90/c0 13 7 | ppmtopcx > OUT"},
-                        Case{"netpbm16.pcx", "pbmmake -g 11 6 | ppmtopcx -8bit > OUT"}}) {
-    std::string path = ToolFixture(c.name, c.command);
-    EXPECT_EQ(DifferenceFromJudge(path, kPcx, false), 0) << c.name;
-  }
+  ExpectToolFilesMatchJudge(
+      kPcx, {ToolCase{"rgb.pcx", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 OUT"},
+             ToolCase{"pal.pcx", "ffmpeg -y -v error -f lavfi -i testsrc=size=33x9 -frames:v 1 -pix_fmt pal8 OUT"},
+             ToolCase{"mono.pcx", "ffmpeg -y -v error -f lavfi -i testsrc=size=21x5 -frames:v 1 -pix_fmt monob OUT"},
+             ToolCase{"netpbm.pcx", "ppmmake rgb:20/90/c0 13 7 | ppmtopcx > OUT"},
+             ToolCase{"netpbm16.pcx", "pbmmake -g 11 6 | ppmtopcx -8bit > OUT"}});
 }
 
 struct PsdSpec {
@@ -212,27 +206,18 @@ TEST(PsdReader, PackBitsAcrossRowsAndChannels) {
 }
 
 TEST(PsdReader, ImageMagickFilesDecodeToJudgePixels) {
-  struct Case {
-    const char* name;
-    const char* command;
-    bool pillow;
-    int allowed;
-  };
   // Pillow reads 8-bit documents; for 16 bits ffmpeg judges the raw form,
   // whose reduction to 8 bits rounds where ours keeps the high byte.
-  for (const Case& c :
-       {Case{"rle.psd", "convert -size 37x21 gradient:red-blue -depth 8 -compress RLE OUT", true, 0},
-        Case{"raw.psd", "convert -size 33x9 -seed 3 plasma:fractal -depth 8 -compress None OUT", true, 0},
-        Case{"alpha.psd", "convert -size 29x13 gradient:'#ff000080'-'#00ff00ff' -depth 8 -compress RLE OUT", true, 0},
-        Case{"grey.psd", "convert -size 17x8 gradient:black-white -colorspace Gray -depth 8 -compress RLE OUT", true, 0},
-        Case{"cmyk.psd", "convert -size 17x8 gradient:red-blue -colorspace CMYK -depth 8 -compress RLE OUT", true, 1},
-        Case{"deep.psd", "convert -size 17x8 gradient:red-blue -depth 16 -compress None OUT", false, 1}}) {
-    std::string path = ToolFixture(c.name, c.command);
-    int32_t depth = 0;
-    int difference = DifferenceFromJudge(path, kPsd, c.pillow, &depth);
-    EXPECT_GE(difference, 0) << c.name;
-    EXPECT_LE(difference, c.allowed) << c.name;
-  }
+  ExpectToolFilesMatchJudge(
+      kPsd,
+      {ToolCase{"rle.psd", "convert -size 37x21 gradient:red-blue -depth 8 -compress RLE OUT"},
+       ToolCase{"raw.psd", "convert -size 33x9 -seed 3 plasma:fractal -depth 8 -compress None OUT"},
+       ToolCase{"alpha.psd", "convert -size 29x13 gradient:'#ff000080'-'#00ff00ff' -depth 8 -compress RLE OUT"},
+       ToolCase{"grey.psd", "convert -size 17x8 gradient:black-white -colorspace Gray -depth 8 -compress RLE OUT"},
+       ToolCase{"cmyk.psd", "convert -size 17x8 gradient:red-blue -colorspace CMYK -depth 8 -compress RLE OUT", 1}},
+      true);
+  ExpectToolFilesMatchJudge(kPsd,
+                            {ToolCase{"deep.psd", "convert -size 17x8 gradient:red-blue -depth 16 -compress None OUT", 1}});
 }
 
 }  // namespace

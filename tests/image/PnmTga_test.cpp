@@ -119,23 +119,14 @@ TEST(PnmWriter, FailedGreyCopyFailsTheSave) {
 }
 
 TEST(PnmCodec, FfmpegFilesAndOurFiles) {
-  struct Case {
-    const char* name;
-    const char* command;
-  };
-  for (const Case& c : {Case{"grad.ppm", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 OUT"},
-                        Case{"grad16.ppm", "ffmpeg -y -v error -f lavfi -i testsrc=size=33x9 -frames:v 1 -pix_fmt rgb48be OUT"},
-                        Case{"grey.pgm", "ffmpeg -y -v error -f lavfi -i testsrc=size=19x11 -frames:v 1 OUT"},
-                        Case{"mono.pbm", "ffmpeg -y -v error -f lavfi -i testsrc=size=21x5 -frames:v 1 OUT"},
-                        Case{"plain.ppm", "ppmmake rgb:10/80/f0 5 3 | pnmtoplainpnm > OUT"}}) {
-    std::string path = ToolFixture(c.name, c.command);
-    // 16-bit samples scale by 255 / 65535 truncated; ffmpeg's reduction to
-    // 8 bits rounds its own way.
-    int allowed = std::string(c.name) == "grad16.ppm" ? 2 : 0;
-    int difference = DifferenceFromJudge(path, kPnm, std::string(c.name) == "plain.ppm");
-    EXPECT_GE(difference, 0) << c.name;
-    EXPECT_LE(difference, allowed) << c.name;
-  }
+  // 16-bit samples scale by 255 / 65535 truncated; ffmpeg's reduction to
+  // 8 bits rounds its own way.
+  ExpectToolFilesMatchJudge(
+      kPnm, {ToolCase{"grad.ppm", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 OUT"},
+             ToolCase{"grad16.ppm", "ffmpeg -y -v error -f lavfi -i testsrc=size=33x9 -frames:v 1 -pix_fmt rgb48be OUT", 2},
+             ToolCase{"grey.pgm", "ffmpeg -y -v error -f lavfi -i testsrc=size=19x11 -frames:v 1 OUT"},
+             ToolCase{"mono.pbm", "ffmpeg -y -v error -f lavfi -i testsrc=size=21x5 -frames:v 1 OUT"}});
+  ExpectToolFilesMatchJudge(kPnm, {ToolCase{"plain.ppm", "ppmmake rgb:10/80/f0 5 3 | pnmtoplainpnm > OUT"}}, true);
   LImageBuffer picture;
   MakePicture(picture, kPixelBgr24, 23, 9);
   LImageSaveOptions options;
@@ -324,21 +315,14 @@ TEST(TgaWriter, RefusesSizesTheHeaderCannotHold) {
 }
 
 TEST(TgaCodec, FfmpegFilesAndOurFiles) {
-  struct Case {
-    const char* name;
-    const char* command;
-  };
-  for (const Case& c :
-       {Case{"raw24.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 -rle 0 OUT"},
-        Case{"rle24.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 OUT"},
-        Case{"rle32.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=29x13 -frames:v 1 -pix_fmt bgra OUT"},
-        Case{"grey.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=17x8 -frames:v 1 -pix_fmt gray OUT"},
-        Case{"rgb555.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=17x8 -frames:v 1 -pix_fmt rgb555le OUT"},
-        Case{"pal.tga", "convert -size 31x9 gradient:red-blue -colors 16 -type Palette OUT"},
-        Case{"im_rle.tga", "convert -size 31x9 gradient:red-blue -compress RLE OUT"}}) {
-    std::string path = ToolFixture(c.name, c.command);
-    EXPECT_EQ(DifferenceFromJudge(path, kTga, false), 0) << c.name;
-  }
+  ExpectToolFilesMatchJudge(
+      kTga, {ToolCase{"raw24.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 -rle 0 OUT"},
+             ToolCase{"rle24.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=37x21 -frames:v 1 OUT"},
+             ToolCase{"rle32.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=29x13 -frames:v 1 -pix_fmt bgra OUT"},
+             ToolCase{"grey.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=17x8 -frames:v 1 -pix_fmt gray OUT"},
+             ToolCase{"rgb555.tga", "ffmpeg -y -v error -f lavfi -i testsrc=size=17x8 -frames:v 1 -pix_fmt rgb555le OUT"},
+             ToolCase{"pal.tga", "convert -size 31x9 gradient:red-blue -colors 16 -type Palette OUT"},
+             ToolCase{"im_rle.tga", "convert -size 31x9 gradient:red-blue -compress RLE OUT"}});
   LImageBuffer picture;
   MakePicture(picture, kPixelBgra32, 45, 17);
   EXPECT_EQ(JudgeOfOurFile(picture, kTga, "ours32.tga", false), 0);

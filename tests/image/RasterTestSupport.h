@@ -2,6 +2,7 @@
 // access, and the judging of a decode against ffmpeg's or Pillow's pixels.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "ImageTestSupport.h"
@@ -48,6 +49,21 @@ inline int DifferenceFromJudge(const std::string& path, int32_t type, bool pillo
   int w = 0, h = 0;
   Bytes rgba = pillow ? PillowRgba(path, w, h) : FfmpegRgba(path, w, h);
   return MaxDifference(ours, rgba, w, h);
+}
+
+struct ToolCase {
+  const char* name;
+  const char* command;  // OUT stands for the file
+  int allowed = 0;      // the largest channel difference accepted
+};
+
+// Each tool-made file decodes as the type to the judge's pixels.
+inline void ExpectToolFilesMatchJudge(int32_t type, std::initializer_list<ToolCase> cases, bool pillow = false) {
+  for (const ToolCase& c : cases) {
+    int difference = DifferenceFromJudge(ToolFixture(c.name, c.command), type, pillow);
+    EXPECT_GE(difference, 0) << c.name;
+    EXPECT_LE(difference, c.allowed) << c.name;
+  }
 }
 
 // Writes our encode of the picture and compares the judge's decode of it

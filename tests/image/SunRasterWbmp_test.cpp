@@ -66,20 +66,13 @@ TEST(SunRasterReader, RefusedHeadersAndBounds) {
 }
 
 TEST(SunRasterCodec, NetpbmAndFfmpeg) {
-  struct Case {
-    const char* name;
-    const char* command;
-  };
-  for (const Case& c : {Case{"rle24.ras", "ffmpeg -v error -y -f lavfi -i testsrc=size=37x21 -frames:v 1 -f rawvideo -pix_fmt rgb24 - | rawtoppm 37 21 | pnmtorast -rle > OUT"},
-                        Case{"rle8.ras", "ppmmake rgb:20/90/c0 13 7 | pnmtorast -rle > OUT"},
-                        Case{"grey.ras", "pgmramp -lr 19 5 | pnmtorast -standard > OUT"},
-                        Case{"mono.ras", "pbmmake -g 21 6 | pnmtorast > OUT"},
-                        Case{"ff.ras", "ffmpeg -v error -y -f lavfi -i testsrc=size=29x9 -frames:v 1 -pix_fmt bgr24 OUT"}}) {
-    std::string path = ToolFixture(c.name, c.command);
-    EXPECT_EQ(DifferenceFromJudge(path, kRas, false), 0) << c.name;
-  }
+  ExpectToolFilesMatchJudge(
+      kRas, {ToolCase{"rle24.ras", "ffmpeg -v error -y -f lavfi -i testsrc=size=37x21 -frames:v 1 -f rawvideo -pix_fmt rgb24 - | rawtoppm 37 21 | pnmtorast -rle > OUT"},
+             ToolCase{"rle8.ras", "ppmmake rgb:20/90/c0 13 7 | pnmtorast -rle > OUT"},
+             ToolCase{"grey.ras", "pgmramp -lr 19 5 | pnmtorast -standard > OUT"},
+             ToolCase{"mono.ras", "pbmmake -g 21 6 | pnmtorast > OUT"},
+             ToolCase{"ff.ras", "ffmpeg -v error -y -f lavfi -i testsrc=size=29x9 -frames:v 1 -pix_fmt bgr24 OUT"}});
   LImageBuffer picture;
-  MakePicture(picture, kPixelBgra32, 45, 17);
   MakePicture(picture, kPixelBgr24, 45, 17);
   EXPECT_EQ(JudgeOfOurFile(picture, kRas, "ours.ras", false), 0);
   Bytes out;
