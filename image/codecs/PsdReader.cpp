@@ -1,6 +1,7 @@
 // The PSD reader: the merged image of a version 1 document in greyscale,
 // indexed, RGB or CMYK at 8 or 16 bits per channel, raw or PackBits.
 #include <cstring>
+#include <vector>
 
 #include "base/ByteOrder.h"
 #include "base/ByteStream.h"
@@ -36,22 +37,12 @@ int ReadPsdHeader(LCodecByteReader& in, LPsdHeader& h) {
   return 0;
 }
 
-bool SkipPsdBytes(LCodecByteReader& in, uint64_t n) {
-  uint8_t scratch[4096];
-  while (n > 0) {
-    uint64_t take = n < sizeof scratch ? n : sizeof scratch;
-    if (!in.Read(scratch, take)) return false;
-    n -= take;
-  }
-  return true;
-}
-
 // A section length is unsigned; one that passes the end of the data fails.
 bool SkipPsdSection(LCodecByteReader& in) {
   uint8_t b[4];
   if (!in.Read(b, 4)) return false;
   uint64_t n = LoadBE32(b);
-  return n <= in.Remaining() && SkipPsdBytes(in, n);
+  return in.Skip(n);
 }
 
 int ReadPsdPalette(LCodecByteReader& in, uint8_t palette[256][3]) {
@@ -68,7 +59,7 @@ int ReadPsdPalette(LCodecByteReader& in, uint8_t palette[256][3]) {
 // The merged data after PackBits expansion; runs cross rows and channels.
 class LPsdSampleReader {
  public:
-  LPsdSampleReader(LCodecByteReader& in, bool wide, int64_t run) : in_(in), wide_(wide), run_(run) {}
+  LPsdSampleReader(LCodecByteReader& in, int64_t run) : in_(in), run_(run) {}
   bool ReadByte(uint8_t& out) {
     while (run_ == 0) {
       uint8_t control = 0;
@@ -90,15 +81,33 @@ class LPsdSampleReader {
     --run_;
     return in_.Next(out);
   }
-  // The most significant byte of a sample.
-  bool ReadSample(uint8_t& out) {
-    uint8_t low = 0;
-    return ReadByte(out) && (!wide_ || ReadByte(low));
+  // n bytes of the expanded data.
+  bool ReadBytes(uint8_t* out, uint64_t n) {
+    while (n > 0) {
+      if (run_ == 0) {
+        uint8_t first = 0;
+        if (!ReadByte(first)) return false;
+        *out++ = first;
+        --n;
+        continue;
+      }
+      uint64_t take = static_cast<uint64_t>(run_ < 0 ? -run_ : run_);
+      if (take > n) take = n;
+      if (run_ < 0) {
+        std::memset(out, repeat_, take);
+        run_ += static_cast<int64_t>(take);
+      } else {
+        if (!in_.Read(out, take)) return false;
+        run_ -= static_cast<int64_t>(take);
+      }
+      out += take;
+      n -= take;
+    }
+    return true;
   }
 
  private:
   LCodecByteReader& in_;
-  bool wide_;
   int64_t run_;
   uint8_t repeat_ = 0;
 };
@@ -149,7 +158,7 @@ int DecodePsdImage(LProgressSink& sink, LImageCodecRequest& request) {
   const uint64_t planeBytes = rowBytes * static_cast<uint64_t>(h.height);
   int64_t run = 0;
   if (compression == 1) {
-    if (!SkipPsdBytes(in, uint64_t{h.channels} * static_cast<uint64_t>(h.height) * 2)) return 2;
+    if (!in.Skip(uint64_t{h.channels} * static_cast<uint64_t>(h.height) * 2)) return 2;
     // A PackBits packet of two bytes gives at most 128.
     if (planeBytes * n > in.Remaining() * 64) return 2;
   } else {
@@ -161,28 +170,30 @@ int DecodePsdImage(LProgressSink& sink, LImageCodecRequest& request) {
   if (format == kPixelBgra32) target.Clear();
   sink.SetProgress(0);
   if (sink.IsCancelled()) return 1;
-  LPsdSampleReader samples(in, h.bits == 16, run);
+  LPsdSampleReader samples(in, run);
   LProgressSteps steps(sink);
   const int32_t step = format == kPixelBgra32 ? 4 : 3;
   const double rowShare = 1.0 / (static_cast<double>(n) * h.height);
   double fraction = 0;
+  std::vector<uint8_t> row(rowBytes);
   for (int32_t c = 0; c < n; ++c) {
     for (int32_t y = 0; y < h.height; ++y) {
+      // A row of samples; with 16 bits the first (most significant) byte.
+      if (!samples.ReadBytes(row.data(), rowBytes)) return 2;
       uint8_t* px = target.GetBits() + target.stride0 * static_cast<uint64_t>(y);
-      for (int32_t x = 0; x < h.width; ++x, px += step) {
-        uint8_t s = 0;
-        if (!samples.ReadSample(s)) return 2;
+      const uint8_t* s = row.data();
+      for (int32_t x = 0; x < h.width; ++x, px += step, s += sampleBytes) {
         if (h.mode == 1) {
-          if (c == 0) px[0] = px[1] = px[2] = s;
-          else px[3] = s;
+          if (c == 0) px[0] = px[1] = px[2] = *s;
+          else px[3] = *s;
         } else if (h.mode == 2) {
-          std::memcpy(px, palette[s], 3);
+          std::memcpy(px, palette[*s], 3);
         } else if (c < 3) {
-          px[2 - c] = s;
+          px[2 - c] = *s;
         } else if (h.mode == 4 && c == 3) {
-          for (int i = 0; i < 3; ++i) px[i] = static_cast<uint8_t>((px[i] * s * 257u + 255u) >> 16);
+          for (int i = 0; i < 3; ++i) px[i] = static_cast<uint8_t>((px[i] * *s * 257u + 255u) >> 16);
         } else {
-          px[3] = s;
+          px[3] = *s;
         }
       }
       fraction += rowShare;

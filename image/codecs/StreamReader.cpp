@@ -49,6 +49,20 @@ bool LCodecByteReader::Read(void* out, uint64_t n) {
   return true;
 }
 
+bool LCodecByteReader::Skip(uint64_t n) {
+  uint64_t buffered = filled_ - at_;
+  if (n <= buffered) {
+    at_ += static_cast<uint32_t>(n);
+    return true;
+  }
+  at_ = filled_;
+  n -= buffered;
+  bool whole = n <= streamLeft_;
+  SkipStream(stream_, whole ? n : streamLeft_);
+  streamLeft_ = whole ? streamLeft_ - n : 0;
+  return whole;
+}
+
 uint64_t LCodecByteReader::Remaining() const { return (filled_ - at_) + streamLeft_; }
 
 bool WriteCodecBytes(LByteStream* stream, const void* data, uint64_t n) {

@@ -15,6 +15,9 @@ class LCodecByteReader {
   bool Next(uint8_t& byte);
   // n bytes; false (the rest zeroed) when fewer arrived.
   bool Read(void* out, uint64_t n);
+  // Passes over n bytes, moving the stream past the buffer; false (at the
+  // end) when fewer are left.
+  bool Skip(uint64_t n);
   // Bytes left: the buffered ones plus the rest of the stream.
   uint64_t Remaining() const;
 

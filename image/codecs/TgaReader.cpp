@@ -2,6 +2,7 @@
 // run-length coded, in any of the four pixel orders; the buffer always ends
 // up top row first.
 #include <cstring>
+#include <vector>
 
 #include "base/ByteOrder.h"
 #include "base/ByteStream.h"
@@ -66,6 +67,41 @@ void DecodeTgaValue(const uint8_t* s, int32_t kind, const uint8_t (*table)[4], u
   }
 }
 
+// Run-length packets expanded into rows of stored values; a packet may
+// continue on the next row.
+class LTgaPackets {
+ public:
+  LTgaPackets(LCodecByteReader& in, int32_t valueBytes) : in_(in), b_(valueBytes) {}
+  bool FillRow(uint8_t* out, int32_t pixels) {
+    while (pixels > 0) {
+      if (left_ == 0) {
+        uint8_t head = 0;
+        if (!in_.Next(head)) return false;
+        left_ = (head & 0x7F) + 1;
+        repeat_ = (head & 0x80) != 0;
+        if (repeat_ && !in_.Read(value_, b_)) return false;
+      }
+      int32_t n = left_ < pixels ? left_ : pixels;
+      if (repeat_) {
+        for (int32_t i = 0; i < n; ++i) std::memcpy(out + i * b_, value_, static_cast<size_t>(b_));
+      } else if (!in_.Read(out, static_cast<uint64_t>(n) * b_)) {
+        return false;
+      }
+      out += n * b_;
+      pixels -= n;
+      left_ -= n;
+    }
+    return true;
+  }
+
+ private:
+  LCodecByteReader& in_;
+  int32_t b_;
+  int32_t left_ = 0;
+  bool repeat_ = false;
+  uint8_t value_[4] = {};
+};
+
 }  // namespace
 
 int DecodeTgaImage(LProgressSink& sink, LImageCodecRequest& request) {
@@ -128,35 +164,17 @@ int DecodeTgaImage(LProgressSink& sink, LImageCodecRequest& request) {
   sink.SetProgress(0);
   if (sink.IsCancelled()) return 1;
   LProgressSteps steps(sink);
-  int32_t packetLeft = 0;
-  bool repeat = false;
-  uint8_t value[4] = {0, 0, 0, 255};
+  LTgaPackets packets(in, b);
+  std::vector<uint8_t> stored(static_cast<size_t>(h.width) * b);
   for (int32_t y = 0; y < h.height; ++y) {
+    // A row of stored values in file order, then each value decoded.
+    if (!(rle ? packets.FillRow(stored.data(), h.width) : in.Read(stored.data(), stored.size()))) return 2;
     int32_t row = topDown ? y : h.height - 1 - y;
     uint8_t* line = target.GetBits() + target.stride0 * static_cast<uint64_t>(row);
     for (int32_t i = 0; i < h.width; ++i) {
       int32_t x = rightToLeft ? h.width - 1 - i : i;
-      uint8_t s[4];
-      if (rle) {
-        if (packetLeft == 0) {
-          uint8_t head = 0;
-          if (!in.Next(head)) return 2;
-          packetLeft = (head & 0x7F) + 1;
-          repeat = (head & 0x80) != 0;
-          if (repeat) {
-            if (!in.Read(s, b)) return 2;
-            DecodeTgaValue(s, kind, table, entries, value);
-          }
-        }
-        if (!repeat) {
-          if (!in.Read(s, b)) return 2;
-          DecodeTgaValue(s, kind, table, entries, value);
-        }
-        --packetLeft;
-      } else {
-        if (!in.Read(s, b)) return 2;
-        DecodeTgaValue(s, kind, table, entries, value);
-      }
+      uint8_t value[4];
+      DecodeTgaValue(stored.data() + static_cast<size_t>(i) * b, kind, table, entries, value);
       std::memcpy(line + static_cast<uint64_t>(x) * step, value, static_cast<size_t>(step));
     }
     if (!steps.Report(static_cast<double>(y + 1) / h.height)) return 1;
