@@ -7,6 +7,16 @@
 
 #include "ImageTestSupport.h"
 
+// A sink that answers the cancel test with true once asked calls times.
+class CancelAfter : public RecordingSink {
+ public:
+  explicit CancelAfter(int calls) : left_(calls) {}
+  bool IsCancelled() override { return --left_ < 0; }
+
+ private:
+  int left_;
+};
+
 inline Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 inline void PutLE(Bytes& b, uint32_t v, int n) {

@@ -145,4 +145,22 @@ TEST(PcxWriter, FfmpegReadsOurFiles) {
   EXPECT_EQ(JudgeOfOurFile(flat, kPcx, "oursflat_pil.pcx", true), 0);
 }
 
+// A cancel answered while decoding gives 1; while the TGA writer packs
+// its rows it gives 1 and writes nothing.
+TEST(RasterCodecs, CancelGivesOne) {
+  LImageBuffer picture;
+  MakePicture(picture, kPixelBgr24, 150, 120);
+  for (int32_t type : {9, 13, 17, 18, 36, 38}) {
+    Bytes file;
+    ASSERT_EQ(EncodeBytes(picture, type, file), 0) << type;
+    LImageBuffer back;
+    CancelAfter decoding(2);
+    EXPECT_EQ(DecodeBytes(file, type, back, nullptr, &decoding), 1) << type;
+  }
+  Bytes out;
+  CancelAfter encoding(0);
+  EXPECT_EQ(EncodeBytes(picture, 36, out, nullptr, &encoding), 1);
+  EXPECT_TRUE(out.empty());
+}
+
 }  // namespace

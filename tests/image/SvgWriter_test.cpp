@@ -8,16 +8,6 @@ namespace {
 
 constexpr int32_t kSvg = 35;
 
-// A sink that answers the cancel test with true once asked often enough.
-class CancelAfter : public RecordingSink {
- public:
-  explicit CancelAfter(int calls) : left_(calls) {}
-  bool IsCancelled() override { return --left_ < 0; }
-
- private:
-  int left_;
-};
-
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
