@@ -1,6 +1,7 @@
 // The PCX reader: 1 bit in one to four planes, 8 bits in one plane with the
 // palette after the data, 8 bits in three planes; run-length coded or not.
 #include <cstring>
+#include <utility>
 
 #include "base/ByteOrder.h"
 #include "base/ByteStream.h"

@@ -147,8 +147,7 @@ int DecodeTgaImage(LProgressSink& sink, LImageCodecRequest& request) {
       uint8_t s[4];
       in.Read(s, entryBytes);
       if (kind != 1 || i < h.firstEntry || entries == 256) continue;
-      if (entryKind == 4 || entryKind == 5 || entryKind == 6) DecodeTgaValue(s, entryKind, nullptr, 0, table[entries]);
-      ++entries;
+      DecodeTgaValue(s, entryKind, nullptr, 0, table[entries++]);
     }
   }
   const int64_t pixels = int64_t{h.width} * h.height;
