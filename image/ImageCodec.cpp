@@ -4,6 +4,7 @@
 #include "base/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
+#include "image/codecs/RasterCodecs.h"
 #include "image/indexed/GifWriter.h"
 
 namespace {
@@ -19,8 +20,17 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 2: result = DecodeGifImage(sink, codec); break;
     case 4:
     case 5: result = DecodeJpegImage(sink, codec); break;
+    case 9: result = DecodePcxImage(sink, codec); break;
     case 12: result = DecodePngImage(sink, codec); break;
+    case 13:
+    case 14:
+    case 15:
+    case 16: result = DecodePnmImage(sink, codec); break;
+    case 17: result = DecodePsdImage(sink, codec); break;
+    case 18: result = DecodeSunRasterImage(sink, codec); break;
+    case 36: result = DecodeTgaImage(sink, codec); break;
     case 37: result = DecodeTiffImage(sink, codec); break;
+    case 38: result = DecodeWbmpImage(sink, codec); break;
     case 40: result = DecodeMpoImage(sink, codec); break;
     default: return -1;  // no reader in this build
   }
@@ -62,8 +72,18 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
     case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
+    case 9: result = EncodePcxImage(sink, *request.source, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
+    case 13:
+    case 14:
+    case 15:
+    case 16: result = EncodePnmImage(sink, *request.source, options.pnm, request.stream); break;
+    case 17: result = EncodePsdImage(sink, *request.source, request.stream); break;
+    case 18: result = EncodeSunRasterImage(sink, *request.source, request.stream); break;
+    case 35: result = EncodeSvgImage(sink, *request.source, request.stream); break;
+    case 36: result = EncodeTgaImage(sink, *request.source, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
+    case 38: result = EncodeWbmpImage(sink, *request.source, request.stream); break;
     default: return 2;
   }
   if (result == 2) sink.ShowError(kNotSaved);
