@@ -4,6 +4,7 @@
 #include "base/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
+#include "image/formats/LibraryFormats.h"
 #include "image/indexed/GifWriter.h"
 
 namespace {
@@ -19,8 +20,10 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 2: result = DecodeGifImage(sink, codec); break;
     case 4:
     case 5: result = DecodeJpegImage(sink, codec); break;
+    case 7: result = DecodeJpeg2000Image(sink, codec); break;
     case 12: result = DecodePngImage(sink, codec); break;
     case 37: result = DecodeTiffImage(sink, codec); break;
+    case 39: result = DecodeWebpImage(sink, codec); break;
     case 40: result = DecodeMpoImage(sink, codec); break;
     default: return -1;  // no reader in this build
   }
@@ -62,8 +65,10 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
     case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
+    case 7: result = EncodeJpeg2000Image(sink, *request.source, options.jpeg2000, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
+    case 39: result = EncodeWebpImage(sink, *request.source, options.webp, request.stream); break;
     default: return 2;
   }
   if (result == 2) sink.ShowError(kNotSaved);
