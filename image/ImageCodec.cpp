@@ -5,6 +5,7 @@
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
 #include "image/formats/LibraryFormats.h"
+#include "image/formats/RawFormats.h"
 #include "image/indexed/GifWriter.h"
 
 namespace {
@@ -15,7 +16,9 @@ constexpr const char16_t* kNotSaved = u"The image could not be saved";
 int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
   LImageCodecRequest codec{request.stream, request.target, 0};
   int result = 2;
-  switch (request.type) {
+  bool cameraRaw = request.type == 1 || (request.type >= 19 && request.type <= 34);
+  switch (cameraRaw ? 1 : request.type) {
+    case 1: result = DecodeRawImage(sink, codec); break;
     case 0: result = DecodeBmpImage(sink, codec); break;
     case 2: result = DecodeGifImage(sink, codec); break;
     case 4:
