@@ -4,6 +4,7 @@
 #include "base/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
+#include "image/formats/HeifFormats.h"
 #include "image/formats/LibraryFormats.h"
 #include "image/formats/RawFormats.h"
 #include "image/indexed/GifWriter.h"
@@ -21,6 +22,7 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 1: result = DecodeRawImage(sink, codec); break;
     case 0: result = DecodeBmpImage(sink, codec); break;
     case 2: result = DecodeGifImage(sink, codec); break;
+    case 3: result = DecodeHeifImage(sink, codec); break;
     case 4:
     case 5: result = DecodeJpegImage(sink, codec); break;
     case 7: result = DecodeJpeg2000Image(sink, codec); break;
@@ -67,6 +69,7 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
   switch (request.type) {
     case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
     case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
+    case 3: result = EncodeHeifImage(sink, *request.source, options.heif, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
     case 7: result = EncodeJpeg2000Image(sink, *request.source, options.jpeg2000, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
