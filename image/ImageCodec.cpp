@@ -4,6 +4,7 @@
 #include "base/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
+#include "image/formats/ExrFormats.h"
 #include "image/formats/HeifFormats.h"
 #include "image/formats/LibraryFormats.h"
 #include "image/formats/RawFormats.h"
@@ -26,6 +27,7 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 4:
     case 5: result = DecodeJpegImage(sink, codec); break;
     case 7: result = DecodeJpeg2000Image(sink, codec); break;
+    case 8: result = DecodeOpenExrImage(sink, codec); break;
     case 12: result = DecodePngImage(sink, codec); break;
     case 37: result = DecodeTiffImage(sink, codec); break;
     case 39: result = DecodeWebpImage(sink, codec); break;
