@@ -7,6 +7,7 @@
 #include "image/formats/ExrFormats.h"
 #include "image/formats/HeifFormats.h"
 #include "image/formats/LibraryFormats.h"
+#include "image/formats/PgfFormats.h"
 #include "image/formats/RawFormats.h"
 #include "image/indexed/GifWriter.h"
 
@@ -28,6 +29,7 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 5: result = DecodeJpegImage(sink, codec); break;
     case 7: result = DecodeJpeg2000Image(sink, codec); break;
     case 8: result = DecodeOpenExrImage(sink, codec); break;
+    case 10: result = DecodePgfImage(sink, codec); break;
     case 12: result = DecodePngImage(sink, codec); break;
     case 37: result = DecodeTiffImage(sink, codec); break;
     case 39: result = DecodeWebpImage(sink, codec); break;
@@ -74,6 +76,7 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 3: result = EncodeHeifImage(sink, *request.source, options.heif, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
     case 7: result = EncodeJpeg2000Image(sink, *request.source, options.jpeg2000, request.stream); break;
+    case 10: result = EncodePgfImage(sink, *request.source, options.pgf, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
     case 39: result = EncodeWebpImage(sink, *request.source, options.webp, request.stream); break;

@@ -4,3 +4,6 @@ extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:detect_leaks=1";
 }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// libpgf 7.21 loses each image's sub-band table (a few hundred bytes per
+// PGF read or write, inside CPGFImage); nothing of ours can free it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpgf.so\n"; }
