@@ -1,8 +1,9 @@
-// HEIF through heif-convert and heif-enc: files heif-enc made decode as
-// heif-convert's own PNG shows them, our lossless files come back,
-// and every run leaves no temporary folder behind, whether it succeeded,
-// failed or was cancelled; a program that exits with an error is a failure
-// even when it left a file.
+// The codecs over Debian's programs. HEIF through heif-convert and
+// heif-enc: files heif-enc made decode as heif-convert's own PNG shows them,
+// our lossless files come back, and every run leaves no work folder behind,
+// whether it succeeded, failed or was cancelled; a program that exits with
+// an error is a failure even when it left a file. JPEG XR through JxrDecApp
+// and JxrEncApp, judged by JxrDecApp.
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -173,6 +174,93 @@ TEST(HeifTools, DamagedFilesFailAndLeaveNoFolder) {
     LImageBuffer image;
     EXPECT_EQ(DecodeHeif(bad, image, sink), 2);
     EXPECT_EQ(sink.errors.size(), 1u);
+  }
+  EXPECT_EQ(WorkFolders(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// JPEG XR through JxrDecApp and JxrEncApp: JxrEncApp files decode as
+// JxrDecApp itself decodes them, ours come back exact when lossless.
+Bytes JxrDecoded(const std::string& jxr) {
+  std::string bmp = jxr + "." + std::to_string(getpid()) + ".bmp";
+  if (!RunTool("JxrDecApp -i '" + jxr + "' -o '" + bmp + "'")) return {};
+  Bytes data = ReadFileBytes(bmp);
+  std::remove(bmp.c_str());
+  return data;
+}
+
+TEST(JpegXrTools, JxrEncAppFilesDecodeAsJxrDecAppShowsThem) {
+  HeifFixture("jxr-src.bmp", "convert -size 36x20 plasma:fractal -depth 8 BMP3:OUT");
+  HeifFixture("jxr-alpha.bmp", "convert -size 28x18 gradient:'#ff000040'-'#00ff00ff' -depth 8 BMP:OUT");
+  struct Case {
+    const char* name;
+    const char* command;
+    int32_t format;
+  } cases[] = {
+      {"lossy.jxr", "JxrEncApp -i DIR/jxr-src.bmp -o OUT.jxr -q 0.7 && mv OUT.jxr OUT", kPixelBgr24},
+      {"lossless.jxr", "JxrEncApp -i DIR/jxr-src.bmp -o OUT.jxr && mv OUT.jxr OUT", kPixelBgr24},
+      {"alpha.jxr", "JxrEncApp -i DIR/jxr-alpha.bmp -o OUT.jxr -q 0.9 && mv OUT.jxr OUT", kPixelBgra32},
+  };
+  for (const Case& c : cases) {
+    std::string path = HeifFixture(c.name, c.command);
+    WaitingSink sink;
+    LImageBuffer image, expected;
+    int32_t depth = 0;
+    ASSERT_EQ(DecodeBytes(ReadFileBytes(path), 6, image, &depth, &sink), 0) << c.name;
+    EXPECT_EQ(image.format, c.format) << c.name;
+    EXPECT_EQ(depth, c.format == kPixelBgra32 ? 32 : 24);
+    ASSERT_EQ(DecodeBytes(JxrDecoded(path), 0, expected), 0) << c.name;
+    if (expected.format != image.format) {
+      LImageBuffer same;
+      ASSERT_TRUE(same.CopyFrom(expected));
+      ASSERT_TRUE(expected.ConvertFrom(same));
+    }
+    EXPECT_EQ(MaxBufferDifference(image, expected), 0) << c.name;
+  }
+}
+
+TEST(JpegXrTools, LosslessSavesAreExactAndQualityIsClamped) {
+  // Compression 0 at quality 50, and a quality above 100 (clamped to 100),
+  // both code losslessly.
+  struct Case {
+    int32_t format, compression, quality;
+    bool exact;
+  } cases[] = {{kPixelBgr24, 0, 50, true}, {kPixelBgra32, 0, 50, true}, {kPixelBgr24, 1, 150, true}, {kPixelBgr24, 1, 60, false},
+               {kPixelBgr24, 1, -20, false}};
+  for (const Case& c : cases) {
+    LImageBuffer picture;
+    MakePicture(picture, c.format, 26, 18);
+    LImageSaveOptions options;
+    options.jpegXr.compression = c.compression;
+    options.jpegXr.quality = c.quality;
+    WaitingSink sink;
+    Bytes out;
+    ASSERT_EQ(EncodeBytes(picture, 6, out, &options, &sink), 0) << c.quality;
+    std::string file = TestDir() + "/" + std::to_string(getpid()) + "-ours.jxr";
+    WriteFileBytes(file, out);
+    LImageBuffer judged;
+    ASSERT_EQ(DecodeBytes(JxrDecoded(file), 0, judged), 0) << c.quality;
+    std::remove(file.c_str());
+    int diff = MaxBufferDifference(judged, picture);
+    if (c.exact)
+      EXPECT_EQ(diff, 0) << c.quality;
+    else
+      EXPECT_GT(diff, 0) << c.quality;
+  }
+}
+
+TEST(JpegXrTools, DamagedFilesFail) {
+  std::string lossy = HeifFixture("lossy.jxr", "JxrEncApp -i DIR/jxr-src.bmp -o OUT.jxr -q 0.7 && mv OUT.jxr OUT");
+  Bytes data = ReadFileBytes(lossy);
+  ASSERT_FALSE(data.empty());
+  std::set<std::string> before = WorkFolders();
+  for (const Bytes& bad : {Bytes(data.begin(), data.begin() + 40), Bytes(400, 0x49), Bytes()}) {
+    WaitingSink sink;
+    LImageBuffer image;
+    EXPECT_EQ(DecodeBytes(bad, 6, image, nullptr, &sink), 2) << bad.size();
   }
   EXPECT_EQ(WorkFolders(), before);
 }
