@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Strings.h"
+#include "image/ImageCodec.h"
 
 class LProgressSink;
 
@@ -34,10 +35,22 @@ inline constexpr uint32_t kCodecToolTimeoutMs = 120000;
 // children and reaps it before returning, so nothing writes on.
 int RunCodecTool(LProgressSink& sink, const char16_t* const* arguments);
 
-// The program's path (PATH search) into an array of kMaxPath.
-bool FindCodecTool(const char16_t* name, char16_t* path);
+// Stand for the input and output files' paths in the arguments of
+// ConvertWithCodecTool (compared by address).
+extern const char16_t kCodecToolInput[];
+extern const char16_t kCodecToolOutput[];
 
-// The whole file (up to 4 GB) into data; false when it is missing or empty.
-bool ReadCodecToolFile(const std::u16string& path, LStringA& data);
-// A new file holding the bytes.
-bool WriteCodecToolFile(const std::u16string& path, const void* data, uint64_t n);
+// One conversion: the input bytes become the file inputName in a fresh work
+// folder, the program (found in PATH) runs with the arguments (null-ended,
+// the program not included), and the file outputName it wrote comes back
+// in output. 0, 1 cancelled, or 2 (no program, no folder, a failed run, no
+// output).
+int ConvertWithCodecTool(LProgressSink& sink, const char16_t* program, const char16_t* const* arguments,
+                         const char16_t* inputName, const char16_t* outputName, const void* input, uint64_t size,
+                         LStringA& output);
+
+// Decodes a tool's output file held in memory with one of our readers into
+// the request's target (progress 0.7 to 1.0 of the sink); the reader's
+// result and bit depth.
+int DecodeToolOutput(LProgressSink& sink, int (*reader)(LProgressSink&, LImageCodecRequest&), const LStringA& file,
+                     LImageCodecRequest& request);

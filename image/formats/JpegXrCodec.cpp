@@ -18,36 +18,21 @@
 
 int DecodeJpegXrImage(LProgressSink& sink, LImageCodecRequest& request) {
   ShowDecodingText(sink, u"JPEG XR");
-  char16_t tool[kMaxPath];
-  LStringA data;
-  if (!FindCodecTool(u"JxrDecApp", tool) || !ReadStreamRest(request.stream, data)) return 2;
-  if (sink.IsCancelled()) return 1;
-  LCodecWorkFolder folder;
-  if (!folder.IsOpen()) return 2;
-  std::u16string input = folder.File(u"image.jxr"), output = folder.File(u"image.tif");
-  if (!WriteCodecToolFile(input, data.data, data.length)) return 2;
-  sink.SetProgress(0.1);
-  const char16_t* arguments[] = {tool, u"-i", input.c_str(), u"-o", output.c_str(), nullptr};
-  int result = RunCodecTool(sink, arguments);
+  LStringA data, tiff;
+  if (!ReadStreamRest(request.stream, data)) return 2;
+  const char16_t* arguments[] = {u"-i", kCodecToolInput, u"-o", kCodecToolOutput, nullptr};
+  LSubProgressSink toolSink(&sink, 0.0, 0.7);
+  int result = ConvertWithCodecTool(toolSink, u"JxrDecApp", arguments, u"image.jxr", u"image.tif", data.data,
+                                    data.length, tiff);
   if (result != 0) return result;
-  LStringA tiff;
-  if (!ReadCodecToolFile(output, tiff)) return 2;
-  auto* stream = new LMemoryReadStream(reinterpret_cast<const uint8_t*>(tiff.data), tiff.length);
-  LSubProgressSink tiffSink(&sink, 0.7, 0.3);
-  LImageCodecRequest tiffRequest{stream, request.target, 0};
-  result = DecodeTiffImage(tiffSink, tiffRequest);
-  stream->Release();
-  if (result != 0) return 2;
-  // The TIFF reader keeps only 8-bit BGR and BGRA.
-  request.sourceBitDepth = request.target->format == kPixelBgra32 ? 32 : 24;
-  return 0;
+  // A TIFF the TIFF reader refuses is not the picture, whatever its fallback makes of it.
+  return DecodeToolOutput(sink, DecodeTiffImage, tiff, request) == 0 ? 0 : 2;
 }
 
 int EncodeJpegXrImage(LProgressSink& sink, const LImageBuffer& source, const LJpegXrSaveOptions& options,
                       LByteStream* stream) {
   ShowEncodingText(sink, u"JPEG XR");
-  char16_t tool[kMaxPath];
-  if (!stream || !FindCodecTool(u"JxrEncApp", tool)) return 2;
+  if (!stream) return 2;
   // The quality is a percentage: values outside 0..100 are clamped, and
   // compression 0 or quality 100 ask for lossless coding.
   int32_t quality = std::clamp(options.quality, 0, 100);
@@ -67,17 +52,12 @@ int EncodeJpegXrImage(LProgressSink& sink, const LImageBuffer& source, const LJp
   int result = EncodeBmpImage(bmpSink, *pixels, bmpOptions, bmpStream);
   bmpStream->Release();
   if (result != 0) return result;
-  LCodecWorkFolder folder;
-  if (!folder.IsOpen()) return 2;
-  std::u16string input = folder.File(u"image.bmp"), output = folder.File(u"image.jxr");
-  if (!WriteCodecToolFile(input, bmp.data, bmp.length)) return 2;
   char text[16];
   std::snprintf(text, sizeof text, "%.2f", lossless ? 1.0 : quality * 0.01);
   std::u16string level(text, text + std::char_traits<char>::length(text));
-  const char16_t* arguments[] = {tool, u"-i", input.c_str(), u"-o", output.c_str(), u"-q", level.c_str(), nullptr};
-  result = RunCodecTool(sink, arguments);
-  if (result != 0) return result;
+  const char16_t* arguments[] = {u"-i", kCodecToolInput, u"-o", kCodecToolOutput, u"-q", level.c_str(), nullptr};
   LStringA jxr;
-  if (!ReadCodecToolFile(output, jxr)) return 2;
+  result = ConvertWithCodecTool(sink, u"JxrEncApp", arguments, u"image.bmp", u"image.jxr", bmp.data, bmp.length, jxr);
+  if (result != 0) return result;
   return WriteEncodedBlock(sink, stream, jxr.data, jxr.length);
 }

@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "ImageTestSupport.h"
+#include "ToolFixtures.h"
 #include "base/TempFiles.h"
 #include "platform/Waitable.h"
 
@@ -26,19 +26,6 @@ class WaitingSink : public RecordingSink {
     return PlatformWaitForHandle(handle.handle, ms) == kPlatformWaitObject0 ? 0 : 2;
   }
 };
-
-std::string HeifFixture(const std::string& name, const std::string& command) {
-  std::string path = TestDir() + "/" + name;
-  if (ReadFileBytes(path).empty()) {
-    std::string own = TestDir() + "/" + std::to_string(getpid()) + "-" + name;
-    std::string full = command;
-    for (size_t at; (at = full.find("OUT")) != std::string::npos;) full.replace(at, 3, "'" + own + "'");
-    for (size_t at; (at = full.find("DIR/")) != std::string::npos;) full.replace(at, 4, TestDir() + "/");
-    EXPECT_TRUE(RunTool("(" + full + ")")) << full;
-    EXPECT_EQ(std::rename(own.c_str(), path.c_str()), 0) << full;
-  }
-  return path;
-}
 
 // Our work folders of this thread in the temporary folder.
 std::set<std::string> WorkFolders() {
@@ -55,24 +42,15 @@ std::set<std::string> WorkFolders() {
   return names;
 }
 
-int MaxBufferDifference(LImageBuffer& a, LImageBuffer& b) {
-  if (a.width != b.width || a.height != b.height || a.format != b.format) return -1;
-  int bpp = a.format == kPixelBgra32 ? 4 : 3, worst = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width * bpp; ++x)
-      worst = std::max(worst, std::abs(a.GetBits()[a.stride0 * y + x] - b.GetBits()[b.stride0 * y + x]));
-  return worst;
-}
-
 int DecodeHeif(const Bytes& data, LImageBuffer& image, WaitingSink& sink) { return DecodeBytes(data, 3, image, nullptr, &sink); }
 
 TEST(HeifTools, HeifEncFilesDecodeAsHeifConvertShowsThem) {
-  HeifFixture("heif-src.png", "convert -size 48x32 gradient:'#ff8000'-'#0040ff' -depth 8 PNG24:OUT");
-  HeifFixture("heif-alpha.png", "convert -size 40x24 gradient:'#ff000080'-'#00ff00ff' -depth 8 PNG32:OUT");
+  MadeFixture("heif-src.png", "convert -size 48x32 gradient:'#ff8000'-'#0040ff' -depth 8 PNG24:OUT");
+  MadeFixture("heif-alpha.png", "convert -size 40x24 gradient:'#ff000080'-'#00ff00ff' -depth 8 PNG32:OUT");
   for (const char* name : {"photo.heic", "alpha.heic"}) {
     std::string source = std::string(name) == "photo.heic" ? "heif-src.png" : "heif-alpha.png";
-    std::string heic = HeifFixture(name, "heif-enc -q 60 -o OUT DIR/" + source);
-    std::string judge = HeifFixture(std::string(name) + ".png", "heif-convert DIR/" + std::string(name) + " OUT.png && mv OUT.png OUT");
+    std::string heic = MadeFixture(name, "heif-enc -q 60 -o OUT DIR/" + source);
+    std::string judge = MadeFixture(std::string(name) + ".png", "heif-convert DIR/" + std::string(name) + " OUT.png && mv OUT.png OUT");
     std::set<std::string> before = WorkFolders();
     WaitingSink sink;
     LImageBuffer image, expected;
@@ -165,7 +143,7 @@ TEST_F(FakeHeifTools, AnErrorExitFailsAndCancelEndsTheProgram) {
 }
 
 TEST(HeifTools, DamagedFilesFailAndLeaveNoFolder) {
-  std::string heic = HeifFixture("photo.heic", "heif-enc -q 60 -o OUT DIR/heif-src.png");
+  std::string heic = MadeFixture("photo.heic", "heif-enc -q 60 -o OUT DIR/heif-src.png");
   Bytes data = ReadFileBytes(heic);
   ASSERT_FALSE(data.empty());
   std::set<std::string> before = WorkFolders();
@@ -193,8 +171,8 @@ Bytes JxrDecoded(const std::string& jxr) {
 }
 
 TEST(JpegXrTools, JxrEncAppFilesDecodeAsJxrDecAppShowsThem) {
-  HeifFixture("jxr-src.bmp", "convert -size 36x20 plasma:fractal -depth 8 BMP3:OUT");
-  HeifFixture("jxr-alpha.bmp", "convert -size 28x18 gradient:'#ff000040'-'#00ff00ff' -depth 8 BMP:OUT");
+  MadeFixture("jxr-src.bmp", "convert -size 36x20 plasma:fractal -depth 8 BMP3:OUT");
+  MadeFixture("jxr-alpha.bmp", "convert -size 28x18 gradient:'#ff000040'-'#00ff00ff' -depth 8 BMP:OUT");
   struct Case {
     const char* name;
     const char* command;
@@ -205,7 +183,7 @@ TEST(JpegXrTools, JxrEncAppFilesDecodeAsJxrDecAppShowsThem) {
       {"alpha.jxr", "JxrEncApp -i DIR/jxr-alpha.bmp -o OUT.jxr -q 0.9 && mv OUT.jxr OUT", kPixelBgra32},
   };
   for (const Case& c : cases) {
-    std::string path = HeifFixture(c.name, c.command);
+    std::string path = MadeFixture(c.name, c.command);
     WaitingSink sink;
     LImageBuffer image, expected;
     int32_t depth = 0;
@@ -253,7 +231,7 @@ TEST(JpegXrTools, LosslessSavesAreExactAndQualityIsClamped) {
 }
 
 TEST(JpegXrTools, DamagedFilesFail) {
-  std::string lossy = HeifFixture("lossy.jxr", "JxrEncApp -i DIR/jxr-src.bmp -o OUT.jxr -q 0.7 && mv OUT.jxr OUT");
+  std::string lossy = MadeFixture("lossy.jxr", "JxrEncApp -i DIR/jxr-src.bmp -o OUT.jxr -q 0.7 && mv OUT.jxr OUT");
   Bytes data = ReadFileBytes(lossy);
   ASSERT_FALSE(data.empty());
   std::set<std::string> before = WorkFolders();

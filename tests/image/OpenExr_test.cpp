@@ -7,18 +7,12 @@
 #include <ImfRgbaFile.h>
 #include <unistd.h>
 
-#include "ImageTestSupport.h"
+#include "ToolFixtures.h"
 
 namespace {
 
 std::string ExrFixture(const std::string& name, const std::string& options) {
-  std::string path = TestDir() + "/" + name;
-  if (ReadFileBytes(path).empty()) {
-    std::string own = TestDir() + "/" + std::to_string(getpid()) + "-" + name;
-    EXPECT_TRUE(RunTool("ffmpeg -y -v error " + options + " -frames:v 1 -c:v exr -f image2 '" + own + "'"));
-    EXPECT_EQ(std::rename(own.c_str(), path.c_str()), 0);
-  }
-  return path;
+  return MadeFixture(name, "ffmpeg -y -v error " + options + " -frames:v 1 -c:v exr -f image2 OUT");
 }
 
 // Half RGBA written by libOpenEXR itself (ZIP compressed): values above 1,

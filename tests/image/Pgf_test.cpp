@@ -4,19 +4,10 @@
 // files fail.
 #include <cmath>
 
-#include "ImageTestSupport.h"
+#include "ToolFixtures.h"
 #include "image/PixelCopies.h"
 
 namespace {
-
-int MaxDiff(LImageBuffer& a, LImageBuffer& b) {
-  if (a.width != b.width || a.height != b.height || a.format != b.format) return -1;
-  int bpp = a.format == kPixelBgra32 ? 4 : 3, worst = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width * bpp; ++x)
-      worst = std::max(worst, std::abs(a.GetBits()[a.stride0 * y + x] - b.GetBits()[b.stride0 * y + x]));
-  return worst;
-}
 
 TEST(Pgf, LosslessComesBackExactAndLossyClose) {
   for (int32_t format : {kPixelBgr24, kPixelBgra32}) {
@@ -38,7 +29,7 @@ TEST(Pgf, LosslessComesBackExactAndLossyClose) {
     int32_t depth = 0;
     ASSERT_EQ(DecodeBytes(lossless, 10, back, &depth), 0);
     EXPECT_EQ(depth, format == kPixelBgra32 ? 32 : 24);
-    EXPECT_EQ(MaxDiff(back, picture), 0) << format;
+    EXPECT_EQ(MaxBufferDifference(back, picture), 0) << format;
     ASSERT_EQ(DecodeBytes(lossy, 10, back), 0);
     ASSERT_EQ(back.format, format);
     // Lossy: changed, but on average within a few levels.
@@ -66,7 +57,7 @@ TEST(Pgf, OtherFormatsAreConvertedFirst) {
     ASSERT_EQ(EncodeBytes(source, 10, out), 0) << c.format;
     LImageBuffer back;
     ASSERT_EQ(DecodeBytes(out, 10, back), 0);
-    EXPECT_EQ(MaxDiff(back, expected), 0) << c.format;
+    EXPECT_EQ(MaxBufferDifference(back, expected), 0) << c.format;
   }
 }
 

@@ -8,24 +8,10 @@
 
 #include <unistd.h>
 
-#include "ImageTestSupport.h"
+#include "ToolFixtures.h"
 #include "image/formats/LibraryFormats.h"
 
 namespace {
-
-std::string MadeFile(const std::string& name, const std::string& command) {
-  std::string path = TestDir() + "/" + name;
-  if (ReadFileBytes(path).empty()) {
-    // Parallel test processes each make their own copy and rename it in.
-    std::string own = TestDir() + "/" + std::to_string(getpid()) + "-" + name;
-    std::string full = command;
-    for (size_t at; (at = full.find("OUT")) != std::string::npos;) full.replace(at, 3, "'" + own + "'");
-    for (size_t at; (at = full.find("DIR/")) != std::string::npos;) full.replace(at, 4, TestDir() + "/");
-    EXPECT_TRUE(RunTool("(" + full + ")")) << full;
-    EXPECT_EQ(std::rename(own.c_str(), path.c_str()), 0) << full;
-  }
-  return path;
-}
 
 // A PGM, PPM or PAM file as RGBA rows; 16-bit samples are scaled to 8 bits
 // with rounding. Empty when the file is not one of those.
@@ -118,10 +104,10 @@ struct ToolCase {
 };
 
 TEST(WebpJpeg2000, ToolFilesDecodeLikeTheToolsOwnDecoders) {
-  MadeFile("src.png", "convert -size 37x23 gradient:'#ff000080'-'#00ff40ff' -depth 8 PNG32:OUT");
-  MadeFile("src.ppm", "convert -size 71x53 plasma:fractal -depth 8 OUT");
-  MadeFile("src16.ppm", "convert -size 40x36 gradient:red-blue -depth 16 OUT");
-  MadeFile("srcgrey.pgm", "convert -size 45x33 gradient:white-black -depth 8 OUT");
+  MadeFixture("src.png", "convert -size 37x23 gradient:'#ff000080'-'#00ff40ff' -depth 8 PNG32:OUT");
+  MadeFixture("src.ppm", "convert -size 71x53 plasma:fractal -depth 8 OUT");
+  MadeFixture("src16.ppm", "convert -size 40x36 gradient:red-blue -depth 16 OUT");
+  MadeFixture("srcgrey.pgm", "convert -size 45x33 gradient:white-black -depth 8 OUT");
   const ToolCase cases[] = {
       {"lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT", "dwebp -quiet IN -pam -o OUT", 39, kPixelBgr24, 24},
       {"alpha.webp", "cwebp -quiet -q 80 DIR/src.png -o OUT", "dwebp -quiet IN -pam -o OUT", 39, kPixelBgra32, 32},
@@ -136,7 +122,7 @@ TEST(WebpJpeg2000, ToolFilesDecodeLikeTheToolsOwnDecoders) {
        kPixelBgra32, 32},
   };
   for (const ToolCase& c : cases) {
-    std::string path = MadeFile(c.name, c.command);
+    std::string path = MadeFixture(c.name, c.command);
     LImageBuffer image;
     int32_t depth = 0;
     ASSERT_EQ(DecodeBytes(ReadFileBytes(path), c.type, image, &depth), 0) << c.name;
@@ -157,8 +143,8 @@ TEST(WebpJpeg2000, ToolFilesDecodeLikeTheToolsOwnDecoders) {
 TEST(WebpJpeg2000, Subsampled_sYccDecodesThroughTheMappedPath) {
   // 4:2:0 planes as opj_compress reads raw input; opj_decompress turns them
   // into RGB itself.
-  std::string raw420 = MadeFile("ycc420.raw", "head -c 4608 /dev/urandom > OUT");
-  std::string path = MadeFile("ycc420.jp2", "cp " + raw420 + " OUT.raw && opj_compress -i OUT.raw -n 3 -F 64,48,3,8,u@1x1:2x2:2x2 -o OUT.jp2 && mv OUT.jp2 OUT && rm OUT.raw");
+  std::string raw420 = MadeFixture("ycc420.raw", "head -c 4608 /dev/urandom > OUT");
+  std::string path = MadeFixture("ycc420.jp2", "cp " + raw420 + " OUT.raw && opj_compress -i OUT.raw -n 3 -F 64,48,3,8,u@1x1:2x2:2x2 -o OUT.jp2 && mv OUT.jp2 OUT && rm OUT.raw");
   LImageBuffer image;
   ASSERT_EQ(DecodeBytes(ReadFileBytes(path), 7, image), 0);
   EXPECT_EQ(image.format, kPixelBgr24);
@@ -169,8 +155,8 @@ TEST(WebpJpeg2000, Subsampled_sYccDecodesThroughTheMappedPath) {
 
   // 4:1:1 (chroma 4 across), which opj_decompress leaves as planes: neutral
   // chroma makes every pixel the grey of its luma sample.
-  std::string raw411 = MadeFile("ycc411.raw", "(head -c 3072 /dev/urandom; head -c 1536 /dev/zero | tr '\\0' '\\200') > OUT");
-  path = MadeFile("ycc411.jp2", "cp " + raw411 + " OUT.raw && opj_compress -i OUT.raw -n 3 -F 64,48,3,8,u@1x1:4x1:4x1 -o OUT.jp2 && mv OUT.jp2 OUT && rm OUT.raw");
+  std::string raw411 = MadeFixture("ycc411.raw", "(head -c 3072 /dev/urandom; head -c 1536 /dev/zero | tr '\\0' '\\200') > OUT");
+  path = MadeFixture("ycc411.jp2", "cp " + raw411 + " OUT.raw && opj_compress -i OUT.raw -n 3 -F 64,48,3,8,u@1x1:4x1:4x1 -o OUT.jp2 && mv OUT.jp2 OUT && rm OUT.raw");
   ASSERT_EQ(DecodeBytes(ReadFileBytes(path), 7, image), 0);
   ASSERT_EQ(image.width, 64);
   ASSERT_EQ(image.height, 48);
@@ -185,11 +171,11 @@ TEST(WebpJpeg2000, Subsampled_sYccDecodesThroughTheMappedPath) {
 }
 
 TEST(WebpJpeg2000, DamagedAnimatedAndCutFilesFail) {
-  MadeFile("f1.png", "convert -size 8x8 xc:red OUT");
-  MadeFile("f2.png", "convert -size 8x8 xc:blue OUT");
-  std::string animated = MadeFile("anim.webp", "img2webp -loop 0 DIR/f1.png DIR/f2.png -o OUT");
-  Bytes webp = ReadFileBytes(MadeFile("lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT"));
-  Bytes jp2 = ReadFileBytes(MadeFile("rgb.jp2", "opj_compress -n 4 -i DIR/src.ppm -o OUT.jp2 && mv OUT.jp2 OUT"));
+  MadeFixture("f1.png", "convert -size 8x8 xc:red OUT");
+  MadeFixture("f2.png", "convert -size 8x8 xc:blue OUT");
+  std::string animated = MadeFixture("anim.webp", "img2webp -loop 0 DIR/f1.png DIR/f2.png -o OUT");
+  Bytes webp = ReadFileBytes(MadeFixture("lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT"));
+  Bytes jp2 = ReadFileBytes(MadeFixture("rgb.jp2", "opj_compress -n 4 -i DIR/src.ppm -o OUT.jp2 && mv OUT.jp2 OUT"));
   ASSERT_FALSE(webp.empty());
   ASSERT_FALSE(jp2.empty());
   struct Case {
@@ -214,7 +200,7 @@ TEST(WebpJpeg2000, DamagedAnimatedAndCutFilesFail) {
 }
 
 TEST(WebpJpeg2000, CancelBeforeTheDataIsCancelAndDuringItFailure) {
-  Bytes webp = ReadFileBytes(MadeFile("lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT"));
+  Bytes webp = ReadFileBytes(MadeFixture("lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT"));
   RecordingSink sink;
   sink.cancel = true;
   LImageBuffer image;
