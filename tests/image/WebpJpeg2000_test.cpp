@@ -170,6 +170,67 @@ TEST(WebpJpeg2000, Subsampled_sYccDecodesThroughTheMappedPath) {
   EXPECT_EQ(worst, 0);
 }
 
+// The JP2 with its enumerated colour box replaced by an embedded ICC
+// profile (method 2) whose colour space field holds the signature.
+Bytes WithIccColour(const Bytes& jp2, const char* signature) {
+  auto box = [&](size_t at) { return std::string(jp2.begin() + at + 4, jp2.begin() + at + 8); };
+  auto length = [&](size_t at) { return size_t(jp2[at]) << 24 | size_t(jp2[at + 1]) << 16 | size_t(jp2[at + 2]) << 8 | jp2[at + 3]; };
+  auto put = [](Bytes& out, size_t n) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(n >> shift));
+  };
+  Bytes profile(132, 0);
+  profile[3] = 132;
+  std::memcpy(profile.data() + 16, signature, 4);
+  std::memcpy(profile.data() + 36, "acsp", 4);
+  for (size_t at = 0; at + 8 <= jp2.size(); at += length(at)) {
+    if (box(at) != "jp2h") continue;
+    Bytes header;
+    for (size_t inner = at + 8; inner < at + length(at); inner += length(inner)) {
+      if (box(inner) != "colr") {
+        header.insert(header.end(), jp2.begin() + inner, jp2.begin() + inner + length(inner));
+        continue;
+      }
+      put(header, 8 + 3 + profile.size());
+      header.insert(header.end(), {'c', 'o', 'l', 'r', 2, 0, 0});
+      header.insert(header.end(), profile.begin(), profile.end());
+    }
+    Bytes out(jp2.begin(), jp2.begin() + at);
+    put(out, 8 + header.size());
+    out.insert(out.end(), {'j', 'p', '2', 'h'});
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), jp2.begin() + at + length(at), jp2.end());
+    return out;
+  }
+  return {};
+}
+
+TEST(WebpJpeg2000, IccProfileNamesTheColourSpace) {
+  Bytes grey = ReadFileBytes(MadeFixture("grey.jp2", "opj_compress -n 4 -i DIR/srcgrey.pgm -o OUT.jp2 && mv OUT.jp2 OUT"));
+  Bytes rgb = ReadFileBytes(MadeFixture("rgb.jp2", "opj_compress -n 4 -i DIR/src.ppm -o OUT.jp2 && mv OUT.jp2 OUT"));
+  ASSERT_FALSE(grey.empty());
+  ASSERT_FALSE(rgb.empty());
+  LImageBuffer plainGrey, plainRgb;
+  ASSERT_EQ(DecodeBytes(grey, 7, plainGrey), 0);
+  ASSERT_EQ(DecodeBytes(rgb, 7, plainRgb), 0);
+  struct Case {
+    const char* name;
+    const Bytes& file;
+    const char* signature;
+    LImageBuffer* same;  // null: the decode fails
+  } cases[] = {
+      {"grey profile", grey, "GRAY", &plainGrey},
+      {"rgb profile", rgb, "RGB ", &plainRgb},
+      {"cmyk profile", rgb, "CMYK", nullptr},
+  };
+  for (const Case& c : cases) {
+    Bytes file = WithIccColour(c.file, c.signature);
+    ASSERT_FALSE(file.empty()) << c.name;
+    LImageBuffer image;
+    EXPECT_EQ(DecodeBytes(file, 7, image), c.same ? 0 : 2) << c.name;
+    if (c.same) EXPECT_EQ(MaxBufferDifference(image, *c.same), 0) << c.name;
+  }
+}
+
 TEST(WebpJpeg2000, DamagedAnimatedAndCutFilesFail) {
   MadeFixture("f1.png", "convert -size 8x8 xc:red OUT");
   MadeFixture("f2.png", "convert -size 8x8 xc:blue OUT");
