@@ -118,6 +118,9 @@ TEST(WebpJpeg2000, ToolFilesDecodeLikeTheToolsOwnDecoders) {
        "opj_decompress -i IN -o OUT.ppm && mv OUT.ppm OUT", 7, kPixelBgr24, 24},
       {"grey.jp2", "opj_compress -n 4 -i DIR/srcgrey.pgm -o OUT.jp2 && mv OUT.jp2 OUT",
        "opj_decompress -i IN -o OUT.pgm && mv OUT.pgm OUT", 7, kPixelBgr24, 8},
+      {"signed12.jp2",
+       "head -c 6144 /dev/urandom > OUT.raw && opj_compress -i OUT.raw -F 64,48,1,12,s -n 3 -o OUT.jp2 && mv OUT.jp2 OUT && rm OUT.raw",
+       "opj_decompress -i IN -o OUT.pgm && mv OUT.pgm OUT", 7, kPixelBgr24, 8},
       {"alpha.jp2", "convert DIR/src.png OUT.jp2 && mv OUT.jp2 OUT", "opj_decompress -i IN -o OUT.pnm && mv OUT.pnm OUT", 7,
        kPixelBgra32, 32},
   };
