@@ -230,7 +230,9 @@ TEST(WebpJpeg2000, IccProfileNamesTheColourSpace) {
     ASSERT_FALSE(file.empty()) << c.name;
     LImageBuffer image;
     EXPECT_EQ(DecodeBytes(file, 7, image), c.same ? 0 : 2) << c.name;
-    if (c.same) EXPECT_EQ(MaxBufferDifference(image, *c.same), 0) << c.name;
+    if (c.same) {
+      EXPECT_EQ(MaxBufferDifference(image, *c.same), 0) << c.name;
+    }
   }
 }
 
