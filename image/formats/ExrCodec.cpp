@@ -47,7 +47,8 @@ uint8_t ToneMapChannel(float value, bool colour) {
 
 int ReadExr(LProgressSink& sink, const LStringA& data, LImageBuffer& target) {
   LExrMemoryStream stream(data.data, data.length);
-  Imf::RgbaInputFile file(stream, 1);
+  // No worker threads: the codecs run on the calling thread alone.
+  Imf::RgbaInputFile file(stream, 0);
   const Imath::Box2i window = file.dataWindow();
   int64_t width = int64_t{window.max.x} - window.min.x + 1;
   int64_t height = int64_t{window.max.y} - window.min.y + 1;
