@@ -5,6 +5,12 @@
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
 #include "image/codecs/RasterCodecs.h"
+#include "image/formats/ExrFormats.h"
+#include "image/formats/HeifFormats.h"
+#include "image/formats/JpegXrFormats.h"
+#include "image/formats/LibraryFormats.h"
+#include "image/formats/PgfFormats.h"
+#include "image/formats/RawFormats.h"
 #include "image/indexed/GifWriter.h"
 
 namespace {
@@ -15,12 +21,19 @@ constexpr const char16_t* kNotSaved = u"The image could not be saved";
 int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
   LImageCodecRequest codec{request.stream, request.target, 0};
   int result = 2;
-  switch (request.type) {
+  bool cameraRaw = request.type == 1 || (request.type >= 19 && request.type <= 34);
+  switch (cameraRaw ? 1 : request.type) {
+    case 1: result = DecodeRawImage(sink, codec); break;
     case 0: result = DecodeBmpImage(sink, codec); break;
     case 2: result = DecodeGifImage(sink, codec); break;
+    case 3: result = DecodeHeifImage(sink, codec); break;
     case 4:
     case 5: result = DecodeJpegImage(sink, codec); break;
     case 9: result = DecodePcxImage(sink, codec); break;
+    case 6: result = DecodeJpegXrImage(sink, codec); break;
+    case 7: result = DecodeJpeg2000Image(sink, codec); break;
+    case 8: result = DecodeOpenExrImage(sink, codec); break;
+    case 10: result = DecodePgfImage(sink, codec); break;
     case 12: result = DecodePngImage(sink, codec); break;
     case 13:
     case 14:
@@ -31,6 +44,7 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 36: result = DecodeTgaImage(sink, codec); break;
     case 37: result = DecodeTiffImage(sink, codec); break;
     case 38: result = DecodeWbmpImage(sink, codec); break;
+    case 39: result = DecodeWebpImage(sink, codec); break;
     case 40: result = DecodeMpoImage(sink, codec); break;
     default: return -1;  // no reader in this build
   }
@@ -71,8 +85,12 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
   switch (request.type) {
     case 0: result = EncodeBmpImage(sink, *request.source, options.bmp, request.stream); break;
     case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
+    case 3: result = EncodeHeifImage(sink, *request.source, options.heif, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
     case 9: result = EncodePcxImage(sink, *request.source, request.stream); break;
+    case 6: result = EncodeJpegXrImage(sink, *request.source, options.jpegXr, request.stream); break;
+    case 7: result = EncodeJpeg2000Image(sink, *request.source, options.jpeg2000, request.stream); break;
+    case 10: result = EncodePgfImage(sink, *request.source, options.pgf, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
     case 13:
     case 14:
@@ -84,6 +102,7 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 36: result = EncodeTgaImage(sink, *request.source, request.stream); break;
     case 37: result = EncodeTiffImage(sink, *request.source, request.stream); break;
     case 38: result = EncodeWbmpImage(sink, *request.source, request.stream); break;
+    case 39: result = EncodeWebpImage(sink, *request.source, options.webp, request.stream); break;
     default: return 2;
   }
   if (result == 2) sink.ShowError(kNotSaved);

@@ -11,6 +11,7 @@
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"
+#include "image/formats/RawFormats.h"
 #include "image/PixelCopies.h"
 
 namespace {
@@ -61,8 +62,7 @@ int32_t PelsPerMeter(float value, uint16_t unit) {
 
 }  // namespace
 
-int DecodeTiffImage(LProgressSink& sink, LImageCodecRequest& request) {
-  ShowDecodingText(sink, u"TIFF");
+static int DecodeWithLibtiff(LProgressSink& sink, LImageCodecRequest& request) {
   LStringA data;
   if (!ReadStreamRest(request.stream, data)) return 2;
   TIFFSetErrorHandler(SilentHandler);
@@ -146,6 +146,21 @@ int DecodeTiffImage(LProgressSink& sink, LImageCodecRequest& request) {
   SetDecodedResolution(target, PelsPerMeter(xres, unit), PelsPerMeter(yres, unit));
   request.sourceBitDepth = samples * bits;
   return 0;
+}
+
+// A TIFF that libtiff refuses may be a TIFF-based RAW photograph (DNG and
+// most camera formats): LibRaw develops it from where the TIFF began.
+int DecodeTiffImage(LProgressSink& sink, LImageCodecRequest& request) {
+  ShowDecodingText(sink, u"TIFF");
+  uint64_t start = StreamPosition(request.stream);
+  if (DecodeWithLibtiff(sink, request) == 0) return 0;
+  if (sink.IsCancelled()) return 1;
+  SeekStream(request.stream, start);
+  LSubProgressSink rawSink(&sink, 0.6, 0.2);
+  ShowDecodingText(sink, u"RAW", 1);
+  request.sourceBitDepth = 0;
+  // A cancel inside the fallback is a failure of the TIFF read.
+  return DevelopRawImage(rawSink, request) == 0 ? 0 : 2;
 }
 
 int EncodeTiffImage(LProgressSink& sink, const LImageBuffer& source, LByteStream* stream) {

@@ -33,7 +33,7 @@ TEST(ImageSequenceExport, TenFramesAt25fpsBecomeNumberedImagesReadableByFfprobeA
     int32_t kind;
     const char* extension;
     const char* codec;
-  } cases[] = {{0, ".jpg", "mjpeg"}, {1, ".png", "png"}, {4, ".tiff", "tiff"}};
+  } cases[] = {{0, ".jpg", "mjpeg"}, {1, ".png", "png"}, {2, ".jp2", "jpeg2000"}, {4, ".tiff", "tiff"}};
   for (const Case& c : cases) {
     ScratchFolder scratch;
     std::string folder = scratch.Native("images");

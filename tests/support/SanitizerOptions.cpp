@@ -6,4 +6,6 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // fontconfig's own caches: pango loads fontconfig on a thread of its own,
 // and a short test can end while that thread still holds what it built.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// libpgf 7.21 loses each image's sub-band table (a few hundred bytes per
+// PGF read or write, inside CPGFImage); nothing of ours can free it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpgf.so\n"; }
