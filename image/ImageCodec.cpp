@@ -29,10 +29,10 @@ int RunDecoder(LProgressSink& sink, LImageDecodeRequest& request) {
     case 3: result = DecodeHeifImage(sink, codec); break;
     case 4:
     case 5: result = DecodeJpegImage(sink, codec); break;
-    case 9: result = DecodePcxImage(sink, codec); break;
     case 6: result = DecodeJpegXrImage(sink, codec); break;
     case 7: result = DecodeJpeg2000Image(sink, codec); break;
     case 8: result = DecodeOpenExrImage(sink, codec); break;
+    case 9: result = DecodePcxImage(sink, codec); break;
     case 10: result = DecodePgfImage(sink, codec); break;
     case 12: result = DecodePngImage(sink, codec); break;
     case 13:
@@ -87,9 +87,9 @@ int EncodeImage(LProgressSink& sink, const LImageEncodeRequest& request) {
     case 2: result = WriteGifImage(sink, *request.source, request.stream); break;
     case 3: result = EncodeHeifImage(sink, *request.source, options.heif, request.stream); break;
     case 4: result = EncodeJpegImage(sink, *request.source, options.jpeg.quality, request.stream); break;
-    case 9: result = EncodePcxImage(sink, *request.source, request.stream); break;
     case 6: result = EncodeJpegXrImage(sink, *request.source, options.jpegXr, request.stream); break;
     case 7: result = EncodeJpeg2000Image(sink, *request.source, options.jpeg2000, request.stream); break;
+    case 9: result = EncodePcxImage(sink, *request.source, request.stream); break;
     case 10: result = EncodePgfImage(sink, *request.source, options.pgf, request.stream); break;
     case 12: result = EncodePngImage(sink, *request.source, &options.png, request.stream); break;
     case 13:
