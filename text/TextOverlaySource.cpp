@@ -280,7 +280,10 @@ void LTextOverlaySource::DrawShadows(LDrawingSurface& surface, float x, float y,
       e.right = std::min(e.right, visible.right + r);
       e.bottom = std::min(e.bottom, visible.bottom + r);
     }
-    const int32_t w = static_cast<int32_t>(e.right - e.left), h = static_cast<int32_t>(e.bottom - e.top);
+    // Whole pixels around the extent, so the smoothed edge pixels are kept.
+    e.left = std::floor(e.left);
+    e.top = std::floor(e.top);
+    const int32_t w = static_cast<int32_t>(std::ceil(e.right - e.left)), h = static_cast<int32_t>(std::ceil(e.bottom - e.top));
     if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxShadowPixels) continue;
     LImageBuffer shape;
     shape.Allocate(LImageFormat(kPixelBgra32, w, h));
