@@ -28,8 +28,8 @@ class LRenderNodes : public LRenderNodeFactory {
                                             bool stereoStretch, int64_t duration) override;
   LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,
                                          int64_t duration) override;
-  // Null: gradients, patterns, captions, text and titles are drawn by
-  // their own subsystems.
+  // Null: gradients, patterns, captions and titles are drawn by their own
+  // subsystems.
   LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
                                             const float* positions, int32_t count, const float from[2],
                                             const float to[2], int64_t duration, int32_t gradientType) override;
@@ -47,6 +47,8 @@ class LRenderNodes : public LRenderNodeFactory {
                                  int32_t height) override;
   LFrameSourcePtr CreatePadNode(const LFrameSourcePtr& source, int32_t width, int32_t height,
                                 uint32_t colour) override;
+  // The registered text overlay (render/RenderHooks.h) over transparent
+  // frames of the clip's length; null without one.
   LFrameSourcePtr CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip, int64_t duration,
                                         bool still) override;
   LFrameSourcePtr CreateTitleFrameSource(const LRenderOutput& output, const LTitleClip& clip,
