@@ -211,4 +211,56 @@ TEST(TextOverlaySource, RotationTurnsTheBlockAboutItsCentre) {
   EXPECT_NEAR((b.top + b.bottom) / 2, (a.top + a.bottom) / 2, 4.0f);
 }
 
+TEST(TextOverlaySource, PicturesDrawOpaqueInTheirRectangleAndShadowsReachTheFrameEdge) {
+  // A red picture of 500 x 250 goals (100 x 50 px) after a letter, at half
+  // opacity: the picture stays opaque.
+  LRichText document;
+  document.SetFontName(0, u"Arial");
+  document.text.Assign(u"a\uFFFC");
+  document.AddFormatRun(1, kRunPicture, 0);
+  LImageBuffer red;
+  red.Allocate(LImageFormat(kPixelBgra32, 8, 4));
+  const uint8_t colour[4] = {0, 0, 255, 255};
+  red.FillColor(colour);
+  LRichTextPicture picture;
+  picture.goalWidth = 500;
+  picture.goalHeight = 250;
+  ASSERT_TRUE(picture.SetImage(red));
+  document.SetPicture(0, picture);
+  LTextLook look = Look();
+  look.textOpacity = 0.5f;
+  LVideoFormat video;
+  video.image.Set(kPixelBgra32, 640, 360);
+  LColorAlpha clear;
+  clear.alpha = 0;
+  LFrameSourcePtr overlay =
+      CreateTextOverlaySource(LFrameSourcePtr(new LColorAlphaFrameSource(video, clear, 1000, false)), document, look);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(overlay->ReadFrame(sink, frame, 0));
+  auto* node = static_cast<LTextOverlaySource*>(overlay.get());
+  ASSERT_EQ(node->Layout().items.size(), 2u);
+  float x = 0, y = 0;
+  PlaceOverlayBlock(look, node->Block(), 640, 360, 0, 1000, 25, &x, &y);
+  const LOverlayRect& r = node->Layout().items[1].pictureRect;
+  const uint8_t* p = frame.buffer.GetBits() + static_cast<int>(y + (r.top + r.bottom) / 2) * frame.buffer.stride0 +
+                     static_cast<int>(x + (r.left + r.right) / 2) * 4;
+  EXPECT_EQ(p[2], 255);
+  EXPECT_EQ(p[3], 255);
+
+  // Text hanging over the left edge with a soft shadow: the shadow is drawn
+  // up to the edge, from a picture cut to the frame.
+  LTextLook edge = Look();
+  edge.horizontalAlign = 0;
+  edge.offsetX = -0.1f;
+  edge.shadow = true;
+  edge.shadowRadius = 50;
+  edge.shadowOpacity = 255;
+  LDrawn drawn;
+  Draw(u"MMMM", edge, kPixelBgra32, 0, 0, &drawn);
+  int shadowAtEdge = 0;
+  for (int row = 0; row < 360; ++row) shadowAtEdge += AlphaAt(drawn.frame, 0, row) > 0;
+  EXPECT_GT(shadowAtEdge, 10);
+}
+
 }  // namespace
