@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 // A shadow picture larger than this is not made (the item gets no shadow).
-constexpr int64_t kMaxShadowPixels = int64_t{1} << 26;
+constexpr int64_t kMaxShadowPixels = int64_t{1} << 25;
 
 void Bgra(uint32_t colourRef, uint8_t alpha, uint8_t out[4]) {
   out[0] = static_cast<uint8_t>(colourRef >> 16);
@@ -261,25 +261,37 @@ void LTextOverlaySource::DrawOverlay(LDrawingSurface& surface, float x, float y,
 
 void LTextOverlaySource::DrawShadows(LDrawingSurface& surface, float x, float y, int32_t width, int32_t height,
                                      uint8_t textAlpha) {
+  // The frame in layout pixels: its corners taken back through the
+  // placement and the rotation about the block's centre.
+  const float cx = (block_.left + block_.right) / 2, cy = (block_.top + block_.bottom) / 2;
+  const double turn = -look_.rotation * 0.017453292519943295;
+  LOverlayRect frame{1e30f, 1e30f, -1e30f, -1e30f};
+  for (int corner = 0; corner < 4; ++corner) {
+    const double sx = (corner & 1 ? width : 0) - x - cx, sy = (corner & 2 ? height : 0) - y - cy;
+    const float px = static_cast<float>(sx * std::cos(turn) - sy * std::sin(turn)) + cx;
+    const float py = static_cast<float>(sx * std::sin(turn) + sy * std::cos(turn)) + cy;
+    frame = {std::min(frame.left, px), std::min(frame.top, py), std::max(frame.right, px), std::max(frame.bottom, py)};
+  }
   const LOverlayRect visible{-x, -y, width - x, height - y};
-  const bool turned = std::fabs(look_.rotation) > kFloatEpsilon;
   uint8_t colour[4];
   Bgra(static_cast<uint32_t>(look_.shadowColour), textAlpha, colour);
   LSilentProgressSink sink;
   for (const LTextLayoutItem& item : layout_.items) {
     if (!item.fill.HasPoints() || !Intersects(item.bounds, visible)) continue;
     const float r = static_cast<float>(look_.shadowRadius * 0.01 * (0.66 * item.pixelSize));
+    const float s = item.pixelSize;
+    const float a = std::min(0.1f * s, 3.0f);
+    const float d = a + (s - a) * look_.shadowOffset * 0.02f;
     LPathBounds pb = item.fill.Bounds();
     const float grow = (look_.border ? item.outlineWidth / 2 : 0.0f) + r;
     LOverlayRect e{pb.left - grow, pb.top - grow, pb.right + grow, pb.bottom + grow};
-    // Only what can show: without rotation the picture stops at the visible
-    // frame grown by the radius.
-    if (!turned) {
-      e.left = std::max(e.left, visible.left - r);
-      e.top = std::max(e.top, visible.top - r);
-      e.right = std::min(e.right, visible.right + r);
-      e.bottom = std::min(e.bottom, visible.bottom + r);
-    }
+    // Only what can show: the picture stops at the frame grown by the
+    // radius and the shadow's distance.
+    const float reach = r + std::fabs(d) + 1.0f;
+    e.left = std::max(e.left, frame.left - reach);
+    e.top = std::max(e.top, frame.top - reach);
+    e.right = std::min(e.right, frame.right + reach);
+    e.bottom = std::min(e.bottom, frame.bottom + reach);
     // Whole pixels around the extent, so the smoothed edge pixels are kept.
     e.left = std::floor(e.left);
     e.top = std::floor(e.top);
@@ -317,9 +329,6 @@ void LTextOverlaySource::DrawShadows(LDrawingSurface& surface, float x, float y,
       if (BlurFrame32(kernel, sink, blurred, shape) != 0 || !blurred.IsValid()) return;
       drawn = &blurred;
     }
-    const float s = item.pixelSize;
-    const float a = std::min(0.1f * s, 3.0f);
-    const float d = a + (s - a) * look_.shadowOffset * 0.02f;
     const double t = look_.shadowOrientation * 0.017453292519943295;
     if (!drawn->EnsureCpuMemory()) continue;
     surface.DrawImage(SurfaceOf(*drawn), 0, 0, w, h, e.left + std::cos(t) * d, e.top - std::sin(t) * d, w, h,

@@ -256,11 +256,22 @@ TEST(TextOverlaySource, PicturesDrawOpaqueInTheirRectangleAndShadowsReachTheFram
   edge.shadow = true;
   edge.shadowRadius = 50;
   edge.shadowOpacity = 255;
-  LDrawn drawn;
-  Draw(u"MMMM", edge, kPixelBgra32, 0, 0, &drawn);
-  int shadowAtEdge = 0;
-  for (int row = 0; row < 360; ++row) shadowAtEdge += AlphaAt(drawn.frame, 0, row) > 0;
-  EXPECT_GT(shadowAtEdge, 10);
+  for (float rotation : {0.0f, 20.0f, -20.0f}) {
+    edge.rotation = rotation;
+    LDrawn drawn, sharp;
+    Draw(u"MMMM", edge, kPixelBgra32, 0, 0, &drawn);
+    int shadowAtEdge = 0;
+    for (int row = 0; row < 360; ++row) shadowAtEdge += AlphaAt(drawn.frame, 0, row) > 0;
+    EXPECT_GT(shadowAtEdge, 10) << rotation;
+    // The soft shadow spreads around the sharp one's ink on the visible sides.
+    LTextLook hard = edge;
+    hard.shadowRadius = 0;
+    Draw(u"MMMM", hard, kPixelBgra32, 0, 0, &sharp);
+    LOverlayRect soft = Ink(drawn.frame), crisp = Ink(sharp.frame);
+    EXPECT_GT(soft.right, crisp.right + 2) << rotation;
+    EXPECT_LT(soft.top, crisp.top - 2) << rotation;
+    EXPECT_GT(soft.bottom, crisp.bottom + 2) << rotation;
+  }
 }
 
 }  // namespace
