@@ -133,6 +133,20 @@ TEST(GlyphPath, ACharacterTheFaceLacksIsDrawnInTheFallbackFace) {
   EXPECT_GT(advance, 30.0f);
 }
 
+TEST(GlyphPath, AnItalicTheFaceLacksIsSlanted) {
+  // WenQuanYi Micro Hei has no italic file: its "l" leans when asked for one.
+  LOutlineFont upright, slanted;
+  ASSERT_TRUE(upright.Open(u"WenQuanYi Micro Hei", 100.0f, false, false, false));
+  ASSERT_TRUE(slanted.Open(u"WenQuanYi Micro Hei", 100.0f, false, true, false));
+  LSurfacePath a, b;
+  AddTextPath(upright, &a, u"l", -1, 0, 0);
+  AddTextPath(slanted, &b, u"l", -1, 0, 0);
+  const LPathBounds ua = a.Bounds(), sb = b.Bounds();
+  EXPECT_NEAR((sb.right - sb.left) - (ua.right - ua.left), 0.2126f * (ua.bottom - ua.top), 1.0f);
+  // Slanting turns about the baseline: the foot stays.
+  EXPECT_NEAR(sb.bottom, ua.bottom, 0.01f);
+}
+
 TEST(GlyphPath, ArcsAreBeziersOfAtMost45Degrees) {
   struct Case {
     float sweep;
