@@ -10,7 +10,10 @@
 #include "platform/gdi/Fonts.h"
 #include "project/clips/RichText.h"
 #include "project/clips/TextLook.h"
+#include "base/SilentProgressSink.h"
+#include "frame/ColorFrameSource.h"
 #include "text/OverlayLayout.h"
+#include "text/TextOverlaySource.h"
 
 namespace {
 
@@ -55,6 +58,26 @@ void BM_OverlayFill(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OverlayFill)->Unit(benchmark::kMillisecond);
+
+// A whole frame of a text clip: the transparent background frame, the
+// block placed and drawn (outline on, no shadow) and the frame handed on.
+void BM_OverlayFrame(benchmark::State& state) {
+  LRichText d;
+  ThreeLines(&d);
+  LTextLook look;
+  look.border = state.range(0) != 0;
+  LVideoFormat video;
+  video.image.Set(kPixelBgra32, kW, kH);
+  video.frameRate = 25;
+  LColorAlpha clear;
+  clear.alpha = 0;
+  LFrameSourcePtr overlay =
+      CreateTextOverlaySource(LFrameSourcePtr(new LColorAlphaFrameSource(video, clear, 1000000, false)), d, look);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  for (auto _ : state) benchmark::DoNotOptimize(overlay->ReadFrame(sink, frame, 0));
+}
+BENCHMARK(BM_OverlayFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PangoLayoutPathFill(benchmark::State& state) {
   PlatformFontConfig();

@@ -50,6 +50,13 @@ float AxisMove(int kind, float frame, float size, float aligned, double f) {
   }
 }
 
+// A shadow's blur radius and distance for glyphs of the em size.
+void ShadowGeometry(const LTextLook& look, float pixelSize, float* radius, float* distance) {
+  *radius = static_cast<float>(look.shadowRadius * 0.01 * (0.66 * pixelSize));
+  const float a = std::min(0.1f * pixelSize, 3.0f);
+  *distance = a + (pixelSize - a) * look.shadowOffset * 0.02f;
+}
+
 }  // namespace
 
 void PlaceOverlayBlock(const LTextLook& look, const LOverlayRect& block, int32_t width, int32_t height,
@@ -176,6 +183,12 @@ void LTextOverlaySource::MakeLayout(int32_t width, int32_t height) {
   }
   block_.top = std::min(block_.top, 0.0f);
   block_.bottom = std::max(block_.bottom, layout_.totalHeight);
+  reach_ = 0.0f;
+  for (const LTextLayoutItem& item : layout_.items) {
+    float r = 0.0f, d = 0.0f;
+    if (look_.shadow) ShadowGeometry(look_, item.pixelSize, &r, &d);
+    reach_ = std::max(reach_, item.outlineWidth / 2 + (look_.shadow ? r + std::fabs(d) : 0.0f));
+  }
   if (look_.horizontalAlign == 0) return;
   auto& items = layout_.items;
   for (size_t k = 0; k < items.size();) {
@@ -200,20 +213,62 @@ void LTextOverlaySource::RenderOverlay(LVideoFrame& frame) {
   if (!laidOut_) MakeLayout(W, H);
   float x = 0.0f, y = 0.0f;
   PlaceOverlayBlock(look_, block_, W, H, frame.time, length, format.frameRate, &x, &y);
+  // Only the pixels the drawing can reach are prepared for it (the surface
+  // premultiplies what it lies over): the block with its box, outline and
+  // shadows, turned and placed; the whole frame for a full background.
+  int32_t left = 0, top = 0, right = W, bottom = H;
+  if (look_.backgroundMode != 2) {
+    LOverlayRect ink{block_.left - reach_, block_.top - reach_, block_.right + reach_, block_.bottom + reach_};
+    const int32_t mode = look_.backgroundMode;
+    if (mode == 1 || (mode >= 3 && mode <= 6)) {
+      LSurfacePath box;
+      AddBackgroundShape(look_, block_, &box);
+      LPathBounds b = box.Bounds();
+      if (!b.empty)
+        ink = {std::min(ink.left, b.left), std::min(ink.top, b.top), std::max(ink.right, b.right),
+               std::max(ink.bottom, b.bottom)};
+    }
+    const float cx = (block_.left + block_.right) / 2, cy = (block_.top + block_.bottom) / 2;
+    const double turn = look_.rotation * 0.017453292519943295;
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (int corner = 0; corner < 4; ++corner) {
+      const double px = (corner & 1 ? ink.right : ink.left) - cx, py = (corner & 2 ? ink.bottom : ink.top) - cy;
+      const double sx = px * std::cos(turn) - py * std::sin(turn) + cx + x;
+      const double sy = px * std::sin(turn) + py * std::cos(turn) + cy + y;
+      l = std::min(l, sx);
+      t = std::min(t, sy);
+      r = std::max(r, sx);
+      b = std::max(b, sy);
+    }
+    if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b)) return;
+    left = static_cast<int32_t>(std::clamp(std::floor(l) - 2.0, 0.0, static_cast<double>(W)));
+    top = static_cast<int32_t>(std::clamp(std::floor(t) - 2.0, 0.0, static_cast<double>(H)));
+    right = static_cast<int32_t>(std::clamp(std::ceil(r) + 2.0, 0.0, static_cast<double>(W)));
+    bottom = static_cast<int32_t>(std::clamp(std::ceil(b) + 2.0, 0.0, static_cast<double>(H)));
+    if (right <= left || bottom <= top) return;  // nothing of it shows
+  }
+  LSurfaceImage region = SurfaceOf(pixels);
+  region.pixels += static_cast<int64_t>(top) * region.stride + int64_t{left} * 4;
+  region.width = right - left;
+  region.height = bottom - top;
   LDrawingSurface surface;
-  if (!surface.Open(SurfaceOf(pixels))) return;
-  DrawOverlay(surface, x, y, W, H);
+  if (!surface.Open(region)) return;
+  DrawOverlay(surface, x - static_cast<float>(left), y - static_cast<float>(top), W, H, left, top);
   surface.Close();
 }
 
-void LTextOverlaySource::DrawOverlay(LDrawingSurface& surface, float x, float y, int32_t width, int32_t height) {
+void LTextOverlaySource::DrawOverlay(LDrawingSurface& surface, float x, float y, int32_t width, int32_t height,
+                                     int32_t originX, int32_t originY) {
+  // (x, y) place the layout on the surface, which starts at (originX,
+  // originY) of the frame; culling works in the frame's terms.
+  const float frameX = x + static_cast<float>(originX), frameY = y + static_cast<float>(originY);
   const uint8_t textAlpha = static_cast<uint8_t>(std::clamp(look_.textOpacity, 0.0f, 1.0f) * 255.0f);
   uint8_t colour[4];
   if (look_.backgroundMode == 2) {
     Bgra(static_cast<uint32_t>(look_.backgroundColour), look_.backgroundOpacity, colour);
     surface.Clear(colour);
   }
-  const LOverlayRect visible{-x, -y, width - x, height - y};  // the frame in layout pixels
+  const LOverlayRect visible{-frameX, -frameY, width - frameX, height - frameY};  // the frame in layout pixels
   if (!Intersects(block_, visible)) return;
   const float cx = (block_.left + block_.right) / 2, cy = (block_.top + block_.bottom) / 2;
   surface.ResetTransform();
@@ -230,7 +285,7 @@ void LTextOverlaySource::DrawOverlay(LDrawingSurface& surface, float x, float y,
     surface.FillPath(box, colour);
     surface.SetAntialias(true);
   }
-  if (look_.shadow) DrawShadows(surface, x, y, width, height, textAlpha);
+  if (look_.shadow) DrawShadows(surface, frameX, frameY, width, height, textAlpha);
   for (const LTextLayoutItem& item : layout_.items) {
     if (look_.border && item.fill.HasPoints() && Intersects(item.bounds, visible)) {
       Bgra(static_cast<uint32_t>(look_.borderColour), textAlpha, colour);
@@ -278,10 +333,8 @@ void LTextOverlaySource::DrawShadows(LDrawingSurface& surface, float x, float y,
   LSilentProgressSink sink;
   for (const LTextLayoutItem& item : layout_.items) {
     if (!item.fill.HasPoints() || !Intersects(item.bounds, visible)) continue;
-    const float r = static_cast<float>(look_.shadowRadius * 0.01 * (0.66 * item.pixelSize));
-    const float s = item.pixelSize;
-    const float a = std::min(0.1f * s, 3.0f);
-    const float d = a + (s - a) * look_.shadowOffset * 0.02f;
+    float r = 0.0f, d = 0.0f;
+    ShadowGeometry(look_, item.pixelSize, &r, &d);
     LPathBounds pb = item.fill.Bounds();
     const float grow = (look_.border ? item.outlineWidth / 2 : 0.0f) + r;
     LOverlayRect e{pb.left - grow, pb.top - grow, pb.right + grow, pb.bottom + grow};

@@ -30,13 +30,15 @@ class LTextOverlaySource : public LFrameFilter {
 
  private:
   void MakeLayout(int32_t width, int32_t height);
-  void DrawOverlay(LDrawingSurface& surface, float x, float y, int32_t width, int32_t height);
+  void DrawOverlay(LDrawingSurface& surface, float x, float y, int32_t width, int32_t height, int32_t originX,
+                   int32_t originY);
   void DrawShadows(LDrawingSurface& surface, float x, float y, int32_t width, int32_t height, uint8_t textAlpha);
 
   LRichText text_;
   LTextLook look_;
   LOverlayLayout layout_;
   LOverlayRect block_;
+  float reach_ = 0.0f;  // how far outline and shadows reach beyond the block
   bool laidOut_ = false;
 };
 

@@ -275,3 +275,42 @@ TEST(TextOverlaySource, PicturesDrawOpaqueInTheirRectangleAndShadowsReachTheFram
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextOverlaySource, DrawingOnlyWhereTheTextReachesChangesNoPixel) {
+  // A full-frame background of alpha 0 over transparent black changes
+  // nothing itself but makes the whole frame the drawing area: every other
+  // look must give the same pixels from its own smaller area.
+  struct Case {
+    float rotation, offsetX, radius;
+    bool border;
+  } cases[] = {{0, 0, 0, true}, {30, 0, 40, true}, {-75, -0.2f, 50, false}, {180, 0.3f, 10, true}};
+  for (const Case& c : cases) {
+    LTextLook look = Look();
+    look.rotation = c.rotation;
+    look.offsetX = c.offsetX;
+    look.border = c.border;
+    look.borderColour = 0x00FF00;
+    look.shadow = true;
+    look.shadowRadius = c.radius;
+    look.shadowOpacity = 255;
+    look.shadowOffset = 10;
+    LDrawn region, whole;
+    Draw(u"Reach\r\nout", look, kPixelBgra32, 0, 0, &region);
+    look.backgroundMode = 2;
+    look.backgroundOpacity = 0;
+    Draw(u"Reach\r\nout", look, kPixelBgra32, 0, 0, &whole);
+    // Turned paths land on other pixel positions of the smaller area, so
+    // their smoothed edges may round one step apart.
+    LImageBuffer& a = region.frame.buffer;
+    LImageBuffer& b = whole.frame.buffer;
+    int worst = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width * 4; ++x)
+        worst = std::max(worst, std::abs(a.GetBits()[y * a.stride0 + x] - b.GetBits()[y * b.stride0 + x]));
+    EXPECT_LE(worst, c.rotation == 0 ? 0 : 2) << "rotation " << c.rotation;
+  }
+}
+
+}  // namespace
