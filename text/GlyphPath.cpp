@@ -27,8 +27,8 @@ struct LOutlineFont::LFace {
   float descent = 0.0f;
   bool emboldened = false;  // bold asked, the file is regular
   bool slanted = false;     // italic asked, the file is upright
-  // Faces for characters this one lacks, by family.
-  std::map<std::u16string, std::unique_ptr<LFace>> fallbacks;
+  // Faces for characters this one lacks, by family, opened when first needed.
+  mutable std::map<std::u16string, std::unique_ptr<LFace>> fallbacks;
 
   ~LFace() {
     if (hbFont) hb_font_destroy(hbFont);
@@ -179,7 +179,7 @@ const LFace* FaceForRun(const LFace& face, const char16_t* text, int32_t start, 
   if (!missing) return &face;
   std::u16string family = PlatformFallbackFace(face.name.c_str(), text + start, length);
   if (family.empty() || family == face.name) return &face;
-  auto& slot = const_cast<LFace&>(face).fallbacks[family];
+  auto& slot = face.fallbacks[family];
   if (!slot) {
     slot = std::make_unique<LFace>();
     if (!slot->Load(family.c_str(), face.em, face.emboldened, face.slanted)) slot.reset();

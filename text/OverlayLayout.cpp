@@ -205,34 +205,36 @@ class LOverlayLayoutBuilder {
       MeasureTextAdvance(*font, doc_.text.data + span.start, static_cast<int32_t>(span.end - span.start), &part);
       for (size_t k = 0; k < part.size(); ++k) advance[static_cast<size_t>(span.start - start) + k] = part[k];
     }
-    // Break opportunities from pango, by code point, mapped to UTF-16 units.
+    // Break opportunities from pango, by code point; each code point's
+    // first UTF-16 unit and its number of units.
     std::string utf8;
-    std::vector<int32_t> unitOf;  // code point -> unit
-    for (int32_t i = 0; i < n; ++i) {
+    std::vector<std::pair<int32_t, int32_t>> units;
+    for (int32_t i = 0; i < n;) {
       uint32_t c = text[i];
-      unitOf.push_back(i);
+      int32_t count = 1;
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
+        count = 2;
       }
       char buffer[6];
-      int k = g_unichar_to_utf8(c, buffer);
-      utf8.append(buffer, static_cast<size_t>(k));
+      utf8.append(buffer, static_cast<size_t>(g_unichar_to_utf8(c, buffer)));
+      units.push_back({i, count});
+      i += count;
     }
-    std::vector<PangoLogAttr> attrs(unitOf.size() + 1);
+    std::vector<PangoLogAttr> attrs(units.size() + 1);
     pango_get_log_attrs(utf8.c_str(), static_cast<int>(utf8.size()), -1, pango_language_from_string("en"),
                         attrs.data(), static_cast<int>(attrs.size()));
+    // Greedy: a line ends at the last break before the first character that
+    // would cross the width; spaces may hang over it.
     float used = 0.0f;
     int32_t lastBreak = -1;
     int32_t lineStart = 0;
-    for (size_t cp = 0; cp < unitOf.size(); ++cp) {
-      int32_t u = unitOf[cp];
+    for (size_t cp = 0; cp < units.size(); ++cp) {
+      const auto [u, count] = units[cp];
       if (attrs[cp].is_line_break && u > lineStart) lastBreak = u;
-      bool space = attrs[cp].is_white;
-      float w = advance[static_cast<size_t>(u)] + (u + 1 < n && cp + 1 < unitOf.size() && unitOf[cp + 1] == u + 2
-                                                       ? advance[static_cast<size_t>(u + 1)]
-                                                       : 0.0f);
-      if (!space && used + w > width && lastBreak > lineStart) {
+      float w = 0.0f;
+      for (int32_t k = 0; k < count; ++k) w += advance[static_cast<size_t>(u + k)];
+      if (!attrs[cp].is_white && used + w > width && lastBreak > lineStart) {
         points.push_back(start + lastBreak);
         lineStart = lastBreak;
         used = 0.0f;

@@ -137,6 +137,17 @@ TEST(OverlayLayout, WrappingBreaksBetweenWordsWithinTheWidth) {
   LOverlayLayout unwrapped;
   LayoutOverlayLines(d, look, 720, &unwrapped);
   EXPECT_EQ(LinesOf(unwrapped).size(), 2u);
+  // Chinese has no spaces; the line breaker still breaks between ideographs.
+  LRichText chinese;
+  chinese.SetFontName(0, u"Arial");
+  std::u16string many;
+  for (int k = 0; k < 16; ++k) many += u"你好";
+  SetText(&chinese, many);
+  LOverlayLayout cjk;
+  LayoutOverlayWrapped(chinese, look, 640, 720, &cjk);
+  EXPECT_GT(LinesOf(cjk).size(), 2u);
+  for (const LTextLayoutItem& item : cjk.items)
+    EXPECT_LE(item.bounds.right - 0.2f * item.pixelSize, 0.95f * 640 + 0.5f);
 }
 
 TEST(OverlayLayout, AligningALineMovesItsItemsInTheBlock) {
