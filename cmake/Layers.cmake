@@ -23,7 +23,7 @@ set(RODUVIDO_LAYER_TABLE
   "5 render: LOWER"
   "5 effects: LOWER"
   "5 transitions: LOWER effects render"
-  "5 text: LOWER"
+  "5 text: LOWER effects"
   "6 export: LOWER"
   "6 ai: LOWER"
   "6 net: LOWER"

@@ -19,9 +19,11 @@
 #include "render/ProgramMediaImport.h"
 #include "render/ProgramMediaProbe.h"
 #include "render/RegisterRenderHooks.h"
+#include "render/RenderHooks.h"
 #include "render/audio/AudioCacheWiring.h"
 #include "render/audio/ProgramAudioServices.h"
 #include "text/RichTextCodec.h"
+#include "text/TextOverlaySource.h"
 #include "transitions/RegisterTransitions.h"
 
 void RegisterProgramServices() {
@@ -42,6 +44,7 @@ void RegisterProgramServices() {
   RegisterProjectServices();
   RegisterRichTextCodec();
   RegisterRenderHooks();
+  SetTextOverlayRenderHook(CreateTextOverlaySource);
   RegisterTransitions();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/SurfacePath.h"
+
 namespace {
 
 bool Finite(double a) { return std::isfinite(a); }
@@ -229,6 +231,60 @@ bool LDrawingSurface::FillRectangle(double x, double y, double w, double h, cons
   SetColour(cairo_, bgra);
   cairo_rectangle(cairo_, x, y, w, h);
   cairo_fill(cairo_);
+  cairo_restore(cairo_);
+  return cairo_status(cairo_) == CAIRO_STATUS_SUCCESS;
+}
+
+namespace {
+
+bool PathFinite(const LSurfacePath& path) {
+  for (const LPathPoint& p : path.points)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
+void TracePath(cairo_t* cr, const LSurfacePath& path) {
+  size_t k = 0;
+  for (uint8_t op : path.ops) {
+    const LPathPoint* p = path.points.data() + k;
+    switch (op) {
+      case kPathMove: cairo_move_to(cr, p[0].x, p[0].y); k += 1; break;
+      case kPathLine: cairo_line_to(cr, p[0].x, p[0].y); k += 1; break;
+      case kPathCubic: cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); k += 3; break;
+      default: cairo_close_path(cr); break;
+    }
+  }
+}
+
+}  // namespace
+
+bool LDrawingSurface::FillPath(const LSurfacePath& path, const uint8_t bgra[4]) {
+  if (!cairo_ || !TransformUsable() || !PathFinite(path)) return false;
+  cairo_save(cairo_);
+  ApplyTransform();
+  SetColour(cairo_, bgra);
+  cairo_set_antialias(cairo_, antialias_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
+  cairo_new_path(cairo_);
+  TracePath(cairo_, path);
+  cairo_fill(cairo_);
+  cairo_restore(cairo_);
+  return cairo_status(cairo_) == CAIRO_STATUS_SUCCESS;
+}
+
+bool LDrawingSurface::StrokePath(const LSurfacePath& path, const uint8_t bgra[4], double width) {
+  if (!cairo_ || !TransformUsable() || !PathFinite(path) || !Finite(width) || width <= 0) return false;
+  cairo_save(cairo_);
+  ApplyTransform();
+  SetColour(cairo_, bgra);
+  cairo_set_antialias(cairo_, antialias_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cairo_, width);
+  cairo_set_line_join(cairo_, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cairo_, CAIRO_LINE_CAP_BUTT);
+  cairo_set_miter_limit(cairo_, 10.0);
+  cairo_new_path(cairo_);
+  TracePath(cairo_, path);
+  cairo_stroke(cairo_);
   cairo_restore(cairo_);
   return cairo_status(cairo_) == CAIRO_STATUS_SUCCESS;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct LSurfacePath;
 struct _cairo;
 struct _cairo_surface;
 
@@ -72,6 +73,13 @@ class LDrawingSurface {
                  double y, double w, double h, double opacity);
   bool DrawLine(double x1, double y1, double x2, double y2, const uint8_t bgra[4], double width);
   bool FillRectangle(double x, double y, double w, double h, const uint8_t bgra[4]);
+  // Fills the path with the nonzero winding rule.
+  bool FillPath(const LSurfacePath& path, const uint8_t bgra[4]);
+  // Fills the area a pen of the width covers along the path (round joins,
+  // flat caps, miter limit 10): GDI+'s widened path, filled.
+  bool StrokePath(const LSurfacePath& path, const uint8_t bgra[4], double width);
+  // Edges drawn smooth (the default) or pixel-sharp.
+  void SetAntialias(bool on) { antialias_ = on; }
 
  private:
   bool TransformUsable() const;
@@ -84,5 +92,6 @@ class LDrawingSurface {
   // x' = a x + c y + e, y' = b x + d y + f
   double m_[6] = {1, 0, 0, 1, 0, 0};
   bool sourceCopy_ = false;
+  bool antialias_ = true;
   int quality_ = kSurfaceQualityBilinear;
 };

@@ -17,6 +17,7 @@ std::atomic<LTransitionRenderHook*> g_transition{nullptr};
 std::atomic<LEffectChainRenderHook*> g_chain{nullptr};
 std::atomic<LMediaSourceFactory*> g_media{nullptr};
 std::atomic<LSubtitleCueHook*> g_cues{nullptr};
+std::atomic<LTextOverlayMaker> g_textOverlay{nullptr};
 
 }  // namespace
 
@@ -25,6 +26,8 @@ void SetTransitionRenderHook(LTransitionRenderHook* hook) { g_transition.store(h
 void SetEffectChainRenderHook(LEffectChainRenderHook* hook) { g_chain.store(hook); }
 void SetMediaSourceFactory(LMediaSourceFactory* factory) { g_media.store(factory); }
 void SetSubtitleCueHook(LSubtitleCueHook* hook) { g_cues.store(hook); }
+void SetTextOverlayRenderHook(LTextOverlayMaker maker) { g_textOverlay.store(maker); }
+LTextOverlayMaker GetTextOverlayRenderHook() { return g_textOverlay.load(); }
 
 LFrameSourcePtr RenderClipNode(LClip& clip, LProject* project, const LVideoFormat& format,
                                const LClipRenderOptions& options, bool preview) {

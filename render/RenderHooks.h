@@ -94,7 +94,16 @@ class LSubtitleCueHook {
   virtual std::vector<LOverlayCue> CurrentCues(const LSequence& sequence, LProject* project) = 0;
 };
 
+// The text subsystem's overlay node: the document drawn with its look over
+// the background's frames. Without it text clips draw nothing.
+class LRichText;
+struct LTextLook;
+using LTextOverlayMaker = LFrameSourcePtr (*)(const LFrameSourcePtr& background, const LRichText& document,
+                                              const LTextLook& look);
+
 // Registration (null removes; the caller keeps ownership).
+void SetTextOverlayRenderHook(LTextOverlayMaker maker);
+LTextOverlayMaker GetTextOverlayRenderHook();
 void SetSubtitleCueHook(LSubtitleCueHook* hook);
 void SetClipRenderHook(LClipRenderHook* hook);
 void SetTransitionRenderHook(LTransitionRenderHook* hook);

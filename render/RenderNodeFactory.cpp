@@ -7,6 +7,7 @@
 #include "frame/FrameRateNodes.h"
 #include "media/sources/GradientFrameSource.h"
 #include "project/clips/EffectChain.h"
+#include "project/clips/TextClip.h"
 #include "project/sequence/Transition.h"
 #include "render/CachedFrameSource.h"
 #include "render/CropPadSource.h"
@@ -147,8 +148,15 @@ LFrameSourcePtr LRenderNodes::CreatePadNode(const LFrameSourcePtr& source, int32
   return CreatePadFrameSource(source, width, height, colour);
 }
 
-LFrameSourcePtr LRenderNodes::CreateTextFrameSource(const LRenderOutput&, const LTextClip&, int64_t, bool) {
-  return LFrameSourcePtr();
+LFrameSourcePtr LRenderNodes::CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip,
+                                                    int64_t duration, bool) {
+  LTextOverlayMaker maker = GetTextOverlayRenderHook();
+  if (!maker) return LFrameSourcePtr();
+  // Transparent frames for the clip's length, the text drawn on each (the
+  // layout is made once; a still text costs a fill per frame).
+  LFrameSourcePtr background = CreateSolidFrameSource(output, 0, 0, duration);
+  if (background->IsNull()) return background;
+  return maker(background, clip.document, clip.look);
 }
 
 LFrameSourcePtr LRenderNodes::CreateTitleFrameSource(const LRenderOutput&, const LTitleClip&, int64_t) {

@@ -48,6 +48,8 @@ class LRenderNodes : public LRenderNodeFactory {
                                  int32_t height) override;
   LFrameSourcePtr CreatePadNode(const LFrameSourcePtr& source, int32_t width, int32_t height,
                                 uint32_t colour) override;
+  // The registered text overlay (render/RenderHooks.h) over transparent
+  // frames of the clip's length; null without one.
   LFrameSourcePtr CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip, int64_t duration,
                                         bool still) override;
   LFrameSourcePtr CreateTitleFrameSource(const LRenderOutput& output, const LTitleClip& clip,

@@ -130,8 +130,7 @@ std::u16string PlatformResolveFace(const char16_t* face) {
   return out;
 }
 
-bool PlatformFaceWinMetrics(const char16_t* face, bool bold, bool italic, double* ascentPerEm,
-                            double* descentPerEm) {
+bool PlatformFaceFile(const char16_t* face, bool bold, bool italic, LFaceFile* out) {
   std::string name = Narrow(face ? face : u"");
   FcPattern* pattern = FcPatternCreate();
   if (!name.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -140,28 +139,44 @@ bool PlatformFaceWinMetrics(const char16_t* face, bool bold, bool italic, double
   FcPattern* font = MatchFont(pattern);
   FcPatternDestroy(pattern);
   FcChar8* file = nullptr;
-  int index = 0;
   bool ok = false;
   if (font && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(reinterpret_cast<char*>(file));
-    if (blob) {
-      hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
-      hb_blob_t* os2 = hb_face_reference_table(hbFace, HB_TAG('O', 'S', '/', '2'));
-      unsigned length = 0;
-      const char* data = hb_blob_get_data(os2, &length);
-      unsigned upem = hb_face_get_upem(hbFace);
-      if (data && length >= 78 && upem > 0) {
-        *ascentPerEm = BigEndian16(data + 74) / static_cast<double>(upem);
-        *descentPerEm = BigEndian16(data + 76) / static_cast<double>(upem);
-        ok = true;
-      }
-      hb_blob_destroy(os2);
-      hb_face_destroy(hbFace);
-      hb_blob_destroy(blob);
-    }
+    out->path = reinterpret_cast<const char*>(file);
+    out->index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &out->index);
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    out->bold = weight >= FC_WEIGHT_BOLD;
+    out->italic = slant != FC_SLANT_ROMAN;
+    ok = true;
   }
   if (font) FcPatternDestroy(font);
+  return ok;
+}
+
+bool PlatformFaceWinMetrics(const char16_t* face, bool bold, bool italic, double* ascentPerEm,
+                            double* descentPerEm) {
+  LFaceFile found;
+  if (!PlatformFaceFile(face, bold, italic, &found)) return false;
+  bool ok = false;
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(found.path.c_str());
+  if (blob) {
+    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(found.index));
+    hb_blob_t* os2 = hb_face_reference_table(hbFace, HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(os2, &length);
+    unsigned upem = hb_face_get_upem(hbFace);
+    if (data && length >= 78 && upem > 0) {
+      *ascentPerEm = BigEndian16(data + 74) / static_cast<double>(upem);
+      *descentPerEm = BigEndian16(data + 76) / static_cast<double>(upem);
+      ok = true;
+    }
+    hb_blob_destroy(os2);
+    hb_face_destroy(hbFace);
+    hb_blob_destroy(blob);
+  }
   return ok;
 }
 

@@ -36,6 +36,17 @@ LFaceFacts PlatformFaceFacts(const char16_t* face);
 // none.
 std::u16string PlatformResolveFace(const char16_t* face);
 
+// The font file fontconfig picks for the face and style: its path, its
+// index in a collection, and whether that file is itself bold or italic
+// (false when the style has to be made up by slanting or emboldening).
+struct LFaceFile {
+  std::string path;
+  int index = 0;
+  bool bold = false;
+  bool italic = false;
+};
+bool PlatformFaceFile(const char16_t* face, bool bold, bool italic, LFaceFile* out);
+
 // Vertical metrics of the face's OS/2 table per em: usWinAscent and
 // usWinDescent over units per em. False when the face cannot be loaded.
 bool PlatformFaceWinMetrics(const char16_t* face, bool bold, bool italic, double* ascentPerEm,

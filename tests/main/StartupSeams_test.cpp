@@ -42,6 +42,7 @@
 #include "render/ProgramMediaImport.h"
 #include "render/RenderHooks.h"
 #include "render/RenderNodeFactory.h"
+#include "text/TextOverlaySource.h"
 
 namespace {
 
@@ -284,6 +285,22 @@ const std::map<std::string, Row>& Seams() {
          LRichText back;
          return std::string(rtf.c_str(), rtf.length) == "{\\rtf1\\deff0abc}" && ReadRtf(rtf.c_str(), &back) &&
                 back.text.Equals(u"abc");
+       })},
+      {"render/RenderHooks.h SetTextOverlayRenderHook", Registered([] {
+         // A text clip's node is the overlay: its frame has the glyphs.
+         LTextClip text;
+         text.document.text.Assign(u"Hi");
+         LRenderOutput output;
+         output.width = 320;
+         output.height = 240;
+         LFrameSourcePtr node = GetRenderNodeFactory()->CreateTextFrameSource(output, text, 1000, true);
+         LSilentProgressSink sink;
+         LVideoFrame frame;
+         if (!dynamic_cast<LTextOverlaySource*>(node.get()) || !node->ReadFrame(sink, frame, 0)) return false;
+         int inked = 0;
+         for (int y = 0; y < 240; ++y)
+           for (int x = 0; x < 320; ++x) inked += frame.buffer.GetBits()[y * frame.buffer.stride0 + x * 4 + 3] > 0;
+         return inked > 20;
        })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
 
