@@ -4,7 +4,7 @@
 
 #include "app/UsageClock.h"
 #include "app/UsageCounters.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/Distributor.h"
 #include "app/UserConfirmation.h"
 #include "app/WebPages.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 #include "platform/Trash.h"
 
 namespace {

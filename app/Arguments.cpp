@@ -1,7 +1,7 @@
 #include "app/Arguments.h"
 
-#include "base/CommandLineArgs.h"
-#include "base/Strings.h"
+#include "base/system/CommandLineArgs.h"
+#include "base/text/Strings.h"
 
 bool HasArgument(const char16_t* name) {
   for (int32_t i = 1; i < GetArgumentCount(); ++i) {

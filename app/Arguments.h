@@ -1,5 +1,5 @@
 // Questions about the process's command-line arguments (the cache itself is
-// base/CommandLineArgs.h): is a switch given, and what value follows an option.
+// base/system/CommandLineArgs.h): is a switch given, and what value follows an option.
 #pragma once
 
 // True when an argument after the program path equals name exactly (whole

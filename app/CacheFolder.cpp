@@ -2,10 +2,10 @@
 
 #include "app/Settings.h"
 #include "app/TextCompare.h"
-#include "base/CommandLineArgs.h"
-#include "base/DirectoryTree.h"
-#include "base/Paths.h"
-#include "base/TempFiles.h"
+#include "base/system/CommandLineArgs.h"
+#include "base/files/DirectoryTree.h"
+#include "base/files/Paths.h"
+#include "base/files/TempFiles.h"
 
 bool GetCacheFolder(char16_t* out) {
   char16_t base[260];

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "app/UsageClock.h"
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 

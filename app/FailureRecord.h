@@ -1,7 +1,7 @@
 // The record of the last failure the program met, kept for the usage
 // statistics: "LastFailed" (its kind) and "LastFailedReason" in section
 // "UsageStats", and the allocation-failure hook every allocation site
-// reaches through OnAllocationFailure (base/CheckedAlloc.h).
+// reaches through OnAllocationFailure (base/containers/CheckedAlloc.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ void RecordExportTypeFailure(int32_t exportType);
 // "<prefix>.<subName>" with an empty reason.
 void RecordPairFailure(const char16_t* prefix, const char16_t* subName);
 
-// The hook of base/CheckedAlloc.h, registered by the process entry:
+// The hook of base/containers/CheckedAlloc.h, registered by the process entry:
 // "LastFailed" = "malloc" with an empty reason, then the call stack under
 // the tag "LMallocFail". One failure is recorded at a time: a failure
 // while recording (on this thread or another) returns at once. Never ends

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "app/Settings.h"
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/NumberText.h"
-#include "base/Strings.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberText.h"
+#include "base/text/Strings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/SettingsKey.h"
+#include "base/system/SettingsKey.h"
 
 struct LFrequentCommand {
   LFrequentCommand* next = nullptr;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 struct LGpuCapabilities {
   bool usable = false;          // a GPU the program can compute on

@@ -2,7 +2,7 @@
 
 #include "app/GpuProbe.h"
 #include "app/UsageCounters.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 
 int32_t GpuSupportClass() {
   const LGpuCapabilities& gpu = InitGpuCapabilities();

@@ -1,7 +1,7 @@
 #include "app/HandOffBlock.h"
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

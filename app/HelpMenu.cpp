@@ -1,8 +1,8 @@
 #include "app/HelpMenu.h"
 
 #include "app/Distributor.h"
-#include "base/Format.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
 
 const LMenuTableEntry kHelpMenuTable[] = {
     {9, u"&Help Contents", -1},

@@ -1,7 +1,7 @@
 #include "app/InstallationId.h"
 
-#include "base/Strings.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Strings.h"
+#include "base/system/SettingsAccess.h"
 #include "platform/SecureRandom.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "app/InstanceChannel.h"
 
-#include "base/ByteOrder.h"
-#include "base/Format.h"
-#include "base/SilentProgressSink.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/text/Format.h"
+#include "base/threads/SilentProgressSink.h"
 #include "platform/Clock.h"
 
 namespace {

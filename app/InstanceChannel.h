@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/InstancePipe.h"
+#include "base/system/InstancePipe.h"
 
 inline constexpr char16_t kInstanceWindowClass[] = u"VUVOrodadud_InstanceWindow";
 inline constexpr char16_t kInstanceChainClass[] = u"VUVOrodadud_InstanceChain";

@@ -3,8 +3,8 @@
 #include "app/AppMessages.h"
 #include "app/HandOffBlock.h"
 #include "app/InstanceChannel.h"
-#include "base/CheckedAlloc.h"
-#include "base/CommandLineArgs.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/CommandLineArgs.h"
 #include "platform/Thread.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

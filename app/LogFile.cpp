@@ -5,12 +5,12 @@
 #include <mutex>
 
 #include "app/TextCompare.h"
-#include "base/DataFolders.h"
-#include "base/DirectoryTree.h"
-#include "base/FileOps.h"
-#include "base/FileRetry.h"
-#include "base/Format.h"
-#include "base/Paths.h"
+#include "base/files/DataFolders.h"
+#include "base/files/DirectoryTree.h"
+#include "base/files/FileOps.h"
+#include "base/files/FileRetry.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
 #include "platform/FileSystem.h"
 
 namespace {

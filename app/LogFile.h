@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Computes and creates the log folder and enables the log; until then
 // every line is dropped. Called once at start-up; later calls do nothing.

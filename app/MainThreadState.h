@@ -1,7 +1,7 @@
 // What the user-interface thread is doing, for crash and hang reports: a
 // phase code or the id of the command being handled, the last command
 // started from the idle loop, and the window message being dispatched. The
-// thread's id is base/ThreadTable.h's UiThreadId.
+// thread's id is base/threads/ThreadTable.h's UiThreadId.
 #pragma once
 
 #include <cstdint>

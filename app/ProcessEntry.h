@@ -27,7 +27,7 @@ struct LEntryHooks {
 // The table must stay valid while registered; null restores the defaults.
 void SetEntryHooks(const LEntryHooks* hooks);
 
-// Runs the entry over the argument cache (base/CommandLineArgs.h, filled by
+// Runs the entry over the argument cache (base/system/CommandLineArgs.h, filled by
 // main()); returns the process exit code: 0, except "-exe" (1 when the tool
 // failed), "-elevated" (1) and the installer ("-bootstrap", "-installer" as
 // the first argument: its result).

@@ -13,8 +13,8 @@
 #include "app/SplitTests.h"
 #include "app/SystemSpecsLog.h"
 #include "app/UsageClock.h"
-#include "base/CharsetConversion.h"
-#include "base/RegistryHelpers.h"
+#include "base/text/CharsetConversion.h"
+#include "base/system/RegistryHelpers.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/RegistryAccess.h"
 #include "app/Settings.h"
 #include "app/ValueText.h"
-#include "base/CharsetConversion.h"
-#include "base/Sha256.h"
+#include "base/text/CharsetConversion.h"
+#include "base/digests/Sha256.h"
 #include "platform/KeyStore.h"
 #include "platform/PrivateFolder.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // The stored form is the value "_<name>": the hexadecimal text of the UTF-8
 // text enciphered with RC4 from the start of the key stream, so it holds as

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/SchemeUrl.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SchemeUrl.h"
 #include "platform/Event.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Redirect waiters: what a sign-in waits on while the user signs in to an
 // online service in the browser. The service redirects the browser to
 // "qvx.roduvido:<service>...", a second start hands that address to this
-// copy, and the scheme dispatch (base/SchemeUrl.h) calls the waiter
+// copy, and the scheme dispatch (base/system/SchemeUrl.h) calls the waiter
 // registered under the service's name: it keeps the first address and
 // signals its event.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "platform/Waitable.h"
 
 struct LRedirectWaiter {

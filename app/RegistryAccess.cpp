@@ -1,8 +1,8 @@
 #include "app/RegistryAccess.h"
 
 #include "app/ValueText.h"
-#include "base/CharsetConversion.h"
-#include "base/Format.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Format.h"
 
 bool WriteRegistryString(LKeyRoot root, const char16_t* keyPath, const char16_t* name, const char16_t* text,
                          int32_t* status) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "platform/KeyStore.h"
 
 // Key paths and names are wide; they go to the key store as UTF-8. Whatever

@@ -4,10 +4,10 @@
 #include "app/ProtectedValues.h"
 #include "app/RegistryAccess.h"
 #include "app/ValueText.h"
-#include "base/CharsetConversion.h"
-#include "base/Format.h"
-#include "base/NumberParse.h"
-#include "base/NumberText.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Format.h"
+#include "base/text/NumberParse.h"
+#include "base/text/NumberText.h"
 
 namespace {
 

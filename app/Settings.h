@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "base/SettingsAccess.h"
-#include "base/SettingsKey.h"
-#include "base/Strings.h"
+#include "base/system/SettingsAccess.h"
+#include "base/system/SettingsKey.h"
+#include "base/text/Strings.h"
 #include "platform/KeyStore.h"
 
 // Every value is text; numbers are decimal text parsed on reading. A section
@@ -16,7 +16,7 @@
 // by one thread or process is seen by the next read anywhere.
 //
 // ReadSettingString, ReadSettingInt, ReadSettingBool, WriteSettingString and
-// WriteSettingInt are declared in base/SettingsAccess.h (base code reaches
+// WriteSettingInt are declared in base/system/SettingsAccess.h (base code reaches
 // them there); this library fills them in.
 //
 // Fixed-size readers take at most 259 characters: a longer value reads as

@@ -2,8 +2,8 @@
 #include "app/Settings.h"
 
 #include "app/TextCompare.h"
-#include "base/CharsetConversion.h"
-#include "base/Format.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Format.h"
 
 namespace {
 

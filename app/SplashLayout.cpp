@@ -4,10 +4,10 @@
 
 #include "app/Distributor.h"
 #include "app/SplitTests.h"
-#include "base/DataFolders.h"
-#include "base/FileFacts.h"
-#include "base/Format.h"
-#include "base/Paths.h"
+#include "base/files/DataFolders.h"
+#include "base/files/FileFacts.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
 
 namespace {
 

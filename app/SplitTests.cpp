@@ -5,7 +5,7 @@
 #include "app/InstallServices.h"
 #include "app/RegistryAccess.h"
 #include "app/Settings.h"
-#include "base/Random.h"
+#include "base/digests/Random.h"
 #include "platform/Clock.h"
 
 namespace {

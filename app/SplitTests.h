@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // "SVar" is a run of entries without separators: a four-character code on is
 // stored as itself ("Iscd"), off with its fourth character raised by 12

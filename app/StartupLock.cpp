@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/NamedMutex.h"
+#include "base/system/NamedMutex.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "app/ShortcutTips.h"
 #include "app/SplitTests.h"
 #include "app/WebPages.h"
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "base/Format.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 #include "platform/MemoryStatus.h"
 #include "platform/ModuleMap.h"

@@ -1,7 +1,7 @@
 // Questions about the machine the program runs on, for usage and problem
 // reports and for sizing work: the system's edition, virtual machines,
 // administrator rights, antivirus, processor cores and free memory. Whether
-// the program runs under Wine is base/SystemVersion.h's IsRunningUnderWine.
+// the program runs under Wine is base/system/SystemVersion.h's IsRunningUnderWine.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/AppWindowHost.h"
-#include "base/Random.h"
-#include "base/SettingsAccess.h"
+#include "base/digests/Random.h"
+#include "base/system/SettingsAccess.h"
 #include "platform/Processors.h"
 #include "platform/SystemFacts.h"
 

@@ -1,7 +1,7 @@
 #include "app/UsageCounters.h"
 
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
 
 void BumpSettingCounter(const char16_t* section, const char16_t* name) {
   int32_t value = ReadSettingInt(section, name, 0);

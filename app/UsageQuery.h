@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Picks one named value of a section at random, skipping the excluded names
 // (a list ended by null; null for none): its name into nameTarget (an array

@@ -1,6 +1,6 @@
 #include "app/ValueText.h"
 
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 
 LKeyStoreResult ReadValueBytes(LKeyRoot root, const char* keyPath, const char* name, LStringA* out) {
   out->Clear();

@@ -2,7 +2,7 @@
 // common step of the settings, registry and protected-value readers.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "platform/KeyStore.h"
 
 // kKeyStoreOk with the whole text in *out (cut at its first NUL), or the key

@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 
 namespace {
 

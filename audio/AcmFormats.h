@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/WaveFormat.h"
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // One format a codec offers: its name, the record its files carry (the
 // extra bytes are the encoder's business) and the description shown.

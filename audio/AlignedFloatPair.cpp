@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 float* AllocAlignedFloats(uint64_t n, void** raw) {
   uint64_t bytes = SaturatingArrayBytes(n, sizeof(float));

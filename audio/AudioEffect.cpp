@@ -1,9 +1,9 @@
 #include "audio/AudioEffect.h"
 
-#include "base/ByteOrder.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/Strings.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/text/Strings.h"
 
 char16_t* LAudioEffect::GetName(char16_t* buffer) {
   CopyMaxPathW(buffer, u"Unnamed Effect");

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
 
 LAudioRangeSource::LAudioRangeSource(const LAudioSourceRef& from, int64_t startMs, int64_t endMs)
     : source(from ? from : LAudioSourceRef(GetSilentAudioSource())) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 class LAudioRangeSource : public LAudioSource {
  public:

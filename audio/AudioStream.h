@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
-// States besides those of base/AudioSource.h. Consumers treat every non-zero
+// States besides those of base/media/AudioSource.h. Consumers treat every non-zero
 // state alike: no usable audio.
 enum : uint8_t {
   kAudioStateFileNotOpened = 4,

@@ -8,11 +8,11 @@
 #include "audio/CrossfadeSource.h"
 #include "audio/LimiterSource.h"
 #include "audio/SourceFormatConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/MemoryCheck.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "platform/Clock.h"
 
 namespace {

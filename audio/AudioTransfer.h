@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/AudioSink.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSink.h"
+#include "base/media/AudioSource.h"
 
 class LProgressSink;
 

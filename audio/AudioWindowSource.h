@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 class LAudioWindowSource : public LAudioSource {
  public:

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
-#include "base/Thread.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/Thread.h"
 #include "platform/Clock.h"
 
 int32_t BlockQueueBlockFrames(int32_t rate) { return std::clamp(rate / 10, 20, 8192); }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // The name as the device list holds it, for a device of the kind (2 = Core
 // Audio): kind 2 drops the first 12 characters, unless the name is exactly

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "audio/AudioEffect.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 // -3 dB, 10^(-3/20) in single precision: the weight of centre and surround
 // channels folded into front ones.

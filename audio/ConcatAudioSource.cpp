@@ -6,8 +6,8 @@
 
 #include "audio/AudioStream.h"
 #include "audio/SourceFormatConversion.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

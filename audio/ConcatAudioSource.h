@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/AudioFilterSource.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioFilterSource.h"
+#include "base/media/AudioSource.h"
 
 struct LConcatPart {
   LAudioSourceRef stream;  // empty: silence of silenceMs milliseconds

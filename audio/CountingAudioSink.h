@@ -2,7 +2,7 @@
 // dry run that measures how much a producer would write).
 #pragma once
 
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 
 class LCountingAudioSink : public LAudioSink {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 constexpr int64_t kPiece = 1024;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Strings.h"
 
 void LEffectParamInfo::FreeValues() {
   CheckedFree(minimum);

@@ -6,11 +6,11 @@
 #include <iterator>
 
 #include "audio/AudioEffect.h"
-#include "base/ByteOrder.h"
-#include "base/NumberText.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/TextCompare.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/text/NumberText.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/text/TextCompare.h"
 
 namespace {
 

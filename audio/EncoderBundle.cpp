@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "base/CheckedAlloc.h"
-#include "base/FileStreams.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileStreams.h"
 #include "platform/AtomicFile.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/AudioSink.h"
-#include "base/CountingRef.h"
+#include "base/media/AudioSink.h"
+#include "base/containers/CountingRef.h"
 #include "frame/FrameSink.h"
 #include "frame/VideoFormat.h"
 #include "frame/VideoFrame.h"

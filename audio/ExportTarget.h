@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/AudioSink.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSink.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSink.h"
 #include "frame/FrameSource.h"
 

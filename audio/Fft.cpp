@@ -4,7 +4,7 @@
 
 #include "audio/AlignedFloatPair.h"
 #include "audio/FourLanePath.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

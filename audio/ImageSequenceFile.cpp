@@ -1,10 +1,10 @@
 #include "audio/ImageSequenceFile.h"
 
-#include "base/BufferedFile.h"
-#include "base/CharsetConversion.h"
-#include "base/SdfFormat.h"
-#include "base/SdfNewFile.h"
-#include "base/SdfReader.h"
+#include "base/files/BufferedFile.h"
+#include "base/text/CharsetConversion.h"
+#include "base/formats/SdfFormat.h"
+#include "base/formats/SdfNewFile.h"
+#include "base/formats/SdfReader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Chunk 1000 {1001 the rate (double), 1002 the name count (int32)}, then
 // chunk 2000 {2001 per name, UTF-8}. The file is written beside the path and

@@ -7,8 +7,8 @@
 #include "audio/AudioTransfer.h"
 #include "audio/ResampleSource.h"
 #include "audio/WeightingSources.h"
-#include "base/CheckedAlloc.h"
-#include "base/NumberText.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberText.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "audio/AudioStream.h"
 #include "audio/SampleStatistics.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 LLimiterSource::LLimiterSource(const LAudioSourceRef& from, float limitValue)
     : LAudioFilterSource(from), limit(limitValue) {

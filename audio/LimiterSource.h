@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "audio/AudioEffect.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 // The largest positive 16-bit sample as a float: the limit of almost every caller.
 inline constexpr float kLimit16Bit = 32767.0f / 32768.0f;

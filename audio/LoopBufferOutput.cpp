@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "audio/ChannelConvertSource.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
-#include "base/Thread.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/Thread.h"
 #include "platform/Clock.h"
 
 LLoopBufferSizes LoopBufferSizes(int32_t rate, int32_t channels, bool haveStream) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 namespace {
 // Rows 1..11 belong to the lengths 32 .. 32768 (2^(row + 4)); row 12 serves

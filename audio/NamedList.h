@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
+#include "base/text/Strings.h"
 
 template <typename T>
 class LNamedList {

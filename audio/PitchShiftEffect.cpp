@@ -6,10 +6,10 @@
 #include "audio/EffectParamInfo.h"
 #include "audio/ResampleSource.h"
 #include "audio/SpeedChange.h"
-#include "base/CheckedAlloc.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/text/Strings.h"
 
 namespace {
 constexpr double kLowestFactor = 0.1;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "audio/AudioEffect.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 inline constexpr int32_t kPitchEffectTypeId = 13;
 inline constexpr int32_t kPitchShiftEffectTypeId = 14;

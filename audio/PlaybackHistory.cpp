@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 inline constexpr int64_t kHistoryRingSamples = int64_t{1} << 21;
 inline constexpr int64_t kHistoryScratchSamples = 262144;

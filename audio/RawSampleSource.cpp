@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 LRawSampleSource::LRawSampleSource(LFileHandle* fileIn, int32_t rate, uint8_t channelCount, float peak,
                                    LSampleType type, uint64_t dataSize) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/SampleFormats.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 // Frames one conversion pass handles; the conversion buffer's size.

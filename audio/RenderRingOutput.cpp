@@ -6,9 +6,9 @@
 
 #include "audio/ChannelConvertSource.h"
 #include "audio/ResampleSource.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

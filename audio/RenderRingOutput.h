@@ -7,7 +7,7 @@
 
 #include "audio/SampleRing.h"
 #include "audio/SoundBackEnd.h"
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 
 inline constexpr int32_t kRingBlockFrames = 2048;
 inline constexpr int32_t kRingSeconds = 5;

@@ -5,8 +5,8 @@
 #include "audio/AlignedFloatPair.h"
 #include "audio/AudioStream.h"
 #include "audio/FourLanePath.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -8,7 +8,7 @@
 
 #include "audio/AudioEffect.h"
 #include "audio/ResamplerTable.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 inline constexpr int32_t kResamplerTaps = 63;
 

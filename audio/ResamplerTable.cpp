@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LReverseSource : public LAudioFilterSource {
  public:

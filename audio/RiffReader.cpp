@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 
 LRiffReader::LRiffReader(LFileHandle riffFile, const char id[4], const char form[4], uint64_t start)
     : position(start), file(riffFile) {

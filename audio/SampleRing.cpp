@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 #include "platform/Event.h"
 
 void RingBufferWrite(float* ring, int64_t capacity, int64_t* index, const float* from, int64_t n) {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 namespace {
 constexpr int64_t kReadPiece = 8192;

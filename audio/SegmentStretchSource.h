@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "audio/AudioEffect.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LSegmentStretchSource : public LAudioFilterSource {
  public:

@@ -5,8 +5,8 @@
 
 #include "audio/AudioStream.h"
 #include "audio/ChannelConvertSource.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "audio/ResamplerTable.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 
 // Writes frames frames of `to` channels converted from frames of `from`.
 using LSinkChannelMapping = void (*)(const float* in, float* out, int64_t frames);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/Thread.h"
 
 namespace {

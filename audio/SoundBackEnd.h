@@ -11,7 +11,7 @@
 
 #include "audio/SoundDevice.h"
 #include "audio/SoundLevels.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/PcmOutput.h"
 
 class LThread;

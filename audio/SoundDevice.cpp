@@ -5,10 +5,10 @@
 
 #include "audio/record/CaptureDevice.h"
 #include "audio/record/RecordMixer.h"
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
-#include "base/TextCompare.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
+#include "base/text/TextCompare.h"
 #include "platform/Process.h"
 #include "platform/Utf8Codec.h"
 

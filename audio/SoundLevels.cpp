@@ -1,6 +1,6 @@
 #include "audio/SoundLevels.h"
 
-#include "base/Decibels.h"
+#include "base/media/Decibels.h"
 
 void MeasureSoundLevels(LSoundLevels* out, const float* samples, int64_t frames, int32_t channels) {
   if (channels > 255) channels = 255;

@@ -1,6 +1,6 @@
 #include "audio/SoundOutput.h"
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 
 int8_t ReadPlayerVolumeSetting() {
   int32_t v = ReadSettingInt(u"Player", u"Volume", 0);

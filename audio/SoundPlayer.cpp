@@ -6,7 +6,7 @@
 #include "audio/AudioStream.h"
 #include "audio/LimiterSource.h"
 #include "audio/ResampleSource.h"
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

@@ -12,8 +12,8 @@
 
 #include "audio/PlaybackHistory.h"
 #include "audio/SoundOutput.h"
-#include "base/QueuedSignal.h"
-#include "base/Thread.h"
+#include "base/threads/QueuedSignal.h"
+#include "base/threads/Thread.h"
 
 class LSoundPlayerListener {
  public:

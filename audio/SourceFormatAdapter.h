@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 using LSourceFormatConverter = void (*)(int32_t rate, uint8_t channels, LAudioSourceRef* source);
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // 1. fewer channels wanted: the channels are reduced first; 2. another rate
 // (below 1 counts as 44100): resampled with the exact ratio; 3. any channel

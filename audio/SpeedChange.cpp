@@ -5,7 +5,7 @@
 #include "audio/ReverseSource.h"
 #include "audio/SegmentStretchSource.h"
 #include "audio/TimeStretchSource.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 constexpr double kLowestSpeed = 0.01;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "audio/WavReader.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/FileSystem.h"
 
 LTempFileAudioSource::LTempFileAudioSource(const char16_t* filePath, LAudioSourceRef* taken)

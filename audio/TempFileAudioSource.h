@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
-#include "base/Strings.h"
+#include "base/media/AudioSource.h"
+#include "base/text/Strings.h"
 
 class LTempFileAudioSource : public LAudioSource {
  public:

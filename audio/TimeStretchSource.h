@@ -8,7 +8,7 @@
 #include "audio/AlignedFloatPair.h"
 #include "audio/Fft.h"
 #include "audio/WindowTables.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LTimeStretchSource : public LAudioFilterSource {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 // The decoder's state: the step index (held to 0..48 before use) and the

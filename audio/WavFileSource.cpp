@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 
 LWavFileSource::LWavFileSource(LFileHandle* fileIn, int32_t rate, uint8_t channelCount, float peak,
                                LSampleType type, uint64_t dataSize)

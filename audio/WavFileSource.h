@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/RawSampleSource.h"
-#include "base/Array.h"
+#include "base/containers/Array.h"
 
 // The first "data" size of a file the WAV writer has not finished yet.
 inline constexpr uint32_t kWavPlaceholderDataSize = 0xFFFFFFD9;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "audio/AudioStream.h"
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 #include "audio/WavFileSource.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "audio/WaveFormat.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 // Always yields a stream; its state tells why it is not usable: 4 the file

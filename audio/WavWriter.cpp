@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "audio/WavFileSource.h"
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

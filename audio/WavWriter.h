@@ -14,7 +14,7 @@
 
 #include "audio/SampleFormats.h"
 #include "audio/WaveFormat.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 #include "platform/File.h"
 
 // Bytes of the header before the first sample.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 
 bool ParseWaveFormat(const uint8_t* chunk, uint32_t size, LWaveFormat* format) {
   *format = LWaveFormat();

@@ -5,7 +5,7 @@
 // filter every channel in double precision, built for the source's rate.
 #pragma once
 
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 struct LWeightingState;
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "audio/AlignedFloatPair.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 #include "MovingPicture.h"

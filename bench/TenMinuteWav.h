@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/WavWriter.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 
 inline constexpr int64_t kTenMinuteFrames = 44100LL * 600;
 

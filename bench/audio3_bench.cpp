@@ -16,7 +16,7 @@
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
 #include "audio/files/GsmFileSource.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "audio/decoders/DecoderPrograms.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "media/components/ComponentStore.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "audio/SoundDevice.h"
 #include "audio/WavReader.h"
 #include "audio/record/SoundRecorder.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "platform/PcmInput.h"
 
 namespace {

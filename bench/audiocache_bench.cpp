@@ -12,7 +12,7 @@
 #include "audio/cache/AudioCacheDecode.h"
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/AudioInfoFile.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "media/components/ComponentStore.h"
 #include "media/open/MediaOpen.h"
 

@@ -19,7 +19,7 @@
 #include "audio/effects/DelayLines.h"
 #include "audio/effects/Dynamics.h"
 #include "audio/effects/GainFilters.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 namespace {
 

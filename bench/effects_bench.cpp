@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 
 #include "FilterChain.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/CurveRows.h"
 #include "effects/CurveTable.h"
 #include "effects/CurveWorkerPool.h"

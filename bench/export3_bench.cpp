@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/FileExport.h"
 #include "export/settings/OutputType.h"
 #include "media/components/ComponentStore.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/WorkerThread.h"
+#include "base/threads/WorkerThread.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/NoticeMailbox.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/MemoryStreams.h"
-#include "base/SilentProgressSink.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/ImageCodec.h"
 

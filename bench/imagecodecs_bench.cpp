@@ -13,8 +13,8 @@
 #include <png.h>
 #include <turbojpeg.h>
 
-#include "base/MemoryStreams.h"
-#include "base/SilentProgressSink.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/ImageCodec.h"
 

@@ -14,7 +14,7 @@
 
 #include <libyuv/planar_functions.h>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/indexed/ColorPalette.h"
 #include "image/indexed/IndexedConversion.h"

@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 
 #include "FilterChain.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/kernels/AlphaFeather.h"
 #include "effects/kernels/View360.h"
 #include "frame/ImageBuffer.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/JobQueue.h"
-#include "base/WorkerCount.h"
+#include "base/threads/JobQueue.h"
+#include "base/threads/WorkerCount.h"
 
 namespace {
 

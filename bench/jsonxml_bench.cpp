@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "base/JsonReader.h"
-#include "base/XmlReader.h"
+#include "base/formats/JsonReader.h"
+#include "base/formats/XmlReader.h"
 
 namespace {
 

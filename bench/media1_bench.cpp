@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/FastI420Scaler.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"

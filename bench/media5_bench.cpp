@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/VideoFrame.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/Dav1dDecoder.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Format.h"
-#include "base/ParamMap.h"
-#include "base/Sha256.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
+#include "base/digests/Sha256.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/PerfCounter.h"
+#include "base/system/PerfCounter.h"
 #include "render/RenderSource.h"
 #include "render/preview/PreviewPlayer.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ProjectBenchClasses.h"
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "project/Effect.h"
 #include "project/Project.h"
 #include "project/bins/Folder.h"

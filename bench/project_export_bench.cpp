@@ -32,8 +32,8 @@
 
 #include "app/Settings.h"
 #include "audio/cache/AudioCacheStore.h"
-#include "base/SilentProgressSink.h"
-#include "base/WorkerThread.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/threads/WorkerThread.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/NoticeMailbox.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "ProjectBenchClasses.h"
-#include "base/SettingsAccess.h"
-#include "base/SilentProgressSink.h"
+#include "base/system/SettingsAccess.h"
+#include "base/threads/SilentProgressSink.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
 #include "project/Project.h"

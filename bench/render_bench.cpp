@@ -16,8 +16,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "base/SilentProgressSink.h"
-#include "base/ThreadTable.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/threads/ThreadTable.h"
 #include "frame/ImageBuffer.h"
 #include "platform/Thread.h"
 #include "render/LayerBlend.h"

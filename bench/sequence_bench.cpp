@@ -22,7 +22,7 @@ extern "C" {
 }
 
 #include "ProjectBenchClasses.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "project/Project.h"
 #include "project/sequence/Sequence.h"

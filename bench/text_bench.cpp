@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/gdi/Fonts.h"
 #include "project/clips/RichText.h"
 #include "project/clips/TextLook.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ColorFrameSource.h"
 #include "text/OverlayLayout.h"
 #include "text/TextOverlaySource.h"

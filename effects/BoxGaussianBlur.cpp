@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "effects/kernels/IteratedBlur.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "base/Format.h"
-#include "base/LinkedList.h"
-#include "base/ParamMap.h"
+#include "base/text/Format.h"
+#include "base/containers/LinkedList.h"
+#include "base/formats/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/ParamText.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/CurveTable.h"
 #include "project/Effect.h"
 

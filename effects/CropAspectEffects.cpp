@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "base/Format.h"
-#include "base/ParamMap.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"

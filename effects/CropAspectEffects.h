@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/EffectParam.h"
 #include "project/Effect.h"
 

@@ -1,6 +1,6 @@
 #include "effects/CurveRows.h"
 
-#include "base/PixelSizes.h"
+#include "base/media/PixelSizes.h"
 #include "effects/CurveTable.h"
 #include "frame/ImageBuffer.h"
 

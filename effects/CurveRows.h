@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 class LCurveTable;
 struct LImageBuffer;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 
 LCurveTable::LCurveTable() {
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/PointLists.h"
+#include "base/containers/PointLists.h"
 
 class LCurveTable {
  public:

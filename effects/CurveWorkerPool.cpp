@@ -1,8 +1,8 @@
 #include "effects/CurveWorkerPool.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/PixelSizes.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/PixelSizes.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/CurveRows.h"
 #include "frame/ImageBuffer.h"
 #include "platform/Event.h"

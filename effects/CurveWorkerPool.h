@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "effects/CurveTable.h"
 
 struct LImageBuffer;

@@ -1,6 +1,6 @@
 #include "effects/EffectChainFilter.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/FormatConvertFilter.h"
 #include "effects/MaskFilter.h"
 

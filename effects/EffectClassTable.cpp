@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/CensorBlurEffects.h"
 #include "effects/ColorCurvesEffect.h"
 #include "effects/ColorToneEffects.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/FrameFilter.h"
 
 class LEffect;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "effects/TransformNodes.h"
 #include "frame/FrameSource.h"
 #include "project/Effect.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/ParamText.h"
 
 LEffectParam::LEffectParam(int32_t typeId, double neutral, double defaultValue, double minimum, double maximum)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/KeyframeCurve.h"
+#include "base/editing/KeyframeCurve.h"
 #include "effects/KeyedParam.h"
 
 class LEffectParam : public LKeyedParam<LKeyframe, double> {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/EffectParam.h"
 
 void LEffectParam::ReverseKeyframes() {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Names are user text: inside a key path '%', '\' and '/' are written as
 // %25, %5C and %2F, and the dots of a name made only of dots as %2E, so no

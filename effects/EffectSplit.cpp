@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <utility>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/EffectClassTable.h"
 #include "effects/EffectParam.h"
 #include "project/Effect.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/ParamText.h"
 
 LEffect* LEffectSwitchParam::Clone() const { return CheckedNew<LEffectSwitchParam>(*this); }

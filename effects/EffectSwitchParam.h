@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/KeyframeCurve.h"
+#include "base/editing/KeyframeCurve.h"
 #include "effects/KeyedParam.h"
 
 class LEffectSwitchParam : public LKeyedParam<LByteKeyframe, uint8_t> {

@@ -1,7 +1,7 @@
 #include "effects/FadeInEffect.h"
 
-#include "base/Format.h"
-#include "base/ParamMap.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/ParamText.h"

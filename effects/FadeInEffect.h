@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/Effect.h"
 
 class LFadeInEffect final : public LEffect {

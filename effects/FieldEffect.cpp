@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "effects/EffectNodes.h"
 #include "effects/ParamSetEffect.h"
 #include "effects/ParamText.h"

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "base/CheckedAlloc.h"
-#include "base/ParamMap.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/ParamMap.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectSwitchParam.h"
 #include "project/Effect.h"

@@ -1,6 +1,6 @@
 #include "effects/FormatConvertFilter.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 LFormatConvertFilter::LFormatConvertFilter(const LFrameSourcePtr& upstream) : LFrameFilter(upstream) {}
 

@@ -1,6 +1,6 @@
 #include "effects/KeptTextEffect.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/VirtualDubFilterEffect.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/KeyframeList.h"
-#include "base/LinkedList.h"
+#include "base/editing/KeyframeList.h"
+#include "base/containers/LinkedList.h"
 #include "project/Effect.h"
 
 // The value of a key list at a position: interpolated or held.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/NumberText.h"
+#include "base/text/NumberText.h"
 
 void BuildToneCurveTable(LLevelsCurve& curve) {
   double exponent = std::pow(2.2, (static_cast<double>(curve.midtone) - 0.5) * 6.0);

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/Effect.h"
 
 namespace {

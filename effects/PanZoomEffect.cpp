@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/Format.h"
-#include "base/NumberParse.h"
+#include "base/text/Format.h"
+#include "base/text/NumberParse.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/ParamText.h"

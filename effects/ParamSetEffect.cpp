@@ -1,6 +1,6 @@
 #include "effects/ParamSetEffect.h"
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 
 bool LParamSetEffect::HasKeyframes() const {
   for (int32_t i = 0; i < GetParamCount(); ++i)

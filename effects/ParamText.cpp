@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "base/Format.h"
-#include "base/NumberParse.h"
-#include "base/NumberText.h"
+#include "base/text/Format.h"
+#include "base/text/NumberParse.h"
+#include "base/text/NumberText.h"
 #include "project/RecordValues.h"
 
 void FormatParamNumber(char* text, double value) {

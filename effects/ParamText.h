@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/containers/Array.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 
 // Numbers in the text: six decimals, '.' and a leading '-' ("12.500000");
 // values without such a form (not finite) in the C library's form. Into an

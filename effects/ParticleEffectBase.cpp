@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "effects/ParamText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 #include "effects/EffectParam.h"
 #include "effects/ParamSetEffect.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/NumberText.h"
+#include "base/text/NumberText.h"
 #include "effects/EffectParam.h"
 
 namespace {

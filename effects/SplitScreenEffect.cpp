@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "base/Format.h"
-#include "base/ParamMap.h"
-#include "base/TextCompare.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/TextCompare.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/ParamText.h"

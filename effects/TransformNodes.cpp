@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectSwitchParam.h"
 #include "effects/EffectTypes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectTypes.h"
 #include "frame/ImageBuffer.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/Rational.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/Rational.h"
 #include "frame/GpuScaleHooks.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/FrameRate.h"
-#include "base/CheckedAlloc.h"
+#include "base/math/FrameRate.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

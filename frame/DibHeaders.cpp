@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/PixelSizes.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/PixelSizes.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "base/RiffFormats.h"
+#include "base/formats/RiffFormats.h"
 #include "frame/ImageFormat.h"
 
-// The info header is the one the RIFF files use (base/RiffFormats.h).
+// The info header is the one the RIFF files use (base/formats/RiffFormats.h).
 static_assert(sizeof(LBitmapInfoHeader) == 40);
 
 struct LBitmapV4Header {

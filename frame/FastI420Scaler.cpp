@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
 #include "frame/X86Simd.h"

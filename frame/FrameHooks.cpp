@@ -1,6 +1,6 @@
 #include "frame/FrameHooks.h"
 
-#include "base/ImageStoreRelease.h"
+#include "base/media/ImageStoreRelease.h"
 #include "frame/ImageBuffer.h"
 
 void RegisterFrameHooks() {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/FrameRate.h"
-#include "base/CheckedAlloc.h"
+#include "base/math/FrameRate.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/LookAheadFilter.h"
 
 namespace {

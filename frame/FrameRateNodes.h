@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Rational.h"
+#include "base/math/Rational.h"
 #include "frame/FrameFilter.h"
 #include "frame/FrameSinkFilter.h"
 

@@ -1,6 +1,6 @@
 #include "frame/FrameSink.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

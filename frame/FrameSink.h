@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/CountingRef.h"
+#include "base/containers/CountingRef.h"
 #include "frame/FrameSource.h"
 #include "frame/VideoFormat.h"
 #include "frame/VideoFrame.h"

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/CountingRef.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CountingRef.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/VideoFormat.h"
 #include "frame/VideoFrame.h"
 

@@ -1,6 +1,6 @@
 #include "frame/FrameTimeText.h"
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 
 void FormatMsTime(const int64_t* ms, char16_t* out) {
   // The magnitude in unsigned arithmetic: the most negative time has no

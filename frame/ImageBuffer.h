@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ColorAlpha.h"
 #include "frame/ImageFormat.h"
 #include "frame/ImageStore.h"

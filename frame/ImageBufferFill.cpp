@@ -1,7 +1,7 @@
 // Fills and clears of image buffers.
 #include <cstring>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/PixelCursor.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "base/TextCompare.h"
+#include "base/text/TextCompare.h"
 
 namespace {
 

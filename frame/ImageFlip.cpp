@@ -7,9 +7,9 @@
 #include "frame/ImageGpu.h"
 #include "frame/ImagePlanes.h"
 #include "frame/ImageRotation.h"
-#include "base/Array.h"
-#include "base/PixelSizes.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/Array.h"
+#include "base/media/PixelSizes.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "frame/ImageFormat.h"
 
-#include "base/PixelSizes.h"
+#include "base/media/PixelSizes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "frame/ImagePlanes.h"
 
-#include "base/PixelSizes.h"
+#include "base/media/PixelSizes.h"
 #include "frame/ImageBuffer.h"
 
 bool GetImagePlanes(LImagePlanes& p, LImageBuffer& b) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/PixelSizes.h"
+#include "base/media/PixelSizes.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImageGraphics.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/Rational.h"
-#include "base/SilentProgressSink.h"
+#include "base/math/Rational.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/AvPixelFormat.h"
 #include "frame/BilinearScaler.h"
 #include "frame/GpuScaleHooks.h"

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "frame/LookAheadFilter.h"
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 bool LLookAheadFilter::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   if (holding_) {

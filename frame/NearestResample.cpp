@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
 

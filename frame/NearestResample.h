@@ -3,7 +3,7 @@
 // of crops-and-scales for thumbnails, previews and effects.
 #pragma once
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 struct LImageBuffer;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 #include "frame/PixelFormat.h"
 
 struct LRgba {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 #include "frame/ImageBuffer.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/Matrix4.h"
-#include "base/PixelSizes.h"
+#include "base/math/Matrix4.h"
+#include "base/media/PixelSizes.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "frame/ImagePlanes.h"

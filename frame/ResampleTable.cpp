@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/Array.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/Array.h"
+#include "base/containers/CheckedAlloc.h"
 
 void LResampleTable::Free() {
   CheckedFree(entries);

@@ -1,6 +1,6 @@
 #include "frame/WriterErrorText.h"
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "frame/ComponentLookup.h"
 #include "frame/FrameSource.h"
 

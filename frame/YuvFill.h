@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 struct LImageBuffer;
 

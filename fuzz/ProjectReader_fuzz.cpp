@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "project/Project.h"
 #include "project/file/MediaListPreScan.h"
 #include "project/file/OldProjectReader.h"

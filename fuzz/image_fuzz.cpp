@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/MemoryStreams.h"
-#include "base/SilentProgressSink.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/ImageCodec.h"
 

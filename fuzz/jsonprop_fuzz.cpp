@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/JsonPropertyParser.h"
-#include "base/Strings.h"
+#include "base/formats/JsonPropertyParser.h"
+#include "base/text/Strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);

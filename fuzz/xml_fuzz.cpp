@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/XmlReader.h"
-#include "base/XmlWriter.h"
+#include "base/formats/XmlReader.h"
+#include "base/formats/XmlWriter.h"
 
 namespace {
 

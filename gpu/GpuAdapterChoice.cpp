@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
 #include "gpu/GpuCapabilities.h"
 #include "gpu/GpuDevice.h"
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "base/Format.h"
-#include "base/GpuFacts.h"
+#include "base/text/Format.h"
+#include "base/system/GpuFacts.h"
 #include "gpu/GpuAdapterChoice.h"
 #include "gpu/GpuDevice.h"
 

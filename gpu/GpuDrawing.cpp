@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/Matrix4.h"
+#include "base/math/Matrix4.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
 #include "gpu/SceneRasterizer.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "gpu/GpuCapabilities.h"
 #include "gpu/GpuDevice.h"
 #include "gpu/GpuTexture.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/ByteStream.h"
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/bytes/ByteStream.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "base/ByteStream.h"
-#include "base/Format.h"
-#include "base/MemoryCheck.h"
-#include "base/ProgressSink.h"
-#include "base/Rational.h"
+#include "base/bytes/ByteStream.h"
+#include "base/text/Format.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/ProgressSink.h"
+#include "base/math/Rational.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFormat.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "base/ByteStream.h"
-#include "base/LzwCoder.h"
-#include "base/MemoryWriter.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteStream.h"
+#include "base/bytes/LzwCoder.h"
+#include "base/bytes/MemoryWriter.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"

@@ -1,7 +1,7 @@
 #include "image/ImageCodec.h"
 
-#include "base/ByteStream.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteStream.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
 #include "image/codecs/RasterCodecs.h"

@@ -1,7 +1,7 @@
 #include "image/ImageTypeTable.h"
 
-#include "base/Components.h"
-#include "base/ProgressSink.h"
+#include "base/system/Components.h"
+#include "base/threads/ProgressSink.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <jpeglib.h>
 
-#include "base/ByteStream.h"
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteStream.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/ExifOrientation.h"

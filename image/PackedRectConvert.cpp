@@ -5,8 +5,8 @@
 #include <utility>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 #include "image/ExifOrientation.h"
 
 int32_t ReadPngExifOrientation(const uint8_t* data, uint64_t size) {

@@ -5,9 +5,9 @@
 
 #include <tiffio.h>
 
-#include "base/ByteStream.h"
-#include "base/MemoryCheck.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteStream.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"

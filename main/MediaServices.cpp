@@ -19,7 +19,7 @@
 #include "media/open/MediaOpen.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
-#include "base/TextCompare.h"
+#include "base/text/TextCompare.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "main/ProjectServices.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/WorkerProject.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/WorkerProject.h"
 #include "project/Project.h"
 #include "project/clips/BlankClip.h"
 #include "project/clips/TextClip.h"

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "app/ProcessEntry.h"
-#include "base/CheckedAlloc.h"
-#include "base/CommandLineArgs.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/CommandLineArgs.h"
+#include "base/text/Strings.h"
 #include "main/ProgramServices.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/BufferedFile.h"
-#include "base/ByteOrder.h"
+#include "base/files/BufferedFile.h"
+#include "base/bytes/ByteOrder.h"
 
 namespace {
 

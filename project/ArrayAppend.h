@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 
 // False when memory runs out (reported); the value is then left out.
 template <typename T>

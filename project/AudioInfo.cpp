@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 
 namespace {
 

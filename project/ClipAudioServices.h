@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "project/Handles.h"
 
 class LAudioInfo;

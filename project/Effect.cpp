@@ -1,6 +1,6 @@
 #include "project/Effect.h"
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 LEffect::LEffect(int32_t type) : typeId(type) { SetPresetName(u"Default Preset"); }

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/RecordValues.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "project/HandleList.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 #include "project/ArrayAppend.h"
 
 bool PushHandle(LHandleItem*& head, LHandle handle) {

@@ -3,7 +3,7 @@
 // linked items, and growable arrays of handles.
 #pragma once
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 #include "project/Handles.h"
 
 struct LHandleItem {

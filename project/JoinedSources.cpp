@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "base/CheckedAlloc.h"
-#include "base/SettingsAccess.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SettingsAccess.h"
 #include "frame/PixelFormat.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipAudioServices.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/AudioSource.h"
+#include "base/containers/Array.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 #include "project/Handles.h"
 #include "project/RenderNodes.h"

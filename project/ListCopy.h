@@ -2,7 +2,7 @@
 // constructors (which leave next empty).
 #pragma once
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 // Appends copies of the source list's nodes in order; a node that cannot be
 // allocated is reported and left out.

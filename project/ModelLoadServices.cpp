@@ -1,7 +1,7 @@
 // What the project model itself answers to the project file readers.
 #include "project/ModelLoadServices.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/Project.h"
 #include "project/RecordValues.h"
 #include "project/clips/ClipFactory.h"

@@ -3,12 +3,12 @@
 // pending clip queue.
 #include "project/Project.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/CoverPicture.h"
-#include "base/DataFolders.h"
-#include "base/LinkedList.h"
-#include "base/Paths.h"
-#include "base/TempFiles.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/CoverPicture.h"
+#include "base/files/DataFolders.h"
+#include "base/containers/LinkedList.h"
+#include "base/files/Paths.h"
+#include "base/files/TempFiles.h"
 #include "platform/FileSystem.h"
 #include "project/ExportConfig.h"
 #include "project/bins/Folder.h"

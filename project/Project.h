@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/ClipRefList.h"
 #include "project/HandleList.h"
 #include "project/Handles.h"

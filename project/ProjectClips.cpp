@@ -3,9 +3,9 @@
 // every clip of one file or sound.
 #include <utility>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/Paths.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
 #include "project/Project.h"
 #include "project/bins/Folder.h"
 

@@ -1,7 +1,7 @@
 // Copying another project's content over this one, and merging another
 // project's content into this one under new handles.
-#include "base/CheckedAlloc.h"
-#include "base/PairArray.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/PairArray.h"
 #include "project/ArrayAppend.h"
 #include "project/ExportConfig.h"
 #include "project/Project.h"

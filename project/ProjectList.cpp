@@ -1,6 +1,6 @@
 #include "project/ProjectList.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/Project.h"
 
 LProject* GetCurrentProject(LProjectList& list) {

@@ -1,7 +1,7 @@
 // Refreshes that carry an edit across the whole current state: video cache
 // ids after Undo and Redo and after clip edits, the sequences showing a
 // changed sequence, and sequence lengths.
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipServices.h"
 #include "project/Project.h"

@@ -1,7 +1,7 @@
 #include "project/ProjectState.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 #include "project/ListCopy.h"
 #include "project/bins/Folder.h"
 #include "project/clips/Clip.h"

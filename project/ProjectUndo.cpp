@@ -2,7 +2,7 @@
 // Redo, trimming the list, and the video cache ids the kept states use.
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/Project.h"
 #include "project/bins/Folder.h"
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "base/Format.h"
-#include "base/NumberText.h"
+#include "base/text/Format.h"
+#include "base/text/NumberText.h"
 #include "project/clips/TimeMath.h"
 
 int32_t RecordInt32(const LParamMap& map, const char* key, int32_t defaultValue) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 
 // The value as a decimal 32-bit number, as C strtol reads it (leading
 // blanks, a sign, digits up to the first other character; out-of-range

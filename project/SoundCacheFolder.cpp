@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "app/CacheFolder.h"
-#include "base/DirectoryTree.h"
-#include "base/FileFacts.h"
-#include "base/Paths.h"
-#include "base/TempFiles.h"
+#include "base/files/DirectoryTree.h"
+#include "base/files/FileFacts.h"
+#include "base/files/Paths.h"
+#include "base/files/TempFiles.h"
 
 namespace {
 std::atomic<LSoundAnalysisCache*> gCache{nullptr};

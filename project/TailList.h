@@ -2,8 +2,8 @@
 // in order with its tail so that appending takes no walk.
 #pragma once
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 
 template <typename Node>
 class LTailList {

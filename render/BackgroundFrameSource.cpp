@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/LayerBlend.h"
 #include "render/PixelFormatSource.h"
 

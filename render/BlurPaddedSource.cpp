@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageScaling.h"
 #include "render/CenterCropSource.h"

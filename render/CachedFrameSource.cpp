@@ -1,6 +1,6 @@
 #include "render/CachedFrameSource.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/Clock.h"
 #include "render/VideoCache.h"
 #include "render/VideoCacheFiles.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 struct SwrContext;
 

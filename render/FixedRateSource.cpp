@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/LookAheadFilter.h"
 
 int64_t FramesToMilliseconds(int64_t n, double rate) {

@@ -1,7 +1,7 @@
 #include "render/FrameImageFile.h"
 
-#include "base/SilentProgressSink.h"
-#include "base/Strings.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ConvertYuv.h"
 #include "frame/ImageBuffer.h"
 #include "image/still/StillImageFront.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/LayerBlend.h"
 
 namespace {

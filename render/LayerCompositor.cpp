@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageScaling.h"
 #include "render/LayerDrawing.h"
 #include "render/PixelFormatSource.h"

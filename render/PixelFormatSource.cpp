@@ -1,6 +1,6 @@
 #include "render/PixelFormatSource.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/LayerBlend.h"
 
 LPixelFormatSource::LPixelFormatSource(const LFrameSourcePtr& upstream, int32_t pixelFormat) : LFrameFilter(upstream) {

@@ -1,6 +1,6 @@
 #include "render/ProgramMediaProbe.h"
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "media/open/MediaOpen.h"
 #include "render/FixedRateSource.h"
 

@@ -1,7 +1,7 @@
 #include "render/ReadAheadFrameSource.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/ThreadTable.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

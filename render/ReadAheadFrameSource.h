@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "frame/FrameSource.h"
 
 class LReadAheadThread : public LThread {

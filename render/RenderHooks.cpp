@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/RenderNodes.h"
 #include "project/clips/Clip.h"
 #include "render/HardCutSource.h"

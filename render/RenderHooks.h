@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 class LClip;

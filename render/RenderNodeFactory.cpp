@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ColorFrameSource.h"
 #include "frame/FrameRateNodes.h"
 #include "media/sources/GradientFrameSource.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/PixelFormat.h"
 #include "project/Effect.h"
 #include "project/PreviewBox.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "base/AudioSource.h"
-#include "base/ProgressSink.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/FrameSource.h"
 #include "project/Handles.h"
 #include "project/clips/EffectChain.h"

@@ -1,6 +1,6 @@
 #include "render/ResizeSource.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageScaling.h"
 #include "frame/NullFrameSource.h"
 #include "render/PixelFormatSource.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/PixelFormat.h"
 #include "platform/MemoryStatus.h"
 #include "platform/Processors.h"

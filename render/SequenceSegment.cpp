@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/CheckedAlloc.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 #include "frame/ColorFrameSource.h"
 #include "frame/PixelFormat.h"
 #include "project/sequence/Track.h"

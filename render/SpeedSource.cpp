@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
-#include "base/SettingsAccess.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SettingsAccess.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "platform/MemoryStatus.h"
 #include "project/Effect.h"

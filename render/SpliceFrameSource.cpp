@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/PixelFormatSource.h"
 #include "render/ResizeSource.h"
 

@@ -1,6 +1,6 @@
 #include "render/SubtitleChannels.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 void ClearTextImageList(LSubtitleChannelCue*& head) {
   while (head) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 
 struct LSubtitleChannelCue {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ColorFrameSource.h"
 #include "render/CenterCropSource.h"
 #include "render/LayerBlend.h"

@@ -1,6 +1,6 @@
 #include "render/ThreadedFrameSink.h"
 
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "frame/FrameSink.h"
 
 class LThreadedFrameSink : public LFrameSink {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 LTimeWindowSource::LTimeWindowSource(const LFrameSourcePtr& upstream, int64_t startMs, int64_t endMs)
     : LFrameFilter(upstream), start(startMs), end(endMs) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageStore.h"
 #include "project/Effect.h"
 #include "project/PreviewBox.h"

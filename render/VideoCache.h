@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/Paths.h"
-#include "base/Thread.h"
+#include "base/files/Paths.h"
+#include "base/threads/Thread.h"
 #include "frame/FrameSource.h"
 #include "platform/MessageQueue.h"
 

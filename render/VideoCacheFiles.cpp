@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/Paths.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/files/Paths.h"
 #include "platform/FileSystem.h"
 #include "render/VideoCache.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/JpegFrameCodecs.h"
 #include "render/LayerBlend.h"
 #include "render/VideoCache.h"

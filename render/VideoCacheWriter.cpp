@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
-#include "base/LockFile.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/LockFile.h"
 #include "platform/FileSystem.h"
 #include "render/JpegFrameCodecs.h"
 #include "render/VideoCache.h"

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "base/MemoryStreams.h"
-#include "base/NumberText.h"
-#include "base/SilentProgressSink.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/text/NumberText.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "image/ImageCodec.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 struct LImageBuffer;
 

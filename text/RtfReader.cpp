@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/ImageBuffer.h"
-#include "base/Paths.h"
+#include "base/files/Paths.h"
 #include "platform/CodePage.h"
 #include "project/clips/RichText.h"
 #include "text/PictureHex.h"

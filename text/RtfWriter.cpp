@@ -2,7 +2,7 @@
 // as control words at the positions where they take effect.
 #include "text/RtfWriter.h"
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "frame/ImageBuffer.h"
 #include "project/clips/RichText.h"
 #include "text/PictureHex.h"

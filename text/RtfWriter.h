@@ -2,7 +2,7 @@
 // other programs read back.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 class LRichText;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/BoxGaussianBlur.h"
 #include "frame/ImageBuffer.h"
 #include "platform/DrawingSurface.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/BoxGaussianBlur.h"
 #include "effects/FrameBlendKernels.h"
 #include "frame/ImageBuffer.h"

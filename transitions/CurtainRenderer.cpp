@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/NumberText.h"
+#include "base/text/NumberText.h"
 #include "frame/ImageBuffer.h"
 #include "transitions/FadeRenderers.h"
 #include "transitions/FrameRects.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/NumberParse.h"
+#include "base/text/NumberParse.h"
 #include "effects/FrameBlendKernels.h"
 #include "effects/InvertImageColours.h"
 #include "frame/ImageScaling.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "base/NumberParse.h"
+#include "base/text/NumberParse.h"
 #include "frame/ImageBuffer.h"
 #include "transitions/FadeRenderers.h"
 #include "transitions/FrameRects.h"

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/DataFolders.h"
-#include "base/FileOps.h"
-#include "base/MemoryStreams.h"
-#include "base/Paths.h"
-#include "base/SilentProgressSink.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/DataFolders.h"
+#include "base/files/FileOps.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/files/Paths.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "image/FormatCodecs.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/Format.h"
-#include "base/Paths.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
 #include "frame/ImageScaling.h"
 #include "transitions/BuiltInMasks.h"
 #include "transitions/FadeRenderers.h"

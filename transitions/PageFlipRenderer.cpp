@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/BoxGaussianBlur.h"
 #include "frame/ImageBuffer.h"
 #include "transitions/FadeRenderers.h"

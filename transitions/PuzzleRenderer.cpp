@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "transitions/FrameRows.h"
 #include "transitions/MaskImageFiles.h"
 #include "transitions/TransitionParams.h"

@@ -1,6 +1,6 @@
 #include "transitions/RegisterTransitions.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/RenderHooks.h"
 #include "transitions/TransitionSource.h"
 

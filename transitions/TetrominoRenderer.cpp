@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/NumberText.h"
+#include "base/text/NumberText.h"
 #include "frame/ImageBuffer.h"
 #include "transitions/FadeRenderers.h"
 #include "transitions/FrameRects.h"

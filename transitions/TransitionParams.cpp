@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
 #include "gpu/D3DRenderer.h"
 #include "transitions/BlurRenderer.h"

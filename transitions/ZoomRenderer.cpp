@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "base/CheckedAlloc.h"
-#include "base/NumberParse.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberParse.h"
 #include "effects/RectZoomNode.h"
 #include "frame/ImageBuffer.h"
 #include "transitions/FrameRects.h"

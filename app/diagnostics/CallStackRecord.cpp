@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "app/Settings.h"
-#include "base/Escape.h"
-#include "base/Format.h"
-#include "base/ThreadTable.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/ModuleMap.h"
 #include "platform/NativePath.h"
 #include "platform/StackWalk.h"

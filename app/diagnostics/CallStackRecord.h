@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // At most this many frames are kept.
 inline constexpr int kCallStackRecordFrames = 6;

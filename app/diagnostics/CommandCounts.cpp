@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
-#include "base/CommandUse.h"
-#include "base/FileRetry.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/Random.h"
-#include "base/TempFiles.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/editing/CommandUse.h"
+#include "base/files/FileRetry.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/digests/Random.h"
+#include "base/files/TempFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 

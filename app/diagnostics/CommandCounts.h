@@ -1,10 +1,10 @@
-// The command counts carried from run to run: the table of base/CommandUse.h
+// The command counts carried from run to run: the table of base/editing/CommandUse.h
 // saved in "RoduvidoCounts.txt" in the program's private temporary folder
 // (a little-endian count n and n pairs {command id, count}, no text despite
 // the name), and the usage sample drawn from it for usage reports.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // The file's path into an array of 260; false when no temporary folder.
 bool GetCommandCountsPath(char16_t* out);

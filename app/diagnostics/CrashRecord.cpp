@@ -5,9 +5,9 @@
 
 #include "app/MainThreadState.h"
 #include "app/TextCompare.h"
-#include "base/Strings.h"
-#include "base/SystemVersion.h"
-#include "base/ThreadTable.h"
+#include "base/text/Strings.h"
+#include "base/system/SystemVersion.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/SystemInfo.h"
 #include "platform/Thread.h"
 

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "base/DataFolders.h"
-#include "base/Paths.h"
-#include "base/Strings.h"
+#include "base/files/DataFolders.h"
+#include "base/files/Paths.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/PrivateFolder.h"

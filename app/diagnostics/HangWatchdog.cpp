@@ -6,7 +6,7 @@
 #include "app/Settings.h"
 #include "app/diagnostics/DumpFiles.h"
 #include "app/diagnostics/DumpRoles.h"
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Thread.h"

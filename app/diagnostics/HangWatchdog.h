@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 
 inline constexpr uint32_t kHangLimitMs = 2999;  // silence longer than this is a hang
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 struct LCrashRecord;
 

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "app/WebPages.h"
-#include "base/Format.h"
-#include "base/ShellOpen.h"
+#include "base/text/Format.h"
+#include "base/system/ShellOpen.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "audio/cache/AudioInfoFile.h"
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/FileRetry.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileRetry.h"
+#include "base/text/Strings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "audio/cache/AudioTypeClassifier.h"
 #include "audio/cache/PeakLevelScan.h"
 #include "audio/cache/SilenceDetection.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 
 namespace {
 

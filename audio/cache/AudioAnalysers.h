@@ -8,7 +8,7 @@
 
 #include "audio/cache/AudioInfoFile.h"
 #include "audio/cache/CachedAudioSource.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 enum class LAnalyserKind : uint8_t { kGainLevel, kType, kTrim, kDereverb };
 

@@ -8,9 +8,9 @@
 #include "audio/cache/AudioCacheDecode.h"
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/AudioInfoFile.h"
-#include "base/CheckedAlloc.h"
-#include "base/JobKeys.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/JobKeys.h"
+#include "base/threads/ProgressSink.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "audio/cache/CachedAudioSource.h"
-#include "base/AudioSource.h"
-#include "base/JobQueue.h"
-#include "base/QueuedJob.h"
-#include "base/Strings.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/JobQueue.h"
+#include "base/threads/QueuedJob.h"
+#include "base/text/Strings.h"
 
 class LAudioAnalysisJob : public LQueuedJob {
  public:

@@ -7,8 +7,8 @@
 #include "audio/cache/AudioCacheWriter.h"
 #include "audio/cache/CachedAudioSource.h"
 #include "audio/cache/AudioInfoFile.h"
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 
 namespace {
 

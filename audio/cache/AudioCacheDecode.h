@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 class LProgressSink;
 

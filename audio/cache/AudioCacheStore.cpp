@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "audio/cache/AudioInfoFile.h"
-#include "base/CharsetConversion.h"
-#include "base/DirectoryTree.h"
-#include "base/FileRetry.h"
-#include "base/Paths.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/text/CharsetConversion.h"
+#include "base/files/DirectoryTree.h"
+#include "base/files/FileRetry.h"
+#include "base/files/Paths.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Volume.h"

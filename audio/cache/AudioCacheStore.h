@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/cache/AudioCacheIds.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 class LProgressSink;

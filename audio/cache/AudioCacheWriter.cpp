@@ -2,9 +2,9 @@
 
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/AudioInfoFile.h"
-#include "base/CheckedAlloc.h"
-#include "base/FileRetry.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileRetry.h"
+#include "base/text/Strings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/cache/PeakBytes.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 #include "platform/File.h"
 
 class LAudioCacheWriter final : public LAudioSink {

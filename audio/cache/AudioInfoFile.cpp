@@ -5,13 +5,13 @@
 
 #include "audio/cache/AudioCacheIds.h"
 #include "audio/cache/AudioCacheStore.h"
-#include "base/BufferedFile.h"
-#include "base/ByteOrder.h"
-#include "base/CharsetConversion.h"
-#include "base/SdfFormat.h"
-#include "base/SdfNewFile.h"
-#include "base/SdfReader.h"
-#include "base/SdfUpdate.h"
+#include "base/files/BufferedFile.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/text/CharsetConversion.h"
+#include "base/formats/SdfFormat.h"
+#include "base/formats/SdfNewFile.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfUpdate.h"
 #include "platform/FileSystem.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Chunk tags of the file's root.
 enum : uint16_t {

@@ -5,8 +5,8 @@
 #include "audio/cache/AudFileSource.h"
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/AudioInfoFile.h"
-#include "base/Strings.h"
-#include "base/CheckedAlloc.h"
+#include "base/text/Strings.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

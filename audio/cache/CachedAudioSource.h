@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/cache/AudioCacheIds.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // A stretch of a cache entry (or, with kAudioCacheSilentId, silence).
 struct LAudioSegment {

@@ -1,6 +1,6 @@
 #include "audio/cache/PeakBytes.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 uint8_t EncodePeakByte(float value) {
   if (!(value > 0.0f)) return 0;

@@ -5,9 +5,9 @@
 
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/PeakBytes.h"
-#include "base/FileRetry.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/files/FileRetry.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 
 namespace {
 

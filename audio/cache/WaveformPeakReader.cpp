@@ -2,8 +2,8 @@
 
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/PeakBytes.h"
-#include "base/FileRetry.h"
-#include "base/Strings.h"
+#include "base/files/FileRetry.h"
+#include "base/text/Strings.h"
 
 namespace {
 

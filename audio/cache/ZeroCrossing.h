@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // Searches [first, last) of the stream; a target at or past the length
 // gives the length. False when the stream is unusable, the target lies

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "audio/files/AudioFileOpener.h"
-#include "base/Paths.h"
-#include "base/Strings.h"
-#include "base/TextCompare.h"
+#include "base/files/Paths.h"
+#include "base/text/Strings.h"
+#include "base/text/TextCompare.h"
 
 namespace {
 

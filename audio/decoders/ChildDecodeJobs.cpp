@@ -6,12 +6,12 @@
 
 #include "audio/AudioStream.h"
 #include "audio/files/AudioFileOpener.h"
-#include "base/CheckedAlloc.h"
-#include "base/HelperChannel.h"
-#include "base/HelperProcess.h"
-#include "base/HelperRegistry.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/HelperChannel.h"
+#include "base/system/HelperProcess.h"
+#include "base/system/HelperRegistry.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include "audio/AudioStream.h"
 #include "audio/WavReader.h"
-#include "base/CheckedAlloc.h"
-#include "base/FileRetry.h"
-#include "base/Format.h"
-#include "base/MemoryCheck.h"
-#include "base/ProgressSink.h"
-#include "base/TempFiles.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileRetry.h"
+#include "base/text/Format.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/ProgressSink.h"
+#include "base/files/TempFiles.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 

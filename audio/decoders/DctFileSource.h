@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/AudioSource.h"
-#include "base/Strings.h"
+#include "base/media/AudioSource.h"
+#include "base/text/Strings.h"
 
 class LProgressSink;
 

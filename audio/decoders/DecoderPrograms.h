@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 class LProgressSink;
 struct LAudioOpenContext;

@@ -6,11 +6,11 @@
 
 #include "audio/decoders/RawAudioOptions.h"
 #include "audio/TempFileAudioSource.h"
-#include "base/CheckedAlloc.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
-#include "base/TempFiles.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
+#include "base/files/TempFiles.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 

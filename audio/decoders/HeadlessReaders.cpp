@@ -6,8 +6,8 @@
 #include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
-#include "base/Paths.h"
-#include "base/Strings.h"
+#include "base/files/Paths.h"
+#include "base/text/Strings.h"
 
 namespace {
 

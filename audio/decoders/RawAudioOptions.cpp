@@ -5,9 +5,9 @@
 #include "audio/RawSampleSource.h"
 #include "audio/SampleFormats.h"
 #include "audio/VoxAdpcmSource.h"
-#include "base/CheckedAlloc.h"
-#include "base/SettingsAccess.h"
-#include "base/TextCompare.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/TextCompare.h"
 #include "platform/File.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // Never written whole anywhere, so it keeps natural alignment.
 struct LRawAudioOptions {

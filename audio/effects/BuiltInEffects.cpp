@@ -11,10 +11,10 @@
 #include "audio/effects/DistortionReverb.h"
 #include "audio/effects/GainFilters.h"
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/CheckedAlloc.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/text/Strings.h"
 
 namespace {
 

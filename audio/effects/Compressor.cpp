@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "audio/EffectParamInfo.h"
-#include "base/CheckedAlloc.h"
-#include "base/Decibels.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/Decibels.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/text/Strings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "audio/AudioEffect.h"
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 inline constexpr int32_t kCompressorTypeId = 2;
 

@@ -9,7 +9,7 @@
 
 #include "audio/Fft.h"
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LCurveFilterStream : public LAudioFilterSource {
  public:

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 
 void LRingProcessor::TakeRing(int64_t framesPerChannel) {
   ringLength = channels * framesPerChannel;

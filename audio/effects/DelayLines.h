@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 // Rings are built for at most this many channels; wider streams pass through.
 inline constexpr int32_t kDelayLineMaxChannels = 8;

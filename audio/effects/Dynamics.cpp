@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "audio/SampleStatistics.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/Decibels.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/Decibels.h"
 
 int32_t PeakDecibels(float peak) {
   if (!(peak > 0.0f)) return -127;

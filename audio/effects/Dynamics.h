@@ -7,7 +7,7 @@
 #include "audio/AudioEffect.h"
 #include "audio/effects/GainFilters.h"
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LNoiseGateSource : public LAudioFilterSource {
  public:

@@ -7,9 +7,9 @@
 
 #include "audio/EqualiserAxis.h"
 #include "audio/effects/BuiltInEffects.h"
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 
 uint64_t LEqPointList::PointsInUse() const { return std::min(count, kEqMaxPoints); }
 int32_t LEqPointList::BandsInUse() const { return std::clamp(bandCount, 0, kEqMaxBands); }

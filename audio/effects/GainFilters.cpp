@@ -5,9 +5,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/Decibels.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/Decibels.h"
 
 LGainProcessor::LGainProcessor(const LAudioSourceRef& input, float gain) : LAudioFilterSource(input), gain(gain) {
   if (gain > 1.0f) peakBound = 16.0f;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LGainProcessor : public LAudioFilterSource {
  public:

@@ -10,11 +10,11 @@
 #include "audio/effects/GainFilters.h"
 #include "audio/effects/PanWeighting.h"
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/NumberParse.h"
-#include "base/ProgressSink.h"
-#include "base/SettingsAccess.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberParse.h"
+#include "base/threads/ProgressSink.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 

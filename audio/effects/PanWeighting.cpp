@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "audio/ChannelConvertSource.h"
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
 
 void LPanPoint::ComputeGains() {
   int32_t c = std::clamp<int32_t>(channelCount, 0, 8);

@@ -8,7 +8,7 @@
 
 #include "audio/AudioEffect.h"
 #include "audio/effects/ProcessorBuffer.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 struct LPanPoint {
   // The pan law: positive amounts lower the right-hand channels, negative

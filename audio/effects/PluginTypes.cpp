@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 
 namespace {
 

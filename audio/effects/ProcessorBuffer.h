@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "base/AudioSource.h"
-#include "base/MemoryCheck.h"
+#include "base/media/AudioSource.h"
+#include "base/containers/MemoryCheck.h"
 
 class LEffectSampleBuffer {
  public:

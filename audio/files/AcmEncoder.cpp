@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "audio/SampleFormats.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "audio/WaveFormat.h"
 #include "audio/files/AcmEncoder.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 

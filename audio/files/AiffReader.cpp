@@ -5,8 +5,8 @@
 
 #include "audio/AudioStream.h"
 #include "audio/RawSampleSource.h"
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

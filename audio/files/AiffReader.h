@@ -2,7 +2,7 @@
 // "COMM" format and the plain-sample stream over the "SSND" data.
 #pragma once
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // Always yields a stream; a silent one carries the reason: 4 the file cannot
 // be opened, 3 a missing or damaged header (a chunk of 2^31 bytes or more, a

@@ -11,11 +11,11 @@
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/cache/CachedAudioSource.h"
 #include "audio/files/SndFileSource.h"
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
-#include "base/TextFile.h"
-#include "base/XmlReader.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
+#include "base/files/TextFile.h"
+#include "base/formats/XmlReader.h"
 
 namespace {
 

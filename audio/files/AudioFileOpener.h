@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
-#include "base/ProgressSink.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/ProgressSink.h"
 
 // Who asks: cancel tests and status texts go to progress (never null); the
 // readers of headerless files may show their options dialogs when mayAsk is

@@ -1,5 +1,5 @@
 #include "audio/files/AudioOpenerServices.h"
-#include "base/TextCompare.h"
+#include "base/text/TextCompare.h"
 
 #include <mutex>
 

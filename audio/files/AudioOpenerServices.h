@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 struct LAudioOpenContext;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ByteOrder.h"
-#include "base/FileRetry.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/files/FileRetry.h"
+#include "base/threads/ProgressSink.h"
 #include "platform/File.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "audio/AudioStream.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 // Decoded 16-bit samples at the system's full scale: ±1.0 for full-scale

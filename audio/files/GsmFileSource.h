@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "audio/files/GsmDecoder.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 class LGsmFileSource : public LAudioSource {

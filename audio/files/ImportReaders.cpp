@@ -12,7 +12,7 @@
 #include "audio/files/MidiRender.h"
 #include "audio/files/SndFileSource.h"
 #include "audio/files/TempWavPath.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "audio/WavWriter.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/TempWavPath.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "platform/Event.h"
 #include "platform/MidiSynth.h"
 #include "platform/NativePath.h"

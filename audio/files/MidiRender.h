@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/Waitable.h"
 
 struct LAudioOpenContext;

@@ -5,7 +5,7 @@
 
 #include "audio/AudioStream.h"
 #include "audio/RawSampleSource.h"
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 #include "platform/File.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // ".snd" files are big-endian.
 #pragma once
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // Always yields a stream; a silent one carries the reason: 4 the file cannot
 // be opened, 3 a short header or a wrong magic, 5 an encoding without a

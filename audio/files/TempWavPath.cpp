@@ -3,9 +3,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/Format.h"
-#include "base/LockFile.h"
-#include "base/TempFiles.h"
+#include "base/text/Format.h"
+#include "base/files/LockFile.h"
+#include "base/files/TempFiles.h"
 #include "platform/FileSystem.h"
 
 namespace {

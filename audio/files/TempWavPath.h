@@ -3,7 +3,7 @@
 // lives, so two openers (in any of our processes) never share a name.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "platform/File.h"
 
 class LTempWavPath {

@@ -6,8 +6,8 @@
 
 #include "audio/AudioStream.h"
 #include "audio/SampleFormats.h"
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 inline constexpr int kVocMaxBlocks = 50;

@@ -9,9 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "audio/flac/FlacBitReader.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 constexpr uint32_t kBufferBytes = 65536;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "audio/AudioStream.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

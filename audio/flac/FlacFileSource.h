@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "audio/flac/FlacFrameDecoder.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 class LFlacFileSource : public LAudioSource {

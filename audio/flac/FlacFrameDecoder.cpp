@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "audio/flac/FlacPrediction.h"
-#include "base/CheckedAlloc.h"
-#include "base/CountedArray.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/CountedArray.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/FileRetry.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileRetry.h"
 #include "platform/File.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "audio/AudioStream.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "audio/mpeg/Layer3Decoder.h"
 #include "audio/mpeg/MpegFrameHeader.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // Frame numbers and the file offsets of their headers, every `step` frames;
 // memory-checked, and a refused index simply records nothing.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 constexpr uint32_t kInputBuffer = 65536;

@@ -4,7 +4,7 @@
 
 #include "audio/SinkFormatAdapters.h"
 #include "audio/record/CaptureDevice.h"
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 
 namespace {
 

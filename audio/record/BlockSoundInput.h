@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "audio/SoundDevice.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 
 class LPcmInput;
 class LThread;

@@ -4,8 +4,8 @@
 
 #include "audio/SinkFormatAdapters.h"
 #include "audio/record/CaptureDevice.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

@@ -10,8 +10,8 @@
 
 #include "audio/SampleRing.h"
 #include "audio/SoundDevice.h"
-#include "base/AudioSink.h"
-#include "base/Thread.h"
+#include "base/media/AudioSink.h"
+#include "base/threads/Thread.h"
 
 class LPcmInput;
 

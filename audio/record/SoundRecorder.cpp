@@ -5,9 +5,9 @@
 
 #include "audio/SinkFormatAdapters.h"
 #include "audio/record/CaptureDevice.h"
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
-#include "base/SettingsAccess.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/system/SettingsAccess.h"
 #include "platform/Event.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"

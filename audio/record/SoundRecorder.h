@@ -13,8 +13,8 @@
 
 #include "audio/SoundLevels.h"
 #include "audio/record/SoundInput.h"
-#include "base/QueuedSignal.h"
-#include "base/Thread.h"
+#include "base/threads/QueuedSignal.h"
+#include "base/threads/Thread.h"
 
 class LSoundRecorderListener {
  public:

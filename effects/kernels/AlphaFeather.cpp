@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "effects/BoxGaussianBlur.h"
 #include "effects/kernels/IteratedBlur.h"
 #include "frame/ImageBuffer.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/kernels/KernelGpuPasses.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"

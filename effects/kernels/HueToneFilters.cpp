@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "effects/kernels/KernelGpuPasses.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageRowSpan.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "effects/kernels/KernelGpuPasses.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/MemoryCheck.h"
+#include "base/containers/MemoryCheck.h"
 #include "frame/ImageBuffer.h"
 
 namespace {

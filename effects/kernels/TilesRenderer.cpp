@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "effects/kernels/KernelGpuPasses.h"
 #include "frame/ImageGpu.h"
 #include "gpu/GpuConstants.h"

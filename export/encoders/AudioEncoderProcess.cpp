@@ -1,6 +1,6 @@
 #include "export/encoders/AudioEncoderProcess.h"
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "export/encoders/AacConfig.h"
 #include "export/encoders/EncoderProtocol.h"
 

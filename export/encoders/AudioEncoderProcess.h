@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "export/encoders/EncoderPipe.h"
 
 enum class LAudioProcessKind { kAac, kMp3, kAmr };

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/Paths.h"
+#include "base/files/Paths.h"
 #include "media/components/ComponentStore.h"
 #include "platform/Clock.h"
 #include "platform/Pipe.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/ProcessPipes.h"
+#include "base/system/ProcessPipes.h"
 
 inline constexpr uint32_t kEncoderReadTimeoutMs = 120000;
 inline constexpr uint32_t kEncoderExitWaitMs = 5000;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/FrameRate.h"
-#include "base/Rational.h"
-#include "base/SettingsAccess.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/FrameRate.h"
+#include "base/math/Rational.h"
+#include "base/system/SettingsAccess.h"
 #include "export/encoders/EncoderProtocol.h"
 #include "frame/VideoFrame.h"
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "base/Format.h"
-#include "base/TempFiles.h"
+#include "base/text/Format.h"
+#include "base/files/TempFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/MappedFile.h"
 #include "platform/ProcessId.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Paths.h"
+#include "base/files/Paths.h"
 #include "platform/File.h"
 
 class LSharedPictureMemory {

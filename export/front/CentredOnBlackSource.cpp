@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/PixelFormatSource.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/ExportTarget.h"
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 // The millisecond clock that paces progress reports (tests put their own in).
 using LExportClock = uint64_t (*)();

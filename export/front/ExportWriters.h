@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "base/AudioSink.h"
-#include "base/AudioSource.h"
-#include "base/ProgressSink.h"
+#include "base/media/AudioSink.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/ProgressSink.h"
 #include "export/front/GeneralVideoWriter.h"
 #include "export/settings/ExportSettings.h"
 #include "frame/FrameSink.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/ExportTarget.h"
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "export/front/ImageSequenceSink.h"
 #include "export/settings/ExportSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "export/encoders/AacConfig.h"
 #include "export/mp4/OutputFile.h"
 #include "export/mux/EncodedFileWriter.h"

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/AudioSink.h"
-#include "base/CountingRef.h"
+#include "base/media/AudioSink.h"
+#include "base/containers/CountingRef.h"
 #include "export/settings/ExportSettings.h"
 #include "frame/FrameSink.h"
 

@@ -1,6 +1,6 @@
 #include "export/front/ImageFiles.h"
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "image/still/StillImageFront.h"
 
 bool LoadImageFromFile(LImageBuffer* picture, const char16_t* path) {

@@ -1,8 +1,8 @@
 #include "export/front/ImageSequenceSink.h"
 
-#include "base/DirectoryTree.h"
-#include "base/Format.h"
-#include "base/TempFiles.h"
+#include "base/files/DirectoryTree.h"
+#include "base/text/Format.h"
+#include "base/files/TempFiles.h"
 #include "export/front/ImageFiles.h"
 #include "frame/ImageFileType.h"
 #include "platform/FileSystem.h"

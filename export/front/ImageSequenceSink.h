@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "frame/FrameSink.h"
 
 // Image kinds: 0 JPEG, 1 PNG, 2 JPEG 2000, 3 GIF, 4 TIFF, 5 PNG with alpha.

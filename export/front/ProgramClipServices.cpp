@@ -1,4 +1,4 @@
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/ProgramMediaServices.h"
 #include "frame/ImageBuffer.h"

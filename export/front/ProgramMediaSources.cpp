@@ -1,5 +1,5 @@
-#include "base/CheckedAlloc.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/ProgramMediaServices.h"
 #include "export/front/StillSources.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "export/front/CentredOnBlackSource.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/VideoFitting.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "frame/FrameSource.h"
 
 class LStillFrameSource final : public LFrameSource {

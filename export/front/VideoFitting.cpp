@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "export/front/CentredOnBlackSource.h"
 #include "frame/DisplayAspect.h"
 #include "frame/FrameRateNodes.h"

@@ -3,13 +3,13 @@
 #include <ctime>
 #include <string>
 
-#include "base/AudioSource.h"
-#include "base/DirectoryTree.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
-#include "base/SettingsAccess.h"
-#include "base/TempFiles.h"
+#include "base/media/AudioSource.h"
+#include "base/files/DirectoryTree.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
+#include "base/system/SettingsAccess.h"
+#include "base/files/TempFiles.h"
 #include "export/settings/EncoderParams.h"
 #include "platform/FileSystem.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 class LProgressSink;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/CheckedAlloc.h"
-#include "base/QueuedNotify.h"
-#include "base/ThreadTable.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/QueuedNotify.h"
+#include "base/threads/ThreadTable.h"
 #include "export/jobs/ExportStatusSink.h"
 #include "export/jobs/NoticeMailbox.h"
 #include "export/jobs/RunExportJob.h"

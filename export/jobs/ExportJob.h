@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/AudioSource.h"
-#include "base/QueuedJob.h"
-#include "base/Strings.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/QueuedJob.h"
+#include "base/text/Strings.h"
 #include "export/jobs/ExportDestination.h"
 #include "export/settings/ExportSettings.h"
 #include "export/tags/TagSet.h"

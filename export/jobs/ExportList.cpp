@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "export/jobs/NoticeMailbox.h"
 
 LExportListEntry* LExportList::Find(uint64_t jobId) const {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/QueuedJob.h"
+#include "base/threads/QueuedJob.h"
 #include "export/jobs/ExportJob.h"
 
 class LNoticeMailbox;

@@ -1,6 +1,6 @@
 #include "export/jobs/ExportQueue.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/NoticeMailbox.h"
 #include "platform/Thread.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/JobQueue.h"
+#include "base/threads/JobQueue.h"
 #include "export/jobs/ExportJob.h"
 
 class LExportList;

@@ -1,7 +1,7 @@
 #include "export/jobs/ExportStatusSink.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/NumberText.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberText.h"
 
 LExportJobStatus* LExportStatusSink::NewStatus() {
   auto* status = CheckedNew<LExportJobStatus>();

@@ -1,8 +1,8 @@
 #include "export/jobs/ForegroundExport.h"
 
-#include "base/Format.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "export/jobs/DiscBurnLoops.h"
 #include "export/jobs/UploadExportedFile.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 LLpcmEncoder::~LLpcmEncoder() { CheckedFree(ring_); }
 

@@ -1,6 +1,6 @@
 #include "export/jobs/NalConversion.h"
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "base/QueuedJob.h"
+#include "base/threads/QueuedJob.h"
 
 // The next id of the process-wide counter (the first is 1).
 uint64_t DrawExportId();

@@ -1,8 +1,8 @@
 #include "export/jobs/ProcessQueueHost.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/JobQueue.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/JobQueue.h"
+#include "base/threads/ProgressSink.h"
 #include "project/Project.h"
 
 LProcessQueueHost::LProcessQueueHost() = default;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/JobResults.h"
+#include "base/threads/JobResults.h"
 #include "export/jobs/ExportJob.h"
 
 class LProgressSink;

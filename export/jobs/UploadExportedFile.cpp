@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
-#include "base/TextCompare.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/TextCompare.h"
 #include "export/jobs/UploadServices.h"
 #include "platform/FileSystem.h"
 

@@ -3,9 +3,9 @@
 // that outgrows the reserved region is known before anything is written.
 #include <cstring>
 
-#include "base/AnnexB.h"
-#include "base/CheckedAlloc.h"
-#include "base/Rational.h"
+#include "base/formats/AnnexB.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/Rational.h"
 #include "export/jobs/StreamPacket.h"
 #include "export/mp4/Mp4Writer.h"
 

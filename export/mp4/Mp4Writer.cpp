@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/AnnexB.h"
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
-#include "base/Rational.h"
+#include "base/formats/AnnexB.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/Rational.h"
 #include "export/jobs/NalConversion.h"
 #include "platform/Clock.h"
 

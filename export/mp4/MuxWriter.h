@@ -1,5 +1,5 @@
 // LMuxWriter: the interface of the export's container writers, fed with
-// encoded packets by the encode-and-multiplex step. (base/ContainerWriter.h
+// encoded packets by the encode-and-multiplex step. (base/formats/ContainerWriter.h
 // is the sample-level interface of the AVI writer below this library;
 // export/mux/AviMuxWriter.h adapts it.)
 #pragma once

@@ -1,7 +1,7 @@
 #include "export/mux/AviMuxWriter.h"
 
-#include "base/FrameRate.h"
-#include "base/Rational.h"
+#include "base/math/FrameRate.h"
+#include "base/math/Rational.h"
 
 LAviMuxWriter::LAviMuxWriter(LOutputFile* output) {
   stream_ = new LOutputFileStream(output);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/AviWriter.h"
+#include "base/formats/AviWriter.h"
 #include "export/mp4/MuxWriter.h"
 #include "export/mux/OutputFileStream.h"
 

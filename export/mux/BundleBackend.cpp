@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "audio/EncoderBundle.h"
-#include "base/ByteStream.h"
+#include "base/bytes/ByteStream.h"
 #include "export/encoders/AudioEncoderProcess.h"
 #include "export/encoders/ProcessAudioEncoder.h"
 #include "export/encoders/ProcessVideoEncoder.h"

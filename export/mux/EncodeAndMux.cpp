@@ -1,7 +1,7 @@
 #include "export/mux/EncodeAndMux.h"
 
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
 #include "frame/VideoFrame.h"
 #include "platform/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "export/mux/EncoderChoice.h"
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "export/encoders/AudioEncoderProcess.h"
 #include "export/encoders/ProcessAudioEncoder.h"
 #include "export/encoders/ProcessVideoEncoder.h"

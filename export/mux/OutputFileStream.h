@@ -2,7 +2,7 @@
 // byte streams (the AVI writer) share the output's sticky first error.
 #pragma once
 
-#include "base/ByteStream.h"
+#include "base/bytes/ByteStream.h"
 #include "export/mp4/OutputFile.h"
 
 class LOutputFileStream : public LByteStream {

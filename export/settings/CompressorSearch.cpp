@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/TextCompare.h"
+#include "base/text/TextCompare.h"
 #include "export/settings/ExportSettings.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <string_view>
 
-#include "base/Components.h"
-#include "base/ProgressSink.h"
-#include "base/SystemVersion.h"
+#include "base/system/Components.h"
+#include "base/threads/ProgressSink.h"
+#include "base/system/SystemVersion.h"
 #include "export/settings/EncoderParams.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "export/settings/WaveFormatFile.h"
 #include "export/settings/WindowsMediaRuntime.h"
 

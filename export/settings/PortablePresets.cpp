@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "base/DataFolders.h"
-#include "base/DirectoryTree.h"
-#include "base/ParamFile.h"
-#include "base/Paths.h"
+#include "base/files/DataFolders.h"
+#include "base/files/DirectoryTree.h"
+#include "base/formats/ParamFile.h"
+#include "base/files/Paths.h"
 #include "export/settings/DeviceTable.h"
 
 bool GetPresetFolder(const char16_t* name, char16_t* out) {

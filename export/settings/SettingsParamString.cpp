@@ -1,9 +1,9 @@
 // The export settings as one project-file line of percent-encoded
 // key=value pairs, written and read through the shared key list.
-#include "base/CharsetConversion.h"
-#include "base/Escape.h"
-#include "base/Format.h"
-#include "base/ParamMap.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
 #include "export/settings/SettingsValueStore.h"
 
 namespace {

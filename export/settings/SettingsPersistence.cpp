@@ -1,7 +1,7 @@
 // The export settings in their settings section and in preset files,
 // through the shared key list.
-#include "base/ParamFile.h"
-#include "base/SettingsAccess.h"
+#include "base/formats/ParamFile.h"
+#include "base/system/SettingsAccess.h"
 #include "export/settings/SettingsValueStore.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "base/Format.h"
-#include "base/NumberParse.h"
-#include "base/NumberText.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/text/NumberParse.h"
+#include "base/text/NumberText.h"
+#include "base/system/SettingsAccess.h"
 #include "export/settings/CompressorSearch.h"
 #include "export/settings/WaveFormatFile.h"
 #include "export/settings/WindowsMediaRuntime.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/DataFolders.h"
-#include "base/FileOps.h"
-#include "base/Paths.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/files/DataFolders.h"
+#include "base/files/FileOps.h"
+#include "base/files/Paths.h"
 
 namespace {
 constexpr uint32_t kWaveFormatFileSize = 1028;

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "base/ByteOrder.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/Strings.h"
-#include "base/TextCompare.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/text/Strings.h"
+#include "base/text/TextCompare.h"
 #include "export/tags/TagSet.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 
 class LStringW;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ByteStream.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteStream.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/ImageSaveOptions.h"

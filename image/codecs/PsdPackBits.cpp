@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 int PackBitsRows(LProgressSink& sink, const uint8_t* source, int32_t width, int64_t rows, std::vector<uint8_t>& out) {
   out.clear();

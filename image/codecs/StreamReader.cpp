@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/ByteStream.h"
+#include "base/bytes/ByteStream.h"
 #include "image/CodecSupport.h"
 
 LCodecByteReader::LCodecByteReader(LByteStream* stream) : stream_(stream) {

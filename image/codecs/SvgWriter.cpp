@@ -2,11 +2,11 @@
 // image element carrying the picture as a base64 PNG in a data URI.
 #include <cstdio>
 
-#include "base/Base64.h"
-#include "base/ByteStream.h"
-#include "base/MemoryStreams.h"
-#include "base/ProgressSink.h"
-#include "base/SilentProgressSink.h"
+#include "base/bytes/Base64.h"
+#include "base/bytes/ByteStream.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/ProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/FormatCodecs.h"
 #include "image/ImageSaveOptions.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ByteOrder.h"
-#include "base/ByteStream.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/bytes/ByteStream.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/codecs/RasterCodecs.h"

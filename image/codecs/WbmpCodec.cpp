@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "base/ByteStream.h"
-#include "base/ProgressSink.h"
+#include "base/bytes/ByteStream.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/PixelCopies.h"

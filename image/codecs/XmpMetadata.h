@@ -2,7 +2,7 @@
 // RDF description naming the system as the creator tool.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Appends the element (no line end after it); false when the text could
 // not grow to hold it.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "image/ImageCodec.h"
 
 class LProgressSink;

@@ -3,9 +3,9 @@
 // in a work folder of its own (image/formats/CodecTools.h).
 #include <string>
 
-#include "base/MemoryStreams.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/PixelCopies.h"

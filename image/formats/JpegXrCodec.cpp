@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "base/MemoryStreams.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/PixelCopies.h"

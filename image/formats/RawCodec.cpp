@@ -4,8 +4,8 @@
 // BGR24 target.
 #include <libraw/libraw.h>
 
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/formats/RawFormats.h"

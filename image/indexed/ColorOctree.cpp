@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "image/indexed/ColorPalette.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "base/ByteStream.h"
-#include "base/CheckedAlloc.h"
-#include "base/LzwCoder.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/bytes/ByteStream.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/bytes/LzwCoder.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/indexed/ColorPalette.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
 #include "image/indexed/ColorPalette.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 
 int LMedianCutBox::Width() const {
   int width = 0;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
 #include "image/indexed/ColorOctree.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageRowSpan.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 #include "frame/ImageFileType.h"
 #include "image/ExifOrientation.h"
 #include "image/PngExif.h"

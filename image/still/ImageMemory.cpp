@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "base/MemoryStreams.h"
-#include "base/SilentProgressSink.h"
-#include "base/Strings.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/ImageCodec.h"
 

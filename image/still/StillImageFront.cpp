@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "base/FileFacts.h"
-#include "base/FileRetry.h"
-#include "base/FileStreams.h"
-#include "base/ProgressSink.h"
-#include "base/SilentProgressSink.h"
+#include "base/files/FileFacts.h"
+#include "base/files/FileRetry.h"
+#include "base/files/FileStreams.h"
+#include "base/threads/ProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "image/ImageCodec.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "base/Components.h"
-#include "base/Strings.h"
+#include "base/system/Components.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/ProgramSearch.h"

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/FileRetry.h"
-#include "base/Paths.h"
-#include "base/Strings.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/files/FileRetry.h"
+#include "base/files/Paths.h"
+#include "base/text/Strings.h"
 #include "platform/File.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "media/containers/MediaPacket.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 uint8_t* LMediaPacket::ReserveBuffer(int64_t bytes) {
   if (bytes < 0) return nullptr;

@@ -1,7 +1,7 @@
 #include "media/containers/StreamInfo.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageStore.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/decoders/AudioDecoder.h"
 #include "media/decoders/PcmSampleConverters.h"
 

@@ -9,8 +9,8 @@ extern "C" {
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Strings.h"
 #include "platform/NativePath.h"
 
 namespace {

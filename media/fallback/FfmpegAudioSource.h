@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // The audio stream of that index among the file's audio streams (-1: the
 // one libavformat finds best). A silent stream carrying state 4 (no audio

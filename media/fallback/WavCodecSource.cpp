@@ -8,7 +8,7 @@ extern "C" {
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

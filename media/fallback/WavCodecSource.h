@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "platform/File.h"
 
 // Takes over *file (positioned at the first data byte; set invalid) when the

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegPackets.h"
-#include "base/MemoryCheck.h"
+#include "base/containers/MemoryCheck.h"
 #include "media/containers/CodecKinds.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/AudioSource.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSource.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 #include "media/ffmpeg/FfmpegSources.h"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <mutex>
 
-#include "base/CheckedAlloc.h"
-#include "base/Components.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/Components.h"
 #include "frame/SwscaleHook.h"
 #include "media/components/ComponentStore.h"
 #include "media/ffmpeg/FfmpegApi.h"

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "base/BufferedFile.h"
-#include "base/Paths.h"
-#include "base/TextCompare.h"
+#include "base/files/BufferedFile.h"
+#include "base/files/Paths.h"
+#include "base/text/TextCompare.h"
 #include "media/containers/AviProbes.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 

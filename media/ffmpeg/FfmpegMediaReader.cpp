@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "base/BufferedFile.h"
-#include "base/CheckedAlloc.h"
-#include "base/SettingsAccess.h"
+#include "base/files/BufferedFile.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SettingsAccess.h"
 #include "frame/AvPixelFormat.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "base/ByteBuffer.h"
-#include "base/Rational.h"
+#include "base/bytes/ByteBuffer.h"
+#include "base/math/Rational.h"
 #include "frame/VideoFormat.h"
 #include "media/ffmpeg/FfmpegDeinterlacer.h"
 #include "media/ffmpeg/FfmpegPacketQueue.h"

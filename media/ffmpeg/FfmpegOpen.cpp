@@ -1,7 +1,7 @@
 #include "media/ffmpeg/FfmpegOpen.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/Components.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/Components.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"

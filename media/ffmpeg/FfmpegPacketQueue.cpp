@@ -1,6 +1,6 @@
 #include "media/ffmpeg/FfmpegPacketQueue.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegApi.h"
 
 namespace {

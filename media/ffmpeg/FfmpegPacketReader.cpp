@@ -1,6 +1,6 @@
 #include "media/ffmpeg/FfmpegPacketReader.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/containers/CodecKinds.h"
 #include "media/containers/MediaPacket.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"

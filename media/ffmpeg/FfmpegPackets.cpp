@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegApi.h"
 
 LPaddedCopy::~LPaddedCopy() { CheckedFree(data); }

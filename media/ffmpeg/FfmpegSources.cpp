@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 
 LFFmpegFrameSource::LFFmpegFrameSource(LFFmpegMediaReader* reader) : reader_(reader) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 class LFFmpegMediaReader;

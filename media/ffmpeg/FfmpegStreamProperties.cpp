@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/Rational.h"
+#include "base/math/Rational.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegMediaReader.h"
 

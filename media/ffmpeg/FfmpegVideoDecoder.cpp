@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/ffmpeg/FfmpegPackets.h"
 #include "frame/ImageStore.h"
 #include "frame/PixelFormat.h"

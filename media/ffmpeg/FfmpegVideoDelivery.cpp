@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/AvPixelFormat.h"
 #include "frame/PixelFormat.h"
 #include "frame/ImageStore.h"

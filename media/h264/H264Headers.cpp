@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/h264/H264BitReader.h"
 
 namespace {

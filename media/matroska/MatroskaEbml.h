@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 
 // Element ids, with their length-marker bits.
 inline constexpr uint32_t kMkvEbmlHeader = 0x1A45DFA3;

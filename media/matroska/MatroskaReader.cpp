@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/matroska/MatroskaEbml.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/BufferedFile.h"
+#include "base/containers/Array.h"
+#include "base/files/BufferedFile.h"
 #include "media/containers/ContainerReader.h"
 #include "media/containers/StreamInfo.h"
 

@@ -1,6 +1,6 @@
 #include "media/mediafoundation/AudioCodecProbe.h"
 
-#include "base/TextCompare.h"
+#include "base/text/TextCompare.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/MfRole.h"
 #include "media/mediafoundation/MfSourceReaderRole.h"

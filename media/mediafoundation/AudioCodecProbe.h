@@ -3,7 +3,7 @@
 // opener uses it to recognise MPEG layer 1 and 2 data behind an ".mp3" name.
 #pragma once
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // *list is emptied, then set to the extensions of the stream's codec (".mp3";
 // ".aac, .m4a"; ".wma"; ".wav"; ".mp1, .mp2") whatever the answer; true when

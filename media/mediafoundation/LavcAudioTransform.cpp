@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/mediafoundation/LavcTransformBase.h"
 #include "media/mediafoundation/MfRole.h"
 

@@ -4,8 +4,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "base/Format.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
 
 LLavcTransformBase::~LLavcTransformBase() { avcodec_free_context(&context_); }
 

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/LavcTransformBase.h"
 #include "media/mediafoundation/MfRole.h"

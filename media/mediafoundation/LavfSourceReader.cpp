@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/mediafoundation/MfParameterSets.h"
 #include "media/mediafoundation/MfRole.h"
 #include "media/mediafoundation/MfSourceReaderRole.h"

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/mediafoundation/LavcAudioTransform.h"
 #include "media/mediafoundation/LavfSourceReader.h"
 #include "media/mediafoundation/LavcVideoTransform.h"

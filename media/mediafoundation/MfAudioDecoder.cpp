@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/containers/CodecKinds.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/MfRole.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Strings.h"
 #include "media/containers/MediaPacket.h"
 #include "media/mediafoundation/MfAudioDecoder.h"
 #include "media/mediafoundation/MfSourceReader.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 // The first audio stream, or the audio stream of that index (-1 the first).
 // A silent stream carrying a non-zero state when the file has no audio the

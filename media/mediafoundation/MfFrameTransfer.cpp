@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/ImageBuffer.h"
 #include "frame/SplitChromaPairs.h"
 #include "frame/VideoFrame.h"

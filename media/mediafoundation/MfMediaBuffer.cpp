@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/mediafoundation/MfRole.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/Rational.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/Rational.h"
+#include "base/text/Strings.h"
 #include "media/containers/AviProbes.h"
 #include "media/containers/StreamInfo.h"
 #include "media/mediafoundation/MfApi.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Rational.h"
+#include "base/math/Rational.h"
 #include "media/containers/ContainerReader.h"
 #include "media/mediafoundation/MfAudioDecoder.h"
 

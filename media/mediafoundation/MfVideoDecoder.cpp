@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "app/diagnostics/CallStackRecord.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/ProgressSink.h"
-#include "base/SettingsAccess.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/threads/ProgressSink.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/Strings.h"
 #include "frame/VideoFrame.h"
 #include "media/containers/CodecKinds.h"
 #include "media/mediafoundation/MfApi.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 
 // One box found in memory. Field offsets in the standard's tables count from
 // the start of a box with an 8-byte header; base points so that base + k is

@@ -1,7 +1,7 @@
 // Fragmented files: the segment index, the structure check of movie
 // fragments, and the sample tables gathered from the fragments of the
 // selected track when the movie header gives no duration.
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/mp4/Mp4Reader.h"
 
 namespace {

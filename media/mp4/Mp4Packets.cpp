@@ -3,7 +3,7 @@
 // reader interface asks for.
 #include <cmath>
 
-#include "base/Rational.h"
+#include "base/math/Rational.h"
 #include "media/mp4/Mp4Reader.h"
 
 namespace {

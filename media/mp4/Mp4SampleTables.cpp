@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/Rational.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/Rational.h"
 #include "media/mp4/Mp4Reader.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
-#include "base/Rational.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/math/Rational.h"
 
 LMp4Track::~LMp4Track() { CheckedFree(audioCodecData); }
 

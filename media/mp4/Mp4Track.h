@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 
 struct LMp4EditEntry {
   int64_t segmentDuration;  // movie timescale

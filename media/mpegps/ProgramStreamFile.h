@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 
 class LProgramStreamFile {
  public:

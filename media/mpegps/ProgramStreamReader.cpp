@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/h264/H264Headers.h"
 #include "media/mpegps/ProgramStreamSyntax.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 #include "media/containers/ContainerReader.h"
 #include "media/mpegps/ProgramStreamFile.h"
 

@@ -1,8 +1,8 @@
 #include "media/open/ContainerDecoders.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/SettingsAccess.h"
-#include "base/SilentProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/SettingsAccess.h"
+#include "base/threads/SilentProgressSink.h"
 #include "media/decoders/Dav1dDecoder.h"
 #include "media/decoders/PcmAudioDecoder.h"
 #include "media/ffmpeg/FfmpegAudioDecoder.h"

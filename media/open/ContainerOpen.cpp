@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
-#include "base/CheckedAlloc.h"
-#include "base/Paths.h"
-#include "base/SilentProgressSink.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/Paths.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/NullFrameSource.h"
 #include "frame/PixelFormat.h"
 #include "media/ContentProbe.h"

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "base/Components.h"
-#include "base/Paths.h"
-#include "base/TextCompare.h"
+#include "base/system/Components.h"
+#include "base/files/Paths.h"
+#include "base/text/TextCompare.h"
 #include "media/containers/AviProbes.h"
 #include "media/ffmpeg/DiscByteSource.h"
 #include "media/ffmpeg/FfmpegOpen.h"

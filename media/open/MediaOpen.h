@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 class LProgressSink;

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "base/ByteOrder.h"
-#include "base/Components.h"
-#include "base/Format.h"
-#include "base/Strings.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/system/Components.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Pipe.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/ProcessPipes.h"
+#include "base/system/ProcessPipes.h"
 
 // The child, its pipes, and the state another thread uses to stop a read.
 struct LPipedProcess {

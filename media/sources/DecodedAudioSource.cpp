@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 
 LDecodedAudioSource::LDecodedAudioSource(LContainerReader* reader, LAudioDecoder* decoder)
     : reader_(reader), decoder_(decoder) {

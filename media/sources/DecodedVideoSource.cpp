@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 LDecodedVideoSource::LDecodedVideoSource(LContainerReader* reader, LVideoDecoder* decoder, int32_t outputFormat)
     : reader_(reader), decoder_(decoder) {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/matroska/MatroskaReader.h"
 #include "media/open/ContainerDecoders.h"
 #include "media/sources/DecodedAudioSource.h"

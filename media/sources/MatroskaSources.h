@@ -3,7 +3,7 @@
 // codec (open/ContainerDecoders.h).
 #pragma once
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "frame/FrameSource.h"
 
 // A new source (no reference taken yet), or null when the file has no

@@ -1,9 +1,9 @@
 #include "project/bins/Folder.h"
 
-#include "base/CharsetConversion.h"
-#include "base/Escape.h"
-#include "base/Format.h"
-#include "base/ParamMap.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
 #include "project/RecordValues.h"
 #include "project/clips/ClipTypes.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "project/Handles.h"
 
 // Values of LFolder::folderType: which root folder a folder is.

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 #include "project/ArrayAppend.h"
 #include "project/RecordValues.h"
 #include "project/RenderNodes.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
-#include "base/SettingsAccess.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
+#include "base/system/SettingsAccess.h"
 #include "project/ClipServices.h"
 
 LClip::LClip(int32_t type)

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "base/AudioSource.h"
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/media/AudioSource.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/AudioInfo.h"
 #include "project/Handles.h"
 #include "project/clips/ClipBookmark.h"

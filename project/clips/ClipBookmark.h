@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 struct LClipBookmark {
   LClipBookmark* next = nullptr;

@@ -2,7 +2,7 @@
 // remembered by the link in front of it so that it can be removed.
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/clips/Clip.h"
 
 void LClip::AddBookmark(const char16_t* bookmarkName, int64_t position, uint32_t colour) {

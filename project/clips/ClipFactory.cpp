@@ -1,6 +1,6 @@
 #include "project/clips/ClipFactory.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/clips/BlankClip.h"
 #include "project/clips/ImageClip.h"
 #include "project/clips/ImageSequenceClip.h"

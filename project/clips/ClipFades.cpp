@@ -2,7 +2,7 @@
 // of a range of points, and the envelope of a part of the clip as it plays.
 #include <cmath>
 
-#include "base/NumberText.h"
+#include "base/text/NumberText.h"
 #include "project/clips/Clip.h"
 
 double LClip::GetFadeVolumeAt(int64_t time) const {

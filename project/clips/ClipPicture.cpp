@@ -2,7 +2,7 @@
 // aspect ratio, and whether its picture has transparency.
 #include <cstring>
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "frame/ImageBuffer.h"
 #include "project/ClipServices.h"
 #include "project/ClipSwitches.h"

@@ -2,9 +2,9 @@
 // mode (the project file) and description mode (comparing what clips show).
 #include <cmath>
 
-#include "base/CharsetConversion.h"
-#include "base/Escape.h"
-#include "base/Format.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
 #include "project/ClipServices.h"
 #include "project/ClipSwitches.h"
 #include "project/RecordValues.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "project/Effect.h"
 #include "project/PreviewBox.h"
 #include "project/ProjectLookups.h"

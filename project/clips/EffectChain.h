@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/Effect.h"
 #include "project/clips/FadePoint.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/FileOps.h"
-#include "base/HandleLineReader.h"
+#include "base/files/FileOps.h"
+#include "base/files/HandleLineReader.h"
 #include "project/clips/EffectChain.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CharsetConversion.h"
-#include "base/Format.h"
-#include "base/NumberText.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Format.h"
+#include "base/text/NumberText.h"
 #include "project/EffectFactory.h"
 #include "project/RecordValues.h"
 #include "project/clips/EffectChain.h"

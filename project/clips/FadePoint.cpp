@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 void FreeFadePoint(LFadePoint* point) { CheckedFree(point); }
 

@@ -3,12 +3,12 @@
 
 #include <numeric>
 
-#include "base/CharsetConversion.h"
-#include "base/Escape.h"
-#include "base/FileFacts.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/RelativePath.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Escape.h"
+#include "base/files/FileFacts.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/files/RelativePath.h"
 #include "platform/FileSystem.h"
 #include "project/RecordValues.h"
 #include "project/file/ProjectFileWriter.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Paths.h"
+#include "base/files/Paths.h"
 #include "project/clips/Clip.h"
 
 class LFileClip : public LClip {

@@ -1,7 +1,7 @@
 // Still picture clips.
 #include "project/clips/ImageClip.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/ClipServices.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"

@@ -1,6 +1,6 @@
 #include "project/clips/ImageExtensions.h"
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 void GetLowerExtension(const char16_t* path, char16_t* extension) {
   extension[0] = 0;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
-#include "base/FileFacts.h"
-#include "base/FileOps.h"
-#include "base/Paths.h"
-#include "base/SdfFormat.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileFacts.h"
+#include "base/files/FileOps.h"
+#include "base/files/Paths.h"
+#include "base/formats/SdfFormat.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipServices.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Strings.h"
+#include "base/containers/Array.h"
+#include "base/text/Strings.h"
 #include "frame/FrameSource.h"
 
 struct LImageList {

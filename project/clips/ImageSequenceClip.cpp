@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipServices.h"

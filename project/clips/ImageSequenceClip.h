@@ -3,7 +3,7 @@
 // over the pictures, and its frames from the list.
 #pragma once
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 #include "project/clips/FileClip.h"
 
 class LProgressSink;

@@ -1,9 +1,9 @@
 // Joined videos.
 #include "project/clips/JoinedClip.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/Escape.h"
-#include "base/Format.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipAudioServices.h"
 #include "project/JoinedSources.h"

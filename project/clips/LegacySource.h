@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // 0 "SolidBlack", 1 "SolidWhite", 2 "SolidRGB", 3 "ImageFile" (compared by
 // their leading characters only); -1 anything else.

@@ -1,7 +1,7 @@
 // Placeholder clips.
 #include "project/clips/PlaceholderClip.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/RenderNodes.h"
 #include "project/clips/SilenceSource.h"
 

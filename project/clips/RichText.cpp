@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
-#include "base/Paths.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/Paths.h"
 #include "frame/ImageBuffer.h"
 #include "project/ArrayAppend.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Strings.h"
+#include "base/containers/Array.h"
+#include "base/text/Strings.h"
 
 struct LImageBuffer;
 

@@ -1,8 +1,8 @@
 // Sound clips.
 #include "project/clips/SoundClip.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 #include "project/ClipAudioServices.h"
 #include "project/RecordValues.h"
 #include "project/file/RecordAppend.h"

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Escape.h"
-#include "base/Format.h"
-#include "base/Md5.h"
-#include "base/Paths.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
+#include "base/digests/Md5.h"
+#include "base/files/Paths.h"
 #include "frame/ImageBuffer.h"
 #include "project/ClipSwitches.h"
 #include "project/RecordValues.h"

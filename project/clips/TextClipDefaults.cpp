@@ -1,8 +1,8 @@
 #include "project/clips/TextClipDefaults.h"
 
 #include "app/Settings.h"
-#include "base/Paths.h"
-#include "base/SettingsAccess.h"
+#include "base/files/Paths.h"
+#include "base/system/SettingsAccess.h"
 #include "project/ClipSwitches.h"
 #include "project/clips/TextClip.h"
 

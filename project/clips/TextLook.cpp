@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "app/Settings.h"
-#include "base/Format.h"
-#include "base/NumberParse.h"
-#include "base/NumberText.h"
-#include "base/ParamMap.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/text/NumberParse.h"
+#include "base/text/NumberText.h"
+#include "base/formats/ParamMap.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // The look the text drawing receives as a whole.
 struct LTextLook {

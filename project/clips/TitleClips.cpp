@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "app/SplitTests.h"
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Escape.h"
-#include "base/Format.h"
-#include "base/Paths.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
 #include "project/Project.h"
 #include "project/RecordValues.h"
 #include "project/RenderNodes.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 #include "project/clips/Clip.h"
 
 enum : int32_t {

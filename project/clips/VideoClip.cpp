@@ -3,7 +3,7 @@
 
 #include <numeric>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/MediaProbe.h"
 #include "project/ProjectLookups.h"
 #include "project/RecordValues.h"

@@ -4,10 +4,10 @@
 // video clip whose sound clip came first takes the clip that import made.
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/FileFacts.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileFacts.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
 #include "platform/FileSystem.h"
 #include "project/Project.h"
 #include "project/RecordValues.h"

@@ -1,6 +1,6 @@
 #include "project/file/HandleIndex.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 LHandleIndex::~LHandleIndex() { Clear(); }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/Paths.h"
+#include "base/files/Paths.h"
 #include "project/Project.h"
 #include "project/RecordValues.h"
 #include "project/clips/Clip.h"

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/ProgressSink.h"
-#include "base/TextFile.h"
-#include "base/XmlElement.h"
-#include "base/XmlReader.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/threads/ProgressSink.h"
+#include "base/files/TextFile.h"
+#include "base/formats/XmlElement.h"
+#include "base/formats/XmlReader.h"
 #include "platform/FileSystem.h"
 #include "project/Project.h"
 #include "project/clips/Clip.h"

@@ -1,7 +1,7 @@
 #include "project/file/MovieMakerMapping.h"
 
-#include "base/ProgressSink.h"
-#include "base/XmlElement.h"
+#include "base/threads/ProgressSink.h"
+#include "base/formats/XmlElement.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
 #include "project/VolumeLevels.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/NumberParse.h"
-#include "base/XmlElement.h"
+#include "base/text/NumberParse.h"
+#include "base/formats/XmlElement.h"
 
 const char16_t* MovieMakerAttribute(const LXmlElement& element, const char16_t* name, const char16_t* fallback) {
   const char16_t* value = element.attributes.Get(name, nullptr);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
 #include "project/RecordValues.h"

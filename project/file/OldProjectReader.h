@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 
 class LClip;
 class LEffect;

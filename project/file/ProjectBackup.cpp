@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
-#include "base/CoverPicture.h"
-#include "base/FileCopy.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
-#include "base/TempFiles.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/CoverPicture.h"
+#include "base/files/FileCopy.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
+#include "base/files/TempFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Volume.h"
 #include "project/Project.h"

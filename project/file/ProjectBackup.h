@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 class LClip;
 class LProgressSink;

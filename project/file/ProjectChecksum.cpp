@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/ParamMap.h"
-#include "base/Sha256.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/ParamMap.h"
+#include "base/digests/Sha256.h"
 
 namespace {
 

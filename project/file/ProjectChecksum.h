@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Appends "checksum=<64 lower-case hex>\n" computed over the whole text as
 // it stands. When the text could not be built completely (truncated is

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
-#include "base/ParamMap.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/ParamMap.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipServices.h"
 #include "project/Project.h"

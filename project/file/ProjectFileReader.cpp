@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
 #include "project/ArrayAppend.h"
 #include "project/ExportConfig.h"
 #include "project/Project.h"

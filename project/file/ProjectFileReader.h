@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Strings.h"
+#include "base/containers/Array.h"
+#include "base/text/Strings.h"
 #include "project/Handles.h"
 #include "project/file/RecordLists.h"
 

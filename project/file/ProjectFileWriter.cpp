@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/LockFile.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/files/LockFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "project/ArrayAppend.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/ParamMap.h"
+#include "base/containers/Array.h"
+#include "base/formats/ParamMap.h"
 #include "project/clips/TimeMath.h"
 #include "project/file/HandleIndex.h"
 #include "project/file/ProjectFileReader.h"

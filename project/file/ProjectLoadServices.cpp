@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-#include "base/CheckedAlloc.h"
-#include "base/DirectoryTree.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/TempFiles.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/DirectoryTree.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/files/TempFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/SecureRandom.h"
 #include "project/sequence/Sequence.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "app/LogFile.h"
-#include "base/DirectoryTree.h"
-#include "base/FileOps.h"
-#include "base/Format.h"
-#include "base/Paths.h"
-#include "base/ProgressSink.h"
+#include "base/files/DirectoryTree.h"
+#include "base/files/FileOps.h"
+#include "base/text/Format.h"
+#include "base/files/Paths.h"
+#include "base/threads/ProgressSink.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "project/Project.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/Paths.h"
-#include "base/Strings.h"
+#include "base/files/Paths.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 #include "project/Project.h"
 #include "project/clips/Clip.h"

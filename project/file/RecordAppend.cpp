@@ -1,7 +1,7 @@
 #include "project/file/RecordAppend.h"
 
-#include "base/Escape.h"
-#include "base/Format.h"
+#include "base/text/Escape.h"
+#include "base/text/Format.h"
 
 namespace {
 

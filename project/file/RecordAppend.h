@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 
 // Each reserves at least 260 bytes, appends the format applied to the value
 // and keeps the text terminated.

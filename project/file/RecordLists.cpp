@@ -1,6 +1,6 @@
 #include "project/file/RecordLists.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 bool SetHandlePointer(LHandlePointer*& list, LHandle key, void* value) {
   for (LHandlePointer* n = list; n; n = n->next)

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/LinkedList.h"
-#include "base/RBTree.h"
-#include "base/Strings.h"
+#include "base/containers/Array.h"
+#include "base/containers/LinkedList.h"
+#include "base/containers/RBTree.h"
+#include "base/text/Strings.h"
 #include "project/Handles.h"
 
 struct LHandlePointer {

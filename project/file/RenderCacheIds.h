@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 
 class LProject;
 

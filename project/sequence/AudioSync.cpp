@@ -6,9 +6,9 @@
 #include <climits>
 #include <cmath>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryCheck.h"
-#include "base/ProgressSink.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
+#include "base/threads/ProgressSink.h"
 #include "project/ArrayAppend.h"
 #include "project/ClipAudioServices.h"
 #include "project/ProjectLookups.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/AudioSource.h"
+#include "base/containers/Array.h"
+#include "base/media/AudioSource.h"
 #include "project/Handles.h"
 
 class LProgressSink;

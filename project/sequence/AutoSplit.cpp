@@ -1,8 +1,8 @@
 // Scene changes inside a track clip, found by comparing its frames.
 #include "project/sequence/AutoSplit.h"
 
-#include "base/ProgressSink.h"
-#include "base/SettingsAccess.h"
+#include "base/threads/ProgressSink.h"
+#include "base/system/SettingsAccess.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"
 #include "project/ArrayAppend.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 #include "project/Handles.h"
 
 class LProgressSink;

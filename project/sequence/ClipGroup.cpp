@@ -1,7 +1,7 @@
 #include "project/sequence/ClipGroup.h"
 
-#include "base/Format.h"
-#include "base/ParamMap.h"
+#include "base/text/Format.h"
+#include "base/formats/ParamMap.h"
 #include "project/RecordValues.h"
 #include "project/sequence/Sequence.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 
 // For A of h entries and B of g >= h entries: scores[j] is the score of
 // envelope offset k = j - h / 2 (A's first entry over B's entry k), for k

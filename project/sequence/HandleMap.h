@@ -3,7 +3,7 @@
 // between its objects over to the new handles.
 #pragma once
 
-#include "base/PairArray.h"
+#include "base/containers/PairArray.h"
 #include "project/Handles.h"
 
 class LHandleMap {

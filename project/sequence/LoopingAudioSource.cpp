@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 
 LLoopingAudioSource::LLoopingAudioSource(const LAudioSourceRef& wrapped, int64_t loopMs, int64_t totalMs)
     : LAudioFilterSource(wrapped),

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 class LLoopingAudioSource final : public LAudioFilterSource {
  public:

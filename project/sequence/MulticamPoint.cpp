@@ -1,8 +1,8 @@
 #include "project/sequence/MulticamPoint.h"
 
-#include "base/Format.h"
-#include "base/NumberText.h"
-#include "base/ParamMap.h"
+#include "base/text/Format.h"
+#include "base/text/NumberText.h"
+#include "base/formats/ParamMap.h"
 #include "project/RecordValues.h"
 #include "project/sequence/Transition.h"
 

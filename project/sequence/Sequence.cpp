@@ -2,8 +2,8 @@
 // sequence answers from its tracks.
 #include "project/sequence/Sequence.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 #include "project/ListCopy.h"
 #include "project/sequence/HandleMap.h"
 #include "project/sequence/NestingPath.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
+#include "base/containers/Array.h"
 #include "project/ClipRefList.h"
 #include "project/HandleList.h"
 #include "project/clips/Clip.h"

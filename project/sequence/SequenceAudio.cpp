@@ -2,8 +2,8 @@
 // of its sound clips have.
 #include <cstdlib>
 
-#include "base/PairArray.h"
-#include "base/SettingsAccess.h"
+#include "base/containers/PairArray.h"
+#include "base/system/SettingsAccess.h"
 #include "project/ClipAudioServices.h"
 #include "project/sequence/Sequence.h"
 

@@ -2,7 +2,7 @@
 // (with the clips continuing it) onto a new audio track of its own.
 #include <cmath>
 
-#include "base/FrameRate.h"
+#include "base/math/FrameRate.h"
 #include "project/sequence/Sequence.h"
 
 namespace {

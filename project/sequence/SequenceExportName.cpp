@@ -1,7 +1,7 @@
 #include "project/sequence/SequenceExportName.h"
 
-#include "base/Format.h"
-#include "base/Strings.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the time it took given back, and the audio crossfade of a video cut.
 #include <algorithm>
 
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Transition.h"
 

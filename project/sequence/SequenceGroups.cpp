@@ -1,5 +1,5 @@
 // The clip groups of a sequence.
-#include "base/LinkedList.h"
+#include "base/containers/LinkedList.h"
 #include "project/sequence/Sequence.h"
 
 void LSequence::AddClipGroup(LClipGroup* group) {

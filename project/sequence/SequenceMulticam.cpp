@@ -1,7 +1,7 @@
 // The multicam switch points of a sequence: adding, testing, finding and
 // moving them, and the tracks they hide. A point's transition reaches half
 // its duration to either side of the point.
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Transition.h"
 

@@ -2,7 +2,7 @@
 // neighbours they now overlap out of the way.
 #include <algorithm>
 
-#include "base/FrameRate.h"
+#include "base/math/FrameRate.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Transition.h"
 

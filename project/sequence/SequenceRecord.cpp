@@ -2,10 +2,10 @@
 // mode the points, view and output keys.
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
-#include "base/Format.h"
-#include "base/NumberText.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
+#include "base/text/Format.h"
+#include "base/text/NumberText.h"
 #include "project/RecordValues.h"
 #include "project/sequence/Sequence.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/ArrayAppend.h"
 #include "project/sequence/Sequence.h"
 #include "project/sequence/TrackClip.h"

@@ -2,9 +2,9 @@
 // removing tracks) and placing clips on its tracks.
 #include <utility>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/NumberText.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/text/NumberText.h"
 #include "project/sequence/Sequence.h"
 
 namespace {

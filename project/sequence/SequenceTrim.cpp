@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "project/ClipServices.h"
 #include "project/HandleList.h"
 #include "project/EditKeys.h"

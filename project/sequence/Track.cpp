@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 #include "project/sequence/TrackContent.h"
 
 LTrack::LTrack(int32_t trackKind, bool collapsedLanes)

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/Handles.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
-#include "base/SettingsAccess.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
+#include "base/system/SettingsAccess.h"
 #include "project/ProjectLookups.h"
 #include "project/sequence/NestingPath.h"
 #include "project/sequence/Sequence.h"

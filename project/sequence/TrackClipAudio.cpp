@@ -2,8 +2,8 @@
 // clip's times and effect chain, and the level envelope audio sync reads.
 #include <algorithm>
 
-#include "base/AudioSourceOps.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/ClipAudioServices.h"
 #include "project/ProjectLookups.h"
 #include "project/sequence/LoopingAudioSource.h"

@@ -3,8 +3,8 @@
 // this clip's times and effects.
 #include <algorithm>
 
-#include "base/Format.h"
-#include "base/NumberText.h"
+#include "base/text/Format.h"
+#include "base/text/NumberText.h"
 #include "project/RecordValues.h"
 #include "project/sequence/TrackClip.h"
 

@@ -1,5 +1,5 @@
 // A track clip's frame node: the placed clip's content and the fade-in.
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/PixelFormat.h"
 #include "project/ProjectLookups.h"
 #include "project/RenderNodes.h"

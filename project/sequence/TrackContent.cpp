@@ -1,7 +1,7 @@
 #include "project/sequence/TrackContent.h"
 
-#include "base/CheckedAlloc.h"
-#include "base/LinkedList.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/containers/LinkedList.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
 

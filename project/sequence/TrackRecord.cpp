@@ -1,8 +1,8 @@
 // The track record and the track's channel gains.
 #include <cmath>
 
-#include "base/CharsetConversion.h"
-#include "base/Format.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Format.h"
 #include "project/RecordValues.h"
 #include "project/VolumeLevels.h"
 #include "project/sequence/Track.h"

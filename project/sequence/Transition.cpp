@@ -2,8 +2,8 @@
 // record.
 #include "project/sequence/Transition.h"
 
-#include "base/CharsetConversion.h"
-#include "base/Format.h"
+#include "base/text/CharsetConversion.h"
+#include "base/text/Format.h"
 #include "project/RecordValues.h"
 #include "project/TransitionDialogs.h"
 

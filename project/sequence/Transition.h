@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/Handles.h"
 
 // The audio transition types are the video ids 1 (fade) and 2 (cross fade)

@@ -1,7 +1,7 @@
 // CreateTransition: one object class for every transition type, described
 // by a row of the type table (its id, the data text it starts with, whether
 // it has a properties dialog of its own, whether that opens on adding).
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/TransitionDialogs.h"
 #include "project/sequence/Transition.h"
 

@@ -1,9 +1,9 @@
 // The subtitle cue: construction, copies and its record.
 #include "project/subtitles/SubtitleClip.h"
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Escape.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Escape.h"
 #include "project/RecordValues.h"
 #include "project/file/RecordAppend.h"
 

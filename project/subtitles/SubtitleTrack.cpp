@@ -1,8 +1,8 @@
 // Subtitle tracks: copies, the cue list and the track record.
 #include "project/subtitles/SubtitleTrack.h"
 
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/RecordValues.h"
 #include "project/file/RecordAppend.h"
 #include "project/subtitles/SubtitleClip.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/ParamMap.h"
-#include "base/Strings.h"
+#include "base/formats/ParamMap.h"
+#include "base/text/Strings.h"
 #include "project/Handles.h"
 
 class LSubtitleClip;

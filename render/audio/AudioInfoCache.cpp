@@ -4,7 +4,7 @@
 
 #include "audio/cache/AudioCacheDecode.h"
 #include "audio/cache/AudioCacheStore.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/AudioInfo.h"
 
 namespace {

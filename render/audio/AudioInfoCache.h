@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/cache/CachedAudioSource.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 class LAudioInfo;
 class LProgressSink;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 class LProject;
 class LTrack;

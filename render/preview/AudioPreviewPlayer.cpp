@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "render/preview/PreviewAudioOutput.h"
 
 LAudioPreviewPlayer::LAudioPreviewPlayer() : sound(CheckedNew<LSoundPlayer>()) {

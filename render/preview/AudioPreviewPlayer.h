@@ -9,7 +9,7 @@
 
 #include "audio/ScrubPlayer.h"
 #include "audio/SoundPlayer.h"
-#include "base/QueuedSignal.h"
+#include "base/threads/QueuedSignal.h"
 #include "render/preview/PlayerRegistry.h"
 
 class LAudioPreviewPlayer : public LStoppable, private LTQN, private LSoundPlayerListener {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/QueuedSignal.h"
-#include "base/Thread.h"
+#include "base/threads/QueuedSignal.h"
+#include "base/threads/Thread.h"
 #include "frame/FrameSink.h"
 #include "frame/FrameSource.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/QueuedNotify.h"
+#include "base/threads/QueuedNotify.h"
 #include "platform/Event.h"
 
 LJobProgressRelay::LJobProgressRelay(LProgressSink* worker, LJobStatusRecord* status, const PlatformTarget* window,

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/ProgressSink.h"
-#include "base/QueuedJob.h"
+#include "base/threads/ProgressSink.h"
+#include "base/threads/QueuedJob.h"
 #include "platform/MessageQueue.h"
 
 enum : int32_t {

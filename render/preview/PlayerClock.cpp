@@ -1,7 +1,7 @@
 #include "render/preview/PlayerClock.h"
 
-#include "base/PerfCounter.h"
-#include "base/Thread.h"
+#include "base/system/PerfCounter.h"
+#include "base/threads/Thread.h"
 
 uint32_t LPlayerClock::NowMs() { return static_cast<uint32_t>(GetPerfCounterMs()); }
 

@@ -1,6 +1,6 @@
 #include "render/preview/PlayerCommands.h"
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/Event.h"
 #include "render/RenderSource.h"
 

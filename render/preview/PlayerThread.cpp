@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "audio/SpeedChange.h"
-#include "base/CheckedAlloc.h"
-#include "base/NumberText.h"
-#include "base/ThreadTable.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberText.h"
+#include "base/threads/ThreadTable.h"
 #include "frame/LookAheadFilter.h"
 #include "frame/PixelFormat.h"
 #include "platform/Event.h"

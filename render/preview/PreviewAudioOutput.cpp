@@ -1,7 +1,7 @@
 #include "render/preview/PreviewAudioOutput.h"
 
 #include "audio/SoundDevice.h"
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "platform/Thread.h"
 
 bool PostMessageRetrying(PlatformTarget target, uint32_t message, uint64_t wparam, int64_t lparam,

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "base/CheckedAlloc.h"
-#include "base/PerfCounter.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/PerfCounter.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "render/RenderSource.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "audio/SoundPlayer.h"
-#include "base/QueuedNotify.h"
-#include "base/Thread.h"
+#include "base/threads/QueuedNotify.h"
+#include "base/threads/Thread.h"
 #include "frame/FrameSink.h"
 #include "frame/FrameSource.h"
 #include "render/preview/PlayerClock.h"

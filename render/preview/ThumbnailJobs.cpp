@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "app/SystemInfo.h"
-#include "base/CheckedAlloc.h"
-#include "base/FileFacts.h"
-#include "base/JobKeys.h"
-#include "base/Strings.h"
-#include "base/ThreadTable.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/files/FileFacts.h"
+#include "base/threads/JobKeys.h"
+#include "base/text/Strings.h"
+#include "base/threads/ThreadTable.h"
 #include "frame/LookAheadFilter.h"
 #include "project/Project.h"
 #include "project/ProjectState.h"

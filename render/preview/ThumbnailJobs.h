@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/QueuedJob.h"
+#include "base/threads/QueuedJob.h"
 #include "frame/ImageBuffer.h"
 #include "project/Handles.h"
 

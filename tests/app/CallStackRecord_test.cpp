@@ -9,7 +9,7 @@
 #include "Utf.h"
 #include "app/Settings.h"
 #include "app/diagnostics/CallStackRecord.h"
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 
 namespace {
 

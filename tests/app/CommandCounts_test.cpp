@@ -5,7 +5,7 @@
 
 #include "PrivateUserFolders.h"
 #include "app/diagnostics/CommandCounts.h"
-#include "base/CommandUse.h"
+#include "base/editing/CommandUse.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/MainThreadState.h"
 #include "app/diagnostics/CrashHandling.h"
 #include "app/diagnostics/CrashRecord.h"
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/SystemInfo.h"
 #include "platform/Thread.h"
 

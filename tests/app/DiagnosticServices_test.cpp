@@ -10,7 +10,7 @@
 #include "app/Settings.h"
 #include "app/UsageQuery.h"
 #include "app/diagnostics/DiagnosticServices.h"
-#include "base/CommandUse.h"
+#include "base/editing/CommandUse.h"
 
 TEST(DiagnosticServices, AllocationFailuresKeepACallStackAndReportsCarryACommand) {
   ScopedKeyStore store;

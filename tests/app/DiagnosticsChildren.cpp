@@ -8,7 +8,7 @@
 #include "app/Settings.h"
 #include "app/diagnostics/CrashHandling.h"
 #include "app/diagnostics/DumpRoles.h"
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "platform/Thread.h"
 
 namespace {

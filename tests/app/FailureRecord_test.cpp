@@ -6,7 +6,7 @@
 
 #include "FailingAllocator.h"
 #include "UsageClockFixture.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

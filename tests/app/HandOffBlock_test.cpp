@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ByteOrder.h"
-#include "base/CheckedAlloc.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/Settings.h"
 #include "app/diagnostics/DumpFiles.h"
 #include "app/diagnostics/HangWatchdog.h"
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Thread.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "ProgramRunFixture.h"
 #include "app/HandOffBlock.h"
 #include "app/InstanceChannel.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/Clock.h"
 
 namespace {

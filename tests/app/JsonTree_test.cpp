@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FailingAllocator.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

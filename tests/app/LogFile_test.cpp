@@ -7,7 +7,7 @@
 
 #include "PrivateUserFolders.h"
 #include "app/LogFile.h"
-#include "base/FileRetry.h"
+#include "base/files/FileRetry.h"
 #include "platform/File.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/RedirectWaiter.h"
 #include "app/StartupLock.h"
 #include "app/WebPages.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/Event.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app/InstallServices.h"
 #include "app/Settings.h"
 #include "app/SplitTests.h"
-#include "base/CommandLineArgs.h"
+#include "base/system/CommandLineArgs.h"
 
 namespace {
 

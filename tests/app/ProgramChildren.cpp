@@ -17,8 +17,8 @@
 #include "app/ProgramEntryHooks.h"
 #include "app/ProgramServices.h"
 #include "app/StartupLock.h"
-#include "base/CommandLineArgs.h"
-#include "base/ThreadTable.h"
+#include "base/system/CommandLineArgs.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Thread.h"
 
 namespace {

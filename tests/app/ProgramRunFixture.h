@@ -15,8 +15,8 @@
 #include "app/AppWindowHost.h"
 #include "app/MainThreadState.h"
 #include "app/ProcessEntry.h"
-#include "base/CommandLineArgs.h"
-#include "base/CommandUse.h"
+#include "base/system/CommandLineArgs.h"
+#include "base/editing/CommandUse.h"
 
 class ProgramRunFixture {
  public:

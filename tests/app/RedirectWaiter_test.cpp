@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "base/SchemeUrl.h"
+#include "base/system/SchemeUrl.h"
 #include "platform/Event.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ScopedKeyStore.h"
 #include "Utf.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "UsageClockFixture.h"
-#include "base/Random.h"
+#include "base/digests/Random.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "AudioCacheTestSupport.h"
 #include "AudioTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

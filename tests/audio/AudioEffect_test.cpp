@@ -9,10 +9,10 @@
 #include "audio/AlignedFloatPair.h"
 #include "audio/EffectParamInfo.h"
 #include "audio/PitchShiftEffect.h"
-#include "base/BufferedFile.h"
-#include "base/CheckedAlloc.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
+#include "base/files/BufferedFile.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/TempWavPath.h"
-#include "base/Components.h"
+#include "base/system/Components.h"
 #include "platform/File.h"
 #include "tests/base/RecordingSink.h"
 

@@ -7,7 +7,7 @@
 #include "AudioTestSupport.h"
 #include "audio/RawSampleSource.h"
 #include "audio/VoxAdpcmSource.h"
-#include "base/AudioFilterSource.h"
+#include "base/media/AudioFilterSource.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 inline void PutLE(std::string& s, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);

@@ -15,9 +15,9 @@
 #include "Eventually.h"
 #include "audio/decoders/DecoderPrograms.h"
 #include "audio/files/AudioFileOpener.h"
-#include "base/Components.h"
-#include "base/SilentProgressSink.h"
-#include "base/TempFiles.h"
+#include "base/system/Components.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/files/TempFiles.h"
 #include "tests/base/RecordingSink.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "ScratchFolder.h"
 #include "audio/AudioEffect.h"
-#include "base/BufferedFile.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
+#include "base/files/BufferedFile.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
 
 namespace {
 

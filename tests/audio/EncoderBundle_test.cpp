@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
-#include "base/ByteStream.h"
+#include "base/bytes/ByteStream.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "audio/files/ImportReaders.h"
 #include "audio/files/SndFileSource.h"
 #include "audio/files/TempWavPath.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

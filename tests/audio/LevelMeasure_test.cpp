@@ -14,7 +14,7 @@
 #include "MemoryStreams.h"
 #include "audio/WavReader.h"
 #include "audio/WeightingSources.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

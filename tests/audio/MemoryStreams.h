@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "base/AudioSink.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSink.h"
+#include "base/media/AudioSource.h"
 
 class LFunctionSource : public LAudioSource {
  public:

@@ -14,7 +14,7 @@
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/ImportReaders.h"
 #include "audio/files/TempWavPath.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "platform/Event.h"
 #include "platform/MidiSynth.h"
 

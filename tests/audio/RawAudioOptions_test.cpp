@@ -15,7 +15,7 @@
 #include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "tests/base/RecordingSink.h"
 
 namespace {

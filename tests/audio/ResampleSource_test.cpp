@@ -11,7 +11,7 @@
 #include "audio/AudioStream.h"
 #include "audio/FourLanePath.h"
 #include "audio/WavReader.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/FourLanePath.h"
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 
 namespace {
 

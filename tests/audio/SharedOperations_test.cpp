@@ -8,8 +8,8 @@
 #include "audio/ImageSequenceFile.h"
 #include "audio/NamedList.h"
 #include "audio/RiffReader.h"
-#include "base/SdfFormat.h"
-#include "base/SdfNewFile.h"
+#include "base/formats/SdfFormat.h"
+#include "base/formats/SdfNewFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
 #include "audio/record/RecordMixer.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "tests/base/HandBack.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "audio/TimeStretchSource.h"
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/ArchiveTool.h"
+#include "base/files/ArchiveTool.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include "ProcessTestSink.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
-#include "base/Components.h"
-#include "base/TempFiles.h"
+#include "base/system/Components.h"
+#include "base/files/TempFiles.h"
 #include "platform/Thread.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "base/Array.h"
+#include "base/containers/Array.h"
 
 #include <gtest/gtest.h>
 
 #include "FailingAllocator.h"
 #include "InjectedMemoryStatus.h"
-#include "base/RgbArray.h"
+#include "base/containers/RgbArray.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "base/AudioFilterSource.h"
-#include "base/AudioSink.h"
-#include "base/AudioSourceContainers.h"
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioFilterSource.h"
+#include "base/media/AudioSink.h"
+#include "base/media/AudioSourceContainers.h"
+#include "base/media/AudioSourceOps.h"
 
 namespace {
 

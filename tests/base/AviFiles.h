@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/AviWriter.h"
-#include "base/FileStreams.h"
+#include "base/formats/AviWriter.h"
+#include "base/files/FileStreams.h"
 
 inline LBitmapInfoHeader RgbFrames(int width, int height) {
   LBitmapInfoHeader h;

@@ -1,4 +1,4 @@
-#include "base/Blowfish.h"
+#include "base/digests/Blowfish.h"
 
 #include <gtest/gtest.h>
 

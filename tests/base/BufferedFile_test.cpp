@@ -1,4 +1,4 @@
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 
 #include <string>
 #include <vector>

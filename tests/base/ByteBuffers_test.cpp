@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "FailingAllocator.h"
-#include "base/BitReader.h"
-#include "base/ByteBuffer.h"
-#include "base/SmallRecords.h"
+#include "base/bytes/BitReader.h"
+#include "base/bytes/ByteBuffer.h"
+#include "base/text/SmallRecords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 
 #include <cstring>
 

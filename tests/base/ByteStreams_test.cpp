@@ -4,9 +4,9 @@
 
 #include "FileTestSink.h"
 #include "ScratchFolder.h"
-#include "base/FileRetry.h"
-#include "base/FileStreams.h"
-#include "base/MemoryStreams.h"
+#include "base/files/FileRetry.h"
+#include "base/files/FileStreams.h"
+#include "base/bytes/MemoryStreams.h"
 
 namespace {
 

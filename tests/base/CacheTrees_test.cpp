@@ -1,4 +1,4 @@
-#include "base/CacheTrees.h"
+#include "base/containers/CacheTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "RbInvariants.h"
-#include "base/CheckedAlloc.h"
-#include "base/ImageStoreRelease.h"
-#include "base/RedBlackTree.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/ImageStoreRelease.h"
+#include "base/containers/RedBlackTree.h"
 
 namespace {
 

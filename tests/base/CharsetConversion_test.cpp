@@ -1,4 +1,4 @@
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "FailingAllocator.h"
 #include "Utf.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 namespace {
 

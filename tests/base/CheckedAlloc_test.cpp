@@ -1,4 +1,4 @@
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/ConversionThread.h"
+#include "base/threads/ConversionThread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "RecordingSink.h"
 #include "TestThreads.h"
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "platform/Event.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "base/CountedArray.h"
+#include "base/containers/CountedArray.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "FailingAllocator.h"
 #include "InjectedMemoryStatus.h"
-#include "base/OwnedPointer.h"
-#include "base/TextCells.h"
+#include "base/containers/OwnedPointer.h"
+#include "base/text/TextCells.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/CountedFileWriteStream.h"
+#include "base/files/CountedFileWriteStream.h"
 
 #include <gtest/gtest.h>
 

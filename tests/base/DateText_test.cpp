@@ -1,4 +1,4 @@
-#include "base/DateText.h"
+#include "base/text/DateText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "base/Decibels.h"
+#include "base/media/Decibels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "base/SampleConversion.h"
+#include "base/media/SampleConversion.h"
 
 namespace {
 

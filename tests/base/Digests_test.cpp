@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "base/DigestText.h"
-#include "base/Sha1.h"
-#include "base/Sha256.h"
+#include "base/digests/DigestText.h"
+#include "base/digests/Sha1.h"
+#include "base/digests/Sha256.h"
 
 namespace {
 

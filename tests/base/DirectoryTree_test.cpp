@@ -1,4 +1,4 @@
-#include "base/DirectoryTree.h"
+#include "base/files/DirectoryTree.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>

@@ -1,4 +1,4 @@
-#include "base/Escape.h"
+#include "base/text/Escape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/FileCopy.h"
+#include "base/files/FileCopy.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>

@@ -1,4 +1,4 @@
-#include "base/FileFacts.h"
+#include "base/files/FileFacts.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
-#include "base/LockFile.h"
-#include "base/Strings.h"
+#include "base/files/LockFile.h"
+#include "base/text/Strings.h"
 
 namespace {
 

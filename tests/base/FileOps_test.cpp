@@ -1,4 +1,4 @@
-#include "base/FileOps.h"
+#include "base/files/FileOps.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 
 #include "FileTestSink.h"
 #include "ScratchFolder.h"
-#include "base/HandleLineReader.h"
+#include "base/files/HandleLineReader.h"
 #include "platform/FileSystem.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "base/FileRetry.h"
+#include "base/files/FileRetry.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "base/FrameRate.h"
+#include "base/math/FrameRate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The memory-checked work arrays: where the check starts asking the system
 // (by element bytes), what a short system refuses, and that a granted
 // array comes zeroed with its count.
-#include "base/GuardedArrays.h"
+#include "base/containers/GuardedArrays.h"
 
 #include <gtest/gtest.h>
 
 #include "FailingAllocator.h"
 #include "InjectedMemoryStatus.h"
-#include "base/CountedArray.h"
-#include "base/JsonValue.h"
+#include "base/containers/CountedArray.h"
+#include "base/formats/JsonValue.h"
 
 namespace {
 

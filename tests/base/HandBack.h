@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/QueuedNotify.h"
+#include "base/threads/QueuedNotify.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 

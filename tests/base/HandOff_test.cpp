@@ -1,4 +1,4 @@
-#include "base/HandOff.h"
+#include "base/threads/HandOff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/HelperProcess.h"
+#include "base/system/HelperProcess.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include "ProcessTestSink.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
-#include "base/HelperChannel.h"
-#include "base/HelperProtocol.h"
-#include "base/HelperRegistry.h"
+#include "base/system/HelperChannel.h"
+#include "base/system/HelperProtocol.h"
+#include "base/system/HelperRegistry.h"
 #include "platform/Pipe.h"
 #include "platform/Process.h"
 

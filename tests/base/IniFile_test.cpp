@@ -1,4 +1,4 @@
-#include "base/IniFile.h"
+#include "base/files/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/JobQueue.h"
+#include "base/threads/JobQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 
 #include "FailingAllocator.h"
 #include "HandBack.h"
-#include "base/JobKeys.h"
-#include "base/ThreadTable.h"
-#include "base/WorkerCount.h"
-#include "base/WorkerThread.h"
+#include "base/threads/JobKeys.h"
+#include "base/threads/ThreadTable.h"
+#include "base/threads/WorkerCount.h"
+#include "base/threads/WorkerThread.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

@@ -1,4 +1,4 @@
-#include "base/JsonPropertyTree.h"
+#include "base/formats/JsonPropertyTree.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "FailingAllocator.h"
 #include "Utf.h"
-#include "base/JsonPropertyParser.h"
+#include "base/formats/JsonPropertyParser.h"
 
 namespace {
 

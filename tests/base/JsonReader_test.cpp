@@ -1,4 +1,4 @@
-#include "base/JsonReader.h"
+#include "base/formats/JsonReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/JsonWriter.h"
+#include "base/formats/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "base/KeyframeCurve.h"
+#include "base/editing/KeyframeCurve.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "base/LinkedList.h"
+#include "base/containers/LinkedList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/LinkedList.h"
+#include "base/containers/LinkedList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The GIF LZW coder: round trips, the exact code widths, the clear code at a
 // full dictionary, damaged streams, cancellation and the memory check.
-#include "base/LzwCoder.h"
+#include "base/bytes/LzwCoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "InjectedMemoryStatus.h"
 #include "RecordingSink.h"
-#include "base/MemoryWriter.h"
+#include "base/bytes/MemoryWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/Matrix4.h"
+#include "base/math/Matrix4.h"
 
 #include <gtest/gtest.h>
 

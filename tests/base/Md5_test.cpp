@@ -1,6 +1,6 @@
 // MD5: the test suite of RFC 1321, the padding boundaries, and pieces fed in
 // odd sizes agreeing with one update.
-#include "base/Md5.h"
+#include "base/digests/Md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "base/MemoryCheck.h"
+#include "base/containers/MemoryCheck.h"
 
 #include <gtest/gtest.h>
 
 #include "InjectedMemoryStatus.h"
-#include "base/OwnedBuffers.h"
+#include "base/containers/OwnedBuffers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/MemoryWriter.h"
+#include "base/bytes/MemoryWriter.h"
 
 #include <string>
 

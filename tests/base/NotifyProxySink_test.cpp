@@ -1,4 +1,4 @@
-#include "base/NotifyProxySink.h"
+#include "base/threads/NotifyProxySink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/NumberParse.h"
+#include "base/text/NumberParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/OAuthNonce.h"
+#include "base/digests/OAuthNonce.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/OneShotTimer.h"
+#include "base/threads/OneShotTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/OwnedFileHandle.h"
+#include "base/files/OwnedFileHandle.h"
 
 #include <gtest/gtest.h>
 

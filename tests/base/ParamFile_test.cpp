@@ -1,4 +1,4 @@
-#include "base/ParamFile.h"
+#include "base/formats/ParamFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "FailingAllocator.h"
 #include "RbInvariants.h"
-#include "base/CharsetConversion.h"
-#include "base/CheckedAlloc.h"
-#include "base/Format.h"
+#include "base/text/CharsetConversion.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Format.h"
 
 namespace {
 

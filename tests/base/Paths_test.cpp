@@ -1,10 +1,10 @@
-#include "base/Paths.h"
+#include "base/files/Paths.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "base/FileNames.h"
+#include "base/files/FileNames.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "RecordingSink.h"
-#include "base/CheckedAlloc.h"
-#include "base/NotifyProxySink.h"
-#include "base/QueuedNotify.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/threads/NotifyProxySink.h"
+#include "base/threads/QueuedNotify.h"
 
 namespace {
 

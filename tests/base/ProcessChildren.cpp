@@ -14,10 +14,10 @@
 #include "ChildMode.h"
 #include "HelperChildMode.h"
 #include "Utf.h"
-#include "base/CaptureQueries.h"
-#include "base/HelperChannel.h"
-#include "base/HelperRegistry.h"
-#include "base/NamedMutex.h"
+#include "base/editing/CaptureQueries.h"
+#include "base/system/HelperChannel.h"
+#include "base/system/HelperRegistry.h"
+#include "base/system/NamedMutex.h"
 
 namespace {
 

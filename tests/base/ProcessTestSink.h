@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 #include "platform/Event.h"
 
 class ProcessTestSink : public LProgressSink {

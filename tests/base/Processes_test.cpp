@@ -1,4 +1,4 @@
-#include "base/Processes.h"
+#include "base/system/Processes.h"
 
 #include <chrono>
 #include <string>
@@ -11,7 +11,7 @@
 #include "ProcessTestSink.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
-#include "base/ProcessPipes.h"
+#include "base/system/ProcessPipes.h"
 #include "platform/Pipe.h"
 
 namespace {

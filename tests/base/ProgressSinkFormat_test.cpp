@@ -3,8 +3,8 @@
 #include <string>
 
 #include "RecordingSink.h"
-#include "base/Format.h"
-#include "base/ProgressSink.h"
+#include "base/text/Format.h"
+#include "base/threads/ProgressSink.h"
 
 namespace {
 

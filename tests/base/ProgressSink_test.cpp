@@ -1,4 +1,4 @@
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/QueuedNotify.h"
+#include "base/threads/QueuedNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HandBack.h"
-#include "base/QueuedSignal.h"
+#include "base/threads/QueuedSignal.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 

@@ -1,4 +1,4 @@
-#include "base/RBTree.h"
+#include "base/containers/RBTree.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "RbInvariants.h"
-#include "base/CheckedAlloc.h"
-#include "base/ImageStoreRelease.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/media/ImageStoreRelease.h"
 
 namespace {
 

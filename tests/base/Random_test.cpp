@@ -1,4 +1,4 @@
-#include "base/Random.h"
+#include "base/digests/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/Rational.h"
+#include "base/math/Rational.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/RedBlackTree.h"
+#include "base/containers/RedBlackTree.h"
 
 template <typename N>
 int RbBlackHeight(const N* node, const N* parent, std::string* error) {

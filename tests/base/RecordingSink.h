@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ProgressSink.h"
+#include "base/threads/ProgressSink.h"
 
 class RecordingSink : public LProgressSink {
  public:

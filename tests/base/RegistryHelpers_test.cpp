@@ -11,9 +11,9 @@
 
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
-#include "base/RegistryHelpers.h"
-#include "base/SettingsAccess.h"
-#include "base/SettingsKey.h"
+#include "base/system/RegistryHelpers.h"
+#include "base/system/SettingsAccess.h"
+#include "base/system/SettingsKey.h"
 
 namespace {
 

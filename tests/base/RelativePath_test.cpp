@@ -1,4 +1,4 @@
-#include "base/RelativePath.h"
+#include "base/files/RelativePath.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "RiffBytes.h"
 #include "ScratchFolder.h"
 #include "SdfBytes.h"  // Le
-#include "base/ByteOrder.h"
-#include "base/RiffInfo.h"
+#include "base/bytes/ByteOrder.h"
+#include "base/formats/RiffInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/RingBuffer.h"
+#include "base/bytes/RingBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/RunOnWorker.h"
+#include "base/threads/RunOnWorker.h"
 
 #include <gtest/gtest.h>
 

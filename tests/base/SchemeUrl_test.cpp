@@ -1,4 +1,4 @@
-#include "base/SchemeUrl.h"
+#include "base/system/SchemeUrl.h"
 
 #include <string>
 #include <vector>

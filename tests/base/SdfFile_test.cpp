@@ -7,8 +7,8 @@
 
 #include "ScratchFolder.h"
 #include "SdfBytes.h"
-#include "base/SdfNewFile.h"
-#include "base/SdfWriter.h"
+#include "base/formats/SdfNewFile.h"
+#include "base/formats/SdfWriter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ScratchFolder.h"
 #include "SdfBytes.h"
-#include "base/SdfUpdate.h"
+#include "base/formats/SdfUpdate.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "base/FontSpec.h"
-#include "base/PairArray.h"
-#include "base/TimeStamp.h"
-#include "base/ToneTable.h"
-#include "base/UndoHistory.h"
+#include "base/editing/FontSpec.h"
+#include "base/containers/PairArray.h"
+#include "base/system/TimeStamp.h"
+#include "base/media/ToneTable.h"
+#include "base/editing/UndoHistory.h"
 
 namespace {
 

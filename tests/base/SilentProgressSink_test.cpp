@@ -1,4 +1,4 @@
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "base/Statistics.h"
+#include "base/math/Statistics.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "base/CopyUntilChar.h"
-#include "base/RectF.h"
+#include "base/text/CopyUntilChar.h"
+#include "base/math/RectF.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/AnnexB.h"
-#include "base/CommandUse.h"
+#include "base/formats/AnnexB.h"
+#include "base/editing/CommandUse.h"
 #include "platform/CpuFeatures.h"
-#include "base/CsvField.h"
-#include "base/MediaArrays.h"
-#include "base/SharedHolder.h"
-#include "base/SortCompare.h"
+#include "base/text/CsvField.h"
+#include "base/containers/MediaArrays.h"
+#include "base/containers/SharedHolder.h"
+#include "base/containers/SortCompare.h"
 
 namespace {
 

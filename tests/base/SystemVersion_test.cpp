@@ -1,4 +1,4 @@
-#include "base/SystemVersion.h"
+#include "base/system/SystemVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ScratchFolder.h"
-#include "base/DateText.h"
+#include "base/text/DateText.h"
 
 namespace {
 

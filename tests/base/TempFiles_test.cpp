@@ -1,4 +1,4 @@
-#include "base/TempFiles.h"
+#include "base/files/TempFiles.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,9 +13,9 @@
 
 #include "RecordingSink.h"
 #include "ScratchFolder.h"
-#include "base/DataFolders.h"
-#include "base/MappedTempFile.h"
-#include "base/Paths.h"
+#include "base/files/DataFolders.h"
+#include "base/files/MappedTempFile.h"
+#include "base/files/Paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
 

@@ -1,4 +1,4 @@
-#include "base/TextCompare.h"
+#include "base/text/TextCompare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/TextFile.h"
+#include "base/files/TextFile.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "base/ThreadArray.h"
+#include "base/threads/ThreadArray.h"
 
 #include <gtest/gtest.h>
 

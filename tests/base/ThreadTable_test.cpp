@@ -1,4 +1,4 @@
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/Format.h"
+#include "base/text/Format.h"
 #include "platform/Thread.h"
 
 namespace {

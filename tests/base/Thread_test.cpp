@@ -1,4 +1,4 @@
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "TestThreads.h"
-#include "base/SilentProgressSink.h"
-#include "base/ThreadTable.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Event.h"
 #include "platform/MessageQueue.h"
 

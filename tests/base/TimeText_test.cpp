@@ -1,4 +1,4 @@
-#include "base/TimeText.h"
+#include "base/text/TimeText.h"
 
 #include <gtest/gtest.h>
 

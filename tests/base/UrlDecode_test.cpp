@@ -1,4 +1,4 @@
-#include "base/UrlDecode.h"
+#include "base/text/UrlDecode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/Utf16Units.h"
+#include "base/text/Utf16Units.h"
 
 #include <gtest/gtest.h>
 

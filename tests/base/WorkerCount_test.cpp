@@ -1,8 +1,8 @@
-#include "base/WorkerCount.h"
+#include "base/threads/WorkerCount.h"
 
 #include <gtest/gtest.h>
 
-#include "base/GpuFacts.h"
+#include "base/system/GpuFacts.h"
 #include "platform/Processors.h"
 
 namespace {

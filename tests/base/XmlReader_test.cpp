@@ -1,4 +1,4 @@
-#include "base/XmlReader.h"
+#include "base/formats/XmlReader.h"
 
 #include <gtest/gtest.h>
 

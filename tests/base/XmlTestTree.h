@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Utf.h"
-#include "base/XmlReader.h"
+#include "base/formats/XmlReader.h"
 
 struct ParsedXml {
   LXmlElement document;

@@ -1,4 +1,4 @@
-#include "base/XmlWriter.h"
+#include "base/formats/XmlWriter.h"
 
 #include <gtest/gtest.h>
 

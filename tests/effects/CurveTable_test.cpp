@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/LinkedList.h"
+#include "base/containers/LinkedList.h"
 #include "effects/CurveTable.h"
 #include "effects/LevelsCurve.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/CurveRows.h"
 #include "effects/CurveTable.h"
 #include "effects/CurveWorkerPool.h"

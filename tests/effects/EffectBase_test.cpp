@@ -5,7 +5,7 @@
 
 #include "EffectTestSupport.h"
 #include "Utf.h"
-#include "base/AudioSource.h"
+#include "base/media/AudioSource.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "frame/ColorFrameSource.h"

@@ -8,7 +8,7 @@
 #include "Utf.h"
 #include "app/RegistryAccess.h"
 #include "app/Settings.h"
-#include "base/LinkedList.h"
+#include "base/containers/LinkedList.h"
 #include "effects/EffectPresets.h"
 #include "effects/EffectTypes.h"
 

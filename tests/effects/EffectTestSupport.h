@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/KeyframeList.h"
+#include "base/editing/KeyframeList.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectSwitchParam.h"
 #include "effects/RegisterEffects.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/FrameSource.h"
 #include "frame/ImageBuffer.h"
 

@@ -7,7 +7,7 @@
 
 #include "EffectTestSupport.h"
 #include "TestParticles.h"
-#include "base/ParamMap.h"
+#include "base/formats/ParamMap.h"
 #include "effects/EffectTypes.h"
 #include "project/EffectFactory.h"
 

@@ -2,8 +2,8 @@
 // build theirs: the base text, reader and comparison.
 #pragma once
 
-#include "base/CheckedAlloc.h"
-#include "base/ParamMap.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/formats/ParamMap.h"
 #include "effects/ParticleEffectBase.h"
 
 class LTestParticles final : public LParticleEffect {

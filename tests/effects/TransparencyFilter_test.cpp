@@ -2,7 +2,7 @@
 // opacity at the frame's place in the clip; other formats pass unchanged.
 #include <gtest/gtest.h>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectTypes.h"
 #include "effects/TransparencyFilter.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FrontDoubles.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/CentredOnBlackSource.h"
 #include "render/CenterCropSource.h"
 

@@ -14,7 +14,7 @@
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
 #include "app/Settings.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "export/mux/EncodedFileWriter.h"
 #include "export/settings/OutputType.h"
 #include "frame/FrameSource.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "SettingsFixture.h"
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "export/settings/ExportSettings.h"
 #include "export/settings/OutputTables.h"
 #include "export/settings/WindowsMediaRuntime.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/AudioSink.h"
-#include "base/AudioSource.h"
-#include "base/ProgressSink.h"
+#include "base/media/AudioSink.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/ProgressSink.h"
 #include "frame/FrameSink.h"
 #include "frame/FrameSource.h"
 

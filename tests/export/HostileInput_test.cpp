@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SettingsFixture.h"
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "export/jobs/AdtsHeader.h"
 #include "export/jobs/NalConversion.h"
 #include "export/settings/ExportSettings.h"

@@ -10,7 +10,7 @@
 #include "Ffprobe.h"
 #include "FrontDoubles.h"
 #include "ScratchFolder.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/FileExport.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/StillSources.h"

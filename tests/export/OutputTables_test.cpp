@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Utf.h"
-#include "base/Components.h"
-#include "base/SystemVersion.h"
+#include "base/system/Components.h"
+#include "base/system/SystemVersion.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/EncoderParams.h"
 #include "export/settings/ExportComponents.h"

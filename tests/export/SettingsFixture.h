@@ -10,7 +10,7 @@
 #include "ScratchFolder.h"
 #include "Utf.h"
 #include "app/Settings.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 
 class ExportSettingsStore : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "SettingsFixture.h"
-#include "base/ParamFile.h"
+#include "base/formats/ParamFile.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/ExportSettings.h"
 #include "export/settings/PortablePresets.h"

@@ -8,8 +8,8 @@
 
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
-#include "base/CoverPicture.h"
-#include "base/SettingsAccess.h"
+#include "base/media/CoverPicture.h"
+#include "base/system/SettingsAccess.h"
 #include "export/tags/TagFiles.h"
 #include "export/tags/TagSet.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FrontDoubles.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/VideoFitting.h"
 
 namespace {

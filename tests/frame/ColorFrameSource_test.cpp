@@ -6,7 +6,7 @@
 
 #include "FakeGpuBackend.h"
 #include "FrameTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ColorFrameSource.h"
 
 namespace {

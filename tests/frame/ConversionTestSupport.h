@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "base/PixelSizes.h"
+#include "base/media/PixelSizes.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImagePlanes.h"
 #include "platform/CpuFeatures.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/FrameFilter.h"
 #include "frame/NullFrameSource.h"
 

@@ -7,7 +7,7 @@
 
 #include "FailingAllocator.h"
 #include "ImageTestSupport.h"
-#include "base/ImageStoreRelease.h"
+#include "base/media/ImageStoreRelease.h"
 #include "frame/FrameHooks.h"
 #include "frame/ImageBuffer.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/YuvFill.h"
 

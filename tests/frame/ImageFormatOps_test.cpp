@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "frame/DibHeaders.h"
 #include "frame/DisplayAspect.h"
 #include "frame/ImageFormat.h"

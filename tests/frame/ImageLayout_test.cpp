@@ -2,7 +2,7 @@
 // operations of LImageFormat.
 #include <gtest/gtest.h>
 
-#include "base/PixelSizes.h"
+#include "base/media/PixelSizes.h"
 #include "ImageTestSupport.h"
 #include "frame/ImageBuffer.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ConversionTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageRotation.h"
 
 using namespace conversion_test;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GeometryTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/GpuScaleHooks.h"
 #include "frame/ImageScaling.h"
 

@@ -4,7 +4,7 @@
 #include <libyuv.h>
 
 #include "ConversionTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/QuarterTurn.h"
 
 using namespace conversion_test;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ConversionTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/NearestResample.h"
 
 using namespace conversion_test;

@@ -9,8 +9,8 @@
 
 #include "ConversionTestSupport.h"
 #include "FakeGpuBackend.h"
-#include "base/PixelSizes.h"
-#include "base/SilentProgressSink.h"
+#include "base/media/PixelSizes.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/QuarterTurnKernels.h"
 
 using namespace conversion_test;

@@ -4,7 +4,7 @@
 
 #include "FakeAdapters.h"
 #include "Utf.h"
-#include "base/GpuFacts.h"
+#include "base/system/GpuFacts.h"
 #include "gpu/GpuDevice.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "ToolFixtures.h"
-#include "base/TempFiles.h"
+#include "base/files/TempFiles.h"
 #include "platform/Waitable.h"
 
 namespace {

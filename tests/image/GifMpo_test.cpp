@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ImageTestSupport.h"
-#include "base/LzwCoder.h"
+#include "base/bytes/LzwCoder.h"
 
 namespace {
 

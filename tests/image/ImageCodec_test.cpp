@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ImageTestSupport.h"
-#include "base/Components.h"
+#include "base/system/Components.h"
 #include "image/ImageTypeTable.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/CheckedAlloc.h"
-#include "base/MemoryStreams.h"
-#include "base/ProgressSink.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/bytes/MemoryStreams.h"
+#include "base/threads/ProgressSink.h"
+#include "base/text/Strings.h"
 #include "frame/ImageBuffer.h"
 #include "image/ImageCodec.h"
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "ImageTestSupport.h"
-#include "base/BufferedFile.h"
+#include "base/files/BufferedFile.h"
 #include "image/PngExif.h"
 
 namespace {

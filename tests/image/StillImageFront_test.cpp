@@ -5,8 +5,8 @@
 
 #include "ImageTestSupport.h"
 #include "ScratchFolder.h"
-#include "base/CheckedAlloc.h"
-#include "base/Strings.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/text/Strings.h"
 #include "image/still/ImageHeaders.h"
 #include "image/still/ImageMemory.h"
 #include "image/still/StillImageFront.h"

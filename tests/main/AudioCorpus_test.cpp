@@ -20,7 +20,7 @@
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/TempWavPath.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "main/ProgramServices.h"
 #include "media/open/MediaOpen.h"
 #include "project/Project.h"

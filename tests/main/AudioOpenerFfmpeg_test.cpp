@@ -19,7 +19,7 @@
 #include "audio/files/AudioFileOpener.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/files/TempWavPath.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "media/components/ComponentStore.h"
 #include "media/fallback/FfmpegAudioSource.h"
 #include "media/mediafoundation/MfAudioSource.h"

@@ -23,7 +23,7 @@
 #include "ScratchFolder.h"
 #include "app/Settings.h"
 #include "audio/cache/AudioCacheStore.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWorld.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/VideoFormat.h"
 #include "render/RenderHooks.h"
 

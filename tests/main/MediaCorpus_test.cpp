@@ -29,7 +29,7 @@
 #include "Ffprobe.h"
 #include "tests/media/MediaFixtures.h"
 #include "Utf.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/PixelFormat.h"
 #include "main/ProgramServices.h"
 #include "media/open/MediaOpen.h"

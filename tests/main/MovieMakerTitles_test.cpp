@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWorld.h"
-#include "base/XmlElement.h"
-#include "base/XmlReader.h"
+#include "base/formats/XmlElement.h"
+#include "base/formats/XmlReader.h"
 #include "project/clips/BlankClip.h"
 #include "project/clips/TextClip.h"
 #include "project/file/MovieMakerMapping.h"

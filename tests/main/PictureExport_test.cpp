@@ -12,7 +12,7 @@
 
 #include "ProgramExport.h"
 #include "audio/ImageSequenceFile.h"
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "project/clips/ImageClip.h"
 #include "project/clips/ImageSequenceClip.h"
 #include "project/file/ProjectFileWriter.h"

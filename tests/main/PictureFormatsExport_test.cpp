@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramExport.h"
-#include "base/Strings.h"
+#include "base/text/Strings.h"
 #include "project/clips/ImageClip.h"
 #include "project/file/ProjectFileWriter.h"
 

@@ -20,7 +20,7 @@
 #include "ScratchFolder.h"
 #include "app/Settings.h"
 #include "audio/cache/AudioCacheStore.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/NoticeMailbox.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWorld.h"
-#include "base/AudioSource.h"
-#include "base/SilentProgressSink.h"
+#include "base/media/AudioSource.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/front/StillSources.h"
 #include "frame/VideoFormat.h"
 #include "render/RenderHooks.h"

@@ -21,10 +21,10 @@
 #include "app/Settings.h"
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
-#include "base/HelperRegistry.h"
-#include "base/ImageStoreRelease.h"
-#include "base/SilentProgressSink.h"
-#include "base/WorkerProject.h"
+#include "base/system/HelperRegistry.h"
+#include "base/media/ImageStoreRelease.h"
+#include "base/threads/SilentProgressSink.h"
+#include "base/threads/WorkerProject.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/StillSources.h"
 #include "frame/ImageBuffer.h"
@@ -220,7 +220,7 @@ const std::map<std::string, Row>& Seams() {
                 !video->IsNull() && !dynamic_cast<LStillFrameSource*>(video.get()) &&
                 video->format.image.width == kWidth;
        })},
-      {"base/WorkerProject.h SetWorkerProjectFactory", Registered([] {
+      {"base/threads/WorkerProject.h SetWorkerProjectFactory", Registered([] {
          LProject* project = CreateWorkerProject();
          const bool made = project && project->GetCurrentSequence();
          DestroyWorkerProject(project);
@@ -264,7 +264,7 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
-      {"base/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
+      {"base/media/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
          LImageBuffer picture;
          picture.Allocate(LImageFormat(kPixelBgra32, 4, 4));
          ReleaseImageStore(&picture);
@@ -312,12 +312,12 @@ const std::map<std::string, Row>& Seams() {
       {"render/RenderHooks.h SetEffectChainRenderHook", Via("RegisterEffectServices")},
       {"project/clips/FileClip.h RegisterFileClipRecordWriter", Via("RegisterProjectHooks")},
       {"app/diagnostics/DumpRoles.h RegisterCrashHelpers", Via("InstallCrashHandling")},
-      {"base/CheckedAlloc.h SetAllocationFailureHook", Via("RunProcessEntry")},
+      {"base/containers/CheckedAlloc.h SetAllocationFailureHook", Via("RunProcessEntry")},
 
       // Registrations made while the program runs, not at start-up.
-      {"base/ThreadTable.h RegisterThreadName", RunTime("each thread as it starts")},
-      {"base/IniFile.h RegisterIniFile", RunTime("each settings file as it is opened")},
-      {"base/HelperRegistry.h RegisterHelper", RunTime("the helper roles (the crash helpers)")},
+      {"base/threads/ThreadTable.h RegisterThreadName", RunTime("each thread as it starts")},
+      {"base/files/IniFile.h RegisterIniFile", RunTime("each settings file as it is opened")},
+      {"base/system/HelperRegistry.h RegisterHelper", RunTime("the helper roles (the crash helpers)")},
       {"audio/cache/AudioCacheStore.h RegisterAudioCacheListener", RunTime("the windows that show sound")},
       {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
 
@@ -337,7 +337,7 @@ const std::map<std::string, Row>& Seams() {
       {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Waiting("audio effects II (the equaliser stream)")},
       {"audio/effects/BuiltInEffects.h SetVibratoStreamFactory", Waiting("audio effects II (the vibrato stream)")},
       {"audio/effects/Normalize.h SetAudioLevelMeterHook", Waiting("audio IX (the level analysis)")},
-      {"base/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
+      {"base/math/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
   };

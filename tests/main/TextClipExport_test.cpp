@@ -10,7 +10,7 @@
 #include "../export/ExportHelpers.h"
 #include "ProgramExport.h"
 #include "ProgramWorld.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ColorFrameSource.h"
 #include "frame/ImageBuffer.h"
 #include "project/Project.h"

@@ -6,7 +6,7 @@
 
 #include "ProgramExport.h"
 #include "ProgramWorld.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "project/Project.h"
 #include "project/clips/TextClip.h"

@@ -12,8 +12,8 @@
 
 #include "ScratchFolder.h"
 #include "Utf.h"
-#include "base/Components.h"
-#include "base/Strings.h"
+#include "base/system/Components.h"
+#include "base/text/Strings.h"
 
 namespace {
 

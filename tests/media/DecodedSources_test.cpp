@@ -16,7 +16,7 @@
 #include "FrameChecksums.h"
 #include "MediaFixtures.h"
 #include "media/components/ComponentStore.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/PixelFormat.h"
 #include "media/ffmpeg/FfmpegVideoDecoder.h"
 #include "media/matroska/MatroskaReader.h"

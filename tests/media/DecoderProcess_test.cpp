@@ -15,7 +15,7 @@
 #include "MediaFixtures.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
-#include "base/Components.h"
+#include "base/system/Components.h"
 #include "media/components/ComponentStore.h"
 #include "media/mp4/Mp4Reader.h"
 #include "platform/Clock.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Utf.h"
-#include "base/Md5.h"
-#include "base/SilentProgressSink.h"
+#include "base/digests/Md5.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/VideoFrame.h"
 #include "media/components/ComponentStore.h"
 #include "media/ffmpeg/FfmpegBinding.h"

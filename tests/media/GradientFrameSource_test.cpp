@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/VideoFrame.h"
 #include "media/sources/GradientFrameSource.h"
 

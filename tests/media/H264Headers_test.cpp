@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BitWriter.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "media/h264/H264BitReader.h"
 
 namespace {

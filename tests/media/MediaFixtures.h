@@ -14,7 +14,7 @@
 
 #include "Ffprobe.h"
 #include "Utf.h"
-#include "base/Md5.h"
+#include "base/digests/Md5.h"
 #include "frame/VideoFrame.h"
 #include "media/containers/ContainerReader.h"
 

@@ -14,7 +14,7 @@
 
 #include "MediaFixtures.h"
 #include "Utf.h"
-#include "base/Md5.h"
+#include "base/digests/Md5.h"
 #include "frame/VideoFrame.h"
 #include "media/mediafoundation/MfApi.h"
 #include "media/mediafoundation/MfGpuAdmission.h"

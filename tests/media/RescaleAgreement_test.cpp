@@ -8,7 +8,7 @@ extern "C" {
 
 #include <random>
 
-#include "base/Rational.h"
+#include "base/math/Rational.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ProjectDoubles.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "project/sequence/EnvelopeCorrelation.h"
 
 namespace {

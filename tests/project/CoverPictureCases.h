@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
-#include "base/CoverPicture.h"
+#include "base/media/CoverPicture.h"
 
 struct CoverPictureCase {
   const char* name;

@@ -11,7 +11,7 @@
 #include "ProjectDoubles.h"
 #include "RenderDoubles.h"
 #include "ScratchFolder.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include "project/ProjectHooks.h"
 #include "project/clips/ImageClip.h"
 #include "project/file/ProjectFileWriter.h"

@@ -11,7 +11,7 @@
 
 #include "ProjectDoubles.h"
 #include "ScratchFolder.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "project/clips/ImageSequenceClip.h"
 
 namespace {

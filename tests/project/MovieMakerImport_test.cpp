@@ -8,8 +8,8 @@
 
 #include "ProjectLoadDoubles.h"
 #include "ScratchFolder.h"
-#include "base/XmlElement.h"
-#include "base/XmlReader.h"
+#include "base/formats/XmlElement.h"
+#include "base/formats/XmlReader.h"
 #include "project/Project.h"
 #include "project/VolumeLevels.h"
 #include "project/file/MovieMakerMapping.h"

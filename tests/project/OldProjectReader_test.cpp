@@ -8,7 +8,7 @@
 
 #include "ProjectLoadDoubles.h"
 #include "ScratchFolder.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include "project/Project.h"
 #include "project/sequence/Transition.h"
 

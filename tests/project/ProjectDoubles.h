@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "frame/ImageBuffer.h"
-#include "base/AudioFilterSource.h"
-#include "base/CheckedAlloc.h"
+#include "base/media/AudioFilterSource.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/ClipAudioServices.h"
 #include "project/ClipServices.h"
 #include "project/ClipSwitches.h"

@@ -12,7 +12,7 @@
 
 #include "ProjectLoadDoubles.h"
 #include "ScratchFolder.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include "project/Handles.h"
 #include "project/Project.h"
 #include "project/file/ProjectFileReader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ProjectLoadDoubles.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include "project/ExportConfig.h"
 #include "project/Handles.h"
 #include "project/Project.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ProjectDoubles.h"
-#include "base/CharsetConversion.h"
-#include "base/ProgressSink.h"
+#include "base/text/CharsetConversion.h"
+#include "base/threads/ProgressSink.h"
 #include "project/ModelLoadServices.h"
 #include "project/file/ProjectFileReader.h"
 #include "project/file/ProjectLoadServices.h"

@@ -10,7 +10,7 @@
 
 #include "ProjectLoadDoubles.h"
 #include "ScratchFolder.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include "project/Project.h"
 #include "project/file/OldProjectReader.h"
 #include "project/file/ProjectFileWriter.h"

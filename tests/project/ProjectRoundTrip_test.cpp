@@ -9,7 +9,7 @@
 
 #include "RoundTripFixture.h"
 #include "ScratchFolder.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include "project/clips/ClipBookmark.h"
 
 namespace {

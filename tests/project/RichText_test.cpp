@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RichTextRuns.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 
 namespace {

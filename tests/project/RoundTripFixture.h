@@ -12,7 +12,7 @@
 
 #include "ProjectLoadDoubles.h"
 #include "ScratchFolder.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "project/Project.h"
 #include "project/file/OldProjectReader.h"
 #include "project/file/ProjectFileWriter.h"

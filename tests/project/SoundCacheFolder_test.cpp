@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "ScratchFolder.h"
-#include "base/CharsetConversion.h"
-#include "base/SettingsAccess.h"
-#include "base/TempFiles.h"
+#include "base/text/CharsetConversion.h"
+#include "base/system/SettingsAccess.h"
+#include "base/files/TempFiles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ProjectDoubles.h"
-#include "base/CharsetConversion.h"
+#include "base/text/CharsetConversion.h"
 #include <cstring>
 
 namespace {

@@ -11,7 +11,7 @@
 #include "RichTextRuns.h"
 #include "ScopedKeyStore.h"
 #include "app/Settings.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "project/ClipSwitches.h"
 #include "project/clips/TextClip.h"
 #include "project/clips/TextClipDefaults.h"

@@ -10,7 +10,7 @@
 
 #include "RenderTestSources.h"
 #include "ScratchFolder.h"
-#include "base/ThreadTable.h"
+#include "base/threads/ThreadTable.h"
 #include "platform/Thread.h"
 #include "render/VideoCache.h"
 #include "render/VideoCacheWriter.h"

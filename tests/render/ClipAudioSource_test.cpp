@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/AudioStream.h"
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 #include "project/AudioInfo.h"
 #include "ClipAudioServicesDouble.h"
 #include "project/clips/EffectChain.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
-#include "base/FileStreams.h"
-#include "base/SilentProgressSink.h"
+#include "base/files/FileStreams.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageFileType.h"
 #include "image/ImageCodec.h"
 #include "render/FrameImageFile.h"

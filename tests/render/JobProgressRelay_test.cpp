@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "platform/Event.h"
 #include "tests/base/HandBack.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/Thread.h"
+#include "base/threads/Thread.h"
 #include "frame/FrameSink.h"
 #include "frame/FrameSource.h"
 #include "render/RenderSource.h"

@@ -18,7 +18,7 @@
 #include "ScratchFolder.h"
 #include "Utf.h"
 #include "audio/SoundBackEnd.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "media/components/ComponentStore.h"
 #include "media/ffmpeg/FfmpegOpen.h"
 #include "platform/NullPcmOutput.h"

@@ -10,7 +10,7 @@
 #include "ScopedKeyStore.h"
 #include "tests/audio/MemoryStreams.h"
 #include "audio/SoundBackEnd.h"
-#include "base/SettingsAccess.h"
+#include "base/system/SettingsAccess.h"
 #include "platform/NullPcmOutput.h"
 #include "render/preview/AudioPreviewPlayer.h"
 #include "render/preview/PreviewPlayer.h"

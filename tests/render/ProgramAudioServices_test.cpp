@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "audio/cache/AudioCacheDecode.h"
-#include "base/CheckedAlloc.h"
-#include "base/Components.h"
+#include "base/containers/CheckedAlloc.h"
+#include "base/system/Components.h"
 #include "media/components/ComponentStore.h"
 #include "project/AudioInfo.h"
 #include "project/Project.h"

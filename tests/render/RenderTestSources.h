@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/FrameSink.h"
 #include "frame/FrameSource.h"
 #include "frame/ImageBuffer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/AudioStream.h"
-#include "base/AudioSourceOps.h"
+#include "base/media/AudioSourceOps.h"
 #include "ClipAudioServicesDouble.h"
 #include "project/Project.h"
 #include "project/clips/SoundClip.h"
@@ -19,7 +19,7 @@
 #include "render/audio/ClipAudioSource.h"
 #include "render/audio/TrackAudioSource.h"
 #include "audio/WavWriter.h"
-#include "base/AudioSink.h"
+#include "base/media/AudioSink.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/audio/MemoryStreams.h"
 

@@ -10,7 +10,7 @@
 
 #include "../project/ProjectDoubles.h"
 #include "app/Settings.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "project/Project.h"
 #include "project/sequence/Sequence.h"

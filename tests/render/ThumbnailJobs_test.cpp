@@ -10,8 +10,8 @@
 #include "InjectedMemoryStatus.h"
 #include "ScratchFolder.h"
 #include "SequenceRenderDoubles.h"
-#include "base/JobKeys.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/JobKeys.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

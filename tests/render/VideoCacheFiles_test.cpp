@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "CacheTestSupport.h"
-#include "base/ByteOrder.h"
+#include "base/bytes/ByteOrder.h"
 #include "render/VideoCacheFiles.h"
 #include "render/VideoCacheReader.h"
 

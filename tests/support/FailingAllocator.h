@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 
 class FailingAllocator {
  public:

@@ -12,7 +12,7 @@
 
 #include "ChildMode.h"
 #include "Utf.h"
-#include "base/HelperRegistry.h"
+#include "base/system/HelperRegistry.h"
 
 // Returns when the process was not started as a helper.
 inline void RunHelperModeIfAsked(void (*registerHelpers)()) {

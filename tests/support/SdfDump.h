@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/BufferedFile.h"
-#include "base/SdfReader.h"
-#include "base/Strings.h"
+#include "base/files/BufferedFile.h"
+#include "base/formats/SdfReader.h"
+#include "base/text/Strings.h"
 
 // "tag:type=value" per chunk, containers as "tag{...}", raw chunks by size;
 // "!" ends the dump when the reader fails on the way.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "RichTextRuns.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "project/clips/RichText.h"
 #include "text/PictureHex.h"

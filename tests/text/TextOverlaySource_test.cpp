@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ColorFrameSource.h"
 #include "frame/ImageBuffer.h"
 #include "text/TextOverlaySource.h"

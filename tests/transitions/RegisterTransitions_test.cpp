@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TransitionTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "render/RenderHooks.h"
 #include "transitions/RegisterTransitions.h"
 #include "transitions/TransitionSource.h"

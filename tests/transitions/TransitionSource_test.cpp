@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TransitionTestSupport.h"
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "transitions/TransitionSource.h"
 #include "transitions/TransitionTypes.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/FontSpec.h"
+#include "base/editing/FontSpec.h"
 #include "frame/ColorAlpha.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiPlus.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/Utf16Units.h"
+#include "base/text/Utf16Units.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/draw/FontEditing.h"
 

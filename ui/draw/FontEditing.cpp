@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/NumberText.h"
+#include "base/text/NumberText.h"
 #include "platform/gdi/Fonts.h"
 
 namespace {

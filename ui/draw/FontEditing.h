@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/FontSpec.h"
+#include "base/editing/FontSpec.h"
 #include "platform/gdi/Gdi.h"
 
 // Replaces *font (the old one deleted): 11 pixels, or the size rounded

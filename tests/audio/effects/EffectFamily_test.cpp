@@ -11,8 +11,8 @@
 #include "audio/effects/BuiltInEffects.h"
 #include "audio/effects/EqPointList.h"
 #include "audio/effects/Normalize.h"
-#include "base/AudioSourceOps.h"
-#include "base/SilentProgressSink.h"
+#include "base/media/AudioSourceOps.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "audio/WavWriter.h"
 #include "audio/effects/Normalize.h"
 #include "audio/effects/PanWeighting.h"
-#include "base/AudioSink.h"
-#include "base/SilentProgressSink.h"
+#include "base/media/AudioSink.h"
+#include "base/threads/SilentProgressSink.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "ScratchFolder.h"
 #include "audio/effects/BuiltInEffects.h"
 #include "audio/effects/PluginTypes.h"
-#include "base/BufferedFile.h"
-#include "base/SdfReader.h"
-#include "base/SdfWriter.h"
-#include "base/SettingsAccess.h"
+#include "base/files/BufferedFile.h"
+#include "base/formats/SdfReader.h"
+#include "base/formats/SdfWriter.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.h"
-#include "base/CheckedAlloc.h"
+#include "base/containers/CheckedAlloc.h"
 #include "effects/BoxGaussianBlur.h"
 #include "effects/kernels/AlphaFeather.h"
 #include "effects/kernels/IteratedBlur.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/SilentProgressSink.h"
+#include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 
 namespace kernel_test {

@@ -1,5 +1,0 @@
-#include "base/QueuedJob.h"
-
-#include "base/JobKeys.h"
-
-LQueuedJob::~LQueuedJob() { delete queuedKey; }
