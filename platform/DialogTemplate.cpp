@@ -221,3 +221,32 @@ std::vector<uint8_t> PlatformCompileDialogTable(const LDialogTable& table) {
   }
   return out.bytes;
 }
+
+bool PlatformSetDialogTemplateFont(std::vector<uint8_t>* bytes, uint16_t pointSize, const char16_t* face) {
+  LDialogTemplateInfo info;
+  if (!bytes || !PlatformParseDialogTemplate(bytes->data(), bytes->size(), &info)) return false;
+  // Where the old font block ends and the first item starts.
+  size_t fontEnd = info.fontOffset;
+  if (info.style & DS_SETFONT) fontEnd += (info.extended ? 6 : 2) + 2 * (info.face.size() + 1);
+  size_t itemsStart = info.items.empty() ? info.size : (fontEnd + 3) / 4 * 4;
+  LTemplateWriter font;
+  font.Word(pointSize);
+  if (info.extended) {
+    bool had = (info.style & DS_SETFONT) != 0;
+    font.Word(had ? info.weight : 0);
+    font.Byte(had ? info.italic : 0);
+    font.Byte(had ? info.charSet : 1);
+  }
+  font.String(face);
+  std::vector<uint8_t> out(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(info.fontOffset));
+  out.insert(out.end(), font.bytes.begin(), font.bytes.end());
+  if (!info.items.empty()) {
+    while (out.size() % 4) out.push_back(0);
+    out.insert(out.end(), bytes->begin() + static_cast<std::ptrdiff_t>(itemsStart),
+               bytes->begin() + static_cast<std::ptrdiff_t>(info.size));
+  }
+  size_t styleAt = info.extended ? 12 : 0;
+  out[styleAt] = static_cast<uint8_t>(out[styleAt] | DS_SETFONT);
+  *bytes = std::move(out);
+  return true;
+}

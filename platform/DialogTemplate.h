@@ -95,3 +95,10 @@ inline constexpr uint16_t kDialogPointSize = 8;
 
 // The DLGTEMPLATEEX bytes of the table (DS_SETFONT added).
 std::vector<uint8_t> PlatformCompileDialogTable(const LDialogTable& table);
+
+// Rewrites the template's font block to the face at the point size (adding
+// DS_SETFONT); the items move to the new block's end. An extended template
+// keeps its weight, italic and character set (a new block gets normal
+// weight, upright, the default set). False, with the bytes unchanged, for a
+// template that does not parse.
+bool PlatformSetDialogTemplateFont(std::vector<uint8_t>* bytes, uint16_t pointSize, const char16_t* face);

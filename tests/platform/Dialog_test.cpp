@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchFolder.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -323,8 +325,8 @@ TEST_F(Dialogs, ASmallDialogPaintsItsFaceAndControls) {
   PlatformUpdateWindow(d);
   for (PlatformWindow c = PlatformGetWindow(d, GW_CHILD); c; c = PlatformGetWindow(c, GW_HWNDNEXT))
     PlatformUpdateWindow(c);
-  const std::string path = ::testing::TempDir() + "dialog-screenshot.png";
-  EXPECT_TRUE(PlatformSaveWindowScreenshot(d, path.c_str()));
+  ScratchFolder folder;
+  EXPECT_TRUE(PlatformSaveWindowScreenshot(d, folder.Native("dialog.png").c_str()));
   int32_t w = 0, h = 0;
   ASSERT_TRUE(PlatformWindowSurfaceSize(d, &w, &h));
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
