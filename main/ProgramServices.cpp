@@ -1,5 +1,7 @@
 #include "main/ProgramServices.h"
 
+#include <cstdlib>
+
 #include "app/LogFile.h"
 #include "app/ProgramEntryHooks.h"
 #include "app/diagnostics/CrashHandling.h"
@@ -22,6 +24,7 @@
 #include "render/audio/ProgramAudioServices.h"
 #include "text/RichTextCodec.h"
 #include "transitions/RegisterTransitions.h"
+#include "ui/res/DialogResources.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -49,4 +52,6 @@ void RegisterProgramServices() {
   RegisterProgramMediaProbe();
   RegisterProgramMediaSources();
   RegisterProgramClipServices();
+  // Two dialogs declared with one id would show the wrong window later.
+  if (!RegisterUiDialogs()) std::exit(1);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Resources.h"
+
 namespace {
 
 // A bounded reader over the template's bytes: every read past the end
@@ -248,5 +250,15 @@ bool PlatformSetDialogTemplateFont(std::vector<uint8_t>* bytes, uint16_t pointSi
   size_t styleAt = info.extended ? 12 : 0;
   out[styleAt] = static_cast<uint8_t>(out[styleAt] | DS_SETFONT);
   *bytes = std::move(out);
+  return true;
+}
+
+bool PlatformAddDialogTables(const LDialogTable* tables, int32_t count, int32_t* clash) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (!PlatformAddResource(RT_DIALOG, tables[i].id, PlatformCompileDialogTable(tables[i]))) {
+      if (clash) *clash = tables[i].id;
+      return false;
+    }
+  }
   return true;
 }

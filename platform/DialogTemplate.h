@@ -102,3 +102,7 @@ std::vector<uint8_t> PlatformCompileDialogTable(const LDialogTable& table);
 // weight, upright, the default set). False, with the bytes unchanged, for a
 // template that does not parse.
 bool PlatformSetDialogTemplateFont(std::vector<uint8_t>* bytes, uint16_t pointSize, const char16_t* face);
+
+// Compiles each table and adds it as the (RT_DIALOG, id) resource; false
+// when an id is taken (by another table or before), naming it in *clash.
+bool PlatformAddDialogTables(const LDialogTable* tables, int32_t count, int32_t* clash);

@@ -102,7 +102,7 @@ inline int64_t LabelProc(PlatformWindow w, uint32_t m, uint64_t wp, int64_t lp) 
 }
 
 // Registers the classes once for the process.
-inline void RegisterTestControls() {
+inline void EnsureTestControls() {
   static const bool once = [] {
     const struct {
       const char16_t* name;

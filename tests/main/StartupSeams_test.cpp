@@ -40,6 +40,8 @@
 #include "render/ProgramMediaImport.h"
 #include "render/RenderHooks.h"
 #include "render/RenderNodeFactory.h"
+#include "platform/Resources.h"
+#include "ui/res/DialogResources.h"
 
 namespace {
 
@@ -269,6 +271,10 @@ const std::map<std::string, Row>& Seams() {
                 back.text.Equals(u"abc");
        })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
+      {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
+         return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
+                PlatformFindResource(RT_MENU, 1, nullptr, nullptr);
+       })},
 
       // Seams with no way to ask: the registrar main() calls fills them.
       {"app/ProcessEntry.h SetEntryHooks", Via("RegisterProgramEntryHooks")},

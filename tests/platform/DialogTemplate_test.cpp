@@ -105,7 +105,7 @@ TEST(DialogTemplates, ATemplateCutShortAnywhereIsRefusedWithoutReadingPastIt) {
 }
 
 TEST(DialogTemplates, AFontRewrittenTemplateMakesTheSameControlsAtTheSamePlaces) {
-  dialog_test::RegisterTestControls();
+  dialog_test::EnsureTestControls();
   const LDialogTableItem items[] = {
       {dialog_test::kEdit, 10, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 7, 7, 100, 12},
       {dialog_test::kButton, IDOK, u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 60, 25, 50, 14}};

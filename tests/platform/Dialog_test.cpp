@@ -99,7 +99,7 @@ void Press(std::vector<uint32_t> chord) {
 
 class Dialogs : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterTestControls(); }
+  void SetUp() override { EnsureTestControls(); }
   void TearDown() override {
     for (PlatformWindow w : made) PlatformDestroyWindow(w);
     LWindowMessage m;
