@@ -9,6 +9,8 @@
 #include "ProgramWorld.h"
 #include "platform/Dialog.h"
 #include "platform/Resources.h"
+#include "ui/dark/DialogTemplates.h"
+#include "ui/window/WindowBase.h"
 
 namespace {
 
@@ -61,6 +63,23 @@ TEST(DialogResources, EveryRegisteredDialogIsWellFormed) {
   EXPECT_EQ(main.menuOrdinal, 1);
   EXPECT_EQ(main.title, u"Roduvido Video Editor");
   EXPECT_TRUE(main.items.empty());
+}
+
+TEST(DialogResources, TheMainDialogIsMadeFromResourceOneWithTheTemplateFont) {
+  program_test::World();
+  LWindow main;
+  PlatformWindow w = CreateMainDialogFromResource(&main);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(main.hwnd, w);
+  char16_t title[64];
+  PlatformGetWindowText(w, title, 64);
+  EXPECT_EQ(std::u16string(title), u"Roduvido Video Editor");
+  EXPECT_EQ(static_cast<uint32_t>(PlatformGetWindowLong(w, GWL_STYLE)), 0x82CF084Cu & ~WS_VISIBLE);
+  LRect r{0, 0, 4, 8};
+  PlatformMapDialogRect(w, &r);
+  EXPECT_EQ(r.right, 6);
+  EXPECT_EQ(r.bottom, 13);
+  PlatformDestroyWindow(w);
 }
 
 TEST(DialogResources, ASecondDialogWithATakenIdIsRefused) {
