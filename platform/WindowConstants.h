@@ -190,6 +190,21 @@ inline constexpr int64_t HTTRANSPARENT = -1;
 inline constexpr int64_t HTNOWHERE = 0;
 inline constexpr int64_t HTCLIENT = 1;
 inline constexpr int64_t HTCAPTION = 2;
+inline constexpr int64_t HTSYSMENU = 3;
+inline constexpr int64_t HTMENU = 5;
+inline constexpr int64_t HTMINBUTTON = 8;
+inline constexpr int64_t HTMAXBUTTON = 9;
+inline constexpr int64_t HTLEFT = 10;
+inline constexpr int64_t HTRIGHT = 11;
+inline constexpr int64_t HTTOP = 12;
+inline constexpr int64_t HTTOPLEFT = 13;
+inline constexpr int64_t HTTOPRIGHT = 14;
+inline constexpr int64_t HTBOTTOM = 15;
+inline constexpr int64_t HTBOTTOMLEFT = 16;
+inline constexpr int64_t HTBOTTOMRIGHT = 17;
+inline constexpr int64_t HTBORDER = 18;
+inline constexpr int64_t HTCLOSE = 20;
+inline constexpr int64_t HTHELP = 21;
 
 // Hooks.
 inline constexpr int32_t WH_CALLWNDPROC = 4;

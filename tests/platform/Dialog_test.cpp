@@ -13,6 +13,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/DialogTestControls.h"
+#include "platform/testing/WindowRecorder.h"
 
 namespace {
 
@@ -99,14 +100,27 @@ void Press(std::vector<uint32_t> chord) {
 
 class Dialogs : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureTestControls(); }
+  void SetUp() override {
+    EnsureTestControls();
+    for (uint32_t vk : kModifiers) toggled.push_back(PlatformGetKeyState(vk) & 1);
+  }
   void TearDown() override {
     for (PlatformWindow w : made) PlatformDestroyWindow(w);
     LWindowMessage m;
     while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
     }
+    // The keys' toggle states go back to how the test found them, for the
+    // tests after it on this thread.
+    for (size_t i = 0; i < kModifiers.size(); ++i) {
+      if ((PlatformGetKeyState(kModifiers[i]) & 1) == toggled[i]) continue;
+      Press({kModifiers[i]});
+      while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
+      }
+    }
     currentLog = nullptr;
   }
+  const std::vector<uint32_t> kModifiers = {VK_SHIFT, VK_CONTROL, VK_MENU};
+  std::vector<int> toggled;
   PlatformWindow Make(const LDialogTable& table, LDialogLog* log, PlatformWindow owner = 0) {
     std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
     PlatformWindow d = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), owner, &RecordingProc,
@@ -213,8 +227,9 @@ TEST_F(Dialogs, DefaultProcessingAnswersFromTheResultLongAndClosingCancels) {
 TEST_F(Dialogs, FocusComesBackToTheControlThatHadItWhenTheDialogIsActivatedAgain) {
   LDialogLog log;
   PlatformWindow d = Make(SixControlTable(), &log);
-  PlatformWindow other = PlatformCreateWindow(0, kDialogClassName, u"", WS_POPUP | WS_VISIBLE, 300, 300, 50, 50,
-                                              0, 0, nullptr);
+  LWindowRecorder recorder;
+  PlatformWindow other = recorder.Create(WS_POPUP | WS_VISIBLE, 300, 300, 50, 50);
+  ASSERT_NE(other, 0u);
   made.push_back(other);
   PlatformSetFocus(PlatformGetDlgItem(d, IDCANCEL));
   PlatformSetActiveWindow(other);
@@ -224,8 +239,9 @@ TEST_F(Dialogs, FocusComesBackToTheControlThatHadItWhenTheDialogIsActivatedAgain
 
 TEST_F(Dialogs, AModalDialogDisablesItsOwnerUntilScriptedInputEndsIt) {
   PlatformStartVirtualTime();
-  PlatformWindow owner = PlatformCreateWindow(0, kDialogClassName, u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                              100, 100, 600, 400, 0, 0, nullptr);
+  LWindowRecorder recorder;
+  PlatformWindow owner = recorder.Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400);
+  ASSERT_NE(owner, 0u);
   made.push_back(owner);
   struct LCase {
     const char* how;
