@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/Menu.h"
 #include "platform/Window.h"
 
 class LWindowBase;
@@ -50,7 +51,6 @@ inline constexpr uint32_t kFirstShow = WM_APP + 0x6B;
 inline constexpr uint32_t kMenuPopupShown = WM_APP + 0x6C;
 inline constexpr int32_t IDHELP = 9;
 inline constexpr uint32_t WM_HELP = 0x0053;
-inline constexpr uint32_t WM_INITMENUPOPUP = 0x0117;
 inline constexpr uint32_t WM_CTLCOLORBTN = 0x0135;
 inline constexpr uint32_t WM_CTLCOLORDLG = 0x0136;
 inline constexpr uint32_t WM_SIZING = 0x0214;
