@@ -50,14 +50,7 @@ bool WithState(PlatformWindow dialog, F f) {
 
 void EnsureDialogClass() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    LWindowClass c;
-    c.name = kDialogClassName;
-    c.proc = &PlatformDefDlgProc;
-    c.windowExtra = DLGWINDOWEXTRA;
-    c.background = PlatformGetSysColor(COLOR_BTNFACE);
-    PlatformRegisterClass(c);
-  });
+  std::call_once(once, [] { PlatformRegisterDialogClass(kDialogClassName, 0); });
 }
 
 int32_t MulDivRound(int32_t value, int32_t numerator, int32_t denominator) {
@@ -276,6 +269,16 @@ PlatformWindow CreateDialogFromInfo(const LDialogTemplateInfo& info, PlatformWin
 }
 
 }  // namespace
+
+bool PlatformRegisterDialogClass(const char16_t* name, uint32_t classStyle) {
+  LWindowClass c;
+  c.name = name;
+  c.proc = &PlatformDefDlgProc;
+  c.style = classStyle;
+  c.windowExtra = DLGWINDOWEXTRA;
+  c.background = PlatformGetSysColor(COLOR_BTNFACE);
+  return PlatformRegisterClass(c) != 0;
+}
 
 int64_t PlatformDefDlgProc(PlatformWindow dialog, uint32_t message, uint64_t wparam, int64_t lparam) {
   if (message == WM_NCDESTROY) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/DialogTemplate.h"
 #include "platform/Window.h"
@@ -109,6 +110,17 @@ PlatformWindow PlatformGetNextDlgTabItem(PlatformWindow dialog, PlatformWindow f
 // The next (or previous) visible, enabled control of from's group (a group
 // starts at a WS_GROUP control), wrapping within it.
 PlatformWindow PlatformGetNextDlgGroupItem(PlatformWindow dialog, PlatformWindow from, bool previous);
+
+// Registers a class that works as the dialog class does (its default
+// procedure, extra bytes and face colour) under another name and class
+// style; false when the name is taken.
+bool PlatformRegisterDialogClass(const char16_t* name, uint32_t classStyle);
+
+// The "&x" letter of a control's or menu item's text, letters in capitals;
+// 0 for none ("&&" is an ampersand).
+char16_t PlatformMnemonicOf(const std::u16string& text);
+// The text as shown: "&x" shows x, "&&" one ampersand.
+std::u16string PlatformShownText(const std::u16string& text);
 
 // The keyboard interface: for a message to the dialog or one of its
 // controls, handles Tab, arrows, Enter, Esc and mnemonics as the focused

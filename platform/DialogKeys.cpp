@@ -42,19 +42,10 @@ void Command(PlatformWindow dialog, int32_t id) {
 
 char16_t Folded(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-// The "&x" letter of the control's text, 0 for none ("&&" is an ampersand).
 char16_t MnemonicOf(PlatformWindow control) {
   char16_t text[256];
   int32_t n = PlatformGetWindowText(control, text, 256);
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    if (text[i] != u'&') continue;
-    if (text[i + 1] == u'&') {
-      ++i;
-      continue;
-    }
-    return Folded(text[i + 1]);
-  }
-  return 0;
+  return PlatformMnemonicOf(std::u16string(text, static_cast<size_t>(n)));
 }
 
 // Acts on the control whose mnemonic is the character, searching on from
@@ -132,6 +123,27 @@ bool Key(PlatformWindow dialog, const LWindowMessage& m) {
 }
 
 }  // namespace
+
+char16_t PlatformMnemonicOf(const std::u16string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    return Folded(text[i + 1]);
+  }
+  return 0;
+}
+
+std::u16string PlatformShownText(const std::u16string& text) {
+  std::u16string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    shown.push_back(text[i]);
+  }
+  return shown;
+}
 
 PlatformWindow PlatformGetNextDlgTabItem(PlatformWindow dialog, PlatformWindow from, bool previous) {
   std::vector<PlatformWindow> controls;

@@ -79,19 +79,6 @@ std::u16string Column(const std::u16string& text) {
   return tab == std::u16string::npos ? std::u16string() : text.substr(tab + 1);
 }
 
-char16_t MnemonicOf(const std::u16string& label) {
-  for (size_t i = 0; i + 1 < label.size(); ++i) {
-    if (label[i] != u'&') continue;
-    if (label[i + 1] == u'&') {
-      ++i;
-      continue;
-    }
-    char16_t c = label[i + 1];
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-  }
-  return 0;
-}
-
 PlatformGdiObject MenuFont() {
   LLogFont lf;
   lf.height = -12;
@@ -101,11 +88,7 @@ PlatformGdiObject MenuFont() {
 }
 
 int32_t TextWidth(PlatformDc dc, const std::u16string& text) {
-  std::u16string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) ++i;
-    shown.push_back(text[i]);
-  }
+  std::u16string shown = PlatformShownText(text);
   LSize size{};
   PlatformGetTextExtentPoint(dc, shown.c_str(), static_cast<int32_t>(shown.size()), &size);
   return size.cx;
@@ -351,7 +334,7 @@ void Character(char16_t c) {
   LMenuLevel& level = tracking->levels[depth];
   const char16_t wanted = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
   for (size_t i = 0; i < level.items.size(); ++i) {
-    if (Selectable(level.items[i]) && MnemonicOf(Label(level.items[i].text)) == wanted) {
+    if (Selectable(level.items[i]) && PlatformMnemonicOf(Label(level.items[i].text)) == wanted) {
       SetHighlight(level, static_cast<int32_t>(i));
       Activate(depth, static_cast<int32_t>(i), true);
       return;

@@ -8,7 +8,6 @@
 #include "platform/Dialog.h"
 #include "platform/Monitors.h"
 #include "platform/Resources.h"
-#include "platform/SystemMetrics.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -35,15 +34,7 @@ void Text(std::vector<uint8_t>* out, const char16_t* s) {
 
 void EnsureDropShadowClass() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    LWindowClass c;
-    c.name = kDropShadowClassName;
-    c.proc = &PlatformDefDlgProc;
-    c.style = kDropShadowStyle;
-    c.windowExtra = DLGWINDOWEXTRA;
-    c.background = PlatformGetSysColor(COLOR_BTNFACE);
-    PlatformRegisterClass(c);
-  });
+  std::call_once(once, [] { PlatformRegisterDialogClass(kDropShadowClassName, kDropShadowStyle); });
 }
 
 int64_t RunModal(const std::vector<uint8_t>& bytes, PlatformWindow owner, LWindowBase* window) {

@@ -79,12 +79,7 @@ int32_t DialogItemTextWidth(LWindowBase* window, int32_t id) {
   if (!control) return 0;
   char16_t text[kDialogItemTextSize];
   int32_t n = PlatformGetWindowText(control, text, kDialogItemTextSize);
-  std::u16string shown;
-  for (int32_t i = 0; i < n; ++i) {
-    // "&x" shows x underlined, "&&" one ampersand.
-    if (text[i] == u'&' && i + 1 < n) ++i;
-    shown.push_back(text[i]);
-  }
+  std::u16string shown = PlatformShownText(std::u16string(text, static_cast<size_t>(n)));
   PlatformDc dc = PlatformCreateDisplayDc();
   if (!dc) return 0;
   auto font = static_cast<PlatformGdiObject>(PlatformSendMessage(control, WM_GETFONT, 0, 0));
