@@ -20,6 +20,8 @@ int32_t PointY(int64_t lparam) { return static_cast<int16_t>((lparam >> 16) & 0x
 }  // namespace
 
 int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) {
+  int64_t framed = 0;
+  if (PlatformFrameDefault(window, message, wparam, lparam, &framed)) return framed;
   switch (message) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const LCreateStruct*>(lparam);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/Dialog.h"
+#include "platform/Monitors.h"
+#include "platform/WindowInput.h"
 #include "platform/WindowInternal.h"
 #include "platform/WindowPaint.h"
 #include "platform/gdi/Gdi.h"
@@ -150,4 +152,155 @@ void PlatformPaintClassicFrame(PlatformWindow window) {
   }
   (void)w;
   PlatformReleaseWindowContext(cr);
+}
+
+namespace {
+
+// The caption button pressed and not yet released, per thread.
+thread_local int64_t pressedButton = HTNOWHERE;
+
+// Moves (edge 0) or sizes (a WMSZ_ edge) the window with the mouse until
+// the button is released; Esc puts it back.
+void MoveSizeLoop(PlatformWindow window, uint64_t edge) {
+  LRect start;
+  LPoint from;
+  if (!PlatformGetWindowRect(window, &start) || !PlatformGetCursorPos(&from)) return;
+  LPlatformMinMaxInfo limits;
+  LRect screen = PlatformVirtualScreen();
+  limits.maxSize = limits.maxTrackSize = {screen.Width(), screen.Height()};
+  limits.minTrackSize = {kMinTrackWidth, kMinTrackHeight};
+  PlatformSendMessage(window, WM_GETMINMAXINFO, 0, reinterpret_cast<int64_t>(&limits));
+  PlatformSendMessage(window, WM_ENTERSIZEMOVE, 0, 0);
+  PlatformSetCapture(window);
+  const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+  const bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+  const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+  const bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  for (bool going = true; going;) {
+    LWindowMessage m;
+    if (!PlatformGetWindowMessage(&m)) {
+      PlatformPostQuitMessage(static_cast<int32_t>(m.wparam));
+      break;
+    }
+    switch (m.message) {
+      case WM_MOUSEMOVE: {
+        LPoint now;
+        PlatformGetCursorPos(&now);
+        const int32_t dx = now.x - from.x, dy = now.y - from.y;
+        LRect r = start;
+        if (edge == 0) {
+          r = {start.left + dx, start.top + dy, start.right + dx, start.bottom + dy};
+          PlatformSendMessage(window, WM_MOVING, 0, reinterpret_cast<int64_t>(&r));
+        } else {
+          if (left) r.left += dx;
+          if (right) r.right += dx;
+          if (top) r.top += dy;
+          if (bottom) r.bottom += dy;
+          // The side that moves gives way to the limits.
+          auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
+          int32_t w = clamp(r.Width(), limits.minTrackSize.x, limits.maxTrackSize.x);
+          int32_t h = clamp(r.Height(), limits.minTrackSize.y, limits.maxTrackSize.y);
+          if (left) r.left = r.right - w; else r.right = r.left + w;
+          if (top) r.top = r.bottom - h; else r.bottom = r.top + h;
+          PlatformSendMessage(window, WM_SIZING, edge, reinterpret_cast<int64_t>(&r));
+        }
+        PlatformSetWindowPos(window, 0, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+      }
+      case WM_LBUTTONUP:
+        going = false;
+        break;
+      case WM_KEYDOWN:
+        if (m.wparam == VK_ESCAPE) {
+          PlatformSetWindowPos(window, 0, start.left, start.top, start.Width(), start.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE);
+          going = false;
+        }
+        break;
+      case WM_CAPTURECHANGED:
+        PlatformDispatchWindowMessage(m);
+        if (PlatformGetCapture() != window) going = false;
+        break;
+      default:
+        if (!IsInputMessage(m.message)) PlatformDispatchWindowMessage(m);
+        break;
+    }
+  }
+  if (PlatformGetCapture() == window) PlatformReleaseCapture();
+  PlatformSendMessage(window, WM_EXITSIZEMOVE, 0, 0);
+}
+
+bool IsCaptionButton(int64_t part) {
+  return part == HTCLOSE || part == HTMAXBUTTON || part == HTMINBUTTON || part == HTHELP;
+}
+
+}  // namespace
+
+bool PlatformFrameDefault(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam,
+                          int64_t* result) {
+  *result = 0;
+  const auto part = static_cast<int64_t>(wparam);
+  switch (message) {
+    case WM_NCLBUTTONDOWN:
+      if (IsCaptionButton(part)) {
+        pressedButton = part;
+      } else if (part == HTCAPTION) {
+        PlatformSendMessage(window, WM_SYSCOMMAND, SC_MOVE | 2, lparam);
+      } else if (part >= HTLEFT && part <= HTBOTTOMRIGHT) {
+        PlatformSendMessage(window, WM_SYSCOMMAND, SC_SIZE | static_cast<uint64_t>(part - HTLEFT + 1), lparam);
+      }
+      return true;
+    case WM_NCLBUTTONUP: {
+      const int64_t pressed = pressedButton;
+      pressedButton = HTNOWHERE;
+      if (pressed != part || !IsCaptionButton(part)) return true;
+      if (part == HTCLOSE) {
+        PlatformSendMessage(window, WM_SYSCOMMAND, SC_CLOSE, lparam);
+      } else if (part == HTMAXBUTTON) {
+        PlatformSendMessage(window, WM_SYSCOMMAND, PlatformIsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE, lparam);
+      } else if (part == HTMINBUTTON) {
+        PlatformSendMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, lparam);
+      } else {
+        // Help asks the window for its help.
+        PlatformSendMessage(window, WM_HELP, 0, 0);
+      }
+      return true;
+    }
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_CLOSE:
+          PlatformSendMessage(window, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          PlatformShowWindow(window, SW_MINIMIZE);
+          break;
+        case SC_MAXIMIZE:
+          PlatformShowWindow(window, SW_SHOWMAXIMIZED);
+          break;
+        case SC_RESTORE:
+          PlatformShowWindow(window, SW_RESTORE);
+          break;
+        case SC_MOVE:
+          MoveSizeLoop(window, 0);
+          break;
+        case SC_SIZE:
+          MoveSizeLoop(window, wparam & 0xF);
+          break;
+        case SC_CONTEXTHELP:
+          PlatformSendMessage(window, WM_HELP, 0, 0);
+          break;
+        default:
+          break;
+      }
+      return true;
+    case WM_SYSKEYDOWN:
+      if (wparam == VK_F4) {
+        PlatformWindow root = PlatformGetAncestor(window, GA_ROOT);
+        PlatformSendMessage(root ? root : window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
 }

@@ -23,3 +23,21 @@ int64_t PlatformFrameHitTest(uint32_t style, uint32_t exStyle, const LRect& wind
 LRect PlatformCaptionButtonRect(uint32_t style, uint32_t exStyle, const LRect& window, int64_t button);
 // Paints the frame of the window (WM_NCPAINT's default).
 void PlatformPaintClassicFrame(PlatformWindow window);
+
+// The lparam of WM_GETMINMAXINFO: the sizes a window may be moved and
+// sized between.
+struct LPlatformMinMaxInfo {
+  LPoint reserved;
+  LPoint maxSize;
+  LPoint maxPosition;
+  LPoint minTrackSize;
+  LPoint maxTrackSize;
+};
+inline constexpr int32_t kMinTrackWidth = 112;
+inline constexpr int32_t kMinTrackHeight = 27;
+
+// The frame's default handling of the non-client mouse, WM_SYSCOMMAND
+// (close, minimise, maximise, restore, move and size) and Alt+F4. True
+// when the message was the frame's; *result then holds the answer.
+bool PlatformFrameDefault(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam,
+                          int64_t* result);

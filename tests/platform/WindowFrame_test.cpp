@@ -7,6 +7,7 @@
 #include "ScratchFolder.h"
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
+#include "platform/WindowInput.h"
 #include "platform/testing/WindowRecorder.h"
 
 namespace {
@@ -72,6 +73,143 @@ TEST(ClassicFrame, TheDefaultProcedurePaintsTheCaptionAndAnswersHitTests) {
   ScratchFolder folder;
   EXPECT_TRUE(PlatformSaveWindowScreenshot(top, folder.Native("frame.png").c_str()));
   PlatformDestroyWindow(top);
+}
+
+}  // namespace
+
+namespace {
+
+void Mouse(int32_t x, int32_t y, uint32_t flags) {
+  LInput in;
+  in.type = INPUT_MOUSE;
+  in.dx = x;
+  in.dy = y;
+  in.flags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  PlatformSendInput(&in, 1);
+}
+
+void Click(int32_t x, int32_t y) {
+  Mouse(x, y, MOUSEEVENTF_LEFTDOWN);
+  Mouse(x, y, MOUSEEVENTF_LEFTUP);
+}
+
+// A sizable window with every box at (100, 100), 300 x 200: its close
+// button spans x 364..391 and y 108..130 on the screen.
+class FrameInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformStartVirtualTime();
+    recorder.only = {WM_SYSCOMMAND, WM_HELP,   WM_CLOSE,         WM_MOVING,       WM_SIZING,
+                     WM_DESTROY,    WM_NCLBUTTONDOWN, WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE};
+    top = recorder.Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+    LWindowRecorder::Pump();
+    recorder.messages.clear();
+  }
+  void TearDown() override {
+    PlatformClearInputScript();
+    if (PlatformIsWindow(top)) PlatformDestroyWindow(top);
+    LWindowRecorder::Pump();
+    PlatformStopVirtualTime();
+  }
+  LRect Rect() {
+    LRect r{};
+    PlatformGetWindowRect(top, &r);
+    return r;
+  }
+  LWindowRecorder recorder;
+  PlatformWindow top = 0;
+};
+
+TEST_F(FrameInput, CaptionButtonsCloseMaximiseRestoreAndMinimise) {
+  Click(364 + 14, 119);
+  LWindowRecorder::Pump();
+  EXPECT_FALSE(PlatformIsWindow(top)) << "close sends SC_CLOSE, then WM_CLOSE";
+  EXPECT_EQ(recorder.MessagesOf(top),
+            (std::vector<uint32_t>{WM_NCLBUTTONDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+  top = recorder.Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  LWindowRecorder::Pump();
+  Click(364 - 28 + 14, 119);
+  LWindowRecorder::Pump();
+  EXPECT_TRUE(PlatformIsZoomed(top));
+  LRect zoomed = Rect();
+  // Maximised, the window fills the work area; its maximise button is at
+  // the new right edge and restores it.
+  Click(zoomed.right - 8 - 28 - 14, zoomed.top + 19);
+  LWindowRecorder::Pump();
+  EXPECT_FALSE(PlatformIsZoomed(top));
+  EXPECT_EQ(Rect().left, 100);
+  Click(364 - 56 + 14, 119);
+  LWindowRecorder::Pump();
+  EXPECT_TRUE(PlatformIsIconic(top));
+}
+
+TEST_F(FrameInput, PressingOneButtonAndReleasingOnAnotherDoesNothing) {
+  Mouse(364 + 14, 119, MOUSEEVENTF_LEFTDOWN);
+  Mouse(364 - 28 + 14, 119, MOUSEEVENTF_LEFTUP);
+  LWindowRecorder::Pump();
+  EXPECT_TRUE(PlatformIsWindow(top));
+  EXPECT_FALSE(PlatformIsZoomed(top));
+}
+
+TEST_F(FrameInput, HelpAsksForHelpAndAltF4Closes) {
+  PlatformWindow dialog = recorder.Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 500, 100, 200, 100, 0, 0,
+                                          WS_EX_CONTEXTHELP);
+  LWindowRecorder::Pump();
+  recorder.messages.clear();
+  LRect r;
+  PlatformGetWindowRect(dialog, &r);
+  Click(r.right - 28 - 14, r.top + 12);
+  LWindowRecorder::Pump();
+  EXPECT_EQ(recorder.Count(dialog, WM_HELP), 1);
+  PlatformWindow child = recorder.Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top, 1);
+  PlatformSetActiveWindow(top);
+  PlatformSetFocus(child);
+  LInput keys[4];
+  keys[0].virtualKey = keys[3].virtualKey = VK_MENU;
+  keys[1].virtualKey = keys[2].virtualKey = VK_F4;
+  keys[2].flags = keys[3].flags = KEYEVENTF_KEYUP;
+  PlatformSendInput(keys, 4);
+  LWindowRecorder::Pump();
+  EXPECT_FALSE(PlatformIsWindow(top)) << "Alt+F4 on a control closes its top-level window";
+  EXPECT_TRUE(PlatformIsWindow(dialog));
+  PlatformDestroyWindow(dialog);
+}
+
+TEST_F(FrameInput, DraggingTheCaptionMovesAndTheCornerSizesWithinTheLimits) {
+  Mouse(250, 115, MOUSEEVENTF_LEFTDOWN);
+  PlatformScriptInput([] { Mouse(280, 135, 0); });
+  PlatformScriptInput([] { Mouse(280, 135, MOUSEEVENTF_LEFTUP); });
+  LWindowRecorder::Pump();
+  LRect moved = Rect();
+  EXPECT_EQ(moved.left, 130);
+  EXPECT_EQ(moved.top, 120);
+  EXPECT_EQ(moved.Width(), 300);
+  EXPECT_EQ(recorder.Count(top, WM_ENTERSIZEMOVE), 1);
+  EXPECT_GE(recorder.Count(top, WM_MOVING), 1);
+  EXPECT_EQ(recorder.Count(top, WM_EXITSIZEMOVE), 1);
+  // The bottom-right corner dragged far up and left stops at the smallest size.
+  Mouse(moved.right - 2, moved.bottom - 2, MOUSEEVENTF_LEFTDOWN);
+  PlatformScriptInput([] { Mouse(50, 50, 0); });
+  PlatformScriptInput([] { Mouse(50, 50, MOUSEEVENTF_LEFTUP); });
+  LWindowRecorder::Pump();
+  LRect sized = Rect();
+  EXPECT_EQ(sized.left, 130);
+  EXPECT_EQ(sized.top, 120);
+  EXPECT_EQ(sized.Width(), kMinTrackWidth);
+  EXPECT_EQ(sized.Height(), kMinTrackHeight);
+  EXPECT_GE(recorder.Count(top, WM_SIZING), 1);
+  // Esc during a drag puts the window back.
+  Mouse(250, 125, MOUSEEVENTF_LEFTDOWN);
+  PlatformScriptInput([] { Mouse(400, 400, 0); });
+  PlatformScriptInput([] {
+    LInput esc;
+    esc.virtualKey = VK_ESCAPE;
+    PlatformSendInput(&esc, 1);
+  });
+  LWindowRecorder::Pump();
+  Mouse(400, 400, MOUSEEVENTF_LEFTUP);
+  LWindowRecorder::Pump();
+  EXPECT_EQ(Rect().left, 130);
 }
 
 }  // namespace

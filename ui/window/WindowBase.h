@@ -50,11 +50,8 @@ inline constexpr uint32_t kFirstShowRequest = WM_APP + 0x6A;
 inline constexpr uint32_t kFirstShow = WM_APP + 0x6B;
 inline constexpr uint32_t kMenuPopupShown = WM_APP + 0x6C;
 inline constexpr int32_t IDHELP = 9;
-inline constexpr uint32_t WM_HELP = 0x0053;
 inline constexpr uint32_t WM_CTLCOLORBTN = 0x0135;
 inline constexpr uint32_t WM_CTLCOLORDLG = 0x0136;
-inline constexpr uint32_t WM_SIZING = 0x0214;
-inline constexpr uint32_t WM_MOVING = 0x0216;
 
 class LWindowBase {
  public:
