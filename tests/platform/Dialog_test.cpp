@@ -208,6 +208,34 @@ TEST_F(Dialogs, KeysMoveTheFocusAndGiveCommandsAsTheControlsAllow) {
   EXPECT_TRUE(log.commands.empty());
 }
 
+TEST_F(Dialogs, TabWalksIntoControlParentsAndPassesOverHiddenAndDisabledControls) {
+  // The dialog: edit 1, a WS_EX_CONTROLPARENT pane holding edits 10 and
+  // 11, a hidden edit 2, a disabled edit 3, edit 4.
+  const LDialogTableItem items[] = {
+      {kEdit, 1, u"", kChild | WS_TABSTOP, 0, 0, 0, 10, 10},
+      {kLabel, 5, u"", kChild, WS_EX_CONTROLPARENT, 0, 20, 100, 40},
+      {kEdit, 2, u"", WS_CHILD | WS_TABSTOP, 0, 20, 0, 10, 10},
+      {kEdit, 3, u"", kChild | WS_TABSTOP | WS_DISABLED, 0, 40, 0, 10, 10},
+      {kEdit, 4, u"", kChild | WS_TABSTOP, 0, 60, 0, 10, 10},
+  };
+  LDialogTable t = SixControlTable();
+  t.items = items;
+  t.itemCount = 5;
+  LDialogLog log;
+  PlatformWindow d = Make(t, &log);
+  ASSERT_NE(d, 0u);
+  PlatformWindow pane = PlatformGetDlgItem(d, 5);
+  for (int32_t id : {10, 11}) {
+    PlatformWindow c = PlatformCreateWindow(0, kEdit, u"", kChild | WS_TABSTOP, 0, 0, 10, 10, pane, id, nullptr);
+    PlatformSetWindowPos(c, kWindowBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  std::vector<int32_t> order;
+  PlatformWindow at = PlatformGetNextDlgTabItem(d, 0, false);
+  for (int i = 0; i < 5 && at; ++i, at = PlatformGetNextDlgTabItem(d, at, false)) order.push_back(PlatformGetDlgCtrlID(at));
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 10, 11, 4, 1}));
+  EXPECT_EQ(PlatformGetDlgCtrlID(PlatformGetNextDlgTabItem(d, PlatformGetDlgItem(pane, 10), true)), 1);
+}
+
 TEST_F(Dialogs, DefaultProcessingAnswersFromTheResultLongAndClosingCancels) {
   LDialogLog log;
   PlatformWindow d = Make(SixControlTable(), &log);
