@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
@@ -583,4 +584,89 @@ bool PlatformGetMenuItemRect(PlatformMenu menu, int32_t position, LRect* rect) {
     return true;
   }
   return false;
+}
+
+namespace {
+
+void CompileLevel(const LMenuTableItem* items, int32_t count, std::vector<uint8_t>* out) {
+  auto word = [out](uint16_t v) {
+    out->push_back(static_cast<uint8_t>(v & 0xFF));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const LMenuTableItem& item = items[i];
+    const bool popup = item.childCount > 0;
+    uint16_t flags = static_cast<uint16_t>((item.flags & ~(MF_POPUP | MF_END)) | (popup ? MF_POPUP : 0) |
+                                           (i + 1 == count ? MF_END : 0));
+    word(flags);
+    if (!popup) word(item.id);
+    for (const char16_t* t = item.text; t && *t; ++t) word(*t);
+    word(0);
+    if (popup) CompileLevel(item.children, item.childCount, out);
+  }
+}
+
+// Reads one level into the menu; false when the bytes end first.
+bool LoadLevel(const uint8_t* data, size_t size, size_t* at, PlatformMenu menu, int depth) {
+  if (depth > 16) return false;
+  auto word = [&](uint16_t* v) {
+    if (size - *at < 2) return false;
+    *v = static_cast<uint16_t>(data[*at] | (data[*at + 1] << 8));
+    *at += 2;
+    return true;
+  };
+  for (;;) {
+    uint16_t flags = 0, id = 0;
+    if (!word(&flags)) return false;
+    if (!(flags & MF_POPUP) && !word(&id)) return false;
+    std::u16string text;
+    for (uint16_t c = 1;;) {
+      if (!word(&c)) return false;
+      if (c == 0) break;
+      text.push_back(c);
+    }
+    const uint32_t itemFlags = flags & ~(MF_END | MF_POPUP);
+    if (flags & MF_POPUP) {
+      PlatformMenu sub = PlatformCreatePopupMenu();
+      if (!LoadLevel(data, size, at, sub, depth + 1)) {
+        PlatformDestroyMenu(sub);
+        return false;
+      }
+      PlatformAppendMenu(menu, itemFlags | MF_POPUP, sub, text.c_str());
+    } else if ((flags & MF_SEPARATOR) || (id == 0 && text.empty())) {
+      PlatformAppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      PlatformAppendMenu(menu, itemFlags, id, text.c_str());
+    }
+    if (flags & MF_END) return true;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> PlatformCompileMenuTable(const LMenuTableItem* items, int32_t count) {
+  std::vector<uint8_t> out = {0, 0, 0, 0};
+  CompileLevel(items, count, &out);
+  return out;
+}
+
+PlatformMenu PlatformLoadMenuIndirect(const uint8_t* data, size_t size) {
+  if (!data || size < 4) return 0;
+  const size_t header = 4 + static_cast<size_t>(data[2] | (data[3] << 8));
+  if (header > size) return 0;
+  size_t at = header;
+  PlatformMenu menu = PlatformCreatePopupMenu();
+  if (size == header) return menu;
+  if (!LoadLevel(data, size, &at, menu, 0)) {
+    PlatformDestroyMenu(menu);
+    return 0;
+  }
+  return menu;
+}
+
+PlatformMenu PlatformLoadMenu(int32_t id) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!PlatformFindResource(RT_MENU, id, &data, &size)) return 0;
+  return PlatformLoadMenuIndirect(data, size);
 }

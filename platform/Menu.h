@@ -4,7 +4,9 @@
 // "\t" in an item's text starts its right-aligned shortcut column.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -51,6 +53,25 @@ int32_t PlatformCheckMenuItem(PlatformMenu menu, uint32_t item, uint32_t flags);
 // The item's flags; -1 for no such item.
 int32_t PlatformGetMenuState(PlatformMenu menu, uint32_t item, uint32_t flags);
 int32_t PlatformGetMenuString(PlatformMenu menu, uint32_t item, char16_t* buffer, int32_t size, uint32_t flags);
+
+// Menus as tables: a row's children make it a submenu; the table of the
+// program's menus compiles to the menu resource form (a header of two zero
+// words, then per item its flags, its id unless it opens a submenu, its
+// text; MF_END marks each level's last item).
+inline constexpr uint32_t MF_END = 0x0080;
+struct LMenuTableItem {
+  uint32_t flags = 0;
+  uint16_t id = 0;
+  const char16_t* text = nullptr;
+  const LMenuTableItem* children = nullptr;
+  int32_t childCount = 0;
+};
+std::vector<uint8_t> PlatformCompileMenuTable(const LMenuTableItem* items, int32_t count);
+// A popup menu from the resource form; 0 for bytes that end early or nest
+// too deep.
+PlatformMenu PlatformLoadMenuIndirect(const uint8_t* data, size_t size);
+// From the program's RT_MENU resource of that id.
+PlatformMenu PlatformLoadMenu(int32_t id);
 
 // Shows the menu at the screen point (its right edge there with
 // TPM_RIGHTALIGN) and runs until an item is chosen or the menu is

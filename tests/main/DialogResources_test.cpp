@@ -8,6 +8,7 @@
 
 #include "ProgramWorld.h"
 #include "platform/Dialog.h"
+#include "platform/Menu.h"
 #include "platform/Resources.h"
 #include "ui/dark/DialogTemplates.h"
 #include "ui/window/WindowBase.h"
@@ -33,7 +34,11 @@ TEST(DialogResources, EveryRegisteredDialogIsWellFormed) {
     LDialogTemplateInfo info;
     ASSERT_TRUE(PlatformParseDialogTemplate(data, size, &info)) << id;
     EXPECT_EQ(info.size, size) << id;
-    if (info.menuOrdinal) EXPECT_TRUE(PlatformFindResource(RT_MENU, info.menuOrdinal, nullptr, nullptr)) << id;
+    if (info.menuOrdinal) {
+      PlatformMenu menu = PlatformLoadMenu(info.menuOrdinal);
+      EXPECT_NE(menu, 0u) << id;
+      PlatformDestroyMenu(menu);
+    }
     std::set<uint32_t> itemIds;
     int defaults = 0;
     for (const LDialogItemTemplate& item : info.items) {
@@ -63,6 +68,10 @@ TEST(DialogResources, EveryRegisteredDialogIsWellFormed) {
   EXPECT_EQ(main.menuOrdinal, 1);
   EXPECT_EQ(main.title, u"Roduvido Video Editor");
   EXPECT_TRUE(main.items.empty());
+  PlatformMenu bar = PlatformLoadMenu(1);
+  EXPECT_EQ(PlatformGetMenuItemCount(bar), 1);
+  EXPECT_EQ(PlatformGetMenuItemID(bar, 0), 1000);
+  PlatformDestroyMenu(bar);
 }
 
 TEST(DialogResources, TheMainDialogIsMadeFromResourceOneWithTheTemplateFont) {

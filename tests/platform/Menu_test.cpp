@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ProgramOutput.h"
 #include "ScratchFolder.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
@@ -127,6 +131,70 @@ TEST_F(Menus, ItemCallsReadAndChangeItems) {
   EXPECT_EQ(PlatformEnableMenuItem(menu, 999, MF_GRAYED), -1);
   EXPECT_FALSE(PlatformAppendMenu(menu, MF_POPUP, menu, u"Self")) << "a menu cannot hold itself";
   EXPECT_FALSE(PlatformEndMenu()) << "no menu is open";
+}
+
+}  // namespace
+
+namespace {
+
+const LMenuTableItem kRecentRows[] = {{MF_STRING, 201, u"&One", nullptr, 0}, {MF_STRING, 202, u"&Two", nullptr, 0}};
+const LMenuTableItem kFileRows[] = {
+    {MF_STRING, 101, u"&Open\tCtrl+O", nullptr, 0},
+    {MF_SEPARATOR, 0, u"", nullptr, 0},
+    {MF_STRING, 0, u"&Recent", kRecentRows, 2},
+    {MF_GRAYED, 103, u"&Greyed", nullptr, 0},
+    {MF_STRING, 104, u"E&xit", nullptr, 0},
+};
+
+TEST(MenuTables, ATableCompilesToAMenuOfTheSameItems) {
+  std::vector<uint8_t> bytes = PlatformCompileMenuTable(kFileRows, 5);
+  PlatformMenu menu = PlatformLoadMenuIndirect(bytes.data(), bytes.size());
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(PlatformGetMenuItemCount(menu), 5);
+  EXPECT_EQ(PlatformGetMenuItemID(menu, 0), 101);
+  EXPECT_NE(PlatformGetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, 0);
+  PlatformMenu recent = PlatformGetSubMenu(menu, 2);
+  ASSERT_NE(recent, 0u);
+  EXPECT_EQ(PlatformGetMenuItemID(recent, 1), 202);
+  EXPECT_NE(PlatformGetMenuState(menu, 103, MF_BYCOMMAND) & MF_GRAYED, 0);
+  char16_t text[32];
+  PlatformGetMenuString(menu, 4, text, 32, MF_BYPOSITION);
+  EXPECT_EQ(std::u16string(text), u"E&xit");
+  PlatformDestroyMenu(menu);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    PlatformMenu partial = PlatformLoadMenuIndirect(cut.data(), cut.size());
+    EXPECT_TRUE(partial == 0 || n == 4) << n;  // only the bare header is a (empty) menu
+    PlatformDestroyMenu(partial);
+  }
+}
+
+TEST(MenuTables, WindresWritesTheSameBytesForTheSameMenu) {
+  const char* windres = "/usr/bin/x86_64-w64-mingw32-windres";
+  if (!std::filesystem::exists(windres)) GTEST_SKIP() << "windres is not installed";
+  ScratchFolder folder;
+  const std::string rc = folder.Native("menu.rc"), res = folder.Native("menu.res");
+  {
+    std::ofstream out(rc);
+    out << "7 MENU\nBEGIN\n  MENUITEM \"&Open\\tCtrl+O\", 101\n  POPUP \"&Recent\"\n  BEGIN\n"
+           "    MENUITEM \"&One\", 201\n    MENUITEM \"&Two\", 202\n  END\n"
+           "  MENUITEM \"&Greyed\", 103, GRAYED\n  MENUITEM \"E&xit\", 104\nEND\n";
+  }
+  ProgramOutput({windres, "-J", "rc", "-O", "res", "-i", rc, "-o", res});
+  std::ifstream in(res, std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The second entry of the .res file is the menu: its data follows its header.
+  ASSERT_GT(file.size(), 64u);
+  auto dword = [&](size_t p) {
+    return static_cast<uint32_t>(file[p] | (file[p + 1] << 8) | (file[p + 2] << 16) | (uint32_t{file[p + 3]} << 24));
+  };
+  size_t at = 32;  // after the empty first entry
+  const uint32_t dataSize = dword(at), headerSize = dword(at + 4);
+  ASSERT_LE(at + headerSize + dataSize, file.size());
+  std::vector<uint8_t> windresBytes(file.begin() + static_cast<std::ptrdiff_t>(at + headerSize),
+                                    file.begin() + static_cast<std::ptrdiff_t>(at + headerSize + dataSize));
+  const LMenuTableItem rows[] = {kFileRows[0], kFileRows[2], kFileRows[3], kFileRows[4]};
+  EXPECT_EQ(PlatformCompileMenuTable(rows, 4), windresBytes);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DialogTemplate.h"
+#include "platform/Menu.h"
 #include "platform/Resources.h"
 #include "ui/res/DialogResources.h"
 
@@ -19,11 +20,8 @@ const LDialogTable kUiDialogs[] = {
     {kMainDialogId, 0x82CF084C, 0, 40, 40, 0, 0, u"Roduvido Video Editor", kMainMenuId, nullptr, 0},
 };
 
-// Menu 1 in the menu resource form: a header of two zero words, then one
-// string item (MF_END, the last) with id 1000 and an empty text.
-std::vector<uint8_t> MainMenuBytes() {
-  return {0, 0, 0, 0, 0x80, 0, kMainMenuItem & 0xFF, kMainMenuItem >> 8, 0, 0};
-}
+// Menu 1: a bar holding one empty item; the main window adds its menus.
+const LMenuTableItem kMainMenu[] = {{MF_STRING, kMainMenuItem, u"", nullptr, 0}};
 
 }  // namespace
 
@@ -34,7 +32,7 @@ bool RegisterUiDialogs() {
       std::fprintf(stderr, "roduvido: dialog resource %d is declared twice\n", static_cast<int>(clash));
       return false;
     }
-    return PlatformAddResource(RT_MENU, kMainMenuId, MainMenuBytes());
+    return PlatformAddResource(RT_MENU, kMainMenuId, PlatformCompileMenuTable(kMainMenu, 1));
   }();
   return ok;
 }
