@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ProgramOutput.h"
-#include "ScratchFolder.h"
+#include "WindresFile.h"
 #include "platform/Dialog.h"
 #include "platform/testing/DialogTestControls.h"
 
@@ -143,37 +139,10 @@ TEST(DialogTemplates, AFontRewrittenTemplateMakesTheSameControlsAtTheSamePlaces)
   }
 }
 
-// The dialogs of a .res file windres wrote, by ordinal name.
-std::map<uint16_t, std::vector<uint8_t>> ResDialogs(const std::vector<uint8_t>& res) {
-  std::map<uint16_t, std::vector<uint8_t>> out;
-  size_t at = 0;
-  auto dword = [&](size_t p) {
-    return static_cast<uint32_t>(res[p] | (res[p + 1] << 8) | (res[p + 2] << 16) | (uint32_t{res[p + 3]} << 24));
-  };
-  while (at + 16 <= res.size()) {
-    uint32_t dataSize = dword(at);
-    uint32_t headerSize = dword(at + 4);
-    bool ordinals = res[at + 8] == 0xFF && res[at + 9] == 0xFF && res[at + 12] == 0xFF && res[at + 13] == 0xFF;
-    uint16_t type = static_cast<uint16_t>(res[at + 10] | (res[at + 11] << 8));
-    uint16_t name = static_cast<uint16_t>(res[at + 14] | (res[at + 15] << 8));
-    size_t data = at + headerSize;
-    if (data + dataSize > res.size()) break;
-    if (ordinals && type == 5)
-      out[name].assign(res.begin() + static_cast<std::ptrdiff_t>(data),
-                       res.begin() + static_cast<std::ptrdiff_t>(data + dataSize));
-    at = (data + dataSize + 3) / 4 * 4;
-  }
-  return out;
-}
-
 TEST(DialogTemplateJudges, WindresTemplatesReadToTheirSizeAndOurTablesMatchItsBytes) {
-  const char* windres = "/usr/bin/x86_64-w64-mingw32-windres";
-  if (!std::filesystem::exists(windres)) GTEST_SKIP() << "windres is not installed";
-  ScratchFolder folder;
-  const std::string rc = folder.Native("judge.rc"), res = folder.Native("judge.res");
-  {
-    std::ofstream out(rc);
-    out << "1 DIALOG 10, 10, 100, 50\n"
+  if (!WindresInstalled()) GTEST_SKIP() << "windres is not installed";
+  std::string said;
+  auto all = WindresCompile("1 DIALOG 10, 10, 100, 50\n"
            "STYLE 0x80C00040\n"
            "CAPTION \"Plain\"\n"
            "FONT 8, \"MS Shell Dlg\"\n"
@@ -189,12 +158,10 @@ TEST(DialogTemplateJudges, WindresTemplatesReadToTheirSizeAndOurTablesMatchItsBy
            "BEGIN\n"
            "  CONTROL \"&OK\", 1, \"TESTBUTTON\", 0x50010001, 46, 55, 50, 14\n"
            "  CONTROL \"\", 9, \"FooClass\", 0x50000000, 1, 2, 3, 4, 0x200\n"
-           "END\n";
-  }
-  std::string said = ProgramOutput({windres, "-J", "rc", "-O", "res", "-i", rc, "-o", res});
-  std::ifstream in(res, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::map<uint16_t, std::vector<uint8_t>> dialogs = ResDialogs(bytes);
+           "END\n", &said);
+  std::map<uint16_t, std::vector<uint8_t>> dialogs;
+  for (const auto& [key, block] : all)
+    if (key.first == 5) dialogs[key.second] = block;
   ASSERT_EQ(dialogs.size(), 2u) << said;
   for (const auto& [id, block] : dialogs) {
     LDialogTemplateInfo info;

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "ProgramOutput.h"
 #include "ScratchFolder.h"
+#include "WindresFile.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/WindowRecorder.h"
@@ -170,29 +167,14 @@ TEST(MenuTables, ATableCompilesToAMenuOfTheSameItems) {
 }
 
 TEST(MenuTables, WindresWritesTheSameBytesForTheSameMenu) {
-  const char* windres = "/usr/bin/x86_64-w64-mingw32-windres";
-  if (!std::filesystem::exists(windres)) GTEST_SKIP() << "windres is not installed";
-  ScratchFolder folder;
-  const std::string rc = folder.Native("menu.rc"), res = folder.Native("menu.res");
-  {
-    std::ofstream out(rc);
-    out << "7 MENU\nBEGIN\n  MENUITEM \"&Open\\tCtrl+O\", 101\n  POPUP \"&Recent\"\n  BEGIN\n"
-           "    MENUITEM \"&One\", 201\n    MENUITEM \"&Two\", 202\n  END\n"
-           "  MENUITEM \"&Greyed\", 103, GRAYED\n  MENUITEM \"E&xit\", 104\nEND\n";
-  }
-  ProgramOutput({windres, "-J", "rc", "-O", "res", "-i", rc, "-o", res});
-  std::ifstream in(res, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The second entry of the .res file is the menu: its data follows its header.
-  ASSERT_GT(file.size(), 64u);
-  auto dword = [&](size_t p) {
-    return static_cast<uint32_t>(file[p] | (file[p + 1] << 8) | (file[p + 2] << 16) | (uint32_t{file[p + 3]} << 24));
-  };
-  size_t at = 32;  // after the empty first entry
-  const uint32_t dataSize = dword(at), headerSize = dword(at + 4);
-  ASSERT_LE(at + headerSize + dataSize, file.size());
-  std::vector<uint8_t> windresBytes(file.begin() + static_cast<std::ptrdiff_t>(at + headerSize),
-                                    file.begin() + static_cast<std::ptrdiff_t>(at + headerSize + dataSize));
+  if (!WindresInstalled()) GTEST_SKIP() << "windres is not installed";
+  auto all = WindresCompile(
+      "7 MENU\nBEGIN\n  MENUITEM \"&Open\\tCtrl+O\", 101\n  POPUP \"&Recent\"\n  BEGIN\n"
+      "    MENUITEM \"&One\", 201\n    MENUITEM \"&Two\", 202\n  END\n"
+      "  MENUITEM \"&Greyed\", 103, GRAYED\n  MENUITEM \"E&xit\", 104\nEND\n",
+      nullptr);
+  ASSERT_EQ(all.count({4, 7}), 1u);
+  const std::vector<uint8_t>& windresBytes = all[{4, 7}];
   const LMenuTableItem rows[] = {kFileRows[0], kFileRows[2], kFileRows[3], kFileRows[4]};
   EXPECT_EQ(PlatformCompileMenuTable(rows, 4), windresBytes);
 }
