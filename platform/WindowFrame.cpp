@@ -88,7 +88,6 @@ void PlatformPaintClassicFrame(PlatformWindow window) {
   if (!PlatformGetWindowRect(window, &screen)) return;
   cairo_t* cr = PlatformGetWindowFrameContext(window);
   if (!cr) return;
-  const LRect w{0, 0, screen.Width(), screen.Height()};
   // Borders in the caption's darker tone with a lighter inner line.
   SetRgb(cr, kCaptionTop);
   cairo_paint(cr);
@@ -150,7 +149,6 @@ void PlatformPaintClassicFrame(PlatformWindow window) {
       PlatformDeleteDc(dc);
     }
   }
-  (void)w;
   PlatformReleaseWindowContext(cr);
 }
 
