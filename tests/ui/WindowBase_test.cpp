@@ -117,6 +117,29 @@ TEST_F(WindowBase, RefusingOkKeepsTheWindowAndEndingRunsOnDestroyOnce) {
   EXPECT_EQ(window.seen, (std::vector<std::string>{"ok", "destroy"})) << "WM_DESTROY after End";
 }
 
+int CountNodes(LWindowBase& window) {
+  int n = 0;
+  for (LMessageHandler* node = window.Handlers(); node; node = node->next) ++n;
+  return n;
+}
+
+TEST_F(WindowBase, TheDarkNodesComeWithInitAndGoWithDisablingOrDestroying) {
+  LTestWindow window;
+  PlatformWindow w = Make(&window);
+  EXPECT_EQ(CountNodes(window), 4) << "background and three control colours";
+  window.DisableDarkTheme();
+  EXPECT_EQ(CountNodes(window), 0);
+  EXPECT_EQ(window.darkTheme, 0);
+  LTestWindow again;
+  again.DisableDarkTheme();
+  PlatformWindow w2 = Make(&again);
+  EXPECT_EQ(again.darkTheme, 1) << "the next WM_INITDIALOG themes the window again";
+  EXPECT_EQ(CountNodes(again), 4);
+  PlatformDestroyWindow(w2);
+  EXPECT_EQ(CountNodes(again), 0);
+  (void)w;
+}
+
 TEST_F(WindowBase, NotificationsMapToCommands) {
   LTestWindow window;
   PlatformWindow w = Make(&window);

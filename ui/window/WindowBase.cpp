@@ -4,6 +4,7 @@
 
 #include "base/SettingsAccess.h"
 #include "platform/Dialog.h"
+#include "ui/dark/DarkTheme.h"
 
 int32_t CurrentWindowMessage = 0;
 
@@ -57,19 +58,46 @@ bool LWindowBase::AddMessageHandler(uint32_t message, LMessageHandlerProc handle
   return true;
 }
 
+bool LWindowBase::RemoveMessageHandler(uint32_t message, LMessageHandlerProc handler) {
+  for (LMessageHandler** link = &handlers_; *link; link = &(*link)->next) {
+    LMessageHandler* node = *link;
+    if (node->message != static_cast<int32_t>(message) || node->handler != handler) continue;
+    *link = node->next;
+    delete node;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr uint32_t kDarkColourMessages[] = {WM_CTLCOLORSTATIC, WM_CTLCOLORDLG, WM_CTLCOLORBTN};
+
+void RemoveDarkNodes(LWindowBase* window) {
+  window->RemoveMessageHandler(WM_ERASEBKGND, &DarkBackgroundHandler);
+  for (uint32_t m : kDarkColourMessages) window->RemoveMessageHandler(m, &DarkControlColorHandler);
+}
+
+}  // namespace
+
 int32_t LWindowBase::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) {
   LMessageArgs args{wparam, lparam};
   if (int64_t taken = CallMessageHooks(handlers_, this, message, &args)) return static_cast<int32_t>(taken);
   switch (message) {
     case WM_INITDIALOG:
       inInitDialog = 1;
-      // The dark theme's caption colour and control themes come with the
-      // theme layer; the window is plain until then.
+      if (!darkTheme) {
+        darkTheme = 1;
+        PlatformEnumChildWindows(hwnd, &ApplyDarkThemeToChild, 0);
+      }
+      AddMessageHandler(WM_ERASEBKGND, &DarkBackgroundHandler, 0, 0, 0);
+      for (uint32_t m : kDarkColourMessages) AddMessageHandler(m, &DarkControlColorHandler, 0, 0, 0);
       OnInitDialog();
       OnUpdateControls();
       inInitDialog = 0;
       return 1;
     case WM_DESTROY:
+      if (darkTheme) RemoveDarkNodes(this);
       OnDestroy();
       hwnd = 0;
       return 0;
@@ -97,6 +125,11 @@ int32_t LWindowBase::DialogProc(uint32_t message, uint64_t wparam, int64_t lpara
     case WM_HELP:
       OnHelp();
       return 1;
+    case WM_WINDOWPOSCHANGING:
+    case WM_SIZING:
+    case WM_MOVING:
+      KeepBalloonTipOnControl(this);
+      return 0;
     case WM_INITMENUPOPUP:
       if (hwnd) PlatformPostWindowMessage(hwnd, kMenuPopupShown, 0, 0);
       return 0;
@@ -132,6 +165,11 @@ int32_t LWindow::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) {
   int32_t result = LWindowBase::DialogProc(message, wparam, lparam);
   if (message == WM_INITDIALOG && hwnd) PlatformSendMessage(hwnd, kFirstShowRequest, 0, 0);
   return result;
+}
+
+void LWindow::DisableDarkTheme() {
+  RemoveDarkNodes(this);
+  darkTheme = 0;
 }
 
 void LWindow::Layout(int32_t x, int32_t y, int32_t width, int32_t height) {

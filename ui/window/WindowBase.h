@@ -80,6 +80,9 @@ class LWindowBase {
   // memory.
   bool AddMessageHandler(uint32_t message, LMessageHandlerProc handler, uint64_t key, uint64_t value,
                          uint64_t extra);
+  // Unlinks and frees the first node for the message with the handler;
+  // false when there is none.
+  bool RemoveMessageHandler(uint32_t message, LMessageHandlerProc handler);
   LMessageHandler* Handlers() { return handlers_; }
 
   PlatformWindow hwnd = 0;
@@ -106,6 +109,10 @@ class LWindow : public LWindowBase {
   void End(int32_t result) override;
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override;
   virtual void Layout(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Takes the dark nodes away and clears darkTheme; before the window
+  // exists it only clears the flag, so the next WM_INITDIALOG themes the
+  // controls.
+  void DisableDarkTheme();
 
   LLayoutRootBox rootBox;
 };
