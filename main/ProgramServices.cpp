@@ -1,5 +1,7 @@
 #include "main/ProgramServices.h"
 
+#include <cstdlib>
+
 #include "app/LogFile.h"
 #include "app/ProgramEntryHooks.h"
 #include "app/diagnostics/CrashHandling.h"
@@ -25,6 +27,7 @@
 #include "text/RichTextCodec.h"
 #include "text/TextOverlaySource.h"
 #include "transitions/RegisterTransitions.h"
+#include "ui/res/DialogResources.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -54,4 +57,6 @@ void RegisterProgramServices() {
   RegisterProgramMediaProbe();
   RegisterProgramMediaSources();
   RegisterProgramClipServices();
+  // Two dialogs declared with one id would show the wrong window later.
+  if (!RegisterUiDialogs()) std::exit(1);
 }

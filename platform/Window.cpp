@@ -240,7 +240,8 @@ const std::vector<PlatformWindow>& TopLevelWindowsLocked() { return Table().topL
 
 bool IsInputMessage(uint32_t message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCRBUTTONUP);
 }
 
 LRect FrameInsets(uint32_t style, uint32_t exStyle) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/WindowInternal.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPaint.h"
 #include "platform/gdi/Gdi.h"
 
@@ -19,6 +20,8 @@ int32_t PointY(int64_t lparam) { return static_cast<int16_t>((lparam >> 16) & 0x
 }  // namespace
 
 int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) {
+  int64_t framed = 0;
+  if (PlatformFrameDefault(window, message, wparam, lparam, &framed)) return framed;
   switch (message) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const LCreateStruct*>(lparam);
@@ -34,6 +37,8 @@ int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t 
       LWindowRecord* r = FindWindowLocked(window);
       if (!r) return 0;
       r->text = lparam ? reinterpret_cast<const char16_t*>(lparam) : u"";
+      // The caption shows the title.
+      if ((r->style & WS_CAPTION) == WS_CAPTION) InvalidateFrameLocked(r);
       return 1;
     }
     case WM_GETTEXT: {
@@ -97,14 +102,15 @@ int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t 
       return 0;
     }
     case WM_NCHITTEST: {
-      LRect w, c;
-      if (!PlatformGetWindowRect(window, &w) || !PlatformGetClientRect(window, &c)) return HTNOWHERE;
-      LPoint at{PointX(lparam), PointY(lparam)};
-      if (at.x < w.left || at.x >= w.right || at.y < w.top || at.y >= w.bottom) return HTNOWHERE;
-      PlatformScreenToClient(window, &at);
-      bool inClient = at.x >= 0 && at.y >= 0 && at.x < c.right && at.y < c.bottom;
-      return inClient ? HTCLIENT : HTCAPTION;
+      LRect w;
+      if (!PlatformGetWindowRect(window, &w)) return HTNOWHERE;
+      uint32_t style = static_cast<uint32_t>(PlatformGetWindowLong(window, GWL_STYLE));
+      uint32_t exStyle = static_cast<uint32_t>(PlatformGetWindowLong(window, GWL_EXSTYLE));
+      return PlatformFrameHitTest(style, exStyle, w, {PointX(lparam), PointY(lparam)});
     }
+    case WM_NCPAINT:
+      PlatformPaintClassicFrame(window);
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const LWindowPos*>(lparam);
       if (!pos) return 0;

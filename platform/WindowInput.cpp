@@ -309,6 +309,31 @@ bool PostKey(const LInput& in) {
   return PlatformPostWindowMessage(target, message, vk, lparam);
 }
 
+bool PostNonClientMouse(const LInput& in, PlatformWindow target, int64_t part, LPoint at) {
+  static constexpr struct {
+    uint32_t flag, vk, message;
+    bool down;
+  } kButtons[] = {
+      {MOUSEEVENTF_LEFTDOWN, VK_LBUTTON, WM_NCLBUTTONDOWN, true},
+      {MOUSEEVENTF_LEFTUP, VK_LBUTTON, WM_NCLBUTTONUP, false},
+      {MOUSEEVENTF_RIGHTDOWN, VK_RBUTTON, WM_NCRBUTTONDOWN, true},
+      {MOUSEEVENTF_RIGHTUP, VK_RBUTTON, WM_NCRBUTTONUP, false},
+  };
+  const auto hit = static_cast<uint64_t>(part);
+  bool posted = true;
+  if (in.flags & (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE))
+    posted &= PlatformPostWindowMessage(target, WM_NCMOUSEMOVE, hit, PackPoint(at.x, at.y));
+  for (const auto& b : kButtons) {
+    if (!(in.flags & b.flag)) continue;
+    {
+      std::lock_guard<std::mutex> hold(g_asyncLock);
+      SetKey(g_async, b.vk, b.down);
+    }
+    posted &= PlatformPostWindowMessage(target, b.message, hit, PackPoint(at.x, at.y));
+  }
+  return posted;
+}
+
 bool PostMouse(const LInput& in) {
   LPoint at;
   {
@@ -331,6 +356,12 @@ bool PostMouse(const LInput& in) {
   if (!target || !SameThread(target)) return false;
   LPoint client = at;
   PlatformScreenToClient(target, &client);
+  // Over the frame (without a capture) the non-client messages come, with
+  // the part in wparam and the screen point.
+  if (!PlatformGetCapture()) {
+    int64_t part = PlatformSendMessage(target, WM_NCHITTEST, 0, PackPoint(at.x, at.y));
+    if (part != HTCLIENT && part != HTNOWHERE && part != HTTRANSPARENT) return PostNonClientMouse(in, target, part, at);
+  }
   struct LButton {
     uint32_t flag, vk, down, up;
   };

@@ -32,6 +32,7 @@ inline constexpr uint32_t VK_DOWN = 0x28;
 inline constexpr uint32_t VK_INSERT = 0x2D;
 inline constexpr uint32_t VK_DELETE = 0x2E;
 inline constexpr uint32_t VK_F1 = 0x70;
+inline constexpr uint32_t VK_F4 = 0x73;
 inline constexpr uint32_t VK_F10 = 0x79;
 inline constexpr uint32_t VK_F24 = 0x87;
 inline constexpr uint32_t VK_LSHIFT = 0xA0;

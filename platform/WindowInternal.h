@@ -58,6 +58,7 @@ struct LWindowRecord {
   bool hasRegion = false;
   pixman_region32_t region;
   uint8_t alpha = 255;  // layered windows
+  bool frameDirty = false;  // a top-level frame wants WM_NCPAINT
   _cairo_surface* surface = nullptr;  // top-level and popup windows only
 };
 
@@ -94,6 +95,8 @@ void ReleasePaintStateLocked(LWindowRecord* r);
 // Adds the client rectangle (null: the whole client area) to the update
 // region, children too when asked, and wakes the owner. Lock held.
 void InvalidateLocked(LWindowRecord* r, const LRect* rect, bool erase, bool children);
+// Marks a top-level window's frame for WM_NCPAINT and wakes the owner.
+void InvalidateFrameLocked(LWindowRecord* r);
 
 // WindowInput.cpp: input state that follows the messages taken from the
 // queue (key state), and the clean-up when a window goes.

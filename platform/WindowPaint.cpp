@@ -192,7 +192,17 @@ void CollectPaintOrderLocked(LWindowRecord* r, std::vector<PlatformWindow>* out)
 
 }  // namespace
 
+void InvalidateFrameLocked(LWindowRecord* r) {
+  if (!r || IsChild(r) || r->messageOnly) return;
+  LRect in = FrameInsets(r->style, r->exStyle);
+  if (in.left == 0 && in.top == 0) return;
+  r->frameDirty = true;
+  WakeOwner(r);
+}
+
 void InvalidateLocked(LWindowRecord* r, const LRect* rect, bool erase, bool children) {
+  // The whole window invalid (shown, sized): its frame too.
+  if (!rect) InvalidateFrameLocked(r);
   pixman_region32_t region;
   pixman_region32_init(&region);
   if (rect) {
@@ -237,12 +247,24 @@ void ReleasePaintStateLocked(LWindowRecord* r) {
 
 bool TakePaintMessage(LPlatformMessage* message, PlatformTarget target, uint32_t minMessage,
                       uint32_t maxMessage) {
-  if ((minMessage || maxMessage) && (WM_PAINT < minMessage || WM_PAINT > maxMessage)) return false;
+  const bool ranged = minMessage || maxMessage;
+  const bool wantsFrame = !ranged || (WM_NCPAINT >= minMessage && WM_NCPAINT <= maxMessage);
+  if (ranged && (WM_PAINT < minMessage || WM_PAINT > maxMessage) && !wantsFrame) return false;
+  const bool wantsPaint = !ranged || (WM_PAINT >= minMessage && WM_PAINT <= maxMessage);
   uint32_t thread = PlatformCurrentThreadId();
   std::lock_guard<std::mutex> hold(WindowLock());
   for (PlatformWindow top : TopLevelWindowsLocked()) {
     LWindowRecord* r = FindWindowLocked(top);
     if (!r || r->threadId != thread) continue;
+    // The frame first, so the client paints inside a finished frame.
+    if (wantsFrame && r->frameDirty && IsVisibleLocked(r) && (!target || r->target == target)) {
+      if (message) {
+        r->frameDirty = false;
+        *message = {r->target, WM_NCPAINT, 0, 0};
+      }
+      return true;
+    }
+    if (!wantsPaint) continue;
     std::vector<PlatformWindow> order;
     CollectPaintOrderLocked(r, &order);
     for (PlatformWindow w : order) {
@@ -367,6 +389,24 @@ void PlatformEndPaint(PlatformWindow, LPaintStruct* paint) {
   cairo_destroy(paint->cairo);
   cairo_surface_flush(target);
   paint->cairo = nullptr;
+}
+
+cairo_t* PlatformGetWindowFrameContext(PlatformWindow window) {
+  std::lock_guard<std::mutex> hold(WindowLock());
+  LWindowRecord* r = FindWindowLocked(window);
+  if (!Owned(r) || IsChild(r) || r->messageOnly) return nullptr;
+  EnsureSurfaceLocked(r);
+  if (!r->surface) return nullptr;
+  cairo_t* cr = cairo_create(r->surface);
+  // Clipped to the frame: the window's rectangle less its client area.
+  LRect w = r->rect;
+  LRect c = ScreenClientRectLocked(r);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_rectangle(cr, 0, 0, w.Width(), w.Height());
+  cairo_rectangle(cr, c.left - w.left, c.top - w.top, c.Width(), c.Height());
+  cairo_clip(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  return cr;
 }
 
 cairo_t* PlatformGetWindowContext(PlatformWindow window) {

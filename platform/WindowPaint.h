@@ -41,6 +41,9 @@ void PlatformEndPaint(PlatformWindow window, LPaintStruct* paint);
 // PlatformReleaseWindowContext.
 _cairo* PlatformGetWindowContext(PlatformWindow window);
 void PlatformReleaseWindowContext(_cairo* context);
+// A context over a top-level window's frame (window coordinates, clipped
+// to the frame); release it the same way. Null for child windows.
+_cairo* PlatformGetWindowFrameContext(PlatformWindow window);
 
 // Scrolls the client area (or the rectangle) by dx, dy: the pixels move
 // within the visible part, and what scrolled in is invalidated. With

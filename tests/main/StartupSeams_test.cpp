@@ -42,6 +42,8 @@
 #include "render/ProgramMediaImport.h"
 #include "render/RenderHooks.h"
 #include "render/RenderNodeFactory.h"
+#include "platform/Resources.h"
+#include "ui/res/DialogResources.h"
 #include "text/TextOverlaySource.h"
 
 namespace {
@@ -303,6 +305,10 @@ const std::map<std::string, Row>& Seams() {
          return inked > 20;
        })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
+      {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
+         return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
+                PlatformFindResource(RT_MENU, 1, nullptr, nullptr);
+       })},
 
       // Seams with no way to ask: the registrar main() calls fills them.
       {"app/ProcessEntry.h SetEntryHooks", Via("RegisterProgramEntryHooks")},

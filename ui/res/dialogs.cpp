@@ -1,0 +1,38 @@
+// The window framework's dialogs as tables, compiled to templates at
+// start-up. Dialog 1 is the frame every LDialog is made from: no controls,
+// sizable, with menu bar 1 to which the dialog adds its own menus.
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Menu.h"
+#include "platform/Resources.h"
+#include "ui/res/DialogResources.h"
+
+namespace {
+
+constexpr int32_t kMainDialogId = 1;
+constexpr int32_t kMainMenuId = 1;
+constexpr uint16_t kMainMenuItem = 1000;
+
+const LDialogTable kUiDialogs[] = {
+    {kMainDialogId, 0x82CF084C, 0, 40, 40, 0, 0, u"Roduvido Video Editor", kMainMenuId, nullptr, 0},
+};
+
+// Menu 1: a bar holding one empty item; the main window adds its menus.
+const LMenuTableItem kMainMenu[] = {{MF_STRING, kMainMenuItem, u"", nullptr, 0}};
+
+}  // namespace
+
+bool RegisterUiDialogs() {
+  static const bool ok = [] {
+    int32_t clash = 0;
+    if (!PlatformAddDialogTables(kUiDialogs, static_cast<int32_t>(std::size(kUiDialogs)), &clash)) {
+      std::fprintf(stderr, "roduvido: dialog resource %d is declared twice\n", static_cast<int>(clash));
+      return false;
+    }
+    return PlatformAddResource(RT_MENU, kMainMenuId, PlatformCompileMenuTable(kMainMenu, 1));
+  }();
+  return ok;
+}
