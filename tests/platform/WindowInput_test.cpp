@@ -72,6 +72,9 @@ TEST(WindowKeyboard, SentKeysReachTheFocusWithCharactersAndKeyState) {
   EXPECT_EQ(PlatformGetActiveWindow(), top);
   PlatformSetFocus(edit);
   EXPECT_EQ(PlatformGetFocus(), edit);
+  // The toggle bit is the thread's, left as earlier tests in this process
+  // found it: the checks are against where it started.
+  const int shiftToggle = PlatformGetKeyState(VK_SHIFT) & 1;
   Key(VK_SHIFT, false);
   Key('B', false);
   Key('B', true);
@@ -86,7 +89,7 @@ TEST(WindowKeyboard, SentKeysReachTheFocusWithCharactersAndKeyState) {
   Key('F', false);
   Key('F', true);
   Key(VK_MENU, true);
-  EXPECT_EQ(PlatformGetKeyState(VK_SHIFT), 0) << "nothing taken from the queue yet";
+  EXPECT_EQ(PlatformGetKeyState(VK_SHIFT), shiftToggle) << "nothing taken from the queue yet";
   LWindowRecorder::Pump();
   std::u16string typed;
   std::vector<uint64_t> sysChars;
@@ -98,7 +101,7 @@ TEST(WindowKeyboard, SentKeysReachTheFocusWithCharactersAndKeyState) {
   EXPECT_EQ(sysChars, (std::vector<uint64_t>{u'f'}));
   EXPECT_EQ(recorder.Count(edit, WM_SYSKEYDOWN), 2) << "Alt and Alt+F";
   EXPECT_EQ(PlatformGetKeyState(VK_SHIFT) & 0x8000, 0);
-  EXPECT_EQ(PlatformGetKeyState(VK_SHIFT) & 1, 1) << "toggled once";
+  EXPECT_EQ(PlatformGetKeyState(VK_SHIFT) & 1, shiftToggle ^ 1) << "toggled once";
   Key(VK_SHIFT, false);
   LWindowRecorder::Pump();
   EXPECT_NE(PlatformGetKeyState(VK_SHIFT) & 0x8000, 0);
