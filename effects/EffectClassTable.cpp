@@ -17,6 +17,7 @@
 #include "effects/MotionDistortionEffects.h"
 #include "effects/OneParamEffects.h"
 #include "effects/PanZoomEffect.h"
+#include "effects/SpeedRampEffect.h"
 #include "effects/SplitScreenEffect.h"
 #include "effects/TransformEffects.h"
 #include "effects/TypeOnlyEffect.h"
@@ -111,6 +112,7 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeMirror, MakeLookEffect},
     {kEffectTypeShadow, MakeLookEffect},
     {kEffectTypeColorCurves, Make<LColorCurvesEffect>},
+    {kEffectTypeSpeedRamp, Make<LSpeedRampEffect>},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -3,6 +3,7 @@
 #include "effects/EffectClassTable.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectSplit.h"
+#include "effects/SpeedRampEffect.h"
 #include "project/EffectFactory.h"
 
 namespace {
@@ -14,11 +15,10 @@ class LEffectClassFactory final : public LEffectFactory {
   void ConvertLegacySharpen(LEffect* sharpen, const char* params) override {
     ReadRetiredSharpenPart(sharpen, params);
   }
-  // A Speed Ramp is a percentage parameter; until its class is registered
-  // it is kept as text and plays at normal speed.
+  // A Speed Ramp kept as text (made before its class) plays at normal speed.
   double GetSpeedRampPercent(const LEffect& speedRamp) override {
-    const auto* param = dynamic_cast<const LEffectParam*>(&speedRamp);
-    return param ? param->value : 100.0;
+    const auto* ramp = dynamic_cast<const LSpeedRampEffect*>(&speedRamp);
+    return ramp ? ramp->GetEffectiveSpeed() : 100.0;
   }
 };
 

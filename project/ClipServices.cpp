@@ -8,9 +8,9 @@ std::atomic<LClipServices*> registered{nullptr};
 
 void SetClipServices(LClipServices* services) { registered.store(services); }
 
-int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time) {
+int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time, int64_t clipLength) {
   LClipServices* s = registered.load();
-  return s ? s->MapSpeedRampTime(speedRamp, time) : time;
+  return s ? s->MapSpeedRampTime(speedRamp, time, clipLength) : time;
 }
 
 bool GetVideoFileLength(const char16_t* path, int64_t* length) {

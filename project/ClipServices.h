@@ -13,8 +13,9 @@ struct LImageBuffer;
 class LClipServices {
  public:
   virtual ~LClipServices() = default;
-  // A source time mapped through a Speed Ramp effect's time map.
-  virtual int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time) = 0;
+  // A clip time mapped through a Speed Ramp effect's time map to source
+  // time; clipLength is the clip's length, over which the keys spread.
+  virtual int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time, int64_t clipLength) = 0;
   // The length in milliseconds of the video of a media file; false when no
   // source opens.
   virtual bool GetVideoFileLength(const char16_t* path, int64_t* length) = 0;
@@ -39,7 +40,7 @@ void SetClipServices(LClipServices* services);
 
 // Forwarders. Without registered services: times unmapped, no video length,
 // no picture.
-int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time);
+int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time, int64_t clipLength);
 bool GetVideoFileLength(const char16_t* path, int64_t* length);
 bool ReadCachedPicture(uint16_t cacheId, uint32_t waitMs, LImageBuffer* picture);
 bool LoadImageFile(LImageBuffer* picture, const char16_t* path, uint32_t limitMs);

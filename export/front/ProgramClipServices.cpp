@@ -1,4 +1,5 @@
 #include "base/threads/SilentProgressSink.h"
+#include "effects/SpeedRampEffect.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/ProgramMediaServices.h"
 #include "frame/ImageBuffer.h"
@@ -13,8 +14,11 @@ namespace {
 
 class LProgramClipServices final : public LClipServices {
  public:
-  // The Speed Ramp effect has no time map yet: its clips play unmapped.
-  int64_t MapSpeedRampTime(const LEffect&, int64_t time) override { return time; }
+  // A ramp kept as text (no class) leaves the time unmapped.
+  int64_t MapSpeedRampTime(const LEffect& speedRamp, int64_t time, int64_t clipLength) override {
+    const auto* ramp = dynamic_cast<const LSpeedRampEffect*>(&speedRamp);
+    return ramp ? ramp->MapClipTime(time, clipLength) : time;
+  }
 
   bool GetVideoFileLength(const char16_t* path, int64_t* length) override {
     if (!path || !path[0] || !length) return false;

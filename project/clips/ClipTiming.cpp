@@ -29,7 +29,7 @@ const LEffect* LClip::ActiveSpeedRamp() const {
 }
 
 int64_t LClip::MapPlayedTime(const LEffect* ramp, int64_t time) const {
-  return ramp ? MapSpeedRampTime(*ramp, time) : time;
+  return ramp ? MapSpeedRampTime(*ramp, time, length) : time;
 }
 
 int64_t LClip::GetPlayedIn() const {
@@ -78,9 +78,10 @@ bool LClip::BakeSpeedRamp() {
     FreeEffectList(kept);
     return false;
   }
-  in = MapSpeedRampTime(*ramp, in);
-  out = MapSpeedRampTime(*ramp, out);
-  length = MapSpeedRampTime(*ramp, length);
+  const int64_t clipLength = length;
+  in = MapSpeedRampTime(*ramp, in, clipLength);
+  out = MapSpeedRampTime(*ramp, out, clipLength);
+  length = MapSpeedRampTime(*ramp, length, clipLength);
   MarkModified();
   chain.ClearEffects();  // the ramp goes with them; kept holds copies of the rest
   chain.effects = kept;

@@ -21,6 +21,7 @@
 #include "app/Settings.h"
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
+#include "effects/SpeedRampEffect.h"
 #include "base/system/HelperRegistry.h"
 #include "base/media/ImageStoreRelease.h"
 #include "base/threads/SilentProgressSink.h"
@@ -152,6 +153,17 @@ std::string DefinitionText(const std::string& function) {
   return "";
 }
 
+// The registered clip services map a Speed Ramp's clip times: at 200 % a
+// clip time of 1000 plays source time 2000.
+bool SpeedRampMapsClipTimes() {
+  LEffect* effect = CreateEffect(kEffectTypeSpeedRamp);
+  auto* ramp = dynamic_cast<LSpeedRampEffect*>(effect);
+  if (ramp) ramp->speed.value = 200;
+  const bool mapped = ramp && MapSpeedRampTime(*ramp, 1000, 10000) == 2000;
+  delete effect;
+  return mapped;
+}
+
 // A small PNG the image codecs wrote, its size 24 x 16.
 const std::string& PicturePath() {
   static const std::string path = [] {
@@ -213,7 +225,8 @@ const std::map<std::string, Row>& Seams() {
                 LoadImageFile(&picture, U16(PicturePath()).c_str(), 1000) && picture.width == 24 &&
                 ScaleImage(picture, 12, 8, &scaled) && scaled.width == 12 && scaled.height == 8 &&
                 AllocVideoCacheId() != 0 && GetVideoFileLength(U16(World().first).c_str(), &length) &&
-                length == kClipMs && !GetVideoFileLength(U16(PicturePath() + ".none").c_str(), &length);
+                length == kClipMs && !GetVideoFileLength(U16(PicturePath() + ".none").c_str(), &length) &&
+                SpeedRampMapsClipTimes();
        })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());

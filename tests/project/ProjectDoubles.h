@@ -107,7 +107,7 @@ class TestEffectFactory : public LEffectFactory {
 // lengths come from what the test put in.
 class TestClipServices : public LClipServices {
  public:
-  int64_t MapSpeedRampTime(const LEffect& ramp, int64_t time) override {
+  int64_t MapSpeedRampTime(const LEffect& ramp, int64_t time, int64_t) override {
     return static_cast<int64_t>(static_cast<double>(time) * static_cast<const TestEffect&>(ramp).value / 100.0);
   }
   bool GetVideoFileLength(const char16_t*, int64_t* length) override {
