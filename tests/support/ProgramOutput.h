@@ -4,6 +4,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,5 +34,17 @@ inline std::string ProgramOutput(const std::vector<std::string>& arguments) {
   while (started && (n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   if (started) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+// The standard output of a shell command line, for judges that need the
+// shell's redirections; callers build it only from their own paths.
+inline std::string ShellOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
   return out;
 }

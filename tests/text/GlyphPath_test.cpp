@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramOutput.h"
 #include "platform/DrawingSurface.h"
 #include "platform/gdi/Fonts.h"
 #include "text/GlyphPath.h"
@@ -169,16 +170,6 @@ TEST(GlyphPath, ArcsAreBeziersOfAtMost45Degrees) {
     for (const LPathPoint& p : figure) EXPECT_NEAR(std::hypot(p.x - 50, p.y - 50), 50.0f, 0.05f);
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 TEST(GlyphPathJudges, ArabicAdvancesEqualHbShape) {
   if (std::system("command -v hb-shape >/dev/null 2>&1") != 0) GTEST_SKIP() << "hb-shape is not installed";
   LFaceFile file;
@@ -194,7 +185,7 @@ TEST(GlyphPathJudges, ArabicAdvancesEqualHbShape) {
   FT_Done_FreeType(library);
   const std::u16string line = u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
   const std::string utf8 = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85";
-  std::string shaped = Output("hb-shape --no-glyph-names '" + file.path + "' '" + utf8 + "'");
+  std::string shaped = ShellOutput("hb-shape --no-glyph-names '" + file.path + "' '" + utf8 + "'");
   ASSERT_FALSE(shaped.empty());
   std::vector<long> theirs;
   std::regex advance("\\+(-?[0-9]+)");

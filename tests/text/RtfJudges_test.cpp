@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RichTextRuns.h"
+#include "ProgramOutput.h"
 #include "ScratchFolder.h"
 #include "project/clips/RichText.h"
 #include "text/RtfReader.h"
@@ -16,17 +17,6 @@ namespace {
 
 bool Installed(const char* tool) {
   return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The standard output of a command whose arguments are our own paths.
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 TEST(RtfJudges, UnrtfReadsTheTextWeWrite) {
@@ -48,7 +38,7 @@ TEST(RtfJudges, UnrtfReadsTheTextWeWrite) {
   ScratchFolder folder;
   const std::string file = folder.Native("ours.rtf");
   WriteBytes(file, std::string(rtf.c_str(), rtf.length));
-  const std::string text = Output("unrtf --text '" + file + "' 2>/dev/null");
+  const std::string text = ShellOutput("unrtf --text '" + file + "' 2>/dev/null");
   EXPECT_NE(text.find("Hello {there}\nSecond \\ line\nthird"), std::string::npos)
       << rtf.c_str() << "\n" << text;
 }
@@ -59,7 +49,7 @@ TEST(RtfJudges, PandocsRtfReadsBackWithBoldAndItalic) {
   const std::string markdown = folder.Native("in.md"), file = folder.Native("pandoc.rtf");
   WriteBytes(markdown, "Plain **bold** and *italic* caf\xC3\xA9.\n");
   ASSERT_EQ(std::system(("pandoc -s -f markdown -t rtf -o '" + file + "' '" + markdown + "'").c_str()), 0);
-  const std::string rtf = Output("cat '" + file + "'");
+  const std::string rtf = ShellOutput("cat '" + file + "'");
   LRichText d;
   ASSERT_TRUE(ReadRtfDocument(rtf.c_str(), &d)) << rtf;
   const std::u16string text = TextOf(d);
