@@ -44,9 +44,20 @@ std::set<std::string> WorkFolders() {
 
 int DecodeHeif(const Bytes& data, LImageBuffer& image, WaitingSink& sink) { return DecodeBytes(data, 3, image, nullptr, &sink); }
 
-TEST(HeifTools, HeifEncFilesDecodeAsHeifConvertShowsThem) {
+// The pictures the tools encode; every test that names one makes them, so
+// no test leans on another having run first.
+void MakeHeifSources() {
   MadeFixture("heif-src.png", "convert -size 48x32 gradient:'#ff8000'-'#0040ff' -depth 8 PNG24:OUT");
   MadeFixture("heif-alpha.png", "convert -size 40x24 gradient:'#ff000080'-'#00ff00ff' -depth 8 PNG32:OUT");
+}
+
+void MakeJxrSources() {
+  MadeFixture("jxr-src.bmp", "convert -size 36x20 plasma:fractal -depth 8 BMP3:OUT");
+  MadeFixture("jxr-alpha.bmp", "convert -size 28x18 gradient:'#ff000040'-'#00ff00ff' -depth 8 BMP:OUT");
+}
+
+TEST(HeifTools, HeifEncFilesDecodeAsHeifConvertShowsThem) {
+  MakeHeifSources();
   for (const char* name : {"photo.heic", "alpha.heic"}) {
     std::string source = std::string(name) == "photo.heic" ? "heif-src.png" : "heif-alpha.png";
     std::string heic = MadeFixture(name, "heif-enc -q 60 -o OUT DIR/" + source);
@@ -143,6 +154,7 @@ TEST_F(FakeHeifTools, AnErrorExitFailsAndCancelEndsTheProgram) {
 }
 
 TEST(HeifTools, DamagedFilesFailAndLeaveNoFolder) {
+  MakeHeifSources();
   std::string heic = MadeFixture("photo.heic", "heif-enc -q 60 -o OUT DIR/heif-src.png");
   Bytes data = ReadFileBytes(heic);
   ASSERT_FALSE(data.empty());
@@ -171,8 +183,7 @@ Bytes JxrDecoded(const std::string& jxr) {
 }
 
 TEST(JpegXrTools, JxrEncAppFilesDecodeAsJxrDecAppShowsThem) {
-  MadeFixture("jxr-src.bmp", "convert -size 36x20 plasma:fractal -depth 8 BMP3:OUT");
-  MadeFixture("jxr-alpha.bmp", "convert -size 28x18 gradient:'#ff000040'-'#00ff00ff' -depth 8 BMP:OUT");
+  MakeJxrSources();
   struct Case {
     const char* name;
     const char* command;
@@ -231,6 +242,7 @@ TEST(JpegXrTools, LosslessSavesAreExactAndQualityIsClamped) {
 }
 
 TEST(JpegXrTools, DamagedFilesFail) {
+  MakeJxrSources();
   std::string lossy = MadeFixture("lossy.jxr", "JxrEncApp -i DIR/jxr-src.bmp -o OUT.jxr -q 0.7 && mv OUT.jxr OUT");
   Bytes data = ReadFileBytes(lossy);
   ASSERT_FALSE(data.empty());

@@ -103,11 +103,17 @@ struct ToolCase {
   int32_t depth;
 };
 
-TEST(WebpJpeg2000, ToolFilesDecodeLikeTheToolsOwnDecoders) {
+// The pictures the tools encode; every test that names one makes them, so
+// no test leans on another having run first.
+void MakeToolSources() {
   MadeFixture("src.png", "convert -size 37x23 gradient:'#ff000080'-'#00ff40ff' -depth 8 PNG32:OUT");
   MadeFixture("src.ppm", "convert -size 71x53 plasma:fractal -depth 8 OUT");
   MadeFixture("src16.ppm", "convert -size 40x36 gradient:red-blue -depth 16 OUT");
   MadeFixture("srcgrey.pgm", "convert -size 45x33 gradient:white-black -depth 8 OUT");
+}
+
+TEST(WebpJpeg2000, ToolFilesDecodeLikeTheToolsOwnDecoders) {
+  MakeToolSources();
   const ToolCase cases[] = {
       {"lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT", "dwebp -quiet IN -pam -o OUT", 39, kPixelBgr24, 24},
       {"alpha.webp", "cwebp -quiet -q 80 DIR/src.png -o OUT", "dwebp -quiet IN -pam -o OUT", 39, kPixelBgra32, 32},
@@ -208,6 +214,7 @@ Bytes WithIccColour(const Bytes& jp2, const char* signature) {
 }
 
 TEST(WebpJpeg2000, IccProfileNamesTheColourSpace) {
+  MakeToolSources();
   Bytes grey = ReadFileBytes(MadeFixture("grey.jp2", "opj_compress -n 4 -i DIR/srcgrey.pgm -o OUT.jp2 && mv OUT.jp2 OUT"));
   Bytes rgb = ReadFileBytes(MadeFixture("rgb.jp2", "opj_compress -n 4 -i DIR/src.ppm -o OUT.jp2 && mv OUT.jp2 OUT"));
   ASSERT_FALSE(grey.empty());
@@ -237,6 +244,7 @@ TEST(WebpJpeg2000, IccProfileNamesTheColourSpace) {
 }
 
 TEST(WebpJpeg2000, DamagedAnimatedAndCutFilesFail) {
+  MakeToolSources();
   MadeFixture("f1.png", "convert -size 8x8 xc:red OUT");
   MadeFixture("f2.png", "convert -size 8x8 xc:blue OUT");
   std::string animated = MadeFixture("anim.webp", "img2webp -loop 0 DIR/f1.png DIR/f2.png -o OUT");
@@ -266,6 +274,7 @@ TEST(WebpJpeg2000, DamagedAnimatedAndCutFilesFail) {
 }
 
 TEST(WebpJpeg2000, CancelBeforeTheDataIsCancelAndDuringItFailure) {
+  MakeToolSources();
   Bytes webp = ReadFileBytes(MadeFixture("lossy.webp", "cwebp -quiet -q 70 DIR/src.ppm -o OUT"));
   RecordingSink sink;
   sink.cancel = true;
