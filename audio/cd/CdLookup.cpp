@@ -129,6 +129,7 @@ int32_t Exchange(LProgressSink* sink, LCdDiscInfo* info, const LCdToc& toc, cons
   add(" ( ");
   add(kContact);
   add(" )\r\n\r\n");
+  request.Terminate();
   result = channel.Send(sink, request.c_str(), request.length, 50000);
   if (result != 0) return result;
   for (;;) {
@@ -170,6 +171,7 @@ void MakeCdDiscIdText(const LCdDiscInfo& info, const LCdToc& toc, LStringA* text
   AppendHex(text, static_cast<uint32_t>(CdLookupLeadOut(info, toc, count)), 8);
   for (int32_t i = 0; i < 99; ++i)
     AppendHex(text, i < count ? static_cast<uint32_t>(toc.entries[i].firstSector + 150) : 0, 8);
+  text->Terminate();
 }
 
 void MakeCdDiscId(const LStringA& text, char id[29]) {
@@ -197,6 +199,7 @@ void MakeCdTocText(const LCdDiscInfo& info, const LCdToc& toc, LStringA* text) {
     snprintf(buffer, sizeof(buffer), "+%d", toc.entries[i].firstSector + 150);
     text->AppendN(buffer, strlen(buffer));
   }
+  text->Terminate();
 }
 
 int32_t LookupCdByDiscId(LProgressSink* sink, LCdDiscInfo* info, const LCdToc& toc) {
@@ -211,6 +214,7 @@ int32_t LookupCdByDiscId(LProgressSink* sink, LCdDiscInfo* info, const LCdToc& t
   path.AppendN(id, strlen(id));
   const char kInclude[] = "?fmt=json&inc=recordings+artist-credits";
   path.AppendN(kInclude, strlen(kInclude));
+  path.Terminate();
   LJsonValue root;
   int32_t result = Exchange(sink, info, toc, path, false, &root);
   if (result != 0) return result;
@@ -250,6 +254,7 @@ int32_t LookupCdByToc(LProgressSink* sink, LCdDiscInfo* info, const LCdToc& toc)
   path.AppendN(text.c_str(), text.length);
   const char kInclude[] = "&fmt=json&inc=recordings+artist-credits";
   path.AppendN(kInclude, strlen(kInclude));
+  path.Terminate();
   LJsonValue root;
   int32_t result = Exchange(sink, info, toc, path, true, &root);
   if (result != 0) return result;

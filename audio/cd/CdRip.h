@@ -10,7 +10,6 @@
 
 class LProgressSink;
 
-#pragma pack(push, 1)
 // The request to rip one track.
 struct LCdTrackRef {
   uint8_t drive = 0;
@@ -18,7 +17,6 @@ struct LCdTrackRef {
   LAudioSink* sink = nullptr;  // referenced by the caller
   int32_t offset = 0;          // sectors added to the track's first sector
 };
-#pragma pack(pop)
 
 struct LCdRipJob {
   uint8_t drive = 0;

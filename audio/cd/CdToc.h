@@ -9,13 +9,11 @@
 class LOpticalDrive;
 class LProgressSink;
 
-#pragma pack(push, 1)
 struct CdTocEntry {
   int32_t firstSector;  // 75 sectors a second
   int32_t length;       // sectors up to the next track or the session's lead-out
   uint8_t audio;        // 1 audio, 0 data
 };
-#pragma pack(pop)
 
 // Entry [count] holds the lead-out's first sector.
 struct LCdToc {

@@ -30,6 +30,12 @@ int32_t LTlsChannel::Send(LProgressSink* sink, const void* bytes, size_t n, uint
 }
 
 int32_t LTlsChannel::ReceiveLine(LProgressSink* sink, LStringA* line, uint32_t timeoutMs, size_t maxBytes) {
+  int32_t result = ReceiveInto(sink, line, timeoutMs, maxBytes);
+  line->Terminate();
+  return result;
+}
+
+int32_t LTlsChannel::ReceiveInto(LProgressSink* sink, LStringA* line, uint32_t timeoutMs, size_t maxBytes) {
   using LClock = std::chrono::steady_clock;
   LClock::time_point deadline = LClock::now() + std::chrono::milliseconds(timeoutMs);
   LTlsCancelTest cancel = CancelTestOf(sink);

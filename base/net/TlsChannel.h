@@ -29,6 +29,9 @@ class LTlsChannel {
   bool HasSocket() const { return connection_.HasSocket(); }
 
  private:
+  // ReceiveLine's work; the line is left unterminated.
+  int32_t ReceiveInto(LProgressSink* sink, LStringA* line, uint32_t timeoutMs, size_t maxBytes);
+
   LTlsConnection connection_;
   char buffer_[16384];
   size_t start_ = 0;  // received bytes not yet handed out: buffer_[start_, end_)

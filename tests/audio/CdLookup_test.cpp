@@ -26,12 +26,13 @@
 
 namespace {
 
-// A disc of `tracks` tracks 15000 sectors apart from 0 (the first `data`
-// of them data tracks) with the lead-out at leadOut.
-void MakeDisc(int32_t tracks, int32_t leadOut, LCdDiscInfo* info, LCdToc* toc, int32_t dataFirst = 0) {
+// A disc of `tracks` tracks `spacing` sectors apart from 0 (the first
+// dataFirst of them data tracks) with the lead-out at leadOut.
+void MakeDisc(int32_t tracks, int32_t leadOut, LCdDiscInfo* info, LCdToc* toc, int32_t dataFirst = 0,
+              int32_t spacing = 15000) {
   toc->count = static_cast<uint8_t>(tracks);
   for (int32_t i = 0; i < tracks; ++i) {
-    toc->entries[i].firstSector = i * 15000;
+    toc->entries[i].firstSector = i * spacing;
     toc->entries[i].audio = i < dataFirst ? 0 : 1;
   }
   toc->entries[tracks].firstSector = leadOut;
@@ -44,8 +45,8 @@ TEST(CdLookupTexts, DiscIdMatchesLibdiscid) {
   for (int32_t tracks : {1, 12, 99}) {
     LCdDiscInfo info;
     LCdToc toc;
-    int32_t leadOut = tracks * 15000 + 3000;
-    MakeDisc(tracks, leadOut, &info, &toc);
+    int32_t leadOut = tracks * 3000 + 2000;
+    MakeDisc(tracks, leadOut, &info, &toc, 0, 3000);
     LStringA text;
     MakeCdDiscIdText(info, toc, &text);
     EXPECT_EQ(text.length, 804u);

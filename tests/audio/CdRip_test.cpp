@@ -17,9 +17,9 @@
 namespace {
 
 // Keeps every frame written.
-class LMemorySink final : public LAudioSink {
+class LRipTargetSink final : public LAudioSink {
  public:
-  LMemorySink(int32_t rate, uint8_t channelCount) {
+  LRipTargetSink(int32_t rate, uint8_t channelCount) {
     sampleRate = rate;
     channels = channelCount;
   }
@@ -144,7 +144,7 @@ TEST_F(CdDriveTest, RippedTrackEqualsItsSectorsByteForByte) {
 TEST_F(CdDriveTest, TrackOfNSectorsGivesNMinusOneSectorsOfFrames) {
   for (int32_t sectors : {1, 2, 14, 41, 68, 100}) {
     drive.plainToc = LSimulatedOpticalDrive::PlainTocReply({0, sectors, sectors + 500});
-    LMemorySink* memory = new LMemorySink(44100, 2);
+    LRipTargetSink* memory = new LRipTargetSink(44100, 2);
     LAudioSinkRef held(memory);
     LCdTrackRef ref;
     ref.sink = memory;
@@ -155,14 +155,14 @@ TEST_F(CdDriveTest, TrackOfNSectorsGivesNMinusOneSectorsOfFrames) {
 
 TEST_F(CdDriveTest, SinksOfOtherFormatsAreAdaptedOrRefused) {
   drive.plainToc = LSimulatedOpticalDrive::PlainTocReply({0, 101, 600});
-  LMemorySink* mono = new LMemorySink(22050, 1);
+  LRipTargetSink* mono = new LRipTargetSink(22050, 1);
   LAudioSinkRef monoHeld(mono);
   LCdTrackRef ref;
   ref.sink = mono;
   ASSERT_EQ(RipCdTrack(&sink, ref), 0);
   EXPECT_NEAR(static_cast<double>(mono->framesWritten), 100 * 588 / 2.0, 16);
 
-  LMemorySink* three = new LMemorySink(44100, 3);
+  LRipTargetSink* three = new LRipTargetSink(44100, 3);
   LAudioSinkRef threeHeld(three);
   LCdRipJob job;
   LAudioSinkRef target = threeHeld;
@@ -177,7 +177,7 @@ TEST_F(CdDriveTest, SinksOfOtherFormatsAreAdaptedOrRefused) {
 TEST_F(CdDriveTest, SilentTestUnitReadyEndsTheRipWithTwoAfterAFlush) {
   drive.plainToc = LSimulatedOpticalDrive::PlainTocReply({0, 300, 600});
   drive.silentTestUnitReady = true;
-  LMemorySink* memory = new LMemorySink(44100, 2);
+  LRipTargetSink* memory = new LRipTargetSink(44100, 2);
   LAudioSinkRef held(memory);
   LCdRipJob job;
   PrepareCdRipJob(&job, 0, 0, 299, &held, u"Track 1");
@@ -190,7 +190,7 @@ TEST_F(CdDriveTest, SilentTestUnitReadyEndsTheRipWithTwoAfterAFlush) {
 TEST_F(CdDriveTest, RemovedDiscFailsAndCancelDoesNotMarkTheJob) {
   drive.plainToc = LSimulatedOpticalDrive::PlainTocReply({0, 1000, 2000});
   drive.readsBeforeRemoval = 3;
-  LMemorySink* memory = new LMemorySink(44100, 2);
+  LRipTargetSink* memory = new LRipTargetSink(44100, 2);
   LAudioSinkRef held(memory);
   LCdRipJob job;
   PrepareCdRipJob(&job, 0, 0, 999, &held, u"Track 1");
@@ -200,7 +200,7 @@ TEST_F(CdDriveTest, RemovedDiscFailsAndCancelDoesNotMarkTheJob) {
   EXPECT_LT(memory->framesWritten, 999 * 588);
 
   drive.readsBeforeRemoval = -1;
-  LMemorySink* second = new LMemorySink(44100, 2);
+  LRipTargetSink* second = new LRipTargetSink(44100, 2);
   LAudioSinkRef secondHeld(second);
   LCancelAfterFrames cancelling;
   cancelling.sink = second;
