@@ -55,18 +55,48 @@ int32_t LOpticalDrive::Open(LProgressSink* sink, int32_t index) {
   if (sink && sink->IsCancelled()) return 1;
   if (!event) return 2;
   device_ = GetOpticalDriveSet()->Open(index);
-  return device_ ? 0 : 2;
+  if (!device_) return 2;
+  stopping_ = false;
+  worker_ = std::thread([this] { WorkerLoop(); });
+  return 0;
 }
 
 void LOpticalDrive::Close() {
-  if (device_ && worker_.joinable()) device_->Abort();
-  Join();
+  if (device_) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (pending_) device_->Abort();
+      stopping_ = true;
+    }
+    wake_.notify_all();
+  }
+  if (worker_.joinable()) worker_.join();
+  pending_ = false;
   delete device_;
   device_ = nullptr;
 }
 
+void LOpticalDrive::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return pending_ || stopping_; });
+    if (pending_) {
+      lock.unlock();
+      device_->Execute(&command);
+      lock.lock();
+      pending_ = false;
+      // The block is complete before the event says so.
+      PlatformSetEvent(event);
+      wake_.notify_all();
+    } else if (stopping_) {
+      return;
+    }
+  }
+}
+
 void LOpticalDrive::Join() {
-  if (worker_.joinable()) worker_.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return !pending_; });
 }
 
 void LOpticalDrive::Start() {
@@ -77,12 +107,11 @@ void LOpticalDrive::Start() {
     PlatformSetEvent(event);
     return;
   }
-  // The worker changes the block, then signals; the caller reads the block
-  // only after the event says so.
-  worker_ = std::thread([this] {
-    device_->Execute(&command);
-    PlatformSetEvent(event);
-  });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = true;
+  }
+  wake_.notify_all();
 }
 
 LWaitResult LOpticalDrive::Wait(LProgressSink* sink, uint32_t ms) {
@@ -91,7 +120,10 @@ LWaitResult LOpticalDrive::Wait(LProgressSink* sink, uint32_t ms) {
 }
 
 void LOpticalDrive::Abandon(LProgressSink* sink, LWaitResult why) {
-  if (device_ && worker_.joinable()) device_->Abort();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (device_ && pending_) device_->Abort();
+  }
   Join();
   PlatformSetEvent(event);
   if (why == LWaitResult::kTimedOut) command.SetNotReady(4, 0);
@@ -104,7 +136,10 @@ void LOpticalDrive::Abandon(LProgressSink* sink, LWaitResult why) {
   command.direction = kScsiDataOut;
   command.timeoutSeconds = commandTimeout ? commandTimeout : 1800;
   Start();
-  if (PlatformWaitForHandle(event, 60000) != kPlatformWaitObject0 && device_) device_->Abort();
+  if (PlatformWaitForHandle(event, 60000) != kPlatformWaitObject0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (device_ && pending_) device_->Abort();
+  }
   Join();
   PlatformSetEvent(event);
   command = kept;

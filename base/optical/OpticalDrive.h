@@ -4,7 +4,9 @@
 // type, and the mapping between drive indexes and root paths.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "base/threads/ProgressSink.h"
@@ -60,10 +62,18 @@ class LOpticalDrive {
   PlatformHandle event = nullptr;  // manual-reset, signalled while no command runs
 
  private:
+  // Waits until the worker has let go of the started command.
   void Join();
+  void WorkerLoop();
 
   LOpticalDevice* device_ = nullptr;
+  // One worker per opened drive runs the commands: a thread per command
+  // would cost a thread start for every 27 sectors ripped.
   std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool pending_ = false;  // a command was started and the worker has not finished it
+  bool stopping_ = false;
 };
 
 struct LOpticalDriveInfo {
