@@ -293,4 +293,36 @@ TEST_F(CdLookupExchange, ChannelCapsALineAndEndsAtTheEndOfData) {
   EXPECT_EQ(channel.ReceiveLine(&sink, &line, 30000), 2);
 }
 
+// Cancels on the n-th question.
+class LCancelOnCall final : public LSilentProgressSink {
+ public:
+  explicit LCancelOnCall(int n) : left_(n) {}
+  bool IsCancelled() override { return --left_ <= 0; }
+
+ private:
+  int left_;
+};
+
+TEST_F(CdLookupExchange, HandshakeWithASilentServerIsCancelledOrTimesOut) {
+  // The kernel completes the connection in the listen queue; nobody answers
+  // the TLS hello.
+  int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  socklen_t size = sizeof(address);
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+  SetTlsTestRoute("127.0.0.1", ntohs(address.sin_port), folder_->Native("musicbrainz.org.pem").c_str());
+
+  LTlsChannel channel;
+  LCancelOnCall cancelling(3);
+  EXPECT_EQ(channel.ConnectToHost(&cancelling, kCdLookupHost, 30000), 1);
+  EXPECT_FALSE(channel.HasSocket());
+  EXPECT_EQ(channel.ConnectToHost(&sink, kCdLookupHost, 200), 2);
+  EXPECT_FALSE(channel.HasSocket());
+  close(silent);
+}
+
 }  // namespace
