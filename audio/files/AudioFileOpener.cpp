@@ -9,6 +9,7 @@
 #include "audio/TempFileAudioSource.h"
 #include "audio/WavReader.h"
 #include "audio/WavWriter.h"
+#include "audio/cd/CdRip.h"
 #include "audio/decoders/RawAudioOptions.h"
 #include "audio/files/AiffReader.h"
 #include "audio/files/AudioOpenerServices.h"
@@ -264,7 +265,12 @@ int32_t OpenSteps(LAudioSourceRef* stream, const char16_t* path, LAudioOpenConte
     if (code == 1) return 1;
     if (code == 0 && OpenDecoded(stream, temp)) return 0;
     childDecode = false;
-  } else if (IsAny(e, {u".ra", u".ram", u".rm", u".rmj", u".ac3", u".dvs", u".cda", u".opus"})) {
+  } else if (TextEquals(e, u".cda")) {
+    int32_t code = temp[0] ? RipCdaFileToWav(context->progress, path, temp) : 2;
+    if (code == 1) return 1;
+    if (code == 0 && OpenDecoded(stream, temp)) return 0;
+    childDecode = false;
+  } else if (IsAny(e, {u".ra", u".ram", u".rm", u".rmj", u".ac3", u".dvs", u".opus"})) {
     childDecode = false;
   } else if (TextEquals(e, u".wv") || IsSoxDecoderExtension(e)) {
     bool wavpack = TextEquals(e, u".wv");

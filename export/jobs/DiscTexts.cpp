@@ -1,5 +1,7 @@
 #include "export/jobs/DiscServices.h"
 
+#include "base/optical/OpticalDrive.h"
+
 namespace {
 
 LDiscServices* gDiscServices = nullptr;
@@ -9,13 +11,7 @@ LDiscServices* gDiscServices = nullptr;
 void SetDiscServices(LDiscServices* services) { gDiscServices = services; }
 LDiscServices* GetDiscServices() { return gDiscServices; }
 
-const char16_t* DiscMediaName(int32_t code) {
-  static const char16_t* const kNames[] = {
-      u"CD-R",     u"CD-RW",    u"CD-ROM or burnt CD-R", u"DVD-R",      u"DVD-RW",    u"DVD_R DL", u"DVD+R",
-      u"DVD+R DL", u"DVD+RW",   u"DVD_RW DL",            u"DVD-RAM",    u"DVD-ROM",   u"HD-DVD-ROM", u"HD-DVD-R",
-      u"HD-DVD-RAM", u"BD-ROM", u"BD-R",                 u"BD-RE",      u"Image File", u"No Disc"};
-  return code >= 0 && code <= 19 ? kNames[code] : u"";
-}
+const char16_t* DiscMediaName(int32_t code) { return GetDiscTypeName(code); }
 
 const char16_t* BurnerErrorText(int32_t index) {
   static const char16_t* const kTexts[] = {
