@@ -82,10 +82,13 @@ void DrawTile(cairo_t* cr, int design, const LRgb& back, const LRgb& ink) {
       break;
     case 5:  // waves
       cairo_set_line_width(cr, 4);
+      // Drawn a period beyond each edge, so the strokes meet across tiles.
       for (int y = 8; y < 64; y += 16) {
-        cairo_move_to(cr, 0, y);
-        cairo_curve_to(cr, 16, y - 8, 16, y - 8, 32, y);
-        cairo_curve_to(cr, 48, y + 8, 48, y + 8, 64, y);
+        cairo_move_to(cr, -64, y);
+        for (int x = -64; x < 128; x += 64) {
+          cairo_curve_to(cr, x + 16, y - 8, x + 16, y - 8, x + 32, y);
+          cairo_curve_to(cr, x + 48, y + 8, x + 48, y + 8, x + 64, y);
+        }
       }
       cairo_stroke(cr);
       break;
