@@ -20,8 +20,8 @@ class LTemplateSceneMaker {
 };
 
 // Registration (null removes; the caller keeps ownership).
-void SetTemplateSceneMaker(LTemplateSceneMaker* maker);
-LTemplateSceneMaker* GetTemplateSceneMaker();
+void SetTemplateSceneHook(LTemplateSceneMaker* maker);
+LTemplateSceneMaker* GetTemplateSceneHook();
 
 // Template types 0 to 16 and 30 to 55 have scenes.
 bool IsTemplateSceneType(int32_t templateType);

@@ -64,8 +64,8 @@ LFrameSourcePtr Empty(const LTitleClip& clip, const LVideoFormat& requested) {
 
 }  // namespace
 
-void SetTemplateSceneMaker(LTemplateSceneMaker* maker) { g_sceneMaker.store(maker); }
-LTemplateSceneMaker* GetTemplateSceneMaker() { return g_sceneMaker.load(); }
+void SetTemplateSceneHook(LTemplateSceneMaker* maker) { g_sceneMaker.store(maker); }
+LTemplateSceneMaker* GetTemplateSceneHook() { return g_sceneMaker.load(); }
 
 bool IsTemplateSceneType(int32_t type) { return (type >= 0 && type <= 16) || (type >= 30 && type <= 55); }
 
@@ -99,7 +99,7 @@ LFrameSourcePtr CreateTitleFrameSource(const LTitleClip& clip, const LVideoForma
 
 LFrameSourcePtr CreateTemplateSceneSource(const LTitleClip& clip, const LVideoFormat& requested) {
   const auto* intro = dynamic_cast<const LIntroTemplateClip*>(&clip);
-  LTemplateSceneMaker* maker = GetTemplateSceneMaker();
+  LTemplateSceneMaker* maker = GetTemplateSceneHook();
   if (!intro || !maker || !IsTemplateSceneType(intro->templateType)) return Empty(clip, requested);
   const int64_t a = clip.animationDuration;
   const int64_t sceneDuration = SnapSceneDuration(a, requested.frameRate);

@@ -318,8 +318,8 @@ class LSceneDouble : public LTemplateSceneMaker {
 
 struct SceneScope {
   LSceneDouble scenes;
-  SceneScope() { SetTemplateSceneMaker(&scenes); }
-  ~SceneScope() { SetTemplateSceneMaker(nullptr); }
+  SceneScope() { SetTemplateSceneHook(&scenes); }
+  ~SceneScope() { SetTemplateSceneHook(nullptr); }
 };
 
 std::unique_ptr<LIntroTemplateClip> Intro(int32_t templateType, int64_t length, int64_t animation) {
@@ -387,7 +387,7 @@ TEST(TitleSourceFactory, TitlesWithoutAGeneratorDeliverNoFramesWithoutFailing) {
     EXPECT_TRUE(source->Seek(0));
   }
   // Without the template scenes an Animation title renders nothing too.
-  SetTemplateSceneMaker(nullptr);
+  SetTemplateSceneHook(nullptr);
   auto intro = Intro(1, 1000, 1000);
   LFrameSourcePtr none = CreateTitleFrameSource(*intro, Format(64, 48));
   LVideoFrame frame;
