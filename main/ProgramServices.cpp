@@ -25,7 +25,10 @@
 #include "render/audio/AudioCacheWiring.h"
 #include "render/audio/ProgramAudioServices.h"
 #include "text/RichTextCodec.h"
+#include "text/PatternFrameSource.h"
 #include "text/TextOverlaySource.h"
+#include "text/TitleResources.h"
+#include "text/TitleSourceFactory.h"
 #include "transitions/RegisterTransitions.h"
 #include "ui/res/DialogResources.h"
 
@@ -48,6 +51,10 @@ void RegisterProgramServices() {
   RegisterRichTextCodec();
   RegisterRenderHooks();
   SetTextOverlayRenderHook(CreateTextOverlaySource);
+  // The pattern tiles and play icons are pictures our own code draws.
+  RegisterTitleResources();
+  SetTitleRenderHook(CreateTitleFrameSource);
+  SetPatternRenderHook(CreatePatternSource);
   RegisterTransitions();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();

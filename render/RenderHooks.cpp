@@ -18,6 +18,8 @@ std::atomic<LEffectChainRenderHook*> g_chain{nullptr};
 std::atomic<LMediaSourceFactory*> g_media{nullptr};
 std::atomic<LSubtitleCueHook*> g_cues{nullptr};
 std::atomic<LTextOverlayMaker> g_textOverlay{nullptr};
+std::atomic<LTitleSourceMaker> g_title{nullptr};
+std::atomic<LPatternSourceMaker> g_pattern{nullptr};
 
 }  // namespace
 
@@ -28,6 +30,10 @@ void SetMediaSourceFactory(LMediaSourceFactory* factory) { g_media.store(factory
 void SetSubtitleCueHook(LSubtitleCueHook* hook) { g_cues.store(hook); }
 void SetTextOverlayRenderHook(LTextOverlayMaker maker) { g_textOverlay.store(maker); }
 LTextOverlayMaker GetTextOverlayRenderHook() { return g_textOverlay.load(); }
+void SetTitleRenderHook(LTitleSourceMaker maker) { g_title.store(maker); }
+LTitleSourceMaker GetTitleRenderHook() { return g_title.load(); }
+void SetPatternRenderHook(LPatternSourceMaker maker) { g_pattern.store(maker); }
+LPatternSourceMaker GetPatternRenderHook() { return g_pattern.load(); }
 
 LFrameSourcePtr RenderClipNode(LClip& clip, LProject* project, const LVideoFormat& format,
                                const LClipRenderOptions& options, bool preview) {

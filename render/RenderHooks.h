@@ -101,9 +101,22 @@ struct LTextLook;
 using LTextOverlayMaker = LFrameSourcePtr (*)(const LFrameSourcePtr& background, const LRichText& document,
                                               const LTextLook& look);
 
+// The text subsystem's title generators and pattern backgrounds: a title
+// clip's frames by its title type, and a pattern tile repeated over the
+// frame (a still: one frame after each seek). Without them titles and
+// pattern blank clips draw nothing.
+class LTitleClip;
+using LTitleSourceMaker = LFrameSourcePtr (*)(const LTitleClip& clip, const LVideoFormat& format);
+using LPatternSourceMaker = LFrameSourcePtr (*)(const LVideoFormat& format, int32_t resourceId, double scale,
+                                                bool smooth);
+
 // Registration (null removes; the caller keeps ownership).
 void SetTextOverlayRenderHook(LTextOverlayMaker maker);
 LTextOverlayMaker GetTextOverlayRenderHook();
+void SetTitleRenderHook(LTitleSourceMaker maker);
+LTitleSourceMaker GetTitleRenderHook();
+void SetPatternRenderHook(LPatternSourceMaker maker);
+LPatternSourceMaker GetPatternRenderHook();
 void SetSubtitleCueHook(LSubtitleCueHook* hook);
 void SetClipRenderHook(LClipRenderHook* hook);
 void SetTransitionRenderHook(LTransitionRenderHook* hook);

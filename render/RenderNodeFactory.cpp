@@ -111,8 +111,17 @@ LFrameSourcePtr LRenderNodes::CreateGradientFrameSource(const LRenderOutput& out
   return LFrameSourcePtr(CheckedNew<LTimeWindowSource>(gradient, 0, duration));
 }
 
-LFrameSourcePtr LRenderNodes::CreatePatternFrameSource(const LRenderOutput&, int32_t, double, bool, int64_t) {
-  return LFrameSourcePtr();
+LFrameSourcePtr LRenderNodes::CreatePatternFrameSource(const LRenderOutput& output, int32_t resourceId, double scale,
+                                                      bool smooth, int64_t duration) {
+  LPatternSourceMaker maker = GetPatternRenderHook();
+  if (!maker || output.width < 1 || output.height < 1 || duration <= 0) return LFrameSourcePtr();
+  LFrameSourcePtr pattern = maker(OutputFormat(output), resourceId, scale, smooth);
+  if (pattern->IsNull()) return pattern;
+  // The tiled picture is a still: shown again at every frame time of the
+  // clip, and no frame at the length itself.
+  LFrameSourcePtr repeated(CheckedNew<LMinFrameRateFilter>(pattern, OutputFormat(output).frameRate, 0, duration));
+  if (repeated->IsNull()) return repeated;
+  return LFrameSourcePtr(CheckedNew<LTimeWindowSource>(repeated, 0, duration));
 }
 
 LFrameSourcePtr LRenderNodes::CreateCaptionFrameSource(const LRenderOutput&, uint32_t, const char16_t*, int32_t,
@@ -159,8 +168,11 @@ LFrameSourcePtr LRenderNodes::CreateTextFrameSource(const LRenderOutput& output,
   return maker(background, clip.document, clip.look);
 }
 
-LFrameSourcePtr LRenderNodes::CreateTitleFrameSource(const LRenderOutput&, const LTitleClip&, int64_t) {
-  return LFrameSourcePtr();
+LFrameSourcePtr LRenderNodes::CreateTitleFrameSource(const LRenderOutput& output, const LTitleClip& clip, int64_t) {
+  LTitleSourceMaker maker = GetTitleRenderHook();
+  if (!maker || output.width < 1 || output.height < 1) return LFrameSourcePtr();
+  // The generator times itself over the clip's played duration.
+  return maker(clip, OutputFormat(output));
 }
 
 LFrameSourcePtr LRenderNodes::CreateTransitionSpanSource(LProject*, const LTransitionCacheJob&, const LRenderOutput&,

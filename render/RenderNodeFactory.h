@@ -32,10 +32,11 @@ class LRenderNodes : public LRenderNodeFactory {
   LFrameSourcePtr CreateGradientFrameSource(const LRenderOutput& output, const uint32_t* colours,
                                             const float* positions, int32_t count, const float from[2],
                                             const float to[2], int64_t duration, int32_t gradientType) override;
-  // Null: patterns, captions, text and titles are drawn by their own
-  // subsystems.
+  // The registered pattern (render/RenderHooks.h) at every frame time of
+  // the duration; null without one.
   LFrameSourcePtr CreatePatternFrameSource(const LRenderOutput& output, int32_t resourceId, double scale, bool smooth,
                                            int64_t duration) override;
+  // Null: captions are drawn by their own subsystem.
   LFrameSourcePtr CreateCaptionFrameSource(const LRenderOutput& output, uint32_t background, const char16_t* text,
                                            int32_t secondLineStart, int32_t firstSize, int32_t secondSize,
                                            int64_t duration) override;
@@ -52,6 +53,7 @@ class LRenderNodes : public LRenderNodeFactory {
   // frames of the clip's length; null without one.
   LFrameSourcePtr CreateTextFrameSource(const LRenderOutput& output, const LTextClip& clip, int64_t duration,
                                         bool still) override;
+  // The registered title generator (render/RenderHooks.h); null without one.
   LFrameSourcePtr CreateTitleFrameSource(const LRenderOutput& output, const LTitleClip& clip,
                                          int64_t duration) override;
   LFrameSourcePtr CreateTransitionSpanSource(LProject* project, const LTransitionCacheJob& job,

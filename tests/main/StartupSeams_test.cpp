@@ -46,6 +46,9 @@
 #include "platform/Resources.h"
 #include "ui/res/DialogResources.h"
 #include "text/TextOverlaySource.h"
+#include "text/TitleFrameSource.h"
+#include "project/clips/BlankClip.h"
+#include "project/clips/TitleClips.h"
 
 namespace {
 
@@ -317,6 +320,52 @@ const std::map<std::string, Row>& Seams() {
            for (int x = 0; x < 320; ++x) inked += frame.buffer.GetBits()[y * frame.buffer.stride0 + x * 4 + 3] > 0;
          return inked > 20;
        })},
+      {"render/RenderHooks.h SetTitleRenderHook", Registered([] {
+         // A Count title's node is its generator: its last frame has the
+         // digits.
+         std::unique_ptr<LTitleClip> count(CreateTitleClip(kTitleCount));
+         count->out = count->length = 1000;
+         count->animationDuration = 1000;
+         LRenderOutput output;
+         output.width = 320;
+         output.height = 240;
+         LFrameSourcePtr node = GetRenderNodeFactory()->CreateTitleFrameSource(output, *count, 1000);
+         LSilentProgressSink sink;
+         LVideoFrame frame;
+         if (!dynamic_cast<LTitleFrameSource*>(node.get()) || !node->Seek(999) || !node->ReadFrame(sink, frame, 0))
+           return false;
+         int inked = 0;
+         for (int y = 0; y < 240; ++y)
+           for (int x = 0; x < 320; ++x) inked += frame.buffer.GetBits()[y * frame.buffer.stride0 + x * 4 + 3] > 0;
+         return inked > 20;
+       })},
+      {"render/RenderHooks.h SetPatternRenderHook", Registered([] {
+         // A pattern blank clip shows its tile at every frame time.
+         LBlankClip blank;
+         blank.blankType = kBlankPattern;
+         blank.patternIndex = 1;
+         blank.patternScale = 1.0;
+         blank.out = blank.length = 1000;
+         LRenderOutput output;
+         output.width = 320;
+         output.height = 180;
+         LRenderSettings settings;
+         LFrameSourcePtr node = blank.CreateSourceNode(nullptr, output, settings);
+         LSilentProgressSink sink;
+         LVideoFrame frame;
+         int frames = 0;
+         while (node->ReadFrame(sink, frame, 0)) {
+           if (frame.buffer.GetBits()[3] != 255) return false;
+           ++frames;
+         }
+         return frames >= 25;
+       })},
+      {"text/TitleResources.h RegisterTitleResources", Registered([] {
+         return PlatformFindResource(RT_RCDATA, 3029, nullptr, nullptr) &&
+                PlatformFindResource(RT_RCDATA, 3085, nullptr, nullptr) &&
+                PlatformFindResource(RT_RCDATA, 3105, nullptr, nullptr) &&
+                PlatformFindResource(RT_RCDATA, 3106, nullptr, nullptr);
+       })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
       {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
          return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
@@ -343,6 +392,7 @@ const std::map<std::string, Row>& Seams() {
       // Waiting for their subsystems.
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
+      {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},
       {"app/InstallServices.h SetInstallServices", Waiting("install")},
       {"app/InstallServices.h RegisterToastActivator", Waiting("install")},
       {"export/jobs/UploadServices.h SetUploadServices", Waiting("upload")},
