@@ -5,6 +5,8 @@
 #include "base/threads/SilentProgressSink.h"
 #include "media/decoders/Dav1dDecoder.h"
 #include "media/decoders/PcmAudioDecoder.h"
+#include "frame/PixelFormat.h"
+#include "media/apng/ApngDecoder.h"
 #include "media/ffmpeg/FfmpegAudioDecoder.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegVideoDecoder.h"
@@ -69,6 +71,12 @@ LVideoDecoder* CreateContainerVideoDecoder(LContainerReader& reader, bool softwa
   // dav1d is linked in, so its decoder can always be made.
   if (codec == kVideoCodecAv1) {
     if (LDav1dDecoder* av1 = CheckedNew<LDav1dDecoder>(data, size)) return WithFormat(av1, outputFormat);
+  }
+  // Animated PNG frames are composed by their own decoder, always BGRA.
+  if (codec == kVideoCodecPngFrames) {
+    LApngDecoder* apng = CheckedNew<LApngDecoder>();
+    if (apng) *outputFormat = kPixelBgra32;
+    return apng;
   }
   // ProRes has a decoder of its own: libavcodec's, whatever the setting.
   if (codec == kVideoCodecProRes)
