@@ -47,6 +47,7 @@ class LRgbaToBgraNode final : public LFrameFilter {
 }  // namespace
 
 void SetStereoNodeFactory(LStereoNodeFactory factory) { gStereoFactory.store(factory); }
+LStereoNodeFactory GetStereoNodeFactory() { return gStereoFactory.load(); }
 
 LFrameSourcePtr OpenVideoSourceWithIndex(const LClipVideoRequest& request) {
   if (!request.path || !request.path[0]) return LFrameSourcePtr();

@@ -26,6 +26,7 @@ struct LClipVideoRequest {
 using LStereoNodeFactory = LFrameSourcePtr (*)(const LFrameSourcePtr& upstream, int32_t input, int32_t output,
                                                bool flag);
 void SetStereoNodeFactory(LStereoNodeFactory factory);
+LStereoNodeFactory GetStereoNodeFactory();
 
 LFrameSourcePtr OpenVideoSourceWithIndex(const LClipVideoRequest& request);
 

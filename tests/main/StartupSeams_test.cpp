@@ -31,6 +31,8 @@
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "media/fallback/FfmpegAudioSource.h"
+#include "media/index/ClipVideoOpen.h"
+#include "render/StereoFrameNode.h"
 #include "project/ClipServices.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
@@ -228,6 +230,8 @@ const std::map<std::string, Row>& Seams() {
                 length == kClipMs && !GetVideoFileLength(U16(PicturePath() + ".none").c_str(), &length) &&
                 SpeedRampMapsClipTimes();
        })},
+      {"media/index/ClipVideoOpen.h SetStereoNodeFactory",
+       Registered([] { return GetStereoNodeFactory() == &CreateStereoFrameNode; })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
          LFrameSourcePtr video = OpenMediaVideo(U16(World().first).c_str(), LVideoFormat());
@@ -342,6 +346,7 @@ const std::map<std::string, Row>& Seams() {
 
       // Waiting for their subsystems.
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
+      {"media/open/StreamListing.h SetStreamSelectorRunner", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"app/InstallServices.h SetInstallServices", Waiting("install")},
       {"app/InstallServices.h RegisterToastActivator", Waiting("install")},
