@@ -198,8 +198,11 @@ TEST(Apng, DisposeBackgroundAndPrevious) {
       bool inside = x >= 4 && x < 8 && y >= 4;
       const uint8_t* p = At(background[4], x, y);
       const uint8_t* q = At(none[4], x, y);
-      if (inside) EXPECT_EQ(p[3], 0) << x << "," << y;
-      else EXPECT_EQ(std::memcmp(p, q, 4), 0) << x << "," << y;
+      if (inside) {
+        EXPECT_EQ(p[3], 0) << x << "," << y;
+      } else {
+        EXPECT_EQ(std::memcmp(p, q, 4), 0) << x << "," << y;
+      }
     }
   // After PREVIOUS frame 4 composes on the picture after frame 2.
   for (int y = 0; y < 8; ++y)
