@@ -1,8 +1,10 @@
 #include "render/ProgramMediaProbe.h"
 
 #include "base/threads/SilentProgressSink.h"
+#include "image/codecs/SubpictureUnit.h"
 #include "media/index/ClipVideoOpen.h"
 #include "media/open/MediaOpen.h"
+#include "media/subpictures/SubpicturePacketSource.h"
 #include "render/FixedRateSource.h"
 #include "render/StereoFrameNode.h"
 
@@ -50,4 +52,5 @@ LProgramMediaProbe gProbe;
 void RegisterProgramMediaProbe() {
   SetMediaProbe(&gProbe);
   SetStereoNodeFactory(&CreateStereoFrameNode);
+  SetSubpictureEncoder(&EncodeSubpictureUnit);
 }

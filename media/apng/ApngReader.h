@@ -5,6 +5,7 @@
 // control chunk, which LApngDecoder decodes and composes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

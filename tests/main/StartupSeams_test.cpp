@@ -31,7 +31,9 @@
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "media/fallback/FfmpegAudioSource.h"
+#include "image/codecs/SubpictureUnit.h"
 #include "media/index/ClipVideoOpen.h"
+#include "media/subpictures/SubpicturePacketSource.h"
 #include "render/StereoFrameNode.h"
 #include "project/ClipServices.h"
 #include "project/Effect.h"
@@ -232,6 +234,8 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"media/index/ClipVideoOpen.h SetStereoNodeFactory",
        Registered([] { return GetStereoNodeFactory() == &CreateStereoFrameNode; })},
+      {"media/subpictures/SubpicturePacketSource.h SetSubpictureEncoder",
+       Registered([] { return GetSubpictureEncoder() == &EncodeSubpictureUnit; })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
          LFrameSourcePtr video = OpenMediaVideo(U16(World().first).c_str(), LVideoFormat());
