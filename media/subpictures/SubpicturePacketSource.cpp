@@ -46,6 +46,7 @@ bool LSubpicturePacketSource::ReadPacket(int32_t stream, int64_t timeMs, LMediaP
     int32_t top, bottom;
     BandRows(&top, &bottom);
     int64_t size = 0;
+    if (bottom <= top) return false;
     if (track.type == kSubtitleTrackBitmap) {
       const LImageBuffer* bitmap = entry.bitmap;
       if (!bitmap || !bitmap->IsValid() || bitmap->width < width_ || bitmap->height < bottom) continue;
