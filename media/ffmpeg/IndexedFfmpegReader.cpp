@@ -35,7 +35,11 @@ LIndexedFFmpegReader::LIndexedFFmpegReader(const LVideoIndex& index) : index_(in
 LIndexedFFmpegReader::~LIndexedFFmpegReader() {
   const LFfmpegApi* api = GetFfmpegApi();
   FreeSwsContext(scaler_);
-  if (api && api->frameFree) api->frameFree(&decoded_);
+  if (api && api->frameFree) {
+    api->frameFree(&decoded_);
+    api->frameFree(&held_);
+    api->frameFree(&last_);
+  }
   if (api && api->packetFree) api->packetFree(&packet_);
   FreeCodecContext(&video_);
   CloseFfmpegLocalInput(&format_);
@@ -71,8 +75,10 @@ bool LIndexedFFmpegReader::Open(const char16_t* path) {
   }
   video_ = context;
   decoded_ = api->frameAlloc();
+  held_ = api->frameAlloc();
+  last_ = api->frameAlloc();
   packet_ = api->packetAlloc();
-  if (!decoded_ || !packet_) return false;
+  if (!decoded_ || !held_ || !last_ || !packet_) return false;
   int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
   offsetTb_ = api->rescaleQRnd(-start, kMicroseconds, stream->time_base, AV_ROUND_NEAR_INF);
   int32_t pixel = AvToPixelFormat(context->pix_fmt);
@@ -146,15 +152,12 @@ bool LIndexedFFmpegReader::DecodeVideo(bool byteStamps) {
   return false;
 }
 
-bool LIndexedFFmpegReader::HandOut(LVideoFrame& frame) {
+bool LIndexedFFmpegReader::HandOut(AVFrame* source, int64_t ms, LVideoFrame& frame) {
   const LFfmpegApi* api = GetFfmpegApi();
-  AVFrame* source = decoded_;
-  frameReady_ = false;
   decodedSinceSeek_ = true;
   if (source->width < 1 || source->height < 1 || source->format < 0) return false;
-  if (!scaler_ || scalerFormat_ != source->format || source->width != format.image.width ||
-      source->height != format.image.height) {
-    if (source->width != format.image.width || source->height != format.image.height) return false;
+  if (source->width != format.image.width || source->height != format.image.height) return false;
+  if (!scaler_ || scalerFormat_ != source->format) {
     FreeSwsContext(scaler_);
     scaler_ = CreateSwsContext(source->width, source->height, source->format, format.image.width,
                                format.image.height, PixelFormatToAv(format.image.format), SWS_POINT);
@@ -173,20 +176,29 @@ bool LIndexedFFmpegReader::HandOut(LVideoFrame& frame) {
   if (api->swsScale(static_cast<SwsContext*>(scaler_), source->data, source->linesize, 0, source->height, planes,
                     strides) <= 0)
     return false;
-  frame.time = currentMs_;
+  frame.time = ms;
   frame.flags = 0;
+  // Kept, so that a seek to the same time hands it out again without reading.
+  if (source != last_) {
+    api->frameUnref(last_);
+    haveLast_ = api->frameRef(last_, source) >= 0;
+  }
+  lastMs_ = ms;
   return true;
 }
 
 bool LIndexedFFmpegReader::ReadFrame(LProgressSink&, LVideoFrame& frame, uint32_t) {
   if (nullKind != kFrameNullNone) return false;
-  if (pendingMs_ >= 0 && frameReady_ && currentMs_ == pendingMs_) {
-    pendingMs_ = -1;
-    return HandOut(frame);
+  const LFfmpegApi* api = GetFfmpegApi();
+  if (haveHeld_) {
+    haveHeld_ = false;
+    bool ok = HandOut(held_, heldMs_, frame);
+    api->frameUnref(held_);
+    return ok;
   }
-  pendingMs_ = -1;
   if (!DecodeVideo(byteSeek_)) return false;
-  return HandOut(frame);
+  frameReady_ = false;
+  return HandOut(decoded_, currentMs_, frame);
 }
 
 bool LIndexedFFmpegReader::SeekToEntry(int64_t entry) {
@@ -202,8 +214,17 @@ bool LIndexedFFmpegReader::SeekToEntry(int64_t entry) {
   api->flushBuffers(video_);
   frameReady_ = false;
   drained_ = false;
+  decodedSinceSeek_ = false;
+  lastDecoded_ = kIndexNoStamp;
   forcedPts_ = kIndexNoStamp;
   return result >= 0;
+}
+
+void LIndexedFFmpegReader::Hold(AVFrame* source, int64_t ms) {
+  const LFfmpegApi* api = GetFfmpegApi();
+  api->frameUnref(held_);
+  haveHeld_ = api->frameRef(held_, source) >= 0;
+  heldMs_ = ms;
 }
 
 bool LIndexedFFmpegReader::Seek(int64_t timeMs) {
@@ -211,23 +232,24 @@ bool LIndexedFFmpegReader::Seek(int64_t timeMs) {
   ended_ = false;
   const LFfmpegApi* api = GetFfmpegApi();
   const auto& entries = index_.entries;
+  api->frameUnref(held_);
+  haveHeld_ = false;
+  // The frame handed out last shows at the time: again, without reading.
+  if (haveLast_ && (lastMs_ == timeMs || (lastMs_ < timeMs && frameReady_ && timeMs < currentMs_))) {
+    Hold(last_, lastMs_);
+    return haveHeld_;
+  }
   int64_t d = api->rescaleQRnd(timeMs * 1000, kMicroseconds, {tbNum_, tbDen_}, AV_ROUND_DOWN);
   int64_t end = FindEntry(d, 0);
   int64_t cur = FindEntry(lastDecoded_, 0);
-  bool haveDecoded = lastDecoded_ != kIndexNoStamp;
-  if (decodedSinceSeek_ && haveDecoded && end == cur) {
-    // The frame on hand already belongs to the target's entry.
-    frameReady_ = true;
-    pendingMs_ = currentMs_;
-    return true;
-  }
-  bool forward = haveDecoded && decodedSinceSeek_ && cur < end;
-  for (int64_t i = cur + 1; forward && i < end; ++i)
+  // Decoding on reaches the target when no key frame lies between.
+  bool forward = lastDecoded_ != kIndexNoStamp && decodedSinceSeek_ && cur <= end && timeMs >= currentMs_;
+  for (int64_t i = cur + 1; forward && i <= end; ++i)
     if (entries[i].key) forward = false;
-  int64_t target = EntryMs(end);
   int64_t g = 0;
   if (!forward) {
     g = FindEntry(entries[end].pts, kFindKeyBefore);
+    // A key frame decoded after the target's presentation starts too late.
     if (entries[g].dts != kIndexNoStamp && entries[g].dts > entries[end].pts)
       g = FindEntry(entries[g].pts - 1, kFindKeyBefore);
     if (entries[g].dts == kIndexNoStamp) g = FindEntry(entries[g].pts - 1, kFindKeyBefore);
@@ -236,35 +258,37 @@ bool LIndexedFFmpegReader::Seek(int64_t timeMs) {
       g = 0;
       if (!SeekToEntry(0)) return false;
     }
-  }
-  pendingMs_ = target;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  } else if (frameReady_ && currentMs_ <= timeMs) {
+    Hold(decoded_, currentMs_);  // decoded earlier, not handed out yet
     frameReady_ = false;
-    decodedSinceSeek_ = false;
+  } else if (!frameReady_ && haveLast_ && lastMs_ <= timeMs) {
+    Hold(last_, lastMs_);  // shows until the next frame, which is not decoded yet
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
     bool restarted = false;
     while (DecodeVideo(byteSeek_)) {
       decodedSinceSeek_ = true;
-      if (currentMs_ < pendingMs_) {
-        frameReady_ = false;  // passed over
+      if (currentMs_ <= timeMs) {
+        // The frame showing at the target so far; the next one may replace it.
+        Hold(decoded_, currentMs_);
+        frameReady_ = false;
+        if (currentMs_ == timeMs) return true;
         continue;
       }
-      if (currentMs_ == pendingMs_ || attempt == 2 || (g == 0 && !forward)) break;
+      // A frame after the target: the one held shows at it, this one follows.
+      if (haveHeld_) return true;
       if (attempt == 0 && !forward && g > 0) {
-        // The frame lies beyond the target: start one key frame earlier.
+        // The start was too late: one key frame earlier.
         g = FindEntry(entries[g].pts - 1, kFindKeyBefore);
         if (!SeekToEntry(g)) return false;
-        pendingMs_ = target;
         restarted = true;
         break;
       }
-      break;
+      return true;  // nothing shows before it: it is the first frame
     }
-    if (restarted) continue;
-    if (!frameReady_) return false;
-    pendingMs_ = currentMs_;
-    return true;
+    if (!restarted) return haveHeld_;
   }
-  return false;
+  return haveHeld_ || frameReady_;
 }
 
 LFrameSourcePtr OpenIndexedFfmpegSource(const char16_t* mediaPath, const LVideoIndex& index) {

@@ -40,14 +40,21 @@ class LIndexedFFmpegReader final : public LFrameSource {
   // byteStamps: frames take the index's time of the packet's byte position.
   bool DecodeVideo(bool byteStamps);
   bool SeekToEntry(int64_t entry);
-  bool HandOut(LVideoFrame& frame);
+  bool HandOut(AVFrame* source, int64_t ms, LVideoFrame& frame);
+  void Hold(AVFrame* source, int64_t ms);
   int64_t EntryMs(int64_t entry) const;
   int64_t StampMs(int64_t stamp) const;  // stream time base (index-shifted) to ms, rounded up
 
   LVideoIndex index_;
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
-  AVFrame* decoded_ = nullptr;
+  AVFrame* decoded_ = nullptr;  // the decoder's latest picture (frameReady_: not handed out)
+  AVFrame* held_ = nullptr;     // the picture a seek found showing at its target
+  AVFrame* last_ = nullptr;     // the picture handed out last
+  bool haveHeld_ = false;
+  bool haveLast_ = false;
+  int64_t heldMs_ = 0;
+  int64_t lastMs_ = 0;
   AVPacket* packet_ = nullptr;
   void* scaler_ = nullptr;
   int32_t scalerFormat_ = -1;
@@ -57,7 +64,6 @@ class LIndexedFFmpegReader final : public LFrameSource {
   int64_t offsetTb_ = 0;  // minus the container's start, in the time base
   int32_t rotation_ = 0;
   bool byteSeek_ = false;
-  int64_t pendingMs_ = -1;
   int64_t lastDecoded_ = kIndexNoStamp;
   bool decodedSinceSeek_ = false;
   bool frameReady_ = false;
