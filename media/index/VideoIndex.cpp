@@ -31,9 +31,13 @@ bool ReadOldEntry(LSdfReader& reader, const LSdfChunk& chunk, LVideoIndexEntry& 
   LSdfChildIterator it(&reader, chunk);
   for (; SdfChildValid(&it); reader.NextChild(&it)) {
     if (it.child.tag == kTagOldPts) {
-      if (!SdfReadInt64(&it, &entry.pts)) return false;
+      int64_t pts = 0;  // the packed record's fields take no pointers
+      if (!SdfReadInt64(&it, &pts)) return false;
+      entry.pts = pts;
     } else if (it.child.tag == kTagOldDts) {
-      if (!SdfReadInt64(&it, &entry.dts)) return false;
+      int64_t dts = 0;
+      if (!SdfReadInt64(&it, &dts)) return false;
+      entry.dts = dts;
     } else if (it.child.tag == kTagOldKey) {
       uint8_t key = 0;
       if (!SdfReadByte(&it, &key)) return false;

@@ -406,8 +406,9 @@ bool LProResDecoder::DecodeSlice(const uint8_t* data, uint64_t size, int32_t mbX
       for (int k = 0; k < perMb; ++k) {
         int16_t* block = blocks + (m * perMb + k) * 64;
         InverseTransform(block, chromaFactors);
-        int32_t x = is444_ ? (mbX + m) * 16 + (k & 1) * 8 : (mbX + m) * 8;
-        int32_t y = mbY * 16 + (is444_ ? (k >> 1) * 8 : k * 8);
+        // Chroma blocks run down each 8-wide column first (4:4:4: two columns).
+        int32_t x = is444_ ? (mbX + m) * 16 + (k >> 1) * 8 : (mbX + m) * 8;
+        int32_t y = mbY * 16 + (k & 1) * 8;
         PutBlock(planes_[c], chromaWidth, height_, rows, x, y, block);
       }
     at += chromaSize;

@@ -15,6 +15,7 @@
 #include "media/apng/ApngDecoder.h"
 #include "media/apng/ApngReader.h"
 #include "media/components/ComponentStore.h"
+#include "media/open/ContainerOpen.h"
 #include "media/open/MediaOpen.h"
 
 namespace {
@@ -138,6 +139,7 @@ TEST(Apng, ReaderRefusesBrokenFiles) {
   // A non-APNG opens as the null source.
   std::string text = WriteFile("text.apng", {'h', 'e', 'l', 'l', 'o'});
   LSilentProgressSink sink;
+  EXPECT_TRUE(OpenContainerVideoSource(U16(text).c_str(), false)->IsNull());
   EXPECT_TRUE(OpenMediaVideoSource(sink, U16(text).c_str(), false)->IsNull());
 }
 
@@ -234,7 +236,7 @@ std::string Fixtures() {
   return folder;
 }
 
-// ffmpeg's APNG files open through the open chain and compose as ffmpeg's
+// ffmpeg's APNG files open through the open chain's container step and compose as ffmpeg's
 // own decode does (within 1 where alpha is partial).
 TEST(Apng, FfmpegFilesComposeAsFfmpegDecodesThem) {
   InstallComponentStore();
@@ -244,7 +246,7 @@ TEST(Apng, FfmpegFilesComposeAsFfmpegDecodesThem) {
   const size_t frameBytes = 48 * 32 * 4;
   ASSERT_EQ(reference.size() % frameBytes, 0u);
   LSilentProgressSink sink;
-  LFrameSourcePtr source = OpenMediaVideoSource(sink, U16(folder + "/moving.apng").c_str(), false);
+  LFrameSourcePtr source = OpenContainerVideoSource(U16(folder + "/moving.apng").c_str(), false);
   ASSERT_FALSE(source->IsNull());
   ASSERT_TRUE(source->Seek(0));
   LVideoFrame frame;

@@ -28,7 +28,7 @@ std::string Fixtures() {
       "set -e; mkdir -p '" + base + "' '" + work + "' && cd '" + work + "'\n" +
       ff + src + "-c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le hq.mov\n" +
       ff + "-i hq.mov -f rawvideo -pix_fmt yuv422p10le hq.yuv\n" +
-      ff + src + "-vf format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X+Y' "
+      ff + src + "-vf \"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X+Y'\" "
                  "-c:v prores_ks -profile:v 4 -pix_fmt yuva444p10le alpha.mov\n" +
       ff + "-i alpha.mov -f rawvideo -pix_fmt yuva444p10le alpha.yuv\n" +
       ff + src + "-c:v prores_ks -profile:v 3 -flags +ildct -vf setfield=bff -pix_fmt yuv422p10le bff.mov\n" +
@@ -48,7 +48,7 @@ TEST(ProRes, QuantiserScaleAndSliceCount) {
   } cases[] = {{0, 1}, {1, 1}, {2, 2}, {128, 128}, {129, 132}, {224, 512}, {255, 512}};
   for (const Case& c : cases) EXPECT_EQ(ProResQuantScale(c.index), c.scale) << c.index;
   EXPECT_EQ(ProResSlicesPerRow((1920 + 15) >> 4, 3), 15);
-  EXPECT_EQ(ProResSlicesPerRow(13, 3), 1 + 3);  // 8 + 4 + 1
+  EXPECT_EQ(ProResSlicesPerRow(13, 3), 3);  // 8 + 4 + 1
 }
 
 // Decodes every frame of a fixture and compares each plane with ffmpeg's

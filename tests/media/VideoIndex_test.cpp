@@ -81,9 +81,9 @@ TEST_F(VideoIndex, FileKeepsEntriesAndRefusesEmptyOrMissing) {
   ASSERT_EQ(ReadVideoIndexFile(back, sink, path.c_str()), 0);
   EXPECT_EQ(back.durationMs, 120);
   ASSERT_EQ(back.entries.size(), 3u);
-  EXPECT_EQ(back.entries[1].position, 500);
-  EXPECT_EQ(back.entries[2].dts, 1);
-  EXPECT_EQ(back.entries[0].key, 1);
+  EXPECT_EQ(int64_t(back.entries[1].position), 500);
+  EXPECT_EQ(int64_t(back.entries[2].dts), 1);
+  EXPECT_EQ(int(back.entries[0].key), 1);
 
   LVideoIndex empty;
   std::u16string emptyPath = U16(TempFolder() + "/empty.vidx");
@@ -161,9 +161,9 @@ TEST_F(VideoIndex, BuiltEntriesEqualTheProbedPackets) {
   std::vector<PacketFacts> probe = ProbePackets(file, "v:0");
   ASSERT_EQ(index.entries.size(), probe.size());
   for (size_t i = 0; i < probe.size(); ++i) {
-    EXPECT_EQ(index.entries[i].pts, probe[i].pts) << i;
-    EXPECT_EQ(index.entries[i].dts, probe[i].dts) << i;
-    EXPECT_EQ(index.entries[i].key != 0, probe[i].key) << i;
+    EXPECT_EQ(int64_t(index.entries[i].pts), probe[i].pts) << i;
+    EXPECT_EQ(int64_t(index.entries[i].dts), probe[i].dts) << i;
+    EXPECT_EQ(int(index.entries[i].key) != 0, probe[i].key) << i;
   }
   EXPECT_EQ(index.durationMs, 3000);
 }
