@@ -112,18 +112,12 @@ bool LIndexedFFmpegReader::DecodeVideo(bool byteStamps) {
     int received = api->receiveFrame(video_, decoded_);
     if (received >= 0) {
       int64_t pts = decoded_->best_effort_timestamp;
-      // The entry the frame on hand belongs to is found by its own stamp or
-      // byte position: the packet last sent may lie pictures ahead of it.
-      if (byteStamps) {
-        int64_t stamp = forcedPts_;
-        if (decoded_->pkt_pos >= 0) stamp = index_.entries[FindEntry(decoded_->pkt_pos, kFindByPosition)].pts;
-        if (stamp != kIndexNoStamp) {
-          currentMs_ = StampMs(stamp);
-          lastDecoded_ = stamp;
-        }
-      } else if (pts != AV_NOPTS_VALUE) {
-        currentMs_ = StampMs(pts + offsetTb_);
-        lastDecoded_ = pts + offsetTb_;
+      // In byte mode the packets carry the index's own stamps (below), so the
+      // decoder's reordering keeps each picture with its entry's time.
+      int64_t shifted = byteStamps ? pts : (pts != AV_NOPTS_VALUE ? pts + offsetTb_ : pts);
+      if (shifted != AV_NOPTS_VALUE) {
+        currentMs_ = StampMs(shifted);
+        lastDecoded_ = shifted;
       }
       frameReady_ = true;
       return true;
@@ -140,9 +134,23 @@ bool LIndexedFFmpegReader::DecodeVideo(bool byteStamps) {
       api->packetUnref(packet_);
       continue;
     }
-    if (byteStamps && packet_->pos >= 0) {
+    if (byteStamps && skipToPosition_ >= 0) {
+      // A byte seek lands before the key frame's packet: what comes first
+      // belongs to the group before and is not decoded.
+      if (packet_->pos != skipToPosition_) {
+        api->packetUnref(packet_);
+        continue;
+      }
+      skipToPosition_ = -1;
+    }
+    if (byteStamps) {
+      // The clock of such files cannot be trusted: the index's stamps of the
+      // packet at this byte position replace the file's.
       int64_t e = FindEntry(packet_->pos, kFindByPosition);
-      forcedPts_ = index_.entries[e].pts;
+      const LVideoIndexEntry& entry = index_.entries[e];
+      bool found = packet_->pos >= 0 && entry.position == packet_->pos;
+      packet_->pts = found ? int64_t(entry.pts) : AV_NOPTS_VALUE;
+      packet_->dts = found && entry.dts != kIndexNoStamp ? int64_t(entry.dts) : AV_NOPTS_VALUE;
     }
     api->sendPacket(video_, packet_);
     api->packetUnref(packet_);
@@ -205,8 +213,10 @@ bool LIndexedFFmpegReader::SeekToEntry(int64_t entry) {
   const LFfmpegApi* api = GetFfmpegApi();
   const LVideoIndexEntry& e = index_.entries[entry];
   int result;
+  skipToPosition_ = -1;
   if (byteSeek_ && e.position >= 0) {
     result = api->seekFrame(format_, stream_, e.position, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
+    skipToPosition_ = e.position;
   } else {
     result = api->seekFrame(format_, stream_, std::max<int64_t>(0, e.pts - offsetTb_), AVSEEK_FLAG_BACKWARD);
   }
@@ -216,7 +226,6 @@ bool LIndexedFFmpegReader::SeekToEntry(int64_t entry) {
   drained_ = false;
   decodedSinceSeek_ = false;
   lastDecoded_ = kIndexNoStamp;
-  forcedPts_ = kIndexNoStamp;
   return result >= 0;
 }
 
@@ -232,10 +241,14 @@ bool LIndexedFFmpegReader::Seek(int64_t timeMs) {
   ended_ = false;
   const LFfmpegApi* api = GetFfmpegApi();
   const auto& entries = index_.entries;
-  api->frameUnref(held_);
-  haveHeld_ = false;
+  // A frame a seek found and nobody took yet, at this very time.
+  if (haveHeld_ && (heldMs_ == timeMs || (heldMs_ < timeMs && frameReady_ && timeMs < currentMs_))) return true;
+  if (haveHeld_ && (heldMs_ > timeMs || !decodedSinceSeek_)) {
+    api->frameUnref(held_);
+    haveHeld_ = false;
+  }
   // The frame handed out last shows at the time: again, without reading.
-  if (haveLast_ && (lastMs_ == timeMs || (lastMs_ < timeMs && frameReady_ && timeMs < currentMs_))) {
+  if (!haveHeld_ && haveLast_ && (lastMs_ == timeMs || (lastMs_ < timeMs && frameReady_ && timeMs < currentMs_))) {
     Hold(last_, lastMs_);
     return haveHeld_;
   }
@@ -253,11 +266,15 @@ bool LIndexedFFmpegReader::Seek(int64_t timeMs) {
     if (entries[g].dts != kIndexNoStamp && entries[g].dts > entries[end].pts)
       g = FindEntry(entries[g].pts - 1, kFindKeyBefore);
     if (entries[g].dts == kIndexNoStamp) g = FindEntry(entries[g].pts - 1, kFindKeyBefore);
+    api->frameUnref(held_);
+    haveHeld_ = false;
     if (!SeekToEntry(g)) {
       if (timeMs > 1000) return false;
       g = 0;
       if (!SeekToEntry(0)) return false;
     }
+  } else if (haveHeld_) {
+    // Still the best candidate: the frames after it are decoded on.
   } else if (frameReady_ && currentMs_ <= timeMs) {
     Hold(decoded_, currentMs_);  // decoded earlier, not handed out yet
     frameReady_ = false;

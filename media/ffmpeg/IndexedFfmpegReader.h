@@ -70,7 +70,7 @@ class LIndexedFFmpegReader final : public LFrameSource {
   bool ended_ = false;
   bool drained_ = false;
   int64_t currentMs_ = 0;
-  int64_t forcedPts_ = kIndexNoStamp;  // byte mode: the entry of the packet last sent
+  int64_t skipToPosition_ = -1;  // byte mode after a seek: the key frame's packet
   int64_t packetsRead_ = 0;
   int64_t fileSeeks_ = 0;
 };

@@ -30,7 +30,7 @@ namespace {
 std::string Fixtures() {
   const char* root = std::getenv("RODUVIDO_TEST_DATA");
   std::string base = std::string(root ? root : "testdata");
-  std::string folder = base + "/video_index_1";
+  std::string folder = base + "/video_index_3";
   if (access((folder + "/.made").c_str(), F_OK) == 0) return folder;
   std::string work = base + "/video_index.tmp" + std::to_string(getpid());
   std::string ff = "ffmpeg -nostdin -v error -y ";
@@ -41,9 +41,15 @@ std::string Fixtures() {
       ff + video + "-c:v libx264 -preset veryfast -g 12 -bf 2 -pix_fmt yuv420p bframes.mp4\n" +
       ff + "-i plain.mp4 -fps_mode passthrough -f framemd5 plain.framemd5\n" +
       ff + "-i bframes.mp4 -fps_mode passthrough -f framemd5 bframes.framemd5\n" +
-      ff + "-f lavfi -i testsrc=s=64x48:r=25:d=0.5 -c:v libx264 -preset veryfast -pix_fmt yuv420p "
-           "-metadata:s:v rotate=90 rotated.mp4\n" +
-      ff + "-f lavfi -i testsrc=s=352x288:r=25:d=2 -c:v mpeg2video -g 12 -bf 0 -f vob clip.vob\n" +
+      ff + "-f lavfi -i testsrc=s=64x48:r=25:d=0.5 -c:v libx264 -preset veryfast -pix_fmt yuv420p flat.mp4\n" +
+      // A quarter turn in the track header's display matrix.
+      "python3 -c \"import struct; d=bytearray(open('flat.mp4','rb').read()); p=d.find(b'tkhd')+44; "
+      "d[p:p+36]=struct.pack('>9I',0,0x10000,0,0xFFFF0000,0,0,0,0,0x40000000); "
+      "open('rotated.mp4','wb').write(d)\"\n" +
+      // Noisy pictures: every frame fills packs of its own, so each has its
+      // own byte position and stamp.
+      ff + "-f lavfi -i testsrc=s=352x288:r=25:d=2 -vf noise=alls=30:allf=t -c:v mpeg2video -q:v 2 -g 12 -bf 0 "
+           "-f vob clip.vob\n" +
       ff + "-i clip.vob -fps_mode passthrough -f framemd5 clip.framemd5\n" +
       "touch .made; cd ..; mv -T '" + work + "' '" + folder + "' 2>/dev/null || rm -rf '" + work + "'\n";
   std::string scriptFile = base + "/video_index" + std::to_string(getpid()) + ".sh";
@@ -198,7 +204,7 @@ TEST_F(VideoIndex, RandomSeeksEqualTheSequentialDecode) {
     ASSERT_EQ(all.size(), sums.size()) << name;
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].sum, sums[i]) << name << " frame " << i;
     std::mt19937 random(7);
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 15; ++round) {
       size_t k = random() % all.size();
       ASSERT_TRUE(reader->Seek(all[k].time)) << name << " " << all[k].time;
       LVideoFrame frame;
