@@ -178,12 +178,12 @@ void InverseTransform(int16_t* block, const int16_t* factors) {
 }
 
 // Where a picture's rows land in the frame.
-struct LRows {
+struct LFieldRows {
   int32_t start;
   int32_t step;
 };
 
-void PutBlock(std::vector<uint16_t>& plane, int32_t planeWidth, int32_t frameHeight, const LRows& rows, int32_t x,
+void PutBlock(std::vector<uint16_t>& plane, int32_t planeWidth, int32_t frameHeight, const LFieldRows& rows, int32_t x,
               int32_t y, const int16_t* block) {
   for (int j = 0; j < 8; ++j) {
     int64_t row = int64_t(rows.start) + int64_t(y + j) * rows.step;
@@ -375,7 +375,7 @@ bool LProResDecoder::DecodeSlice(const uint8_t* data, uint64_t size, int32_t mbX
     lumaFactors[i] = int16_t(lumaMatrix_[i] * scale);
     chromaFactors[i] = int16_t(chromaMatrix_[i] * scale);
   }
-  LRows rows = {0, 1};
+  LFieldRows rows = {0, 1};
   if (interlace_) rows = {((interlace_ == 1 && field == 1) || (interlace_ == 2 && field == 0)) ? 1 : 0, 2};
   const uint8_t* scan = interlace_ ? kInterlacedScan : kProgressiveScan;
   int16_t blocks[8 * 4 * 64];

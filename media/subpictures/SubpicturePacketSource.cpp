@@ -15,7 +15,7 @@ std::atomic<LSubpictureEncoder> gEncoder{nullptr};
 void SetSubpictureEncoder(LSubpictureEncoder encoder) { gEncoder.store(encoder); }
 LSubpictureEncoder GetSubpictureEncoder() { return gEncoder.load(); }
 
-LSubpicturePacketSource::LSubpicturePacketSource(std::vector<LSubtitleTrack>* tracks, std::vector<int32_t> streamTracks,
+LSubpicturePacketSource::LSubpicturePacketSource(std::vector<LSubpictureTrack>* tracks, std::vector<int32_t> streamTracks,
                                                  int32_t width, int32_t height)
     : tracks_(tracks), streamTracks_(std::move(streamTracks)), width_(width), height_(height) {
   buffer_.resize(kOutputBytes);
@@ -35,10 +35,10 @@ bool LSubpicturePacketSource::ReadPacket(int32_t stream, int64_t timeMs, LMediaP
   if (IsFailed() || !tracks_ || stream < 0 || size_t(stream) >= streamTracks_.size()) return false;
   int32_t trackIndex = streamTracks_[size_t(stream)];
   if (trackIndex < 0 || size_t(trackIndex) >= tracks_->size()) return false;
-  LSubtitleTrack& track = (*tracks_)[size_t(trackIndex)];
+  LSubpictureTrack& track = (*tracks_)[size_t(trackIndex)];
   for (;;) {
     if (track.next >= track.entries.size()) return false;
-    LSubtitleEntry& entry = track.entries[track.next];
+    LSubpictureEntry& entry = track.entries[track.next];
     if (entry.startMs > timeMs || entry.sent) return false;
     if (entry.durationMs > 0 && entry.startMs > INT64_MAX - entry.durationMs) return false;
     entry.sent = true;

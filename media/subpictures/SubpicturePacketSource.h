@@ -16,7 +16,7 @@
 
 enum : int32_t { kSubtitleTrackBitmap = 1, kSubtitleTrackText = 2, kSubtitleTrackAss = 3 };
 
-struct LSubtitleEntry {
+struct LSubpictureEntry {
   int64_t startMs = 0;
   int64_t durationMs = 0;
   std::u16string text;
@@ -24,9 +24,9 @@ struct LSubtitleEntry {
   bool sent = false;
 };
 
-struct LSubtitleTrack {
+struct LSubpictureTrack {
   int32_t type = kSubtitleTrackBitmap;
-  std::vector<LSubtitleEntry> entries;
+  std::vector<LSubpictureEntry> entries;
   size_t next = 0;  // the entry after the last one handled
 };
 
@@ -41,7 +41,7 @@ LSubpictureEncoder GetSubpictureEncoder();
 class LSubpicturePacketSource {
  public:
   // streamTracks[i]: the subtitle track output stream i carries (-1 none).
-  LSubpicturePacketSource(std::vector<LSubtitleTrack>* tracks, std::vector<int32_t> streamTracks, int32_t width,
+  LSubpicturePacketSource(std::vector<LSubpictureTrack>* tracks, std::vector<int32_t> streamTracks, int32_t width,
                           int32_t height);
   virtual ~LSubpicturePacketSource() = default;
   LSubpicturePacketSource(const LSubpicturePacketSource&) = delete;
@@ -57,7 +57,7 @@ class LSubpicturePacketSource {
   void BandRows(int32_t* top, int32_t* bottom) const;
 
  private:
-  std::vector<LSubtitleTrack>* tracks_;
+  std::vector<LSubpictureTrack>* tracks_;
   std::vector<int32_t> streamTracks_;
   int32_t width_;
   int32_t height_;

@@ -46,10 +46,10 @@ class SubpicturePackets : public testing::Test {
     gCoded.clear();
     bitmap.Allocate(LImageFormat(kPixelIndexed8, 720, 576));
     std::memset(bitmap.GetBits(), 0, bitmap.GetDataSize());
-    LSubtitleTrack track;
+    LSubpictureTrack track;
     track.type = kSubtitleTrackBitmap;
     for (int i = 0; i < 2; ++i) {
-      LSubtitleEntry entry;
+      LSubpictureEntry entry;
       entry.startMs = 1000 * (i + 1);
       entry.durationMs = 500;
       entry.bitmap = &bitmap;
@@ -62,7 +62,7 @@ class SubpicturePackets : public testing::Test {
     SetSettingsFunctions(nullptr);
   }
   LImageBuffer bitmap;
-  std::vector<LSubtitleTrack> tracks;
+  std::vector<LSubpictureTrack> tracks;
 };
 
 TEST_F(SubpicturePackets, BandFromTheSettingsEachEntryOnceWhenDue) {
