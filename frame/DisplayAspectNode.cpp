@@ -11,9 +11,12 @@
 LDisplayAspectNode::LDisplayAspectNode(const LFrameSourcePtr& upstream, int32_t displayNum, int32_t displayDen,
                                        int32_t)
     : LFrameFilter(upstream) {
-  if (displayNum > 0 && displayDen > 0)
-    format.image.SetPixelAspect(
-        SampleAspectFromDisplayAspect({displayNum, displayDen}, format.image.width, format.image.height));
+  if (displayNum <= 0 || displayDen <= 0) return;
+  // A stream that already shows at that aspect keeps its own pixel aspect.
+  LRational shown = format.image.GetDisplayAspectRatio();
+  if (int64_t(shown.numerator) * displayDen == int64_t(displayNum) * shown.denominator && shown.denominator > 0) return;
+  format.image.SetPixelAspect(
+      SampleAspectFromDisplayAspect({displayNum, displayDen}, format.image.width, format.image.height));
 }
 
 bool LDisplayAspectNode::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
