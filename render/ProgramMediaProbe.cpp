@@ -52,5 +52,5 @@ LProgramMediaProbe gProbe;
 void RegisterProgramMediaProbe() {
   SetMediaProbe(&gProbe);
   SetStereoNodeFactory(&CreateStereoFrameNode);
-  SetSubpictureEncoder(&EncodeSubpictureUnit);
+  SetSubpictureEncoderHook(&EncodeSubpictureUnit);
 }

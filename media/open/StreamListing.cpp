@@ -41,7 +41,7 @@ bool IsUndetermined(const char16_t* language) {
 
 }  // namespace
 
-void SetStreamSelectorRunner(LStreamSelectorRunner runner) { gRunner.store(runner); }
+void SetStreamSelectorHook(LStreamSelectorRunner runner) { gRunner.store(runner); }
 
 std::u16string FormatStreamItem(int32_t number, const LAudioStreamInfo& stream) {
   std::u16string text = u"Stream ";

@@ -15,7 +15,7 @@
 // the current choice on entry and the chosen stream id after OK.
 using LStreamSelectorRunner = bool (*)(uint64_t parentWindow, const char16_t* path, const LAudioStreamInfo* list,
                                        int32_t* selection);
-void SetStreamSelectorRunner(LStreamSelectorRunner runner);
+void SetStreamSelectorHook(LStreamSelectorRunner runner);
 
 // audioChoice: the caller's choice on entry, the stream chosen on return
 // (restored when the dialog is not confirmed). True when the streams could

@@ -12,8 +12,8 @@ std::atomic<LSubpictureEncoder> gEncoder{nullptr};
 
 }  // namespace
 
-void SetSubpictureEncoder(LSubpictureEncoder encoder) { gEncoder.store(encoder); }
-LSubpictureEncoder GetSubpictureEncoder() { return gEncoder.load(); }
+void SetSubpictureEncoderHook(LSubpictureEncoder encoder) { gEncoder.store(encoder); }
+LSubpictureEncoder GetSubpictureEncoderHook() { return gEncoder.load(); }
 
 LSubpicturePacketSource::LSubpicturePacketSource(std::vector<LSubpictureTrack>* tracks, std::vector<int32_t> streamTracks,
                                                  int32_t width, int32_t height)

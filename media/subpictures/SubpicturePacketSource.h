@@ -35,8 +35,8 @@ struct LSubpictureTrack {
 // cannot (no encoder, no bitmap, no room).
 using LSubpictureEncoder = int64_t (*)(uint8_t* out, uint64_t capacity, const uint8_t* pixels, int64_t lineSize,
                                        int32_t x, int32_t y, int32_t width, int32_t height);
-void SetSubpictureEncoder(LSubpictureEncoder encoder);
-LSubpictureEncoder GetSubpictureEncoder();
+void SetSubpictureEncoderHook(LSubpictureEncoder encoder);
+LSubpictureEncoder GetSubpictureEncoderHook();
 
 class LSubpicturePacketSource {
  public:

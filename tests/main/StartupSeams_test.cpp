@@ -234,8 +234,8 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"media/index/ClipVideoOpen.h SetStereoNodeFactory",
        Registered([] { return GetStereoNodeFactory() == &CreateStereoFrameNode; })},
-      {"media/subpictures/SubpicturePacketSource.h SetSubpictureEncoder",
-       Registered([] { return GetSubpictureEncoder() == &EncodeSubpictureUnit; })},
+      {"media/subpictures/SubpicturePacketSource.h SetSubpictureEncoderHook",
+       Registered([] { return GetSubpictureEncoderHook() == &EncodeSubpictureUnit; })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
          LFrameSourcePtr video = OpenMediaVideo(U16(World().first).c_str(), LVideoFormat());
@@ -350,7 +350,7 @@ const std::map<std::string, Row>& Seams() {
 
       // Waiting for their subsystems.
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
-      {"media/open/StreamListing.h SetStreamSelectorRunner", Waiting("the Select Stream dialog's window layer")},
+      {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"app/InstallServices.h SetInstallServices", Waiting("install")},
       {"app/InstallServices.h RegisterToastActivator", Waiting("install")},

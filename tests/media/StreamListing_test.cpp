@@ -89,7 +89,7 @@ bool DialogDouble(uint64_t, const char16_t*, const LAudioStreamInfo*, int32_t* s
 TEST(StreamListing, CancelKeepsThePreviousChoice) {
   InstallComponentStore();
   std::u16string path = U16(Fixtures() + "/three.nut");
-  SetStreamSelectorRunner(&DialogDouble);
+  SetStreamSelectorHook(&DialogDouble);
   LVideoStreamInfo* video = nullptr;
   LAudioStreamInfo* audio = nullptr;
   int32_t videoChoice = 0, choice = 0;
@@ -106,7 +106,7 @@ TEST(StreamListing, CancelKeepsThePreviousChoice) {
   EXPECT_TRUE(ListMediaStreams(path.c_str(), &videoChoice, &choice, video, audio, 0, true));
   EXPECT_EQ(gDialogRuns, 2);
   EXPECT_EQ(choice, 0);
-  SetStreamSelectorRunner(nullptr);
+  SetStreamSelectorHook(nullptr);
   FreeStreamInfoList(video);
   FreeStreamInfoList(audio);
 }

@@ -42,7 +42,7 @@ class SubpicturePackets : public testing::Test {
  protected:
   void SetUp() override {
     SetSettingsFunctions(&kBandSettings);
-    SetSubpictureEncoder(&RecordingEncoder);
+    SetSubpictureEncoderHook(&RecordingEncoder);
     gCoded.clear();
     bitmap.Allocate(LImageFormat(kPixelIndexed8, 720, 576));
     std::memset(bitmap.GetBits(), 0, bitmap.GetDataSize());
@@ -58,7 +58,7 @@ class SubpicturePackets : public testing::Test {
     tracks.push_back(track);
   }
   void TearDown() override {
-    SetSubpictureEncoder(nullptr);
+    SetSubpictureEncoderHook(nullptr);
     SetSettingsFunctions(nullptr);
   }
   LImageBuffer bitmap;
