@@ -285,6 +285,9 @@ bool LProResDecoder::DecodeFrame(const uint8_t* data, uint64_t size) {
   int32_t interlace = (flags >> 2) & 3;
   int32_t alphaInfo = data[17] & 0x0F;
   uint8_t matrixFlags = data[19];
+  // The colour matrix the header names: BT.709 (1), else BT.601 as players
+  // take untagged and SD streams.
+  bt709_ = data[16] == 1;
   std::memset(lumaMatrix_, 4, 64);
   std::memset(chromaMatrix_, 4, 64);
   uint32_t at = 20;
@@ -446,9 +449,15 @@ void LProResDecoder::ToBgra() {
     for (int32_t x = 0; x < width_; ++x, out += 4) {
       int32_t cx = is444_ ? x : x >> 1;
       int32_t p = 1192 * luma[x] - 76288, u = cb[cx], v = cr[cx];
-      out[0] = clamp(p + 2048 + 2163 * u - 1107456);
-      out[1] = clamp(p - 218 * u - 546 * v + 393216);
-      out[2] = clamp(p + 1836 * v - 937984);
+      if (bt709_) {
+        out[0] = clamp(p + 2048 + 2163 * u - 1107456);
+        out[1] = clamp(p - 218 * u - 546 * v + 393216);
+        out[2] = clamp(p + 1836 * v - 937984);
+      } else {
+        out[0] = clamp(p + 2048 + 2066 * u - 1057792);
+        out[1] = clamp(p - 400 * u - 833 * v + 633344);
+        out[2] = clamp(p + 1634 * v - 834560);
+      }
       if (!alpha_) {
         out[3] = 255;
       } else {

@@ -46,6 +46,7 @@ class LProResDecoder final : public LVideoDecoder {
   int32_t width_ = 0, height_ = 0;
   bool is444_ = false;
   bool alpha_ = false;
+  bool bt709_ = true;
   int32_t alphaBits_ = 0;
   int32_t interlace_ = 0;
   uint8_t lumaMatrix_[64];
