@@ -1,8 +1,12 @@
 #include "render/ProgramMediaProbe.h"
 
 #include "base/threads/SilentProgressSink.h"
+#include "image/codecs/SubpictureUnit.h"
+#include "media/index/ClipVideoOpen.h"
 #include "media/open/MediaOpen.h"
+#include "media/subpictures/SubpicturePacketSource.h"
 #include "render/FixedRateSource.h"
+#include "render/StereoFrameNode.h"
 
 bool LProgramMediaProbe::ProbeContainer(const char16_t* path, LContainerVideoFormat* format) {
   if (!path || !path[0] || !format) return false;
@@ -22,8 +26,17 @@ bool LProgramMediaProbe::ProbeContainer(const char16_t* path, LContainerVideoFor
 
 LFrameSourcePtr LProgramMediaProbe::OpenVideoClipSource(const LVideoOpenRequest& request) {
   if (!request.path || !request.path[0]) return LFrameSourcePtr();
-  LSilentProgressSink sink;
-  LFrameSourcePtr source = OpenMediaVideoSource(sink, request.path, false);
+  LClipVideoRequest clip;
+  clip.path = request.path;
+  clip.useIndex = request.indexed;
+  clip.playedLength = request.playedLength;
+  clip.clipFormat.frameRate = request.frameRate;
+  if (request.stereoMode != -1) {
+    clip.stereoInput = request.stereoFormat;
+    clip.stereoOutput = request.stereoMode;
+    clip.stereoFlag = request.stereoStretch;
+  }
+  LFrameSourcePtr source = OpenVideoSourceWithIndex(clip);
   if (source->IsNull()) return source;
   // A file whose rate differs from the output's would otherwise play its
   // frames at the wrong speed in the sequence.
@@ -36,4 +49,8 @@ namespace {
 LProgramMediaProbe gProbe;
 }  // namespace
 
-void RegisterProgramMediaProbe() { SetMediaProbe(&gProbe); }
+void RegisterProgramMediaProbe() {
+  SetMediaProbe(&gProbe);
+  SetStereoNodeFactory(&CreateStereoFrameNode);
+  SetSubpictureEncoderHook(&EncodeSubpictureUnit);
+}

@@ -5,6 +5,7 @@
 #include "export/front/StillSources.h"
 #include "frame/ImageFileType.h"
 #include "media/ContentProbe.h"
+#include "media/index/ClipVideoOpen.h"
 #include "media/open/MediaOpen.h"
 #include "render/FixedRateSource.h"
 #include "render/PixelFormatSource.h"
@@ -34,8 +35,9 @@ class LProgramMediaSources final : public LMediaSourceFactory {
     LFrameSourcePtr source = OpenStill(path, format.frameRate);
     const bool still = !source->IsNull();
     if (!still) {
-      LSilentProgressSink sink;
-      source = OpenMediaVideoSource(sink, path, false);
+      LClipVideoRequest clip;
+      clip.path = path;
+      source = OpenVideoSourceWithIndex(clip);
       if (source->IsNull()) return source;
     }
     // A format of size 0 asks for the file's own pictures at their own rate.

@@ -5,6 +5,9 @@
 #include "base/threads/SilentProgressSink.h"
 #include "media/decoders/Dav1dDecoder.h"
 #include "media/decoders/PcmAudioDecoder.h"
+#include "frame/PixelFormat.h"
+#include "media/apng/ApngDecoder.h"
+#include "media/prores/ProResDecoder.h"
 #include "media/ffmpeg/FfmpegAudioDecoder.h"
 #include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegVideoDecoder.h"
@@ -70,11 +73,18 @@ LVideoDecoder* CreateContainerVideoDecoder(LContainerReader& reader, bool softwa
   if (codec == kVideoCodecAv1) {
     if (LDav1dDecoder* av1 = CheckedNew<LDav1dDecoder>(data, size)) return WithFormat(av1, outputFormat);
   }
-  // ProRes has a decoder of its own: libavcodec's, whatever the setting.
-  if (codec == kVideoCodecProRes)
-    return WithFormat(Working(CheckedNew<LFfmpegVideoDecoder>(MapVideoCodecToFfmpeg(codec), width, height, data,
-                                                              size, -1)),
-                      outputFormat);
+  // Animated PNG frames are composed by their own decoder, always BGRA.
+  if (codec == kVideoCodecPngFrames) {
+    LApngDecoder* apng = CheckedNew<LApngDecoder>();
+    if (apng) *outputFormat = kPixelBgra32;
+    return apng;
+  }
+  // ProRes has a decoder of its own, ahead of every library.
+  if (codec == kVideoCodecProRes) {
+    LProResDecoder* prores = CheckedNew<LProResDecoder>();
+    if (prores) *outputFormat = prores->OutputPixelFormat();
+    return prores;
+  }
   if (GetMfApi()) {
     if (LMfVideoDecoder* role = Working(CheckedNew<LMfVideoDecoder>(codec, width, height, kAnyProfile, kAnyLevel,
                                                                     data, size, softwareDecoding)))

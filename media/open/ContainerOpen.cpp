@@ -9,6 +9,7 @@
 #include "frame/NullFrameSource.h"
 #include "frame/PixelFormat.h"
 #include "media/ContentProbe.h"
+#include "media/apng/ApngReader.h"
 #include "media/matroska/MatroskaReader.h"
 #include "media/mediafoundation/MfSourceReader.h"
 #include "media/mediafoundation/MfSourceReaderRole.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum LGroup { kGroupNone, kGroupMp4, kGroupMatroska, kGroupProgramStream };
+enum LGroup { kGroupNone, kGroupMp4, kGroupMatroska, kGroupProgramStream, kGroupApng };
 enum LPurpose { kForVideo, kForAudio, kForDemuxer };
 
 // The extension with its dot, lower-cased.
@@ -44,6 +45,7 @@ LGroup GroupOf(const char16_t* extension, LPurpose purpose) {
     return kGroupMp4;
   if (IsOneOf(extension, {u".mkv", u".webm", u".weba"})) return kGroupMatroska;
   if (IsOneOf(extension, {u".mpg", u".mpeg", u".vob", u".ps"})) return kGroupProgramStream;
+  if (purpose != kForAudio && StrCompareW(extension, u".apng") == 0) return kGroupApng;
   return kGroupNone;
 }
 
@@ -63,6 +65,10 @@ LContainerReader* OpenGroupReader(const char16_t* path, LGroup group, bool video
     }
     case kGroupMatroska: reader = CheckedNew<LMatroskaReader>(path, video); break;
     case kGroupProgramStream: reader = CheckedNew<LMpegPsReader>(path, video); break;
+    case kGroupApng:
+      if (!video) return nullptr;
+      reader = CheckedNew<LApngReader>(path);
+      break;
     case kGroupNone: return nullptr;
   }
   if (reader && reader->IsFailed()) {

@@ -9,6 +9,7 @@ extern "C" {
 
 #include "RasterTestSupport.h"
 #include "image/codecs/SubpictureLines.h"
+#include "image/codecs/SubpictureUnit.h"
 
 namespace {
 
@@ -108,6 +109,44 @@ TEST(SubpictureLines, LibavcodecDecodesTheSameBitmap) {
   int wrong = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) wrong += rect->data[0][y * rect->linesize[0] + x] != bitmap[size_t(y) * w + x];
+  EXPECT_EQ(wrong, 0);
+  avsubtitle_free(&subtitle);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+}
+
+// A whole unit for a 720 x 80 band from row 400 of a frame: libavcodec
+// places it there and reads the pixel values back as their colour codes.
+TEST(SubpictureUnit, LibavcodecDecodesTheBand) {
+  const int32_t w = 720, h = 80, top = 400;
+  Bytes frame(size_t(w) * 576, 0);
+  for (int y = top; y < top + h; ++y)
+    for (int x = 0; x < w; ++x) frame[size_t(y) * w + x] = uint8_t((x / 40 + y) % 4);
+  Bytes unit(65536);
+  int64_t n = EncodeSubpictureUnit(unit.data(), unit.size(), frame.data() + size_t(top) * w, w, 0, top, w, h);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(EncodeSubpictureUnit(unit.data(), 20, frame.data() + size_t(top) * w, w, 0, top, w, h), 0);
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
+  ASSERT_NE(codec, nullptr);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  ASSERT_EQ(avcodec_open2(context, codec, nullptr), 0);
+  AVPacket* packet = av_packet_alloc();
+  ASSERT_EQ(av_new_packet(packet, int(n)), 0);
+  std::copy(unit.begin(), unit.begin() + n, packet->data);
+  AVSubtitle subtitle{};
+  int got = 0;
+  EXPECT_GT(avcodec_decode_subtitle2(context, &subtitle, &got, packet), 0);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(subtitle.num_rects, 1u);
+  const AVSubtitleRect* rect = subtitle.rects[0];
+  EXPECT_EQ(rect->x, 0);
+  EXPECT_EQ(rect->y, top);
+  ASSERT_EQ(rect->w, w);
+  ASSERT_EQ(rect->h, h);
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      wrong += rect->data[0][y * rect->linesize[0] + x] != 3 - frame[size_t(top + y) * w + x];
   EXPECT_EQ(wrong, 0);
   avsubtitle_free(&subtitle);
   av_packet_free(&packet);

@@ -31,6 +31,10 @@
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "media/fallback/FfmpegAudioSource.h"
+#include "image/codecs/SubpictureUnit.h"
+#include "media/index/ClipVideoOpen.h"
+#include "media/subpictures/SubpicturePacketSource.h"
+#include "render/StereoFrameNode.h"
 #include "project/ClipServices.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
@@ -231,6 +235,10 @@ const std::map<std::string, Row>& Seams() {
                 length == kClipMs && !GetVideoFileLength(U16(PicturePath() + ".none").c_str(), &length) &&
                 SpeedRampMapsClipTimes();
        })},
+      {"media/index/ClipVideoOpen.h SetStereoNodeFactory",
+       Registered([] { return GetStereoNodeFactory() == &CreateStereoFrameNode; })},
+      {"media/subpictures/SubpicturePacketSource.h SetSubpictureEncoderHook",
+       Registered([] { return GetSubpictureEncoderHook() == &EncodeSubpictureUnit; })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {
          LFrameSourcePtr still = OpenMediaVideo(U16(PicturePath()).c_str(), LVideoFormat());
          LFrameSourcePtr video = OpenMediaVideo(U16(World().first).c_str(), LVideoFormat());
@@ -391,6 +399,7 @@ const std::map<std::string, Row>& Seams() {
 
       // Waiting for their subsystems.
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
+      {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},
       {"app/InstallServices.h SetInstallServices", Waiting("install")},
