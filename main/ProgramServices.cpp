@@ -22,10 +22,12 @@
 #include "render/ProgramMediaProbe.h"
 #include "render/RegisterRenderHooks.h"
 #include "render/RenderHooks.h"
+#include "render/SubtitleCues.h"
 #include "render/audio/AudioCacheWiring.h"
 #include "render/audio/ProgramAudioServices.h"
 #include "text/RichTextCodec.h"
 #include "text/TextOverlaySource.h"
+#include "text/subtitles/RegisterSubtitles.h"
 #include "transitions/RegisterTransitions.h"
 #include "ui/res/DialogResources.h"
 
@@ -48,6 +50,8 @@ void RegisterProgramServices() {
   RegisterRichTextCodec();
   RegisterRenderHooks();
   SetTextOverlayRenderHook(CreateTextOverlaySource);
+  RegisterSubtitleServices();
+  RegisterSubtitleCueHook();
   RegisterTransitions();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();
