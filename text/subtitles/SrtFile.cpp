@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/containers/CheckedAlloc.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "project/subtitles/SubtitleTrack.h"
 #include "text/subtitles/SubtitleCueStyle.h"
@@ -49,6 +50,15 @@ void AppendAscii(std::u16string* out, const char* text) {
 int32_t ReadSrtText(LSubtitleTrack* track, std::u16string_view text, const LTextStyle& base) {
   LSubtitleLines lines(text);
   int32_t count = 0;
+  // Every SubRip cue has this look whatever the settings say.
+  LTextStyle srtStyle = base;
+  srtStyle.TextHorizontalAlign = 1;
+  srtStyle.TextVerticalAlign = 2;
+  srtStyle.TextBorder = true;
+  srtStyle.TextBorderColor = 0;
+  srtStyle.TextBorderScale = 0.05f;
+  srtStyle.TextHeightPercent = 14;
+  const LSubtitleClip prototype(srtStyle);
   std::u16string_view line;
   std::u16string cueText;
   while (!lines.AtEnd() && count < kMaxSubtitleCues) {
@@ -59,16 +69,6 @@ int32_t ReadSrtText(LSubtitleTrack* track, std::u16string_view text, const LText
     lines.SetPosition(pos);
     if (!lines.Next(&line)) break;
     if (LeadingInteger(line) < 1) continue;
-
-    LSubtitleClip cue(base);
-    cue.MarkModified();
-    LTextStyle& s = cue.style;
-    s.TextHorizontalAlign = 1;
-    s.TextVerticalAlign = 2;
-    s.TextBorder = true;
-    s.TextBorderColor = 0;
-    s.TextBorderScale = 0.05f;
-    s.TextHeightPercent = 14;
 
     int64_t start = 0, end = 0;
     if (lines.Next(&line)) ReadTiming(line, &start, &end);
@@ -81,10 +81,19 @@ int32_t ReadSrtText(LSubtitleTrack* track, std::u16string_view text, const LText
     }
     const int64_t length = CueLengthFromStamps(&start, end);
     if (length <= 0) continue;  // nothing to show
-    cue.length = cue.out = length;
-    cue.offset = start;
-    ClampSubtitleCue(&cue);
-    if (AddMarkedUpCue(track, &cue, cueText)) ++count;
+    // The cue is made once, with its markup already applied to its style:
+    // the same as a template copied after the markup, at half the cost.
+    LTextStyle style = srtStyle;
+    const std::u16string plain = ApplySubtitleMarkup(cueText, &style);
+    LSubtitleClip* cue = NewCueFrom(prototype, style);
+    if (!cue) continue;
+    cue->MarkModified();
+    cue->length = cue->out = length;
+    cue->offset = start;
+    cue->SetText(plain.c_str());
+    ClampSubtitleCue(cue);
+    track->PushClip(cue);
+    ++count;
   }
   return count;
 }

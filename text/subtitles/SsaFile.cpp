@@ -150,7 +150,8 @@ bool ParseSsaStamp(std::u16string_view field, int64_t* ms) {
 
 class LSsaReader {
  public:
-  LSsaReader(LSubtitleTrack* track, const LTextStyle& defaults) : track_(track), working_(defaults) {
+  LSsaReader(LSubtitleTrack* track, const LTextStyle& defaults)
+      : track_(track), working_(defaults), prototype_(defaults) {
     builtIn_.style = defaults;
     builtIn_.style.TextHeightPercent = 5;
     builtIn_.style.SetFace(u"Arial");
@@ -280,7 +281,7 @@ class LSsaReader {
     }
     const int64_t length = CueLengthFromStamps(&start, end);
     if (length <= 0) return;
-    auto* cue = CheckedNew<LSubtitleClip>(style.style);
+    LSubtitleClip* cue = NewCueFrom(prototype_, style.style);
     if (!cue) return;
     cue->offset = start;
     cue->length = cue->out = length;
@@ -299,6 +300,7 @@ class LSsaReader {
   LSsaStyle builtIn_;
   std::unordered_map<std::u16string, LSsaStyle> table_;
   LTextStyle working_;
+  const LSubtitleClip prototype_;
   int32_t hmargin_ = 5, vmargin_ = 5;
   int64_t playResY_ = 0;
   bool v4_ = false;

@@ -37,6 +37,7 @@ class LTagCandidate {
     searched_ = text_.size();
   }
   const std::u16string& Text() const { return text_; }
+  bool HasFont() const { return font_ != std::u16string::npos; }
   bool IsFontColour() const { return font_ != std::u16string::npos && colour_ != std::u16string::npos; }
   void Clear() {
     text_.clear();
@@ -133,6 +134,9 @@ std::u16string ApplySubtitleMarkup(std::u16string_view text, LTextStyle* style) 
         applied = true;
         break;
       }
+      // Only a font tag can match once a ">" is inside the candidate, so a
+      // candidate without "font" is not grown.
+      if (!tag.HasFont()) break;
       const size_t further = close + 1 < n ? nextClose[close + 1] : n;
       if (further >= n || further - i - 1 > kMaxSubtitleTagChars) break;
       tag.Add(text.substr(close, further - close));

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <new>
 
+#include "base/containers/CheckedAlloc.h"
+#include "project/Handles.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "project/subtitles/SubtitleTrack.h"
 
@@ -263,6 +265,14 @@ bool SortedCueView(const LSubtitleTrack& track, std::unique_ptr<const LSubtitleC
 int64_t CueLengthFromStamps(int64_t* start, int64_t end) {
   *start = std::clamp<int64_t>(*start, 0, kMaxSubtitleTime);
   return std::min<int64_t>(end - *start, kMaxSubtitleTime);
+}
+
+LSubtitleClip* NewCueFrom(const LSubtitleClip& prototype, const LTextStyle& style) {
+  auto* cue = CheckedNew<LSubtitleClip>(prototype);
+  if (!cue) return nullptr;
+  cue->handle = NewHandle();
+  cue->style = style;
+  return cue;
 }
 
 int64_t CueEnd(const LSubtitleClip& cue) { return cue.offset + (cue.GetOut() - cue.GetIn()); }

@@ -14,6 +14,7 @@
 
 class LSubtitleClip;
 class LSubtitleTrack;
+struct LTextStyle;
 
 // Loads are bounded: a file above this size is refused, and one load adds
 // at most this many cues (an SSA load at most kMaxSsaStyles styles).
@@ -71,6 +72,10 @@ bool SortedCueView(const LSubtitleTrack& track, std::unique_ptr<const LSubtitleC
 // Holds the start to 0..kMaxSubtitleTime and gives the cue's length, at most
 // kMaxSubtitleTime; 0 or less drops the cue.
 int64_t CueLengthFromStamps(int64_t* start, int64_t end);
+// A new cue with its own handle and the given style, copied from a
+// prototype made once a load: a fresh cue reads the clip settings, a copy
+// does not. Null when it cannot be allocated.
+LSubtitleClip* NewCueFrom(const LSubtitleClip& prototype, const LTextStyle& style);
 // A cue's end on the time line: offset + (out - in).
 int64_t CueEnd(const LSubtitleClip& cue);
 

@@ -221,6 +221,16 @@ bool ReadVttText(LSubtitleTrack* track, std::u16string_view text, const LTextSty
   int32_t documentColour = kWhite;
   int32_t added = 0;
   std::u16string cueText;
+  // Every WebVTT cue starts from this look whatever the settings say.
+  LTextStyle vttStyle = base;
+  vttStyle.TextHorizontalAlign = 1;
+  vttStyle.TextVerticalAlign = 2;
+  vttStyle.TextBorder = true;
+  vttStyle.TextBorderColor = 0;
+  vttStyle.TextBorderScale = 0.05f;
+  vttStyle.TextHeightPercent = 14;
+  vttStyle.TextColor = kWhite;
+  const LSubtitleClip prototype(vttStyle);
   while (!lines.AtEnd() && added < kMaxSubtitleCues) {
     const std::u16string_view identifier = previous;
     if (!lines.Next(&line)) break;
@@ -258,18 +268,8 @@ bool ReadVttText(LSubtitleTrack* track, std::u16string_view text, const LTextSty
     size_t used = 0, endUsed = 0;
     if (!ParseVttStamp(startStamp, &start, &used) || !ParseVttStamp(endPart, &end, &endUsed)) continue;
 
-    LSubtitleClip cue(base);
-    cue.MarkModified();
-    LTextStyle& s = cue.style;
-    s.TextHorizontalAlign = 1;
-    s.TextVerticalAlign = 2;
-    s.TextBorder = true;
-    s.TextBorderColor = 0;
-    s.TextBorderScale = 0.05f;
-    s.TextHeightPercent = 14;
-    s.TextColor = kWhite;
-    ApplySettings(endPart.substr(endUsed), &cue);
-
+    // The cue is made once and handed to the track when it is sound.
+    std::unique_ptr<LSubtitleClip> made(NewCueFrom(prototype, vttStyle));
     cueText.clear();
     bool first = true;
     while (lines.Next(&line) && !line.empty()) {
@@ -277,6 +277,11 @@ bool ReadVttText(LSubtitleTrack* track, std::u16string_view text, const LTextSty
       cueText.append(line);
       first = false;
     }
+    if (!made) continue;
+    LSubtitleClip& cue = *made;
+    cue.MarkModified();
+    LTextStyle& s = cue.style;
+    ApplySettings(endPart.substr(endUsed), &cue);
     std::u16string plain = StripVttTags(cueText, &s);
     plain = ReplaceAll(plain, u"&lt;", u"<");
     plain = ReplaceAll(plain, u"&gt;", u">");
@@ -293,9 +298,7 @@ bool ReadVttText(LSubtitleTrack* track, std::u16string_view text, const LTextSty
     cue.length = cue.out = length;
     cue.SetText(plain.c_str());
     ClampSubtitleCue(&cue);
-    auto* copy = CheckedNew<LSubtitleClip>(cue);
-    if (!copy) continue;
-    track->PushClip(copy);
+    track->PushClip(made.release());
     ++added;
   }
   if (count) *count = added;

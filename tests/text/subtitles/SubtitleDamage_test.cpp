@@ -82,7 +82,9 @@ TEST(SubtitleDamage, EveryReaderEndsOnEveryHazardAndKeepsWhatIsSound) {
     DecodeSubtitleBytes(reinterpret_cast<const unsigned char*>(hazard.bytes.data()), hazard.bytes.size(), &text);
     LSubtitleTrack srt, ssa, vtt;
     const int32_t srtCount = ReadSrtText(&srt, text, LTextStyle());
-    if (hazard.srtCues >= 0) EXPECT_EQ(srtCount, hazard.srtCues) << hazard.name;
+    if (hazard.srtCues >= 0) {
+      EXPECT_EQ(srtCount, hazard.srtCues) << hazard.name;
+    }
     int32_t count = 0, styles = 0;
     ReadSsaText(&ssa, text, LTextStyle(), &count, &styles);
     EXPECT_LE(styles, kMaxSsaStyles) << hazard.name;

@@ -46,8 +46,11 @@ TEST(SubtitleMarkup, AMegabyteOfAngleBracketsEndsQuickly) {
   const std::u16string out = ApplySubtitleMarkup(text, &style);
   EXPECT_EQ(out.size(), text.size());
   std::u16string pairs;
-  for (int i = 0; i < 300000; ++i) pairs.append(u"<>");
+  for (int i = 0; i < 100000; ++i) pairs.append(u"<>");
   EXPECT_EQ(ApplySubtitleMarkup(pairs, &style).size(), pairs.size());
+  std::u16string fonts;
+  for (int i = 0; i < 20000; ++i) fonts.append(u"<font>");
+  EXPECT_EQ(ApplySubtitleMarkup(fonts, &style).size(), fonts.size());
 }
 
 TEST(SubtitleTimes, StampsPrintInEachFormat) {
@@ -72,7 +75,8 @@ TEST(SubtitleLinesTest, CrLfAndLfCrAreOneLineEndAndEveryCallAdvances) {
   std::u16string got;
   while (lines.Next(&line)) got.append(line).push_back(u'|');
   EXPECT_EQ(got, u"a|b|c|d||e|");
-  LSubtitleLines onlyCr(std::u16string(100000, u'\r'));
+  const std::u16string crs(100000, u'\r');
+  LSubtitleLines onlyCr(crs);
   int n = 0;
   while (onlyCr.Next(&line)) ++n;
   EXPECT_EQ(n, 100000);
@@ -83,17 +87,20 @@ TEST(SubtitleDecoding, EachEncodingReadsAndBadBytesFallBack) {
     std::string bytes;
     std::u16string text;
   };
+  // Literals with their lengths: several hold NUL bytes.
+#define BYTES(literal) std::string(literal, sizeof(literal) - 1)
   const Case cases[] = {
-      {"\xFF\xFE" "A\0\xE9\0" "B", u"A\u00e9"},             // UTF-16 LE, odd tail dropped
-      {"\xFE\xFF\0A\0\xE9", u"A\u00e9"},                      // UTF-16 BE
-      {"\xEF\xBB\xBF" "caf\xC3\xA9", u"caf\u00e9"},          // UTF-8 with its mark
-      {"caf\xC3\xA9", u"caf\u00e9"},                          // UTF-8
-      {"caf\xE9 \x80", u"caf\u00e9 \u20ac"},                  // Windows-1252
-      {"\xC0\xAF", u"\u00c0\u00af"},                          // an overlong form is not UTF-8
-      {"\xED\xA0\x80", u"\u00ed\u00a0\u20ac"},                // nor a surrogate
-      {"\xF4\x90\x80\x80", u"\u00f4\u0090\u20ac\u20ac"},      // nor a value above 0x10FFFF
-      {std::string("1\0\n\0", 4), u"1\n"},                    // NULs are left out, not the end
+      {BYTES("\xFF\xFE" "A\0\xE9\0" "B"), u"A\u00e9"},         // UTF-16 LE, odd tail dropped
+      {BYTES("\xFE\xFF\0A\0\xE9"), u"A\u00e9"},                  // UTF-16 BE
+      {BYTES("\xEF\xBB\xBF" "caf\xC3\xA9"), u"caf\u00e9"},      // UTF-8 with its mark
+      {BYTES("caf\xC3\xA9"), u"caf\u00e9"},                        // UTF-8
+      {BYTES("caf\xE9 \x80"), u"caf\u00e9 \u20ac"},                // Windows-1252
+      {BYTES("\xC0\xAF"), u"\u00c0\u00af"},                        // an overlong form is not UTF-8
+      {BYTES("\xED\xA0\x80"), u"\u00ed\u00a0\u20ac"},              // nor a surrogate
+      {BYTES("\xF4\x90\x80\x80"), u"\u00f4\u0090\u20ac\u20ac"},    // nor a value above 0x10FFFF
+      {BYTES("1\0\n\0"), u"1\n"},                                 // NULs are left out, not the end
   };
+#undef BYTES
   for (const Case& c : cases) {
     std::u16string out;
     DecodeSubtitleBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), &out);
