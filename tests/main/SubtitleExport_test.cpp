@@ -10,6 +10,7 @@
 #include "../base/HandBack.h"
 #include "ProgramExport.h"
 #include "ProgramWorld.h"
+#include "project/ClipSwitches.h"
 #include "project/Project.h"
 #include "project/clips/VideoClip.h"
 #include "project/file/ProjectFileWriter.h"
@@ -25,6 +26,18 @@ constexpr int64_t kCueStart = 500, kCueLength = 800;
 
 class SubtitleExportTest : public ProgramExportFixture {
  protected:
+  // The record's switch-dependent keys travel, whatever this machine drew.
+  void SetUp() override {
+    ProgramExportFixture::SetUp();
+    SetTextSwitchesForTesting(1, -1);
+    SetSubtitleSwitchesForTesting(1, 1);
+  }
+  void TearDown() override {
+    SetTextSwitchesForTesting(-1, -1);
+    SetSubtitleSwitchesForTesting(-1, -1);
+    ProgramExportFixture::TearDown();
+  }
+
   static LTextStyle CueStyle() {
     LTextStyle s;
     s.Text.Assign(u"Subtitle text\r\nsecond line");
@@ -108,11 +121,7 @@ TEST_F(SubtitleExportTest, StyledCuesShowInTheExportAtTheirTimesAndKeepTheirKeys
   ASSERT_NE(cue, nullptr);
   EXPECT_EQ(cue->GetOffset(), kCueStart);
   EXPECT_EQ(cue->GetOut(), kCueLength);
-  LTextStyle want = CueStyle();
-  // The switches decide whether the shadow keys travel; these are their defaults.
-  want.TextShadowOpacity = cue->style.TextShadowOpacity;
-  want.TextWrap = cue->style.TextWrap;
-  EXPECT_TRUE(cue->style == want);
+  EXPECT_TRUE(cue->style == CueStyle());
   EXPECT_EQ(cue->hmargin, 5);
   EXPECT_EQ(cue->vmargin, 8);
 
