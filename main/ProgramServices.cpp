@@ -22,6 +22,7 @@
 #include "render/ProgramMediaProbe.h"
 #include "render/RegisterRenderHooks.h"
 #include "render/RenderHooks.h"
+#include "render/SubtitleCues.h"
 #include "render/audio/AudioCacheWiring.h"
 #include "render/audio/ProgramAudioServices.h"
 #include "text/RichTextCodec.h"
@@ -29,6 +30,7 @@
 #include "text/TextOverlaySource.h"
 #include "text/TitleResources.h"
 #include "text/TitleSourceFactory.h"
+#include "text/subtitles/RegisterSubtitles.h"
 #include "transitions/RegisterTransitions.h"
 #include "ui/res/DialogResources.h"
 
@@ -55,6 +57,8 @@ void RegisterProgramServices() {
   RegisterTitleResources();
   SetTitleRenderHook(CreateTitleFrameSource);
   SetPatternRenderHook(CreatePatternSource);
+  RegisterSubtitleServices();
+  RegisterSubtitleCueHook();
   RegisterTransitions();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();

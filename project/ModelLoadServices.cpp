@@ -56,7 +56,23 @@ bool LModelLoadServices::AddOldSubtitle(LSequence& sequence, const LOldSubtitle&
   LSubtitleClip* cue = CheckedNew<LSubtitleClip>();
   if (!cue) return false;
   if (subtitle.handle != 0) cue->handle = subtitle.handle;
-  cue->text.Assign(subtitle.text.c_str());
+  // The old record's look; the outline is always on in those files.
+  LTextStyle& style = cue->style;
+  style.Text.Assign(subtitle.text.c_str());
+  if (subtitle.hasColour) style.TextColor = static_cast<int32_t>(subtitle.colour);
+  style.TextHeightPercent = subtitle.height;
+  style.TextWeight = subtitle.weight;
+  style.TextUnderline = subtitle.underline;
+  style.TextItalic = subtitle.italic;
+  style.TextStrikeOut = subtitle.strikeout;
+  style.TextWrap = subtitle.wrap;
+  style.SetFace(subtitle.face.IsEmpty() ? u"Arial" : subtitle.face.c_str());
+  if (subtitle.hasCharset) style.TextCharSet = subtitle.charset;
+  style.TextBorder = true;
+  if (subtitle.hasOutlineColour) style.TextBorderColor = static_cast<int32_t>(subtitle.outlineColour);
+  style.TextVerticalAlign = subtitle.verticalAlign;
+  style.TextHorizontalAlign = subtitle.horizontalAlign;
+  ClampSubtitleCue(cue);
   cue->SetOffset(subtitle.position);
   cue->length = cue->out = subtitle.duration;
   sequence.AddMainSubtitleClip(cue);

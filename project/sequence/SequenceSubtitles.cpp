@@ -206,7 +206,7 @@ void LSequence::BuildSubtitleStreams(LArray<LSubtitleStream*>& streams, int32_t 
       LSubtitleCue cue;
       cue.start = c->offset;
       cue.duration = c->GetOut() - c->GetIn();
-      cue.text = c->cueText;
+      cue.text = c->ssaLine;
       cue.margins[0] = cue.margins[1] = c->hmargin;
       cue.margins[2] = cue.margins[3] = c->vmargin;
       AppendToArray(stream->cues, cue);

@@ -95,7 +95,7 @@ void LSubtitleTrack::RemoveEmptySubtitles() {
   LSubtitleClip* c = clips;
   while (c) {
     LSubtitleClip* following = NextCue(c);
-    if (c->text.IsEmpty()) {
+    if (c->Text().IsEmpty()) {
       if (previous)
         previous->next = following;
       else

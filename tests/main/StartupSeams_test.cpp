@@ -47,6 +47,8 @@
 #include "render/ProgramMediaImport.h"
 #include "render/RenderHooks.h"
 #include "render/RenderNodeFactory.h"
+#include "render/SubtitleOverlaySource.h"
+#include "project/subtitles/SubtitleClip.h"
 #include "platform/Resources.h"
 #include "ui/res/DialogResources.h"
 #include "text/TextOverlaySource.h"
@@ -220,6 +222,8 @@ const std::map<std::string, Row>& Seams() {
       {"render/audio/AudioCacheWiring.h RegisterAudioCacheServices", Registrar()},
       {"render/audio/ProgramAudioServices.h RegisterProgramAudioServices", Registrar()},
       {"transitions/RegisterTransitions.h RegisterTransitions", Registrar()},
+      {"text/subtitles/RegisterSubtitles.h RegisterSubtitleServices", Registrar()},
+      {"render/SubtitleCues.h RegisterSubtitleCueHook", Registrar()},
       {"export/front/ProgramMediaServices.h RegisterProgramMediaSources", Registrar()},
       {"export/front/ProgramMediaServices.h RegisterProgramClipServices", Registrar()},
 
@@ -409,7 +413,27 @@ const std::map<std::string, Row>& Seams() {
       {"media/ffmpeg/DiscByteSource.h SetDiscReaderServices", Waiting("disc")},
       {"render/audio/SequenceAudioMix.h SetDuckingStreamFactory", Waiting("ducking")},
       {"effects/EffectNodes.h SetEffectNodeFactory", Via("RegisterEffectServices")},
-      {"render/RenderHooks.h SetSubtitleCueHook", Waiting("subtitle cues")},
+      {"render/RenderHooks.h SetSubtitleCueHook", Registered([] {
+         // A cue of the main subtitle track draws its text at its time.
+         LSequence sequence;
+         auto* cue = new LSubtitleClip();
+         cue->SetOffset(1000);
+         cue->length = cue->out = 2000;
+         cue->SetText(u"Hi there");
+         sequence.AddMainSubtitleClip(cue);
+         std::vector<LOverlayCue> cues = CurrentSubtitleCues(sequence, nullptr);
+         if (cues.size() != 1 || cues[0].start != 1000 || cues[0].end != 3000) return false;
+         LVideoFormat format;
+         format.image.Set(kPixelBgra32, 320, 240);
+         LFrameSourcePtr picture = cues[0].render(format);
+         LSilentProgressSink sink;
+         LVideoFrame frame;
+         if (!picture->ReadFrame(sink, frame, 0)) return false;
+         int inked = 0;
+         for (int y = 0; y < 240; ++y)
+           for (int x = 0; x < 320; ++x) inked += frame.buffer.GetBits()[y * frame.buffer.stride0 + x * 4 + 3] > 0;
+         return inked > 20;
+       })},
       {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
       {"effects/EffectClassTable.h RegisterEffectClass", Via("RegisterAudioClipEffects")},
       {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Waiting("audio effects II (the equaliser stream)")},

@@ -36,7 +36,7 @@ TEST_F(ModelLoadServicesTest, SubtitlesAndGeneratedClipsReadBack) {
   auto* cue = new LSubtitleClip();
   cue->offset = 2500;
   cue->length = cue->out = 1500;
-  cue->text.Assign(u"Hello there");
+  cue->style.Text.Assign(u"Hello there");
   const LHandle cueHandle = cue->GetHandle();
   ASSERT_TRUE(s.AddSubtitleClipToTrack(channelHandle, cue));
   auto* blank = new LBlankClip();
@@ -61,7 +61,7 @@ TEST_F(ModelLoadServicesTest, SubtitlesAndGeneratedClipsReadBack) {
   ASSERT_NE(readCue, nullptr);
   EXPECT_EQ(readCue->GetOffset(), 2500);
   EXPECT_EQ(readCue->GetOut(), 1500);
-  EXPECT_EQ(std::u16string(readCue->text.c_str()), u"Hello there");
+  EXPECT_EQ(std::u16string(readCue->Text().c_str()), u"Hello there");
 
   const auto* readBlank = dynamic_cast<const LBlankClip*>(read.FindMediaClip(blankHandle));
   ASSERT_NE(readBlank, nullptr);

@@ -207,7 +207,7 @@ TEST_F(ProjectFileWriterTest, SubtitleTracksChannelsAndCues) {
   seq->AppendSubtitleChannels(list);
   auto* cue = new LSubtitleClip();
   cue->offset = 0x100000000LL;
-  cue->text.Assign(u"hi");
+  cue->style.Text.Assign(u"hi");
   ASSERT_TRUE(seq->AddSubtitleClipToTrack(channelHandle, cue));
 
   LStringA text;

@@ -170,7 +170,7 @@ class RoundTripTest : public ProjectLoadTest {
                                                std::tuple{channelHandle, 5000, u"Bonjour"}}) {
       auto* cue = new LSubtitleClip();
       cue->offset = offset;
-      cue->text.Assign(words);
+      cue->style.Text.Assign(words);
       EXPECT_TRUE(s1->AddSubtitleClipToTrack(track, cue));
     }
     LStringMap tags;

@@ -22,7 +22,7 @@ class SequenceSubtitlesTest : public OpenProjectTest {
     auto* cue = new LSubtitleClip();
     cue->offset = start;
     cue->length = cue->out = duration;
-    cue->text.Assign(text);
+    cue->style.Text.Assign(text);
     s.AddMainSubtitleClip(cue);
     return cue;
   }
@@ -126,7 +126,7 @@ TEST_F(SequenceSubtitlesTest, ChannelsFindRemoveAndPrune) {
   auto* empty = new LSubtitleClip();
   ASSERT_TRUE(s.AddSubtitleClipToTrack(channelHandle, empty));
   auto* kept = new LSubtitleClip();
-  kept->text.Assign(u"kept");
+  kept->style.Text.Assign(u"kept");
   ASSERT_TRUE(s.AddSubtitleClipToTrack(spareHandle, kept));
   auto* stray = new LSubtitleClip();
   EXPECT_FALSE(s.AddSubtitleClipToTrack(0, stray));  // stays the caller's
@@ -189,10 +189,10 @@ TEST_F(SequenceSubtitlesTest, StreamsOnePerTrackWithCuesByStart) {
   SetSsaHeaderWriter(&FakeHeader);
   LSequence s;
   LSubtitleClip* second = AddCue(s, 5000, 800);
-  second->cueText.Assign(u"second");
+  second->ssaLine.Assign(u"second");
   second->hmargin = 7;
   second->vmargin = 9;
-  AddCue(s, 1000, 500)->cueText.Assign(u"first");
+  AddCue(s, 1000, 500)->ssaLine.Assign(u"first");
   auto* channel = new LSubtitleTrack();
   channel->name.Assign(u"French");
   LSubtitleTrack* list = channel;
@@ -236,8 +236,8 @@ TEST_F(SequenceSubtitlesTest, TrackAndCueRecords) {
   cue.length = cue.out = 2500;
   cue.hmargin = 3;
   cue.linkedClip = 0x200000001LL;
-  cue.text.Assign(u"line one\r\nline \u00e9");
-  cue.cueText.Assign(u"export only");
+  cue.style.Text.Assign(u"line one\r\nline \u00e9");
+  cue.ssaLine.Assign(u"export only");
   LStringA record;
   cue.WriteParams(&record, true, true, nullptr, nullptr);
   LSubtitleClip back;
@@ -246,10 +246,10 @@ TEST_F(SequenceSubtitlesTest, TrackAndCueRecords) {
   EXPECT_EQ(back.GetOut(), 2500);
   EXPECT_EQ(back.hmargin, 3);
   EXPECT_EQ(back.GetAnchor(), cue.linkedClip);  // all 64 bits of the anchor
-  EXPECT_EQ(std::u16string(back.text.c_str()), u"line one\r\nline \u00e9");
+  EXPECT_EQ(std::u16string(back.Text().c_str()), u"line one\r\nline \u00e9");
 
   LSubtitleClip copy(cue);
-  EXPECT_TRUE(copy.cueText.IsEmpty());
+  EXPECT_TRUE(copy.ssaLine.IsEmpty());
 }
 
 }  // namespace
