@@ -14,6 +14,7 @@
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "image/kernels/ColourKernels.h"
+#include "image/kernels/NonLocalMeans.h"
 #include "image/kernels/PixelKernels.h"
 #include "image/kernels/WarpKernels.h"
 
@@ -231,6 +232,44 @@ TEST(WarpKernelsTest, FlipsMatchFfmpeg) {
   ASSERT_EQ(FlipImage(3, src, other), 0);
   EXPECT_EQ(ImageMeanSquaredError(copy, other), 0);
   EXPECT_EQ(FlipImage(4, src, other), 2);
+}
+
+TEST(NonLocalMeansTest, SearchRadiusZeroKeepsAndNoiseSmooths) {
+  LImageBuffer frame, copy;
+  Pattern(frame, 24, 20);
+  ASSERT_TRUE(copy.CopyFrom(frame));
+  LSilentProgressSink sink;
+  LNonLocalMeansParams still;
+  still.sigma = 10;
+  still.searchRadius = 0;
+  ASSERT_EQ(NonLocalMeansDenoise(still, sink, frame), 0);
+  EXPECT_EQ(ImageMeanSquaredError(frame, copy), 0);
+
+  // Grey 128 with +-20 noise: the denoised picture lies closer to 128.
+  LImageBuffer noisy;
+  Solid(noisy, kPixelBgra32, 24, 24, 128, 128, 128, 255);
+  for (int32_t y = 0; y < 24; ++y)
+    for (int32_t x = 0; x < 24; ++x) {
+      uint8_t* p = noisy.GetBits() + y * noisy.stride0 + 4 * x;
+      const int d = ((x * 7 + y * 13) % 5 - 2) * 10;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(128 + d);
+    }
+  LImageBuffer flat;
+  Solid(flat, kPixelBgra32, 24, 24, 128, 128, 128, 255);
+  const double before = ImageMeanSquaredError(noisy, flat);
+  LNonLocalMeansParams p;
+  p.sigma = 0.2f;
+  p.smoothing = 1;
+  p.patchRadius = 1;
+  p.searchRadius = 3;
+  ASSERT_EQ(NonLocalMeansDenoise(p, sink, noisy), 0);
+  EXPECT_LT(ImageMeanSquaredError(noisy, flat), before / 2);
+  EXPECT_EQ(At(noisy, 5, 5)[3], 255);
+
+  LImageBuffer small;
+  Solid(small, kPixelBgra32, 11, 40, 1, 2, 3, 4);
+  EXPECT_EQ(NonLocalMeansDenoise(p, sink, small), 0);
+  EXPECT_EQ(At(small, 3, 3)[0], 1);
 }
 
 }  // namespace
