@@ -26,7 +26,13 @@ TEST_F(VideoEffectsExportTest, FlipCropToSquareAndALookupTableReachTheExportedFi
 
   LProject project;
   SetPath(project.projectPath, out_.Path("fx.kqj"));
-  LVideoClip* clip = Import(project, World().first);
+  // A soft picture: hard colour edges would measure the encoder's chroma
+  // subsampling rather than the effects.
+  const std::string soft = out_.Native("soft.mov");
+  ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                        "sine=frequency=440:sample_rate=48000:duration=2 -vf gblur=sigma=3 -ac 2 -c:v libx264 "
+                        "-preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + soft + "'"));
+  LVideoClip* clip = Import(project, soft);
   ASSERT_NE(clip, nullptr);
   LSequence& s = *project.GetCurrentSequence();
   LTrack* track = s.FindTrack(TrackOf(s, kTrackVideo));
@@ -60,7 +66,7 @@ TEST_F(VideoEffectsExportTest, FlipCropToSquareAndALookupTableReachTheExportedFi
 
   const std::string got = out_.Native("got.rgb"), want = out_.Native("want.rgb");
   ASSERT_TRUE(RunFfmpeg("-i '" + file + "' -f rawvideo -pix_fmt rgb24 '" + got + "'"));
-  ASSERT_TRUE(RunFfmpeg("-i '" + World().first + "' -vf 'hflip,vflip,crop=240:240:40:0,format=rgb24,lut1d=file=" +
+  ASSERT_TRUE(RunFfmpeg("-i '" + soft + "' -vf 'hflip,vflip,crop=240:240:40:0,format=rgb24,lut1d=file=" +
                         cube + ",pad=320:240:40:0:black' -f rawvideo -pix_fmt rgb24 '" + want + "'"));
   const std::string a = ReadBytes(got), b = ReadBytes(want);
   const size_t frameBytes = size_t(kWidth) * kHeight * 3;
