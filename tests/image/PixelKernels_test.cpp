@@ -258,7 +258,7 @@ TEST(NonLocalMeansTest, SearchRadiusZeroKeepsAndNoiseSmooths) {
   Solid(flat, kPixelBgra32, 24, 24, 128, 128, 128, 255);
   const double before = ImageMeanSquaredError(noisy, flat);
   LNonLocalMeansParams p;
-  p.sigma = 0.2f;
+  p.sigma = 1.0f;
   p.smoothing = 1;
   p.patchRadius = 1;
   p.searchRadius = 3;
