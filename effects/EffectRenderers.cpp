@@ -18,7 +18,8 @@ void RegisterEffectRenderClasses() {
   for (int32_t id : {kEffectTypeFisheye, kEffectTypeFisheyeRemoval, kEffectTypeDirectionalBlur, kEffectTypeSpotlight,
                      kEffectTypeViewIn360})
     RegisterEffectClass(id, id, MakeLensLightEffect);
-  for (int32_t id : {kEffectTypeColorLookupTable, kEffectTypeGlitch}) RegisterEffectClass(id, id, MakeLookFilterEffect);
+  for (int32_t id : {kEffectTypeColorLookupTable, kEffectTypeGlitch, kEffectTypeDustScratches, kEffectTypeOldPhoto})
+    RegisterEffectClass(id, id, MakeLookFilterEffect);
 }
 
 bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,

@@ -82,6 +82,8 @@ enum : int32_t {
   kEffectTypeBlurPadToAspect = 116,
   kEffectTypeColorLookupTable = 117,
   kEffectTypeGlitch = 121,
+  kEffectTypeDustScratches = 122,
+  kEffectTypeOldPhoto = 123,
   kEffectTypeClearMask = 400,
   kEffectTypeFirstFilter = 500,  // VirtualDub filters: the filter number is the id minus 500
   kEffectTypeLastFilter = 1000,

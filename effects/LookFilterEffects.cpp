@@ -18,6 +18,17 @@ constexpr LFieldSpec kGlitch[] = {
 constexpr int8_t kGlitchParams[] = {0};
 constexpr LFieldClassSpec kGlitchSpec = {kEffectTypeGlitch, kGlitch, 5, 0, kGlitchParams, 1};
 
+// The vignette size has a neutral value outside its range and is not asked
+// whether the effect is active.
+constexpr LFieldSpec kOldPhoto[] = {
+    {"gstr", LFieldKind::kNumber, 0.5, 0, 0, 1, kFieldTested},   {"vsize", LFieldKind::kNumber, 25, -1, 0, 50},
+    {"vstr", LFieldKind::kNumber, 100, 0, 0, 150, kFieldTested}, {"sstr", LFieldKind::kNumber, 0.75, 0, 0, 1, kFieldTested},
+    {"dstr", LFieldKind::kNumber, 0.3, 0, 0, 1, kFieldTested},   {"bstr", LFieldKind::kNumber, 0.02, 0, 0, 1, kFieldTested},
+    {"gf", LFieldKind::kInt, 0, 0, 0, 0, kFieldSplitCopied, 0},
+};
+constexpr int8_t kOldPhotoParams[] = {0, 1, 2, 3, 4, 5};
+constexpr LFieldClassSpec kOldPhotoSpec = {kEffectTypeOldPhoto, kOldPhoto, 7, 0, kOldPhotoParams, 6};
+
 }  // namespace
 
 LColorLookupTableEffect::LColorLookupTableEffect()
@@ -89,7 +100,34 @@ bool LGlitchEffect::GetKeyTimeRange(double* first, double* last) const {
   return LFieldEffect<LEffect>::GetKeyTimeRange(first, last);
 }
 
+LDustScratchesEffect::LDustScratchesEffect() : LEffectParam(kEffectTypeDustScratches, 0, 0.75, 0, 1) {}
+
+LFrameSourcePtr& LDustScratchesEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
+                                                        const LImageFormat& target) const {
+  return BuildEffectRenderNode(out, upstream, *this, target);
+}
+
+bool LDustScratchesEffect::Equals(const LEffect& other) const {
+  const auto* o = dynamic_cast<const LDustScratchesEffect*>(&other);
+  return o && o->typeId == typeId && o->gtype == gtype && LEffectParam::Equals(other);
+}
+
+void LDustScratchesEffect::WriteParams(LStringA* out) const {
+  LEffectParam::WriteParams(out);
+  AppendFormatStringA(out, "&gtype=%i", FormatArgs(gtype).data());
+  out->Terminate();
+}
+
+void LDustScratchesEffect::ReadParams(const char* text) {
+  LEffectParam::ReadParams(text);
+  LParamMap map;
+  map.Parse(text ? text : "");
+  gtype = ReadParamInt32(map.Get("gtype", ""), 0);
+}
+
 LEffect* MakeLookFilterEffect(int32_t typeId) {
+  if (typeId == kEffectTypeDustScratches) return CheckedNew<LDustScratchesEffect>();
+  if (typeId == kEffectTypeOldPhoto) return MakeFieldEffect<LEffect>(kOldPhotoSpec);
   if (typeId == kEffectTypeColorLookupTable) return CheckedNew<LColorLookupTableEffect>();
   if (typeId == kEffectTypeGlitch) return CheckedNew<LGlitchEffect>();
   return nullptr;

@@ -1,5 +1,6 @@
-// Color Lookup Table (a ".cube" file blended in by a keyed strength) and
-// Glitch (colour split and shifted row blocks). Put in the class table at
+// Color Lookup Table (a ".cube" file blended in by a keyed strength),
+// Glitch (colour split and shifted row blocks), Dust & Scratches and Old
+// Photo (their nodes come with the film textures). Put in the class table at
 // start-up by RegisterEffectRenderClasses (EffectRenderers.h).
 #pragma once
 
@@ -59,5 +60,25 @@ class LGlitchEffect final : public LFieldEffect<LEffect> {
   bool GetKeyTimeRange(double* first, double* last) const override;
 };
 
-// The effect of type 117 or 121; null otherwise.
+// Dust & Scratches: the effect is its strength (its keys flat in the text),
+// followed by "&gtype=%i", the film texture (0..8).
+class LDustScratchesEffect final : public LEffectParam {
+ public:
+  LDustScratchesEffect();
+  LDustScratchesEffect(const LDustScratchesEffect& other) = default;
+  LEffect* Clone() const override { return CheckedNew<LDustScratchesEffect>(*this); }
+  LFrameSourcePtr& CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
+                                    const LImageFormat& target) const override;
+  bool Equals(const LEffect& other) const override;
+  void WriteParams(LStringA* out) const override;
+  void ReadParams(const char* text) override;
+  int32_t GetParamCount() const override { return 1; }
+  const LEffect* GetParam(int32_t index) const override { return index == 0 ? this : nullptr; }
+  LEffect* GetParam(int32_t index) override { return index == 0 ? this : nullptr; }
+
+  int32_t gtype = 0;
+};
+
+// The effect of type 117, 121, 122 or 123 (Old Photo: six keyed numbers
+// and the grey style "gf"); null otherwise.
 LEffect* MakeLookFilterEffect(int32_t typeId);

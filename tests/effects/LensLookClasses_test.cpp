@@ -50,6 +50,15 @@ TEST(LensLookClassesTest, DefaultsAndActivity) {
   EXPECT_TRUE(moving->GetKeyTimeRange(&first, &last));
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 1);
+  // Old Photo with only the vignette size away from neutral is inactive.
+  EXPECT_TRUE(MakeRendered(kEffectTypeOldPhoto)->IsActive());
+  EXPECT_FALSE(MakeRendered(kEffectTypeOldPhoto, "gstr=value%3D0&vstr=value%3D0&sstr=value%3D0&dstr=value%3D0&"
+                                                 "bstr=value%3D0&vsize=value%3D40")
+                   ->IsActive());
+  EffectPtr dust = MakeRendered(kEffectTypeDustScratches);
+  ASSERT_NE(dust, nullptr);
+  EXPECT_EQ(static_cast<LEffectParam*>(dust.get())->value, 0.75);
+  EXPECT_EQ(Text(*dust).find("&gtype=0") != std::string::npos, true);
   // A text without "ocf" keeps the frequency.
   EXPECT_EQ(NumberOf(*MakeRendered(kEffectTypeGlitch, "cs=value%3D0.5"), "ocf"), 0.3);
 }
@@ -64,7 +73,10 @@ TEST(LensLookClassesTest, TextsReadBackByteForByte) {
                         Case{kEffectTypeSpotlight, "ra=value%3D20&o=value%3D0.5"},
                         Case{kEffectTypeViewIn360, "enabled=value%3D1&vertical=value%3D-20"},
                         Case{kEffectTypeColorLookupTable, "value=0.25&path=%2Fx%2Fy%20z.CUBE&etime=99"},
-                        Case{kEffectTypeGlitch, "cs=value%3D-0.5&ocm=value%3D1"}}) {
+                        Case{kEffectTypeGlitch, "cs=value%3D-0.5&ocm=value%3D1"},
+                        Case{kEffectTypeDustScratches, "value=0.5&gtype=3"},
+                        Case{kEffectTypeOldPhoto,
+                             "gstr=value%3D0.25%26keys%3D2%26position0%3D0%26value0%3D0%26position1%3D1%26value1%3D1&gf=4"}}) {
     EffectPtr a = MakeRendered(c.typeId, c.text);
     ASSERT_NE(a, nullptr) << c.typeId;
     const std::string written = Text(*a);

@@ -70,6 +70,8 @@ const TextCase kCases[] = {
     {kEffectTypeColorLookupTable, nullptr},
     {kEffectTypeColorLookupTable, "value=0.5&path=%2Ftmp%2Fa%26b%3Dc%20%C3%A9.cube&etime=-7"},
     {kEffectTypeGlitch, nullptr},
+    {kEffectTypeDustScratches, "value=0.3&gtype=2"},
+    {kEffectTypeOldPhoto, nullptr},
 };
 
 std::string Hex(const char* text) {
