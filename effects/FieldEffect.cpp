@@ -118,6 +118,11 @@ LEffectSwitchParam* LFieldEffect<Self>::Switch(const char* key) {
 }
 
 template <typename Self>
+const LEffectSwitchParam* LFieldEffect<Self>::Switch(const char* key) const {
+  return const_cast<LFieldEffect*>(this)->Switch(key);
+}
+
+template <typename Self>
 int32_t* LFieldEffect<Self>::Int(const char* key) {
   int32_t i = FieldIndex(key, LFieldKind::kInt);
   if (i < 0) i = FieldIndex(key, LFieldKind::kFlag);

@@ -114,6 +114,7 @@ class LFieldEffect : public Self {
   LEffectParam* Number(const char* key);
   const LEffectParam* Number(const char* key) const;
   LEffectSwitchParam* Switch(const char* key);
+  const LEffectSwitchParam* Switch(const char* key) const;
   int32_t* Int(const char* key);
   int32_t Int(const char* key, int32_t missing) const;
 

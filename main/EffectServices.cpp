@@ -2,7 +2,7 @@
 
 #include "effects/EffectChainFilter.h"
 #include "effects/EffectNodes.h"
-#include "effects/TransparencyFilter.h"
+#include "effects/EffectRenderers.h"
 #include "effects/audio/AudioClipEffects.h"
 #include "render/RenderHooks.h"
 
@@ -20,8 +20,8 @@ class LEffectChainServices final : public LEffectChainRenderHook {
 class LProgramEffectNodes final : public LEffectNodeFactory {
  public:
   bool CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
-                        const LImageFormat&) override {
-    return BuildTransparencyNode(out, upstream, effect);
+                        const LImageFormat& target) override {
+    return BuildRenderedEffectNode(out, upstream, effect, target);
   }
   bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect, int64_t startMs,
                        int64_t endMs) override {
@@ -37,4 +37,5 @@ void RegisterEffectServices() {
   static LProgramEffectNodes nodes;
   SetEffectNodeFactory(&nodes);
   RegisterAudioClipEffects();
+  RegisterEffectRenderClasses();
 }

@@ -1,6 +1,7 @@
-// Still images as video: LStillFrameSource repeats one picture for a
-// duration; LImageListSource shows a list of image files one after another
-// at a frame rate (what the image sequence import previews).
+// Still images as video: a still image file through LStillFrameSource
+// (frame/StillFrameSource.h); LImageListSource shows a list of image files
+// one after another at a frame rate (what the image sequence import
+// previews).
 #pragma once
 
 #include <cstdint>
@@ -8,23 +9,7 @@
 
 #include "base/text/Strings.h"
 #include "frame/FrameSource.h"
-
-class LStillFrameSource final : public LFrameSource {
- public:
-  // rate 0 means 30; an invalid picture makes a null source (kind 2).
-  LStillFrameSource(const LImageBuffer& picture, double rate, int64_t durationMs);
-
-  // Takes a copy of the picture and its format; false when it has none.
-  bool SetImage(const LImageBuffer& picture);
-  // Frame n at round(n * 1000 / rate) ms until the duration.
-  bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override;
-  // The next frame is the one at index trunc(t * rate / 1000).
-  bool Seek(int64_t timeMs) override;
-
- private:
-  LImageBuffer image_;
-  int32_t index_ = 0;
-};
+#include "frame/StillFrameSource.h"
 
 // A still image file as video through the still-image front: the picture
 // at the rate (0: 30) for the duration; the null source (kind 2) when the

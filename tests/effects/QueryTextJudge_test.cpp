@@ -8,6 +8,7 @@
 #include "EffectTestSupport.h"
 #include "TestParticles.h"
 #include "base/formats/ParamMap.h"
+#include "effects/EffectRenderers.h"
 #include "effects/EffectTypes.h"
 #include "project/EffectFactory.h"
 
@@ -61,6 +62,16 @@ const TextCase kCases[] = {
     {kEffectTypeShadow, nullptr},
     {kEffectTypeColorCurves, nullptr},
     {kEffectTypeColorCurves, "redcount=2&redx0=200&redy0=10&redx1=50&redy1=60"},
+    {kEffectTypeFisheye, nullptr},
+    {kEffectTypeFisheyeRemoval, nullptr},
+    {kEffectTypeDirectionalBlur, "a=value%3D-45"},
+    {kEffectTypeSpotlight, nullptr},
+    {kEffectTypeViewIn360, "enabled=value%3D0&horizontal=value%3D30"},
+    {kEffectTypeColorLookupTable, nullptr},
+    {kEffectTypeColorLookupTable, "value=0.5&path=%2Ftmp%2Fa%26b%3Dc%20%C3%A9.cube&etime=-7"},
+    {kEffectTypeGlitch, nullptr},
+    {kEffectTypeDustScratches, "value=0.3&gtype=2"},
+    {kEffectTypeOldPhoto, nullptr},
 };
 
 std::string Hex(const char* text) {
@@ -101,6 +112,7 @@ TEST(QueryTextJudge, EveryEffectTextIsAStandardQueryString) {
   const char* path = "effect_param_texts.txt";
   FILE* file = fopen(path, "w");
   ASSERT_NE(file, nullptr);
+  RegisterEffectRenderClasses();
   for (const TextCase& c : kCases) {
     EffectPtr effect = Make(c.typeId);
     ASSERT_NE(effect, nullptr) << c.typeId;

@@ -213,6 +213,7 @@ const std::map<std::string, Row>& Seams() {
       {"audio/files/ImportReaders.h RegisterAudioImportReaders", Registrar()},
       {"effects/RegisterEffects.h RegisterEffects", Registrar()},
       {"effects/audio/AudioClipEffects.h RegisterAudioClipEffects", Registrar()},
+      {"effects/EffectRenderers.h RegisterEffectRenderClasses", Registrar()},
       {"frame/FrameHooks.h RegisterFrameHooks", Registrar()},
       {"gpu/GpuHooks.h RegisterGpuHooks", Registrar()},
       {"project/ProjectHooks.h RegisterProjectHooks", Registrar()},

@@ -1,0 +1,31 @@
+#include "effects/EffectRenderers.h"
+
+#include "effects/AspectRatioNodes.h"
+#include "effects/CensorNode.h"
+#include "effects/ColorLookupTableFilter.h"
+#include "effects/CropZoomNode.h"
+#include "effects/EffectClassTable.h"
+#include "effects/EffectTypes.h"
+#include "effects/GlowBlurNodes.h"
+#include "effects/LensLightEffects.h"
+#include "effects/LookFilterEffects.h"
+#include "effects/SingleParamNodes.h"
+#include "effects/StyliseNodes.h"
+#include "effects/TransparencyFilter.h"
+#include "frame/FrameSource.h"
+
+void RegisterEffectRenderClasses() {
+  for (int32_t id : {kEffectTypeFisheye, kEffectTypeFisheyeRemoval, kEffectTypeDirectionalBlur, kEffectTypeSpotlight,
+                     kEffectTypeViewIn360})
+    RegisterEffectClass(id, id, MakeLensLightEffect);
+  for (int32_t id : {kEffectTypeColorLookupTable, kEffectTypeGlitch, kEffectTypeDustScratches, kEffectTypeOldPhoto})
+    RegisterEffectClass(id, id, MakeLookFilterEffect);
+}
+
+bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
+                             const LImageFormat&) {
+  return BuildTransparencyNode(out, upstream, effect) || BuildStyliseNode(out, upstream, effect) ||
+         BuildCropZoomNode(out, upstream, effect) || BuildAspectRatioNode(out, upstream, effect) ||
+         BuildCensorNode(out, upstream, effect) || BuildColorLookupTableNode(out, upstream, effect) ||
+         BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect);
+}
