@@ -1,5 +1,7 @@
 #include "main/EffectServices.h"
 
+#include "main/AudioEffectClasses.h"
+
 #include "effects/EffectChainFilter.h"
 #include "effects/EffectNodes.h"
 #include "effects/TransparencyFilter.h"
@@ -37,4 +39,5 @@ void RegisterEffectServices() {
   static LProgramEffectNodes nodes;
   SetEffectNodeFactory(&nodes);
   RegisterAudioClipEffects();
+  RegisterAudioEffectClasses();
 }
