@@ -2,6 +2,8 @@
 
 #include "audio/effects/EqualizerText.h"
 #include "audio/effects/SurroundSound.h"
+#include "audio/spectral/FirEqualizerStream.h"
+#include "audio/effects/BuiltInEffects.h"
 #include "base/containers/CheckedAlloc.h"
 #include "effects/EffectClassTable.h"
 #include "project/Effect.h"
@@ -38,6 +40,7 @@ LEffect* MakeSurround(int32_t typeId) { return CheckedNew<LRecordClipEffect<LSur
 }  // namespace
 
 void RegisterAudioEffectClasses() {
+  SetEqualizerStreamFactory(&MakeFirEqualizerStream);
   RegisterEffectClass(1010, 1010, &MakeEqualizer);
   RegisterEffectClass(1013, 1013, &MakeSurround);
 }
