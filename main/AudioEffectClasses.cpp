@@ -2,6 +2,7 @@
 
 #include "audio/effects/EqualizerText.h"
 #include "audio/effects/SurroundSound.h"
+#include "audio/plugins/VstClipRecord.h"
 #include "audio/spectral/FirEqualizerStream.h"
 #include "audio/effects/BuiltInEffects.h"
 #include "base/containers/CheckedAlloc.h"
@@ -36,6 +37,7 @@ class LRecordClipEffect final : public LEffect {
 
 LEffect* MakeEqualizer(int32_t typeId) { return CheckedNew<LRecordClipEffect<LEqualizerSettings>>(typeId); }
 LEffect* MakeSurround(int32_t typeId) { return CheckedNew<LRecordClipEffect<LSurroundSettings>>(typeId); }
+LEffect* MakeVst(int32_t typeId) { return CheckedNew<LRecordClipEffect<LVstClipRecord>>(typeId); }
 
 }  // namespace
 
@@ -43,4 +45,5 @@ void RegisterAudioEffectClasses() {
   SetEqualizerStreamFactory(&MakeFirEqualizerStream);
   RegisterEffectClass(1010, 1010, &MakeEqualizer);
   RegisterEffectClass(1013, 1013, &MakeSurround);
+  RegisterEffectClass(1028, 1028, &MakeVst);
 }
