@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWorld.h"
+#include "base/media/AudioSource.h"
 #include "effects/EffectClassTable.h"
 #include "project/Effect.h"
 
