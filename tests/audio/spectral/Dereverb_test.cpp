@@ -13,13 +13,6 @@
 
 namespace {
 
-class LCancelAfter final : public LSilentProgressSink {
- public:
-  explicit LCancelAfter(int asks) : asks(asks) {}
-  bool IsCancelled() override { return --asks < 0; }
-  int asks;
-};
-
 struct Result {
   int32_t code;
   std::vector<float> samples;

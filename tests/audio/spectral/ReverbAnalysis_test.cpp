@@ -13,13 +13,6 @@
 
 namespace {
 
-class LCancelAfter final : public LSilentProgressSink {
- public:
-  explicit LCancelAfter(int asks) : asks(asks) {}
-  bool IsCancelled() override { return --asks < 0; }
-  int asks;
-};
-
 TEST(ReverbAnalysis, SilenceAndShortStreamsHaveNoScore) {
   struct Case {
     int64_t frames;

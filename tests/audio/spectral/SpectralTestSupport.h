@@ -9,6 +9,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/threads/SilentProgressSink.h"
+
+// A progress sink that answers "cancelled" after the given number of asks.
+class LCancelAfter final : public LSilentProgressSink {
+ public:
+  explicit LCancelAfter(int asks) : asks(asks) {}
+  bool IsCancelled() override { return --asks < 0; }
+  int asks;
+};
+
 inline std::vector<float> NoiseBursts(int64_t frames, int32_t rate, double rt60) {
   std::vector<float> out(static_cast<size_t>(frames));
   uint32_t seed = 12345;
