@@ -1,5 +1,7 @@
 #include "main/EffectServices.h"
 
+#include "main/AudioEffectClasses.h"
+
 #include "effects/EffectChainFilter.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectRenderers.h"
@@ -38,4 +40,5 @@ void RegisterEffectServices() {
   SetEffectNodeFactory(&nodes);
   RegisterAudioClipEffects();
   RegisterEffectRenderClasses();
+  RegisterAudioEffectClasses();
 }

@@ -261,6 +261,19 @@ bool PlatformResolveSymlink(const char16_t* path, char16_t* out, size_t n) {
   return true;
 }
 
+bool PlatformCanonicalPath(const char16_t* path, char16_t* out, size_t n) {
+  if (out && n) out[0] = 0;
+  LNativePath native(path);
+  if (!native.ok()) return Refuse(native);
+  char resolved[PATH_MAX];
+  if (!realpath(native.c_str(), resolved)) return Fail(errno);
+  if (!NativeToWide(resolved, out, n)) {
+    SetLastFileError(kFileErrorNameTooLong);
+    return false;
+  }
+  return true;
+}
+
 bool PlatformGetWorkingFolder(char16_t* out, size_t n) {
   if (out && n) out[0] = 0;
   char folder[PATH_MAX];

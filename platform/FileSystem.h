@@ -71,6 +71,10 @@ bool PlatformRemoveFolder(const char16_t* path);
 // The absolute path a symbolic link finally names (all links resolved) into
 // n wide characters; false when path is no link, is dangling or does not fit.
 bool PlatformResolveSymlink(const char16_t* path, char16_t* out, size_t n);
+// The absolute path of an existing file or folder with every link, "." and
+// ".." resolved, into n wide characters; false when it does not exist or
+// does not fit. What a trust check compares.
+bool PlatformCanonicalPath(const char16_t* path, char16_t* out, size_t n);
 // The target text stored in a symbolic link itself (nothing resolved), into
 // n wide characters; false when path is no link or the text does not fit.
 bool PlatformReadSymlink(const char16_t* path, char16_t* out, size_t n);

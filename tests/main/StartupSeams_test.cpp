@@ -437,7 +437,7 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
       {"effects/EffectClassTable.h RegisterEffectClass", Via("RegisterAudioClipEffects")},
-      {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Waiting("audio effects II (the equaliser stream)")},
+      {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Via("RegisterAudioEffectClasses")},
       {"audio/effects/BuiltInEffects.h SetVibratoStreamFactory", Waiting("audio effects II (the vibrato stream)")},
       {"audio/effects/Normalize.h SetAudioLevelMeterHook", Waiting("audio IX (the level analysis)")},
       {"base/math/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
