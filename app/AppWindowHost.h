@@ -74,5 +74,12 @@ LAppWindowHost* GetAppWindowHost();
 // Null restores the headless host. The host must outlive its windows.
 void SetAppWindowHost(LAppWindowHost* host);
 
+// Opens what the registered host shows windows on; false, after one line on
+// standard error, when it cannot (no display). Registered at start-up; with
+// none registered the headless host needs nothing.
+using LAppDisplayOpener = bool (*)();
+void SetAppDisplayOpener(LAppDisplayOpener opener);
+bool OpenAppDisplay();
+
 // The headless host's screens (tests give it several, or none in view).
 void SetHeadlessScreensForTesting(const LScreenRect* screens, int32_t count);

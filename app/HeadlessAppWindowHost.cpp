@@ -96,6 +96,7 @@ LHeadlessHost* Headless() {
 }
 
 std::atomic<LAppWindowHost*> g_host{nullptr};
+std::atomic<LAppDisplayOpener> g_opener{nullptr};
 
 }  // namespace
 
@@ -107,3 +108,10 @@ LAppWindowHost* GetAppWindowHost() {
 void SetAppWindowHost(LAppWindowHost* host) { g_host.store(host); }
 
 void SetHeadlessScreensForTesting(const LScreenRect* screens, int32_t count) { Headless()->SetScreens(screens, count); }
+
+void SetAppDisplayOpener(LAppDisplayOpener opener) { g_opener.store(opener); }
+
+bool OpenAppDisplay() {
+  LAppDisplayOpener opener = g_opener.load();
+  return !opener || opener();
+}

@@ -249,7 +249,7 @@ int32_t RunProcessEntry() {
     return 0;
   }
   auto run = RODUVIDO_HOOK(runProgram);
-  (run ? run : DefaultRunProgram)();
+  int32_t code = (run ? run : DefaultRunProgram)();
   ReleaseStartupLock();
-  return 0;
+  return code;
 }

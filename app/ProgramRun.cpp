@@ -41,6 +41,8 @@ class LPlainMainWindow final : public LAppWindow {
 LAppWindow* GetMainAppWindow() { return g_mainWindow; }
 
 int32_t RunProgram() {
+  // Without a display a desktop program says so and ends with 1.
+  if (!OpenAppDisplay()) return 1;
   BindWindowsRuntime();
   // Drawn here so the user's group is fixed from the first start on.
   PickSplitTestVariant(u"LLIBControlon", u"LLIBControloff");

@@ -11,7 +11,8 @@ class LAppWindow;
 inline constexpr char16_t kProgramVersionText[] = u"18.65";
 inline constexpr double kProgramVersion = 18.65;
 
-// Returns 0: the process exit code of a normal run.
+// The process exit code of a normal run: 0, or 1 when the display cannot be
+// opened.
 int32_t RunProgram();
 
 // The main window while the program runs; null before and after.

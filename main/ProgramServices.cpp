@@ -14,6 +14,7 @@
 #include "export/mux/BundleBackend.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/DisplayServices.h"
 #include "main/EffectServices.h"
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
@@ -47,6 +48,7 @@ void RegisterProgramServices() {
   RegisterMediaServices();
   InstallExportBundleBackend();
   RegisterProgramEntryHooks();
+  RegisterDisplayServices();
   RegisterDiagnosticServices();
   RegisterProjectHooks();
   RegisterProjectServices();

@@ -35,6 +35,11 @@ struct LPlatformWaitable {
 // count. Handles are checked before extraFd, lower indexes first.
 uint32_t PlatformWaitForHandlesAndFd(const PlatformHandle* handles, uint32_t count, int extraFd,
                                      uint32_t ms);
+// As above with a second descriptor (a display connection) that is only
+// polled, never read: its data belongs to the library that reads it. It
+// readable gives kPlatformWaitObject0 + count as well.
+uint32_t PlatformWaitForHandlesAndFds(const PlatformHandle* handles, uint32_t count, int extraFd, int displayFd,
+                                      uint32_t ms);
 
 // Reads an eventfd to zero; true when it held a signal.
 bool DrainEventFd(int fd);

@@ -72,6 +72,39 @@ struct LRegistry {
 
 std::atomic<LSynthesizedMessageSource> g_source{nullptr};
 std::atomic<LQueueIdleHook> g_idleHook{nullptr};
+std::atomic<const LDisplayPump*> g_displayPump{nullptr};
+thread_local bool t_pumping = false;
+
+// The display pump when the calling thread is the display thread.
+const LDisplayPump* OwnDisplayPump() {
+  const LDisplayPump* pump = g_displayPump.load(std::memory_order_acquire);
+  return pump && pump->threadId == PlatformCurrentThreadId() ? pump : nullptr;
+}
+
+// Turns waiting display events into messages; a window procedure called
+// while they are turned (hit tests) does not start another round.
+void PumpDisplay() {
+  const LDisplayPump* pump = OwnDisplayPump();
+  if (!pump || t_pumping) return;
+  t_pumping = true;
+  pump->pump();
+  t_pumping = false;
+}
+
+// Before the display thread blocks: true when it must look again instead.
+bool DisplayWantsAnotherLook() {
+  const LDisplayPump* pump = OwnDisplayPump();
+  if (!pump || t_pumping) return false;
+  t_pumping = true;
+  bool again = pump->beforeBlock();
+  t_pumping = false;
+  return again;
+}
+
+int DisplayFd() {
+  const LDisplayPump* pump = OwnDisplayPump();
+  return pump ? pump->fd : -1;
+}
 
 
 LRegistry& Registry() {
@@ -306,6 +339,7 @@ bool PlatformPeekMessage(LPlatformMessage* message, PlatformTarget target, uint3
                          uint32_t maxMessage, bool remove) {
   LMessageQueue* q = CurrentQueue();
   if (!q) return false;
+  PumpDisplay();
   {
     std::lock_guard<std::mutex> hold(q->lock);
     // Whatever is queued now counts as seen: the descriptor waits for new posts.
@@ -346,11 +380,12 @@ bool PlatformGetMessage(LPlatformMessage* message) {
       std::lock_guard<std::mutex> hold(q->lock);
       untilTimer = NextTimerWaitLocked(q, TimerNow(), false);
     }
+    if (DisplayWantsAnotherLook()) continue;
     LWaitingMark blocked(q);
     if (LQueueIdleHook hook = g_idleHook.load(std::memory_order_acquire)) {
       if (hook(kNoDeadline)) continue;
     }
-    PlatformWaitForHandlesAndFd(nullptr, 0, q->fd, untilTimer);
+    PlatformWaitForHandlesAndFds(nullptr, 0, q->fd, DisplayFd(), untilTimer);
   }
   if (message) *message = taken;
   return taken.message != kMessageQuit;
@@ -418,10 +453,11 @@ uint32_t PlatformMsgWaitForHandles(const PlatformHandle* handles, uint32_t count
       uint32_t ready = PlatformWaitForHandlesAndFd(handles, count, q->fd, 0);
       if (ready != kPlatformWaitTimeout || left == 0) return ready;
     }
+    if (DisplayWantsAnotherLook()) return kPlatformWaitObject0 + count;
     LWaitingMark blocked(q);
     if (hook && hook(deadline)) continue;
     bool timerFirst = untilTimer < left;
-    uint32_t r = PlatformWaitForHandlesAndFd(handles, count, q->fd, timerFirst ? untilTimer : left);
+    uint32_t r = PlatformWaitForHandlesAndFds(handles, count, q->fd, DisplayFd(), timerFirst ? untilTimer : left);
     if (r != kPlatformWaitTimeout || !timerFirst) return r;
   }
 }
@@ -466,3 +502,5 @@ void WakeAllQueues(bool exceptCaller) {
     if (q != own) SignalEventFd(q->fd);
   }
 }
+
+void InstallDisplayPump(const LDisplayPump* pump) { g_displayPump.store(pump, std::memory_order_release); }

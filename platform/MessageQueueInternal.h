@@ -95,3 +95,19 @@ uint64_t EarliestTimerDue();
 // Wakes every queue (but the calling thread's when exceptCaller), so
 // waiting threads look at the clock again.
 void WakeAllQueues(bool exceptCaller = false);
+
+// A display connection read by one thread (the display thread): its events
+// become posted messages when that thread peeks, and what windows drew goes
+// out to the display before that thread blocks. The connection's descriptor
+// joins that thread's waits.
+struct LDisplayPump {
+  uint32_t threadId = 0;
+  int fd = -1;
+  // Reads the events waiting and posts what they mean.
+  void (*pump)() = nullptr;
+  // Presents and flushes; true when events were already read into the
+  // library's own queue, so the thread must not block.
+  bool (*beforeBlock)() = nullptr;
+};
+// Null removes it. The pump must stay alive while installed.
+void InstallDisplayPump(const LDisplayPump* pump);

@@ -233,7 +233,13 @@ LRect PlatformVirtualScreen() {
   return all;
 }
 
-int32_t PlatformScreenDpi() { return kScreenDpi; }
+namespace {
+std::atomic<int32_t> g_dpi{kScreenDpi};
+}  // namespace
+
+void SetDisplayDpi(int32_t dpi) { g_dpi.store(dpi > 0 ? dpi : kScreenDpi); }
+
+int32_t PlatformScreenDpi() { return g_dpi.load(); }
 
 void PlatformStartVirtualTime(uint64_t startMs) {
   g_now.store(startMs, std::memory_order_release);

@@ -80,6 +80,10 @@ bool PlatformStartSessionEndSignals(PlatformTarget target, uint32_t message, uin
   return true;
 }
 
+void PlatformRaiseSessionEnd() {
+  if (g_pipe[1] >= 0) OnSignal(SIGHUP);
+}
+
 void PlatformStopSessionEndSignals() {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!g_watcher) return;

@@ -12,6 +12,9 @@
 // thread that posts the message (wparam, lparam 0) to the target when
 // either signal arrives. False when the handlers or the thread cannot be had.
 bool PlatformStartSessionEndSignals(PlatformTarget target, uint32_t message, uint64_t wparam);
+// Ends the session as those signals do (the display connection was lost).
+// Does nothing while no watcher runs.
+void PlatformRaiseSessionEnd();
 // Puts the previous handlers back and stops the watcher. Signals that came
 // in between are dropped: the program is ending anyway.
 void PlatformStopSessionEndSignals();

@@ -40,16 +40,23 @@ bool ConsumeAutoEvent(int fd) {
 
 uint32_t PlatformWaitForHandlesAndFd(const PlatformHandle* handles, uint32_t count, int extraFd,
                                      uint32_t ms) {
+  return PlatformWaitForHandlesAndFds(handles, count, extraFd, -1, ms);
+}
+
+uint32_t PlatformWaitForHandlesAndFds(const PlatformHandle* handles, uint32_t count, int extraFd, int displayFd,
+                                      uint32_t ms) {
   if (count > kPlatformMaxWaitHandles || (count == 0 && extraFd < 0) || (count && !handles)) {
     return kPlatformWaitFailed;
   }
-  pollfd fds[kPlatformMaxWaitHandles + 1];
+  pollfd fds[kPlatformMaxWaitHandles + 2];
   for (uint32_t i = 0; i < count; ++i) {
     if (!handles[i] || handles[i]->fd < 0) return kPlatformWaitFailed;
     fds[i] = {handles[i]->fd, POLLIN, 0};
   }
   uint32_t total = count;
   if (extraFd >= 0) fds[total++] = {extraFd, POLLIN, 0};
+  const uint32_t displayIndex = total;
+  if (displayFd >= 0) fds[total++] = {displayFd, POLLIN, 0};
 
   const bool forever = ms == kPlatformInfinite;
   const uint64_t deadline = forever ? 0 : PlatformTickCount64() + ms;
@@ -69,6 +76,7 @@ uint32_t PlatformWaitForHandlesAndFd(const PlatformHandle* handles, uint32_t cou
       short events = fds[i].revents;
       if (!events) continue;
       if (events & POLLNVAL) return kPlatformWaitFailed;
+      if (displayFd >= 0 && i == displayIndex) return kPlatformWaitObject0 + count;  // left for its reader
       if (i == count) {  // the extra descriptor
         DrainEventFd(extraFd);
         return kPlatformWaitObject0 + count;

@@ -748,6 +748,18 @@ bool PlatformGetWindowMessage(LWindowMessage* message) {
   }
 }
 
+bool PlatformTakeWindowInput(const LPlatformMessage& m) {
+  PlatformWindow window = m.target ? PlatformWindowOfTarget(m.target) : 0;
+  if (!window) return true;
+  LWindowMessage wm{window, m.message, m.wparam, m.lparam};
+  if (IsInputMessage(m.message)) {
+    std::lock_guard<std::mutex> hold(WindowLock());
+    if (InputBlockedLocked(window)) return false;
+  }
+  NoteRemovedMessage(wm);
+  return true;
+}
+
 int64_t PlatformDispatchWindowMessage(const LWindowMessage& message) {
   if (!message.window) return 0;
   PlatformTarget target = PlatformTargetOfWindow(message.window);

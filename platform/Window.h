@@ -155,6 +155,10 @@ bool PlatformPeekWindowMessage(LWindowMessage* message, PlatformWindow window, u
 // False for WM_QUIT.
 bool PlatformGetWindowMessage(LWindowMessage* message);
 int64_t PlatformDispatchWindowMessage(const LWindowMessage& message);
+// For a loop over PlatformGetMessage that also carries windows' messages:
+// what taking the message through the window loop does (the key state
+// follows it). False for input of a disabled window, which is dropped.
+bool PlatformTakeWindowInput(const LPlatformMessage& message);
 // A key-down that gives a character posts WM_CHAR (WM_SYSCHAR with Alt).
 bool PlatformTranslateMessage(const LWindowMessage& message);
 

@@ -60,6 +60,9 @@ struct LWindowRecord {
   uint8_t alpha = 255;  // layered windows
   bool frameDirty = false;  // a top-level frame wants WM_NCPAINT
   _cairo_surface* surface = nullptr;  // top-level and popup windows only
+  // Counts the drawing done on the surface (of a root: its own and its
+  // layered children's), so a display knows what to present.
+  uint64_t drawn = 0;
 };
 
 // The lock over every record, the tree and the update regions. Never held
@@ -91,6 +94,9 @@ bool IsVisibleLocked(const LWindowRecord* r);
 bool TakePaintMessage(LPlatformMessage* message, PlatformTarget target, uint32_t minMessage,
                       uint32_t maxMessage);
 void EnsureSurfaceLocked(LWindowRecord* r);
+// Counts a drawing context on a window surface as done (any surface: one of
+// no window is passed over). Takes the window lock.
+void NoteWindowSurfaceDrawn(_cairo_surface* surface);
 void ReleasePaintStateLocked(LWindowRecord* r);
 // Adds the client rectangle (null: the whole client area) to the update
 // region, children too when asked, and wakes the owner. Lock held.
@@ -106,3 +112,7 @@ void ForgetWindowInputState(PlatformWindow window);
 // a disabled one loses both.
 void ForgetHiddenWindowInput(PlatformWindow window);
 void ForgetDisabledWindowInput(PlatformWindow window);
+
+// OffscreenDisplay.cpp: the screen's dots per inch, as the display says
+// (96 unless a display sets another).
+void SetDisplayDpi(int32_t dpi);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The record whose surface it is, on each window surface.
+const cairo_user_data_key_t g_surfaceOwner{};
+
 bool IsChild(const LWindowRecord* r) { return (r->style & WS_CHILD) && r->parent; }
 bool IsLayeredChild(const LWindowRecord* r) { return IsChild(r) && (r->exStyle & WS_EX_LAYERED); }
 
@@ -237,7 +240,17 @@ void EnsureSurfaceLocked(LWindowRecord* r) {
     cairo_destroy(cr);
     cairo_surface_destroy(r->surface);
   }
+  cairo_surface_set_user_data(fresh, &g_surfaceOwner, r, nullptr);
   r->surface = fresh;
+  LWindowRecord* root = RootLocked(r);
+  if (root) ++root->drawn;
+}
+
+void NoteWindowSurfaceDrawn(cairo_surface_t* surface) {
+  if (!surface) return;
+  std::lock_guard<std::mutex> hold(WindowLock());
+  auto* r = static_cast<LWindowRecord*>(cairo_surface_get_user_data(surface, &g_surfaceOwner));
+  if (LWindowRecord* root = r ? RootLocked(r) : nullptr) ++root->drawn;
 }
 
 void ReleasePaintStateLocked(LWindowRecord* r) {
@@ -388,6 +401,7 @@ void PlatformEndPaint(PlatformWindow, LPaintStruct* paint) {
   cairo_surface_t* target = cairo_get_target(paint->cairo);
   cairo_destroy(paint->cairo);
   cairo_surface_flush(target);
+  NoteWindowSurfaceDrawn(target);
   paint->cairo = nullptr;
 }
 
@@ -423,9 +437,11 @@ cairo_t* PlatformGetWindowContext(PlatformWindow window) {
 
 void PlatformReleaseWindowContext(cairo_t* context) {
   if (!context) return;
-  cairo_surface_t* target = cairo_get_target(context);
+  cairo_surface_t* target = cairo_surface_reference(cairo_get_target(context));
   cairo_destroy(context);
   cairo_surface_flush(target);
+  NoteWindowSurfaceDrawn(target);
+  cairo_surface_destroy(target);
 }
 
 bool PlatformScrollWindow(PlatformWindow window, int32_t dx, int32_t dy, const LRect* rect, bool moveChildren) {
@@ -473,6 +489,7 @@ bool PlatformScrollWindow(PlatformWindow window, int32_t dx, int32_t dy, const L
       cairo_destroy(cr);
       cairo_surface_destroy(copy);
       cairo_surface_flush(owner->surface);
+      if (LWindowRecord* root = RootLocked(owner)) ++root->drawn;
     }
     pixman_region32_t exposed;
     pixman_region32_init(&exposed);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/gdi/GdiInternal.h"
+#include "platform/WindowInternal.h"
 
 namespace {
 
@@ -159,7 +160,11 @@ void Reselect(const LGdiDcState& s) {
 
 LGdiDcRecord::~LGdiDcRecord() {
   if (cr) cairo_destroy(cr);
-  if (surface) cairo_surface_destroy(surface);
+  if (surface) {
+    cairo_surface_flush(surface);
+    NoteWindowSurfaceDrawn(surface);  // a window's DC: the display shows what it drew
+    cairo_surface_destroy(surface);
+  }
 }
 
 LGdiRecord* GdiLookup(PlatformGdiObject handle, int32_t kind) {

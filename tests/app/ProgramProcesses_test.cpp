@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "ScratchFolder.h"
 #include "ShortRuntimeFolder.h"
 #include "Utf.h"
+#include "Xvfb.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/Thread.h"
@@ -54,7 +57,8 @@ class ProgramProcessesTest : public ::testing::Test {
   ProgramProcessesTest()
       : config_("XDG_CONFIG_HOME", Made("config")),
         quiet_("LQUIET", "1"),
-        record_("RODUVIDO_TEST_RECORD", folder_.Native("record")) {}
+        record_("RODUVIDO_TEST_RECORD", folder_.Native("record")),
+        display_("RODUVIDO_DISPLAY", "offscreen") {}
 
   std::string Made(const std::string& name) {
     std::string path = folder_.Native(name);
@@ -106,6 +110,7 @@ class ProgramProcessesTest : public ::testing::Test {
   ScopedEnv config_;
   ScopedEnv quiet_;
   ScopedEnv record_;
+  ScopedEnv display_;  // the program's loop without a screen
   int errorFile_ = -1;
 };
 
@@ -218,6 +223,69 @@ TEST_F(ProgramProcessesTest, TheProgramRunsAndAnswersMisuseAsARun) {
 
   kill(static_cast<pid_t>(first.pid), SIGTERM);
   EXPECT_EQ(first.Wait(), 0);
+  close(errorFile_);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The values file of the settings section, found below the config folder.
+std::string SectionValues(const std::string& config, const std::string& section) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(config, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->path().filename() == ".values" && it->path().parent_path().filename() == section) {
+      return ReadAll(it->path().string());
+    }
+  }
+  return "";
+}
+
+// On a desktop: the main window comes up under its caption, Alt+F4 from the
+// server ends the run with 0 and the placement is kept; without a display
+// a normal start says so in one line and ends with 1.
+TEST_F(ProgramProcessesTest, OnADisplayTheMainWindowShowsAndAltF4EndsTheRunKeepingThePlacement) {
+  std::string program = TestProgramPath();
+  program = program.substr(0, program.rfind('/')) + "/../../main/roduvido";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no executable at " << program;
+  std::string errors = folder_.Native("errors");
+  errorFile_ = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(errorFile_, 0);
+
+  {
+    ScopedEnv real("RODUVIDO_DISPLAY", "");
+    ScopedEnv none("DISPLAY", ":987");
+    Child blind;
+    uint64_t started = PlatformTickCount64();
+    Start(&blind, {}, program);
+    EXPECT_EQ(blind.Wait(), 1);
+    EXPECT_LT(PlatformTickCount64() - started, 10000u);
+    std::string said = ReadAll(errors);
+    EXPECT_NE(said.find("\":987\""), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+
+  xvfb_test::LXvfb server;
+  ASSERT_TRUE(server.Start());
+  ScopedEnv real("RODUVIDO_DISPLAY", "");
+  ScopedEnv display("DISPLAY", server.Name());
+  Child first;
+  Start(&first, {}, program);
+  // Found once shown, given the keyboard, and Alt+F4 closes it.
+  EXPECT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"timeout", "40", "xdotool", "search", "--sync", "--onlyvisible",
+                                                      "--name", "Roduvido Video Editor", "windowfocus", "--sync",
+                                                      "%1", "key", "alt+F4"})),
+            0);
+  EXPECT_EQ(first.Wait(), 0);
+  std::string values = SectionValues(folder_.Native("config"), "MainWindow");
+  for (const char* name : {"X", "Y", "Width", "Height", "Maximized"}) {
+    EXPECT_NE(values.find(std::string(" ") + name + "\t"), std::string::npos) << name << " in\n" << values;
+  }
   close(errorFile_);
 }
 

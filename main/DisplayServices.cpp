@@ -1,0 +1,35 @@
+#include "main/DisplayServices.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/AppWindowHost.h"
+#include "platform/X11Display.h"
+#include "project/EditKeys.h"
+#include "ui/window/DesktopWindowHost.h"
+
+namespace {
+
+// The environment variable that chooses the display without a screen.
+constexpr const char* kDisplayChoice = "RODUVIDO_DISPLAY";
+
+bool OpenDisplay() {
+  const char* choice = std::getenv(kDisplayChoice);
+  if (!(choice && std::strcmp(choice, "offscreen") == 0)) {
+    std::string error;
+    if (!PlatformOpenX11Display(&error)) {
+      std::fprintf(stderr, "roduvido: %s (set %s=offscreen to run without a display)\n", error.c_str(),
+                   kDisplayChoice);
+      return false;
+    }
+  }
+  SetAppWindowHost(DesktopWindowHost());
+  SetEditKeyQuery(&LayerEditKeyDown);
+  return true;
+}
+
+}  // namespace
+
+void RegisterDisplayServices() { SetAppDisplayOpener(&OpenDisplay); }

@@ -1,0 +1,158 @@
+#include "ui/window/DesktopWindowHost.h"
+
+#include <cairo.h>
+
+#include "app/AppMessages.h"
+#include "app/AppWindow.h"
+#include "platform/Dialog.h"
+#include "platform/Monitors.h"
+#include "platform/WindowInput.h"
+#include "ui/dark/DialogTemplates.h"
+#include "ui/window/WindowBase.h"
+
+namespace {
+
+constexpr uint32_t kClientColour = 0x4B4B4B;
+
+// The main dialog's object: every message goes to the application window
+// first, then to the framework's default.
+class LMainDialog final : public LWindowBase {
+ public:
+  LAppWindow* app = nullptr;
+  bool hostDestroys = false;  // the host runs WM_DESTROY itself
+
+  int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override {
+    if (message == WM_INITDIALOG && app) app->dialog = PlatformTargetOfWindow(hwnd);
+    if (message == WM_ERASEBKGND) {
+      if (auto* cr = reinterpret_cast<cairo_t*>(wparam)) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, ((kClientColour >> 16) & 0xFF) / 255.0, ((kClientColour >> 8) & 0xFF) / 255.0,
+                             (kClientColour & 0xFF) / 255.0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+      }
+      return 1;
+    }
+    if (message == WM_DESTROY && (hostDestroys || !app)) return LWindowBase::DialogProc(message, wparam, lparam);
+    int64_t result = app ? LAppWindow::Dispatch(app, message, wparam, lparam) : 0;
+    if (message == WM_DESTROY && app) {
+      app->dialog = 0;
+      app = nullptr;
+    }
+    if (result) return static_cast<int32_t>(result);
+    return LWindowBase::DialogProc(message, wparam, lparam);
+  }
+};
+
+LScreenRect ToScreen(const LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+class LDesktopHost final : public LAppWindowHost {
+ public:
+  bool CreateMainDialog(LAppWindow* window) override {
+    if (window->dialog) return true;
+    main_.app = window;
+    main_.hostDestroys = false;
+    PlatformWindow made = CreateMainDialogFromResource(&main_);
+    if (!made) {
+      main_.app = nullptr;
+      window->dialog = 0;
+      return false;
+    }
+    window->dialog = PlatformTargetOfWindow(made);
+    return window->dialog != 0;
+  }
+
+  void DestroyMainDialog(LAppWindow* window) override {
+    if (!window->dialog || main_.app != window) return;
+    PlatformWindow hwnd = main_.hwnd;
+    // WM_DESTROY of the application window runs while the window still
+    // stands, so its placement can be read.
+    LAppWindow::Dispatch(window, kMsgDestroy, 0, 0);
+    window->dialog = 0;
+    main_.app = nullptr;
+    main_.hostDestroys = true;
+    if (hwnd) PlatformDestroyWindow(hwnd);
+  }
+
+  LScreenRect Desktop() override {
+    LMonitorInfo info;
+    if (!PlatformGetMonitorInfo(PlatformPrimaryMonitor(), &info)) return {0, 0, 1920, 1080};
+    return ToScreen(info.work);
+  }
+  int32_t ScreenCount() override { return PlatformMonitorCount(); }
+  // The primary screen first, as the placement rules want the desktop.
+  LScreenRect Screen(int32_t index) override {
+    PlatformMonitor primary = PlatformPrimaryMonitor();
+    auto n = static_cast<PlatformMonitor>(index < 0 ? 0 : index);
+    PlatformMonitor monitor = n == 0 ? primary : (n < primary ? n : n + 1);
+    LMonitorInfo info;
+    if (!PlatformGetMonitorInfo(monitor, &info)) return Desktop();
+    return ToScreen(info.work);
+  }
+  LScreenRect VirtualScreen() override { return ToScreen(PlatformVirtualScreen()); }
+  void DialogUnitsToPixels(LAppWindow*, int32_t* width, int32_t* height) override {
+    LRect r{0, 0, *width, *height};
+    if (main_.hwnd && PlatformMapDialogRect(main_.hwnd, &r)) {
+      *width = r.right;
+      *height = r.bottom;
+      return;
+    }
+    // Before the dialog exists: the dialog font's base units (6 x 13).
+    *width = *width * 6 / 4;
+    *height = *height * 13 / 8;
+  }
+
+  bool GetPlacement(LAppWindow*, LWindowPlacement* out) override {
+    LPlatformPlacement p;
+    if (!main_.hwnd || !PlatformGetWindowPlacement(main_.hwnd, &p)) return false;
+    out->normal = ToScreen(p.normal);
+    out->maximized = p.showCommand == SW_SHOWMAXIMIZED;
+    return true;
+  }
+  void SetPlacement(LAppWindow*, const LWindowPlacement& value) override {
+    if (!main_.hwnd) return;
+    LPlatformPlacement p;
+    p.normal = {value.normal.left, value.normal.top, value.normal.right, value.normal.bottom};
+    p.showCommand = value.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    PlatformSetWindowPlacement(main_.hwnd, p);
+    PlatformSetActiveWindow(main_.hwnd);
+  }
+  void RestoreAndFocus(LAppWindow*) override {
+    if (!main_.hwnd) return;
+    if (PlatformIsIconic(main_.hwnd)) PlatformShowWindow(main_.hwnd, SW_RESTORE);
+    PlatformSetActiveWindow(main_.hwnd);
+  }
+
+  bool IsDialogMessage(const LPlatformMessage& message) override {
+    // Input of a disabled window goes nowhere; the key state follows the rest.
+    if (!PlatformTakeWindowInput(message)) return true;
+    PlatformWindow active = PlatformGetActiveWindow();
+    PlatformWindow window = message.target ? PlatformWindowOfTarget(message.target) : 0;
+    if (!active || !window || (window != active && !PlatformIsChild(active, window))) return false;
+    return PlatformIsDialogMessage(active, {window, message.message, message.wparam, message.lparam});
+  }
+  bool OfferToolbarKey(uint32_t, uint64_t) override { return false; }
+  void ShowInfoBar(LAppWindow*, const char16_t*, const char16_t*, uint16_t) override {}
+  int32_t InfoBarHeight(LAppWindow*) override { return 0; }
+  int32_t UserInteractionMode(LAppWindow*) override { return 0; }
+  void EnableModelessWindows(LAppWindow*, bool) override {}
+  double TextScaleFactor() override { return 1.0; }
+  void ShowSplash() override {}
+  void DestroySplash() override {}
+
+ private:
+  LMainDialog main_;
+};
+
+}  // namespace
+
+LAppWindowHost* DesktopWindowHost() {
+  static LDesktopHost host;
+  return &host;
+}
+
+bool LayerEditKeyDown(LEditKey key) {
+  uint32_t vk = key == kEditKeyShift ? VK_SHIFT : VK_MENU;
+  return (PlatformGetKeyState(vk) & 0x8000) != 0;
+}
