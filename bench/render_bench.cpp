@@ -19,6 +19,7 @@ extern "C" {
 #include "base/threads/SilentProgressSink.h"
 #include "base/threads/ThreadTable.h"
 #include "frame/ImageBuffer.h"
+#include "media/components/ComponentStore.h"
 #include "platform/Thread.h"
 #include "render/LayerBlend.h"
 #include "render/VideoCache.h"
@@ -124,6 +125,7 @@ void OpaqueFrame(LVideoFrame& frame) {
 }
 
 void BM_CacheWrite1080p(benchmark::State& state) {
+  InstallComponentStore();  // the cache codes through the store's TurboJPEG binding
   CacheSetUp setUp;
   LVideoFormat f;
   f.image.Set(kPixelBgra32, kW, kH);
@@ -153,6 +155,7 @@ void BM_TurboCompress1080p(benchmark::State& state) {
 BENCHMARK(BM_TurboCompress1080p)->Unit(benchmark::kMillisecond);
 
 void BM_CacheRead1080p(benchmark::State& state) {
+  InstallComponentStore();  // the cache codes through the store's TurboJPEG binding
   CacheSetUp setUp;
   LVideoFormat f;
   f.image.Set(kPixelBgra32, kW, kH);

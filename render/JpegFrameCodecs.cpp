@@ -1,25 +1,33 @@
 #include "render/JpegFrameCodecs.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "base/bytes/MemoryStreams.h"
 #include "base/containers/CheckedAlloc.h"
+#include "base/text/Strings.h"
+#include "image/cache/JpegStreamPath.h"
+#include "image/cache/TurboJpegApi.h"
 #include "render/LayerBlend.h"
 
 namespace {
 
 int32_t TurboFormatOf(int32_t pixelFormat) {
   switch (pixelFormat) {
-    case kPixelBgra32: return TJPF_BGRA;
-    case kPixelBgr24: return TJPF_BGR;
-    case kPixelRgba32: return TJPF_RGBA;
-    case kPixelRgb24: return TJPF_RGB;
-    case kPixelBgrx32: return TJPF_BGRX;
-    case kPixelRgbx32: return TJPF_RGBX;
+    case kPixelBgra32: return kTurboPixelBgra;
+    case kPixelBgr24: return kTurboPixelBgr;
+    case kPixelRgba32: return kTurboPixelRgba;
+    case kPixelRgb24: return kTurboPixelRgb;
+    case kPixelBgrx32: return kTurboPixelBgrx;
+    case kPixelRgbx32: return kTurboPixelRgbx;
     default: return -1;
   }
+}
+
+const LTurboJpegApi* UsableApi(const LTurboJpegApi* api) {
+  if (!api) api = &SharedTurboJpegApi();
+  return api->loaded ? api : nullptr;
 }
 
 }  // namespace
@@ -42,24 +50,46 @@ bool LCodecPacket::Assign(const uint8_t* bytes, uint64_t n) {
   return true;
 }
 
-LJpegFrameEncoder::LJpegFrameEncoder(int32_t q) : quality(std::clamp(q, 0, 100)) { handle_ = tjInitCompress(); }
+LJpegFrameEncoder::LJpegFrameEncoder(int32_t q, const LTurboJpegApi* api)
+    : quality(std::clamp(q, 0, 100)), api_(UsableApi(api)) {
+  if (api_) handle_ = api_->initCompress();
+}
 
 LJpegFrameEncoder::~LJpegFrameEncoder() {
-  if (handle_) tjDestroy(handle_);
+  if (handle_) api_->destroy(handle_);
 }
 
 int32_t LJpegFrameEncoder::QualityAt(int64_t timeMs) const { return timeMs > 300000 ? quality - 5 : quality; }
 
-bool LJpegFrameEncoder::Compress(const uint8_t* rows, int32_t width, uint64_t stride, int32_t height,
-                                 int32_t tjFormat, int32_t useQuality, int64_t timeMs) {
+bool LJpegFrameEncoder::Compress(const LImageBuffer& picture, int32_t useQuality, int64_t timeMs) {
   packet_.Free();
-  if (!handle_ || !rows || stride > 0x7FFFFFFF) return false;
-  unsigned char* jpeg = nullptr;
-  unsigned long jpegSize = 0;
-  int failed = tjCompress2(handle_, rows, width, static_cast<int>(stride), height, tjFormat, &jpeg, &jpegSize,
-                           TJSAMP_420, std::clamp(useQuality, 1, 100), 0);
-  bool ok = failed == 0 && packet_.Assign(jpeg, jpegSize);
-  tjFree(jpeg);
+  const int32_t q = std::clamp(useQuality, 1, 100);
+  const int32_t tj = TurboFormatOf(picture.format);
+  bool ok = false;
+  if (api_) {
+    if (!handle_ || tj < 0 || !ImagePlane(picture, 0) || picture.stride0 > 0x7FFFFFFF) return false;
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    int failed = api_->compress2(handle_, ImagePlane(picture, 0), picture.width, static_cast<int>(picture.stride0),
+                                 picture.height, tj, &jpeg, &jpegSize, kTurboSampling420, q, 0);
+    ok = failed == 0 && packet_.Assign(jpeg, jpegSize);
+    if (jpeg) api_->free(jpeg);
+  } else {
+    // The codec frame's JPEG writer samples 4:2:0 as well; it takes BGR24
+    // rows, so other layouts are brought there first (alpha is not coded).
+    LImageBuffer bgr;
+    const LImageBuffer* source = &picture;
+    if (picture.format != kPixelBgr24) {
+      if (!ConvertLayer(bgr, picture, kPixelBgr24)) return false;
+      source = &bgr;
+    }
+    LStringA block;
+    LMemoryWriteStream* stream = new (std::nothrow) LMemoryWriteStream(&block);
+    if (!stream) return false;
+    ok = SaveImageAsJpegToStream(stream, *source, q);
+    stream->Release();
+    ok = ok && block.length > 0 && packet_.Assign(reinterpret_cast<const uint8_t*>(block.data), block.length);
+  }
   if (!ok) {
     packet_.Free();
     return false;
@@ -73,20 +103,18 @@ bool LJpegFrameEncoder::Compress(const uint8_t* rows, int32_t width, uint64_t st
 bool LJpegFrameEncoder::PutFrame(const LVideoFrame& frame) {
   const LImageBuffer& in = frame.buffer;
   if (!in.IsValid()) return false;
-  int32_t tj = TurboFormatOf(in.format);
   const LImageBuffer* src = &in;
   LImageBuffer converted;
-  if (tj < 0) {
+  if (TurboFormatOf(in.format) < 0) {
     if (!ConvertLayer(converted, in, kPixelBgr24)) return false;
     src = &converted;
-    tj = TJPF_BGR;
   }
   LImageBuffer cpu;
   if (!ImagePlane(*src, 0)) {
     if (!cpu.CopyFrom(*src) || !cpu.EnsureCpuMemory()) return false;
     src = &cpu;
   }
-  return Compress(ImagePlane(*src, 0), src->width, src->stride0, src->height, tj, QualityAt(frame.time), frame.time);
+  return Compress(*src, QualityAt(frame.time), frame.time);
 }
 
 bool LJpegFrameEncoder::GetPacket(LCodecPacket& packet) {
@@ -120,30 +148,54 @@ bool LJpegAlphaEncoder::PutFrame(const LVideoFrame& frame) {
       for (int32_t x = 0; x < in.width; ++x) d[3 * x] = s[4 * x];
     }
   }
-  return Compress(red.GetBits(), red.width, red.stride0, red.height, TJPF_BGR, quality, frame.time);
+  return Compress(red, quality, frame.time);
 }
 
-LJpegFrameDecoder::LJpegFrameDecoder(int32_t target) : targetFormat(target) { handle_ = tjInitDecompress(); }
+LJpegFrameDecoder::LJpegFrameDecoder(int32_t target, const LTurboJpegApi* api)
+    : targetFormat(target), api_(UsableApi(api)) {
+  if (api_) handle_ = api_->initDecompress();
+}
 
 LJpegFrameDecoder::~LJpegFrameDecoder() {
-  if (handle_) tjDestroy(handle_);
+  if (handle_) api_->destroy(handle_);
+}
+
+bool LJpegFrameDecoder::SizeAccepted(int width, int height) const {
+  if (width <= 0 || height <= 0 || width > kMaxCachePictureSide || height > kMaxCachePictureSide) return false;
+  return expectedWidth_ <= 0 || (width == expectedWidth_ && height == expectedHeight_);
 }
 
 bool LJpegFrameDecoder::Decompress(const LCodecPacket& packet, int32_t pixelFormat) {
   hasPicture_ = false;
-  if (!handle_ || !packet.data || packet.size == 0 || packet.size > 0x7FFFFFFF) return false;
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(handle_, packet.data, static_cast<unsigned long>(packet.size), &width, &height,
-                          &subsampling, &colourspace) != 0)
-    return false;
-  if (width <= 0 || height <= 0 || width > kMaxCachePictureSide || height > kMaxCachePictureSide) return false;
-  if (expectedWidth_ > 0 && (width != expectedWidth_ || height != expectedHeight_)) return false;
-  picture_.buffer.Allocate(LImageFormat(pixelFormat, width, height));
-  if (!picture_.buffer.IsValid() || !picture_.buffer.EnsureCpuMemory()) return false;
-  int tj = pixelFormat == kPixelBgra32 ? TJPF_BGRA : TJPF_BGR;
-  if (tjDecompress2(handle_, packet.data, static_cast<unsigned long>(packet.size), picture_.buffer.GetBits(), width,
-                    static_cast<int>(picture_.buffer.stride0), height, tj, 0) != 0)
-    return false;
+  if (!packet.data || packet.size == 0 || packet.size > 0x7FFFFFFF) return false;
+  if (api_) {
+    if (!handle_) return false;
+    const unsigned long size = static_cast<unsigned long>(packet.size);
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (api_->decompressHeader3(handle_, packet.data, size, &width, &height, &subsampling, &colourspace) != 0 ||
+        !SizeAccepted(width, height))
+      return false;
+    picture_.buffer.Allocate(LImageFormat(pixelFormat, width, height));
+    if (!picture_.buffer.IsValid() || !picture_.buffer.EnsureCpuMemory()) return false;
+    const int tj = pixelFormat == kPixelBgra32 ? kTurboPixelBgra : kTurboPixelBgr;
+    if (api_->decompress2(handle_, packet.data, size, picture_.buffer.GetBits(), width,
+                          static_cast<int>(picture_.buffer.stride0), height, tj, 0) != 0)
+      return false;
+  } else {
+    LMemoryReadStream* stream = new (std::nothrow) LMemoryReadStream(packet.data, packet.size);
+    if (!stream) return false;
+    LImageBuffer stored;
+    const bool read = LoadImageFromStream(stream, stored);
+    stream->Release();
+    if (!read || !SizeAccepted(stored.width, stored.height)) return false;
+    if (stored.format == pixelFormat) {
+      picture_.buffer.MoveFrom(stored);
+    } else {
+      picture_.buffer.Allocate(LImageFormat(pixelFormat, stored.width, stored.height));
+      if (!picture_.buffer.IsValid() || !picture_.buffer.ConvertFrom(stored)) return false;
+    }
+    if (!picture_.buffer.EnsureCpuMemory()) return false;
+  }
   picture_.time = packet.pts;
   picture_.flags = 0;
   hasPicture_ = true;

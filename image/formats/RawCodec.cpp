@@ -9,6 +9,7 @@
 #include "frame/ImageBuffer.h"
 #include "image/CodecSupport.h"
 #include "image/formats/RawFormats.h"
+#include "platform/NativePath.h"
 
 namespace {
 
@@ -107,4 +108,27 @@ int DevelopRawImage(LProgressSink& sink, LImageCodecRequest& request) {
 int DecodeRawImage(LProgressSink& sink, LImageCodecRequest& request) {
   ShowDecodingText(sink, u"RAW");
   return DevelopRawImage(sink, request);
+}
+
+int GetRawImageSize(LProgressSink& sink, const char16_t* path, int32_t* width, int32_t* height, uint64_t* rawCount) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  if (rawCount) *rawCount = 0;
+  if (sink.IsCancelled()) return 1;
+  if (!path) return 2;
+  LNativePath native(path);
+  if (!native.ok()) return 2;
+  libraw_data_t* raw = libraw_init(0);
+  if (!raw) return sink.IsCancelled() ? 1 : 2;
+  // LibRaw 0.20 takes UTF-8 paths through its narrow open.
+  bool ok = libraw_open_file(raw, native.c_str()) == LIBRAW_SUCCESS &&
+            libraw_adjust_sizes_info_only(raw) == LIBRAW_SUCCESS && libraw_get_iparams(raw);
+  if (ok) {
+    if (width) *width = libraw_get_iwidth(raw);
+    if (height) *height = libraw_get_iheight(raw);
+    if (rawCount) *rawCount = libraw_get_iparams(raw)->raw_count;
+  }
+  libraw_close(raw);
+  if (!ok) return 2;
+  return sink.IsCancelled() ? 1 : 0;
 }

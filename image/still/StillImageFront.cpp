@@ -11,6 +11,7 @@
 #include "frame/ImageFileType.h"
 #include "image/ImageCodec.h"
 #include "image/ImageTypeTable.h"
+#include "image/formats/RawFormats.h"
 #include "image/still/ImageHeaders.h"
 #include "platform/AtomicFile.h"
 
@@ -198,6 +199,15 @@ bool ReadWholeImage(LProgressSink& sink, const char16_t* path, LImageBuffer& pic
 bool GetImageFileSize(LProgressSink& sink, const char16_t* path, int32_t* width, int32_t* height) {
   if (!path || !width || !height) return false;
   if (QueryImageFileDimensions(path, width, height)) return true;
+  // Camera RAW files answer from LibRaw's header read, without developing.
+  int32_t type = kImageFileUnknown;
+  if (GetImageTypeFromExtension(type, path, kImageTypeForReading) &&
+      (type == kImageFileDng || (type >= kImageFileRawFirst && type <= kImageFileRawLast))) {
+    uint64_t rawCount = 0;
+    int result = GetRawImageSize(sink, path, width, height, &rawCount);
+    if (result == 0) return true;
+    if (result == 1) return false;
+  }
   LImageBuffer picture;
   if (!ReadWholeImage(sink, path, picture)) return false;
   *width = picture.width;

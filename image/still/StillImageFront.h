@@ -53,7 +53,8 @@ bool SaveImageFile(const LImageBuffer& source, const char16_t* path);
 bool SaveImageFileWithOptions(const LImageBuffer& source, const char16_t* path, const LImageSaveOptions& options);
 
 // The size (and pixel format) from the header when the header queries know
-// the file, else from a full read that reported a bit depth.
+// the file (for the size, LibRaw's header read of a camera RAW file), else
+// from a full read that reported a bit depth.
 bool GetImageFileSize(LProgressSink& sink, const char16_t* path, int32_t* width, int32_t* height);
 bool GetImageFileInfo(LProgressSink& sink, const char16_t* path, int32_t* width, int32_t* height,
                       LPixelFormat* format);

@@ -23,6 +23,11 @@ constexpr LStoredLibrary kFfmpegLibraries[] = {
     {u"avformat", u"libavformat.so.59"},    {u"avfilter", u"libavfilter.so.8"},
 };
 constexpr const char16_t* kFfmpegComponent = u"ffmpeg23x64";
+
+// Components that are one Debian library each.
+constexpr LStoredLibrary kSingleLibraryComponents[] = {
+    {u"turbojpegx64", u"libturbojpeg.so.0"},
+};
 constexpr const char16_t* kFfmpegComponentFile = u"avcodec";
 
 // The decoder and encoder programs built with this program.
@@ -103,6 +108,18 @@ bool StoreEnsure(LProgressSink*, const char16_t* name, const char16_t*, char16_t
 
 constexpr LComponentService kStoreService = {StoreFind, StoreEnsure};
 
+bool FindSingleLibrary(const char16_t* component, char16_t* path) {
+  for (const LStoredLibrary& entry : kSingleLibraryComponents) {
+    if (StrCompareW(entry.library, component) != 0) continue;
+    for (const char16_t* folder : kLibraryFolders) {
+      if (JoinPath(folder, entry.soname, path) && IsFile(path)) return true;
+    }
+    break;
+  }
+  path[0] = 0;
+  return false;
+}
+
 }  // namespace
 
 bool FindComponentLibrary(const char16_t* component, const char16_t* library, char16_t* path) {
@@ -136,7 +153,7 @@ bool FindStoredComponent(const char16_t* name, char16_t* path) {
   path[0] = 0;
   if (!name) return false;
   bool found = StrCompareW(name, kFfmpegComponent) == 0 ? FindComponentLibrary(name, kFfmpegComponentFile, path)
-                                                         : FindHelperProgram(name, path);
+                                                         : FindSingleLibrary(name, path) || FindHelperProgram(name, path);
   if (!found) path[0] = 0;
   return found;
 }

@@ -11,7 +11,8 @@ inline constexpr const char16_t* kFfmpegComponentLibraries[] = {u"avutil", u"sws
                                                                 u"avformat"};
 
 // The component's file into an array of kMaxPath: for "ffmpeg23x64" Debian's
-// libavcodec (so the folder holds the other libraries); for a helper program
+// libavcodec (so the folder holds the other libraries); for "turbojpegx64"
+// Debian's libturbojpeg.so.0; for a helper program
 // ("aacdec3", "a52dec3", "amrdec2", and the encoder programs "x264enc7x64",
 // "x265enc3x64", "aacenc3", "mp3el2", "amrenc2", and the audio opener's decoder
 // components "oggdec" to "wavpackdec", which are names of one "audiodec") the

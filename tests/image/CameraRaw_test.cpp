@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "ImageTestSupport.h"
+#include "image/formats/RawFormats.h"
+#include "image/still/StillImageFront.h"
 
 namespace {
 
@@ -134,3 +136,31 @@ TEST(CameraRaw, DamagedFilesFailAndCancelIsFailureOnlyInTheFallback) {
 }
 
 }  // namespace
+
+TEST(CameraRaw, SizeQueryAnswersTheDevelopedSizeWithoutDeveloping) {
+  std::string dng = MakeDng();
+  LImageBuffer developed;
+  ASSERT_EQ(DecodeBytes(ReadFileBytes(dng), 1, developed), 0);
+  std::u16string path(dng.begin(), dng.end());
+  RecordingSink sink;
+  int32_t w = 0, h = 0;
+  uint64_t frames = 0;
+  EXPECT_EQ(GetRawImageSize(sink, path.c_str(), &w, &h, &frames), 0);
+  EXPECT_EQ(w, developed.width);
+  EXPECT_EQ(h, developed.height);
+  EXPECT_EQ(frames, 1u);
+  EXPECT_TRUE(sink.fractions.empty()) << "no development ran";
+  // The image front answers a RAW file's size the same way.
+  EXPECT_TRUE(GetImageFileSize(sink, path.c_str(), &w, &h));
+  EXPECT_EQ(w, developed.width);
+
+  std::u16string missing = path + u".missing";
+  EXPECT_EQ(GetRawImageSize(sink, missing.c_str(), &w, &h, &frames), 2);
+  EXPECT_EQ(w, 0);
+  std::string junk = TestDir() + "/" + std::to_string(getpid()) + "-junk.dng";
+  WriteFileBytes(junk, Bytes(3000, 0x55));
+  std::u16string junkPath(junk.begin(), junk.end());
+  EXPECT_EQ(GetRawImageSize(sink, junkPath.c_str(), &w, &h, &frames), 2);
+  sink.cancel = true;
+  EXPECT_EQ(GetRawImageSize(sink, path.c_str(), &w, &h, &frames), 1);
+}

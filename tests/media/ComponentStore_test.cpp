@@ -118,6 +118,9 @@ TEST_F(ComponentStore, ServesTheBaseLookUpAndNeverDownloads) {
   EXPECT_EQ(Found(u"ffmpeg23x64"), U8(path));
   EXPECT_FALSE(EnsureComponentInstalled(nullptr, u"aacdec3", u"Audio Component", path));
   EXPECT_EQ(path[0], 0);
+  // The cache's TurboJPEG component is Debian's library.
+  ASSERT_TRUE(FindInstalledComponent(u"turbojpegx64", path));
+  EXPECT_TRUE(U8(path).ends_with("/libturbojpeg.so.0")) << U8(path);
 
   // Names the store does not hold still reach the installed programs.
   char16_t plain[kMaxPath];

@@ -6,12 +6,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CacheTestSupport.h"
+#include "image/cache/TurboJpegApi.h"
+#include "media/components/ComponentStore.h"
 #include "render/JpegFrameCodecs.h"
 #include "render/LayerBlend.h"
 
 namespace {
+
+// The two paths of the codecs: the store's TurboJPEG binding, and the
+// codec frame's stream path (an unloaded binding).
+struct LJpegPath {
+  const char* name;
+  const LTurboJpegApi* api;
+};
+
+std::vector<LJpegPath> JpegPaths() {
+  static LTurboJpegApi binding = [] {
+    InstallComponentStore();
+    LTurboJpegApi api;
+    LTurboJpegApi::Load(api);
+    return api;
+  }();
+  static const LTurboJpegApi none;
+  return {{"binding", &binding}, {"stream", &none}};
+}
 
 bool RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -39,16 +60,22 @@ TEST(JpegFrameCodecs, QualityIsClampedAndDropsAfterFiveMinutes) {
   EXPECT_EQ(low.quality, 0);
 }
 
+TEST(JpegFrameCodecs, TheStoreBindsTurboJpeg) {
+  ASSERT_EQ(JpegPaths()[0].api->loaded, 1) << "libturbojpeg.so.0 through \"turbojpegx64\"";
+}
+
 TEST(JpegFrameCodecs, AlphaPictureCarriesAlphaInRedAndDecodesToBlack) {
+  for (const LJpegPath& path : JpegPaths()) {
+  SCOPED_TRACE(path.name);
   LVideoFrame frame;
   MakeCacheFrame(frame, 32, 16, 1234, [](int, int) { return 128; });
-  LJpegAlphaEncoder encoder;
+  LJpegAlphaEncoder encoder(path.api);
   ASSERT_TRUE(encoder.PutFrame(frame));
   LCodecPacket packet;
   ASSERT_TRUE(encoder.GetPacket(packet));
   EXPECT_EQ(packet.pts, 1234);
   EXPECT_EQ(packet.timeBaseDen, 1000);
-  LJpegAlphaDecoder decoder;
+  LJpegAlphaDecoder decoder(path.api);
   ASSERT_TRUE(decoder.PutPacket(packet));
   LVideoFrame out;
   ASSERT_TRUE(decoder.GetFrame(out));
@@ -60,12 +87,15 @@ TEST(JpegFrameCodecs, AlphaPictureCarriesAlphaInRedAndDecodesToBlack) {
       EXPECT_EQ(p[0] | p[1] | p[2], 0);
     }
   EXPECT_FALSE(decoder.GetFrame(out)) << "the picture is handed out once";
+  }
 }
 
 TEST(JpegFrameCodecs, EmptyOrForeignPacketsAreRefused) {
+  for (const LJpegPath& path : JpegPaths()) {
+  SCOPED_TRACE(path.name);
   LCodecPacket empty;
-  LJpegFrameDecoder colour(kPixelBgra32);
-  LJpegAlphaDecoder alpha;
+  LJpegFrameDecoder colour(kPixelBgra32, path.api);
+  LJpegAlphaDecoder alpha(path.api);
   EXPECT_FALSE(colour.PutPacket(empty));
   EXPECT_FALSE(alpha.PutPacket(empty));
   LCodecPacket junk;
@@ -74,18 +104,31 @@ TEST(JpegFrameCodecs, EmptyOrForeignPacketsAreRefused) {
   EXPECT_FALSE(colour.PutPacket(junk));
   LVideoFrame out;
   EXPECT_FALSE(colour.GetFrame(out));
+  // A picture of another size than the expected one.
+  LVideoFrame frame;
+  MakeCacheFrame(frame, 16, 16, 0, [](int, int) { return 255; });
+  LJpegFrameEncoder encoder(80, path.api);
+  LCodecPacket packet;
+  ASSERT_TRUE(encoder.PutFrame(frame) && encoder.GetPacket(packet));
+  colour.SetExpectedSize(16, 8);
+  EXPECT_FALSE(colour.PutPacket(packet));
+  colour.SetExpectedSize(16, 16);
+  EXPECT_TRUE(colour.PutPacket(packet));
+  }
 }
 
 TEST(JpegFrameCodecs, DjpegAndFfmpegDecodeOurPicturesToOurPixels) {
+  for (const LJpegPath& path : JpegPaths()) {
+  SCOPED_TRACE(path.name);
   ScratchFolder folder;
   LVideoFrame frame;
   MakeCacheFrame(frame, 64, 48, 0, Opaque, kPixelBgrx32);
-  LJpegFrameEncoder encoder(90);
+  LJpegFrameEncoder encoder(90, path.api);
   ASSERT_TRUE(encoder.PutFrame(frame));
   LCodecPacket packet;
   ASSERT_TRUE(encoder.GetPacket(packet));
   WriteBytes(folder.Native("p.jpg"), std::string(reinterpret_cast<char*>(packet.data), packet.size));
-  LJpegFrameDecoder decoder(kPixelBgra32);
+  LJpegFrameDecoder decoder(kPixelBgra32, path.api);
   ASSERT_TRUE(decoder.PutPacket(packet));
   LVideoFrame ours;
   ASSERT_TRUE(decoder.GetFrame(ours));
@@ -107,6 +150,13 @@ TEST(JpegFrameCodecs, DjpegAndFfmpegDecodeOurPicturesToOurPixels) {
   // And our picture is close to what went in.
   std::string input(reinterpret_cast<const char*>(frame.buffer.GetBits()), 64 * 48 * 4);
   EXPECT_LE(MaxDifference(ours.buffer, input), 12);
+
+  // The cache asks for 4:2:0: djpeg reports the luma sampled 2x2.
+  ASSERT_EQ(std::system(("djpeg -verbose -outfile /dev/null " + folder.Native("p.jpg") + " 2>" +
+                         folder.Native("v.txt")).c_str()),
+            0);
+  EXPECT_NE(ReadBytes(folder.Native("v.txt")).find("Component 1: 2hx2v"), std::string::npos);
+  }
 }
 
 TEST(LayerBlend, OpaquePictureBlendEqualsFfmpegOverlay) {
