@@ -132,6 +132,17 @@ int32_t LSvgReader::CollectIds(const LXmlElement* element, int depth) {
 }
 
 void LSvgReader::PushStyle() {
+  // Positions given on a text element are handed to its content.
+  if (!stack_.empty() && stack_.back()->inText) {
+    LSvgStyle& parent = *stack_.back();
+    for (int k = 0; k < 5; ++k) {
+      std::vector<float>& given = parent.given.list[k];
+      if (given.empty()) continue;
+      std::vector<float>& pending = parent.pending.list[k];
+      pending.insert(pending.begin(), given.begin(), given.end());
+      given.clear();
+    }
+  }
   stack_.push_back(std::make_unique<LSvgStyle>(stack_.empty() ? LSvgStyle() : LSvgStyle::ChildOf(*stack_.back())));
 }
 

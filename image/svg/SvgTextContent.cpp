@@ -116,14 +116,21 @@ void LSvgReader::EmitText() {
     shape->continues = continues;
     AppendShape(std::move(shape));
   } else {
-    LSvgStyle measure = s;
-    LayoutSvgTextRun(*this, measure, textBuffer_, &tallest, false);
-    const float f = s.textAnchor == 1 ? 0.5f : 1.0f;
-    x0 -= (measure.x.value - x0) * f;
-    y0 -= (measure.y.value - y0) * f;
-    s.x = {x0, false};
-    s.y = {y0, false};
+    // Laid out from where it starts, then moved back by the share of its
+    // advance that the anchor asks for.
     auto shape = LayoutSvgTextRun(*this, s, textBuffer_, &tallest, true);
+    const float f = s.textAnchor == 1 ? 0.5f : 1.0f;
+    const float start = shape->spans.empty() ? x0 : shape->spans.front().x;
+    const float startY = shape->spans.empty() ? y0 : shape->spans.front().y;
+    const float dx = (s.x.value - start) * f, dy = (s.y.value - startY) * f;
+    for (LSvgTextSpan& span : shape->spans) {
+      span.x -= dx;
+      span.y -= dy;
+    }
+    x0 = start - dx;
+    y0 = startY - dy;
+    s.x.value -= dx;
+    s.y.value -= dy;
     shape->continues = continues;
     AppendShape(std::move(shape));
   }
