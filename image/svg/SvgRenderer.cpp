@@ -244,7 +244,8 @@ bool SvgRenderSize(const LSvgPicture& picture, const LSvgRenderRequest& request,
   double o = perMm * f * std::min(picture.width / vw, picture.height / vh);
   if (w > 0 && h > 0)
     o *= std::min(w / (picture.width * f * perMm), h / (picture.height * f * perMm));
-  double iw = std::max(1.0, std::trunc(o * vw)), ih = std::max(1.0, std::trunc(o * vh));
+  // Truncated, but not below a whole number that float units just miss.
+  double iw = std::max(1.0, std::trunc(o * vw * (1 + 1e-6))), ih = std::max(1.0, std::trunc(o * vh * (1 + 1e-6)));
   // The fit may enlarge one side again: the cap holds for the image made.
   if (iw * ih > kPixelCap) {
     const double k = std::sqrt(kPixelCap / (iw * ih));
