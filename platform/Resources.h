@@ -9,6 +9,7 @@
 
 inline constexpr uint16_t RT_MENU = 4;
 inline constexpr uint16_t RT_DIALOG = 5;
+inline constexpr uint16_t RT_RCDATA = 10;
 
 // False (and nothing added) when the type already has a block of that id.
 bool PlatformAddResource(uint16_t type, int32_t id, std::vector<uint8_t> bytes);
