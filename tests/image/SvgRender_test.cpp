@@ -2,6 +2,7 @@
 // gradients, clips and images by their pixels, text by its ink bounds.
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "ToolFixtures.h"
 #include "base/bytes/Base64.h"
@@ -9,6 +10,8 @@
 #include "frame/PixelFormat.h"
 #include "image/still/ImageMemory.h"
 #include "image/svg/SvgRenderer.h"
+#include "image/svg/SvgResources.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -158,6 +161,25 @@ TEST(SvgRender, TextInkLiesWhereRsvgConvertPutsIt) {
                           "<text fill=\"none\">hidden</text></svg>";
   Judged j = Judge("text", svg, 400, 300);
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(j.ours[k], j.judge[k], 8) << k;
+}
+
+TEST(SvgRender, ArtworkResourcesMatchRsvgConvert) {
+  RegisterSvgSteps();
+  for (auto [id, width, height] : {std::tuple{kSvgSplashLogo, 600, 430}, std::tuple{kSvgEmptyPreview, 150, 150}}) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(PlatformFindResource(RT_RCDATA, id, &data, &size)) << id;
+    LImageBuffer image;
+    ASSERT_EQ(RenderSvgResource(id, width, height, 96, &image), 0) << id;
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    Judged j = Judge("resource-" + std::to_string(id), std::string(reinterpret_cast<const char*>(data), size), width,
+                     height);
+    EXPECT_LE(j.meanDifference, 2.0 / 255) << id;
+    EXPECT_LE(j.overShare, 0.01) << id;
+  }
+  LImageBuffer none;
+  EXPECT_EQ(RenderSvgResource(12345, 10, 10, 96, &none), 2);
 }
 
 TEST(SvgRender, CancelStopsTheDrawing) {
