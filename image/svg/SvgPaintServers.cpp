@@ -74,9 +74,17 @@ void LSvgReader::LoadPaintServer(bool fill) {
   LXmlElement copy(*target);
   const int32_t mode = s.mode;
   s.mode = 1;
+  // The painted element's own geometry is read already; the gradient
+  // starts from its own defaults, not from the element's cx, cy and r.
+  LSvgLength* geometry[] = {&s.x1, &s.y1, &s.x2, &s.y2, &s.cx, &s.cy, &s.r, &s.fx, &s.fy};
+  for (LSvgLength* l : geometry) *l = LSvgLength();
   const std::u16string name = copy.name ? copy.name : u"";
   if (name == u"linearGradient") ReadGradient(&copy, false);
   else if (name == u"radialGradient") ReadGradient(&copy, true);
+  // In bounding-box units plain numbers are fractions of the box, as
+  // percentages are.
+  if (s.units == 1)
+    for (LSvgLength* l : geometry) l->rel = true;
   Style().mode = mode;
 }
 
@@ -142,7 +150,9 @@ void LSvgReader::BuildPaintFromGradient(bool fill) {
     const float g[4] = {s.x1.value + ox, s.y1.value + oy, s.x2.value + ox, s.y2.value + oy};
     std::memcpy(paint.geometry, g, sizeof g);
   } else if (paint.kind == 3) {
-    const float ox = s.units != 0 ? s.x.value : s.viewBox[0], oy = s.units != 0 ? s.y.value : s.viewBox[1];
+    // The box's origin, as for linear gradients: the element's x and y are
+    // no origin for a circle or a path.
+    const float ox = s.units != 0 ? s.bbox[0] : s.viewBox[0], oy = s.units != 0 ? s.bbox[1] : s.viewBox[1];
     if (Zero(s.fx.value)) s.fx = s.cx;
     if (Zero(s.fy.value)) s.fy = s.cy;
     const float g[4] = {s.cx.value + ox, s.cy.value + oy, s.r.value, s.r.value};

@@ -436,12 +436,33 @@ void LSvgReader::ReadPath(const LXmlElement* element) {
   LSvgStyle& s = Style();
   if (s.mode != 1 && s.mode != 2) return;
   ResolveRelativeUnits();
-  ResolvePaints();
   const char16_t* d = Attribute(element, u"d");
-  if (!d) return;
   // Path data starts from the origin, whatever x and y the record holds.
   const LSvgLength x = s.x, y = s.y;
   s.x = s.y = LSvgLength();
+  if (d && (s.fillIsRef || s.strokeIsRef)) {
+    // Gradients in bounding-box units need the outline's box first.
+    LGpPath working = std::move(workingPath_);
+    float extent[4];
+    std::memcpy(extent, extent_, sizeof extent);
+    const int32_t mode = s.mode;
+    s.mode = 1;
+    workingPath_ = LGpPath();
+    BuildSvgPath(*this, d);
+    const LGpRectF box = workingPath_.Bounds();
+    const float bbox[4] = {box.x, box.y, box.width, box.height};
+    std::memcpy(s.bbox, bbox, sizeof bbox);
+    s.mode = mode;
+    s.x = s.y = LSvgLength();
+    workingPath_ = std::move(working);
+    std::memcpy(extent_, extent, sizeof extent);
+  }
+  ResolvePaints();
+  if (!d) {
+    s.x = x;
+    s.y = y;
+    return;
+  }
   BuildSvgPath(*this, d);
   s.x = x;
   s.y = y;

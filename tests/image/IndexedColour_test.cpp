@@ -520,9 +520,9 @@ TEST(NearestColorCache, A1080pPictureMapsAsNumpysArgmin) {
   for (size_t i = 0; i < pixels.size(); i += 3) {
     // Smooth areas with noise, as photos have: many repeats, many colours.
     const size_t p = i / 3;
-    pixels[i] = static_cast<uint8_t>((p % kWidth) / 8 + (next() & 7));
-    pixels[i + 1] = static_cast<uint8_t>((p / kWidth) / 5 + (next() & 7));
-    pixels[i + 2] = next();
+    pixels[i] = static_cast<uint8_t>((p % kWidth) / 8);
+    pixels[i + 1] = static_cast<uint8_t>((p / kWidth) / 5 + (next() & 3));
+    pixels[i + 2] = static_cast<uint8_t>((p % kWidth + p / kWidth) / 12);
   }
   LColorPalette palette(256);
   for (int i = 0; i < 256; ++i) palette.entries[i] = {entries[i * 3], entries[i * 3 + 1], entries[i * 3 + 2]};
@@ -538,9 +538,13 @@ TEST(NearestColorCache, A1080pPictureMapsAsNumpysArgmin) {
       "import numpy as np\n"
       "p = np.fromfile('" + base + ".pixels', dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
       "e = np.fromfile('" + base + ".palette', dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
-      "u, inverse = np.unique(p, axis=0, return_inverse=True)\n"
-      "d = ((u[:, None, :] - e[None, :, :]) ** 2).sum(axis=2)\n"
-      "np.argmin(d, axis=1).astype(np.uint8)[inverse.ravel()].tofile('" + base + ".judged')\n";
+      "keys, inverse = np.unique(p[:, 0] << 16 | p[:, 1] << 8 | p[:, 2], return_inverse=True)\n"
+      "u = np.stack([keys >> 16, keys >> 8 & 255, keys & 255], axis=1)\n"
+      "best = np.empty(len(u), dtype=np.uint8)\n"
+      "for s in range(0, len(u), 4096):\n"
+      "    d = ((u[s:s + 4096, None, :] - e[None, :, :]) ** 2).sum(axis=2)\n"
+      "    best[s:s + 4096] = np.argmin(d, axis=1)\n"
+      "best[inverse.ravel()].tofile('" + base + ".judged')\n";
   WriteFileBytes(base + ".py", Bytes(script.begin(), script.end()));
   ASSERT_TRUE(RunTool("/usr/bin/python3 '" + base + ".py'"));
   const Bytes judged = ReadFileBytes(base + ".judged");

@@ -133,6 +133,13 @@ TEST(SvgRender, PicturesMatchRsvgConvert) {
        "<rect x=\"110\" y=\"10\" width=\"80\" height=\"50\" fill=\"url(#b)\"/>"
        "<rect x=\"10\" y=\"70\" width=\"70\" height=\"70\" fill=\"url(#c)\" stroke=\"url(#a)\" stroke-width=\"4\"/>"
        "<rect x=\"100\" y=\"70\" width=\"95\" height=\"75\" fill=\"url(#d)\"/>"},
+      {"bounding-boxes",
+       "<defs><linearGradient id=\"a\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" "
+       "stop-color=\"orange\"/><stop offset=\"1\" stop-color=\"purple\"/></linearGradient>"
+       "<radialGradient id=\"r\" cx=\"0.3\" cy=\"0.4\" r=\"0.6\"><stop offset=\"0\" stop-color=\"white\"/>"
+       "<stop offset=\"1\" stop-color=\"teal\"/></radialGradient></defs>"
+       "<circle cx=\"50\" cy=\"60\" r=\"40\" fill=\"url(#a)\"/>"
+       "<path d=\"M110 20 h80 v80 h-80 z\" fill=\"url(#r)\" stroke=\"url(#a)\" stroke-width=\"6\"/>"},
       {"clips",
        "<defs><clipPath id=\"c\"><circle cx=\"60\" cy=\"60\" r=\"45\"/><rect x=\"100\" y=\"10\" width=\"30\" "
        "height=\"120\"/></clipPath><clipPath id=\"s\"><path d=\"M0 0 L40 0 L20 40 Z\"/></clipPath></defs>"
