@@ -95,6 +95,15 @@ int32_t LSvgReader::Build(LSvgPicture* picture, LProgressSink* progress) {
   trefChars_ = kTrefCharBudget;
   useDepth_ = 0;
   abort_ = false;
+  uint64_t nodes = 0;
+  std::vector<const LXmlElement*> pending{document_.get()};
+  while (!pending.empty()) {
+    const LXmlElement* e = pending.back();
+    pending.pop_back();
+    ++nodes;
+    for (const LXmlElement* c = e->firstChild; c; c = c->next) pending.push_back(c);
+  }
+  copyBudget_ = kElementBudget + std::min<uint64_t>(nodes, 2000000 / 64) * 64;
   int32_t result = CollectIds(document_.get(), 0);
   if (result != 0) return result;
   GetDocInfo();
@@ -112,11 +121,27 @@ const LXmlElement* LSvgReader::FindId(const std::u16string& id) const {
   return nullptr;
 }
 
-void LSvgReader::AddId(const std::u16string& id, const LXmlElement* element) {
-  if (FindId(id)) return;
+bool LSvgReader::AddId(const std::u16string& id, const LXmlElement* element) {
+  if (FindId(id)) return true;
+  // The copies of elements with ids spend a budget of their own, as large
+  // as the element budget the whole document earns, so ids nested in ids
+  // cannot copy the document over and over.
+  uint64_t nodes = 0;
+  std::vector<const LXmlElement*> pending{element};
+  while (!pending.empty()) {
+    const LXmlElement* e = pending.back();
+    pending.pop_back();
+    if (++nodes > copyBudget_) {
+      abort_ = true;
+      return false;
+    }
+    for (const LXmlElement* c = e->firstChild; c; c = c->next) pending.push_back(c);
+  }
+  copyBudget_ -= nodes;
   auto copy = std::make_unique<LXmlElement>(*element);
   copy->next = nullptr;
   ids_.push_back({id, std::move(copy)});
+  return true;
 }
 
 int32_t LSvgReader::CollectIds(const LXmlElement* element, int depth) {
@@ -124,8 +149,8 @@ int32_t LSvgReader::CollectIds(const LXmlElement* element, int depth) {
   for (const LXmlElement* child = element->firstChild; child; child = child->next) {
     if (Cancelled()) return 1;
     const char16_t* id = child->name ? Attribute(child, u"id") : nullptr;
-    if (id && *id) AddId(id, child);
     if (elementBudget_ < 2000000) elementBudget_ += 64;
+    if (id && *id && !AddId(id, child)) return 2;
     if (int32_t r = CollectIds(child, depth + 1)) return r;
   }
   return 0;

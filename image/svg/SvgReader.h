@@ -148,7 +148,7 @@ class LSvgReader {
   };
 
   const LXmlElement* FindId(const std::u16string& id) const;
-  void AddId(const std::u16string& id, const LXmlElement* element);
+  bool AddId(const std::u16string& id, const LXmlElement* element);
   bool Cancelled();
   void ApplyAttributes(const LXmlElement* element, bool isStop);
   int32_t Dispatch(const LXmlElement* element, const std::u16string& name, bool* visit);
@@ -208,6 +208,7 @@ class LSvgReader {
   uint64_t useDepth_ = 0;
   bool abort_ = false;
   uint64_t elementBudget_ = kElementBudget;
+  uint64_t copyBudget_ = kElementBudget;  // nodes the id table may still copy
   uint64_t trefNodes_ = kTrefNodeBudget;
   uint64_t trefChars_ = kTrefCharBudget;
   bool textStarted_ = false;

@@ -115,6 +115,14 @@ TEST(SvgDocument, UseChainsAndNestingAreBounded) {
            std::to_string(i - 1) + "\"/><use xlink:href=\"#a" + std::to_string(i - 1) + "\"/></g>";
   fan += "</defs><use xlink:href=\"#a11\"/>";
   EXPECT_EQ(Load(Svg(fan)).result, 2);
+  // Ids nested in ids copy their subtrees again and again: bounded too,
+  // while one id over a large group is fine.
+  std::string ids, closing;
+  for (int i = 0; i < 200; ++i) ids += "<g id=\"n" + std::to_string(i) + "\">", closing += "</g>";
+  std::string leaves;
+  for (int i = 0; i < 2000; ++i) leaves += "<g/>";
+  EXPECT_EQ(Load(Svg(ids + leaves + closing)).result, 2);
+  EXPECT_EQ(Load(Svg("<g id=\"all\">" + leaves + leaves + "<rect width=\"1\" height=\"1\"/></g>")).result, 0);
 }
 
 TEST(SvgDocument, UseTakesTheTargetsValuesAndTheFirstIdWins) {

@@ -189,6 +189,20 @@ TEST(SvgRender, ArtworkResourcesMatchRsvgConvert) {
   EXPECT_EQ(RenderSvgResource(12345, 10, 10, 96, &none), 2);
 }
 
+TEST(SvgRender, RoundedCornersTakeTheLargerRadius) {
+  // rx 5 with ry 20: circular corners of radius 20, filled rounded.
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                          "<rect width=\"100\" height=\"100\" rx=\"5\" ry=\"20\" fill=\"black\"/></svg>";
+  LSvgPicture picture;
+  ASSERT_EQ(LoadSvgPicture(reinterpret_cast<const uint8_t*>(svg.data()), svg.size(), nullptr, &picture), 0);
+  LImageBuffer image;
+  ASSERT_EQ(RenderSvgToImage(nullptr, &image, picture, {100, 100, 96}), 0);
+  auto alpha = [&](int x, int y) { return image.GetBits()[y * image.stride0 + x * 4 + 3]; };
+  EXPECT_EQ(alpha(6, 2), 0);     // outside a corner of radius 20
+  EXPECT_EQ(alpha(50, 50), 255);
+  EXPECT_EQ(alpha(20, 1), 255);  // inside it
+}
+
 TEST(SvgRender, CancelStopsTheDrawing) {
   const std::string svg = std::string(kHead) + "<rect width=\"5\" height=\"5\"/><rect width=\"5\" height=\"5\"/></svg>";
   LSvgPicture picture;
