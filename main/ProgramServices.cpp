@@ -18,6 +18,7 @@
 #include "main/EffectServices.h"
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
+#include "main/SvgArtwork.h"
 #include "project/ProjectHooks.h"
 #include "render/ProgramMediaImport.h"
 #include "render/ProgramMediaProbe.h"
@@ -41,6 +42,7 @@ void RegisterProgramServices() {
   InitLogFile();
   // Lower folders reach these services through hooks registered here.
   RegisterFrameHooks();
+  RegisterSvgArtwork();
   RegisterGpuHooks();
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();

@@ -204,3 +204,16 @@ void AppendXmlEscaped(LFixedStringW* target, const char16_t* text) {
     for (; *entity; ++entity) target->AppendChar(*entity);
   }
 }
+
+void AppendXmlEscaped(LStringA* target, const char* text) {
+  for (; text && *text; ++text) {
+    const char* entity = *text == '"'    ? "&quot;"
+                         : *text == '&'  ? "&amp;"
+                         : *text == '\'' ? "&apos;"
+                         : *text == '<'  ? "&lt;"
+                         : *text == '>'  ? "&gt;"
+                                         : nullptr;
+    if (entity) target->Append(entity);
+    else target->Append(*text);
+  }
+}

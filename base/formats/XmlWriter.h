@@ -17,3 +17,6 @@ bool WriteXmlCompact(const LXmlElement* node, LStringA* out);
 // Appends the text with " & ' < > written as entities, character by
 // character while the target has room (an entity may be cut); no NUL.
 void AppendXmlEscaped(LFixedStringW* target, const char16_t* text);
+// The same for narrow text: bytes of multi-byte UTF-8 pass unchanged; a
+// byte the string cannot grow to hold is dropped.
+void AppendXmlEscaped(LStringA* target, const char* text);

@@ -6,6 +6,10 @@
 // out = a × b (out[r][c] = Σk a[r][k] × b[k][c]); out must be a third matrix.
 float* MultiplyMatrix4(const float* a, float* out, const float* b);
 
+// Replaces the matrix by its inverse; false, the matrix unchanged, when the
+// determinant is 0 or not a number.
+bool InvertMatrix4(float* m);
+
 // Each step prepends its matrix M: matrix = M × matrix. Angles in radians.
 // Scale: diag(sx, sy, 1, 1).
 void ScaleMatrix4(float* matrix, float sx, float sy);

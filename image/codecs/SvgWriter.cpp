@@ -30,7 +30,7 @@ int WriteSvgDocument(const LImageBuffer& source, LByteStream* stream, LProgressS
                 "<svg\r\n xmlns=\"http://www.w3.org/2000/svg\"\r\n xmlns:xlink=\"http://www.w3.org/1999/xlink\"\r\n"
                 " version=\"1.1\"\r\n width=\"") &&
             text.Append(width) && text.Append("\"\r\n height=\"") && text.Append(height) &&
-            text.Append("\">\r\n") && AppendXmpMetadata(text) && text.Append(" <g>\r\n    <image x=\"0\" y=\"0\" width=\"") &&
+            text.Append("\">\r\n") && WriteXmpMetadataBlock(text) && text.Append(" <g>\r\n    <image x=\"0\" y=\"0\" width=\"") &&
             text.Append(width) && text.Append("\" height=\"") && text.Append(height) &&
             text.Append("\"\r\n       xlink:href=\"data:image/png;base64,") && text.Append(base64) &&
             text.Append("\"/>\r\n </g>\r\n</svg>\r\n");

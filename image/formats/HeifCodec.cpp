@@ -10,12 +10,19 @@
 #include "image/CodecSupport.h"
 #include "image/FormatCodecs.h"
 #include "image/formats/CodecTools.h"
+#include "image/formats/HeifBoxes.h"
 #include "image/formats/HeifFormats.h"
 
 int DecodeHeifImage(LProgressSink& sink, LImageCodecRequest& request) {
   ShowDecodingText(sink, u"HEIF");
   LStringA data, png;
   if (!ReadStreamRest(request.stream, data)) return 2;
+  // The primary image's size, from the file's own boxes: a picture past the
+  // pixel budget is refused before the tool spends time on it.
+  LHeifPrimaryInfo primary;
+  if (ReadHeifPrimaryInfo(reinterpret_cast<const uint8_t*>(data.data), data.length, &primary) &&
+      !FitsPixelBudget(primary.properties.width, primary.properties.height))
+    return 2;
   // A file of several top-level images comes out as "image-1.png" and on,
   // without telling which is the primary one: that is not a decode of this file.
   const char16_t* arguments[] = {kCodecToolInput, kCodecToolOutput, nullptr};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/containers/CheckedAlloc.h"
+#include "base/containers/MemoryCheck.h"
 #include "image/indexed/ColorPalette.h"
 
 namespace {
@@ -12,7 +13,9 @@ constexpr uint32_t kBucketCount = 1u << 18;
 
 LNearestColorCache::LNearestColorCache(const LColorPalette& palette) : palette_(palette) {
   if (palette.count > 0 && palette.count <= 0xFFFF) {
-    buckets_ = static_cast<Bucket**>(CheckedMalloc(sizeof(Bucket*) * kBucketCount));
+    // The 2 MiB table only while memory is plentiful; without it every
+    // colour is searched.
+    buckets_ = static_cast<Bucket**>(AllocIfMemoryAvailable(sizeof(Bucket*) * kBucketCount));
     if (buckets_) std::memset(buckets_, 0, sizeof(Bucket*) * kBucketCount);
   }
   if (palette.count == 0 || palette.count > UINT32_MAX) return;

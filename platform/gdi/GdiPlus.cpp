@@ -295,6 +295,52 @@ LGpRectF LGpPath::Bounds() const {
   return {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1), static_cast<float>(y2 - y1)};
 }
 
+void LGpPath::Flatten(float flatness, std::vector<LGpPointF>* points, std::vector<int32_t>* starts) const {
+  points->clear();
+  if (starts) starts->clear();
+  cairo_t* cr = Scratch();
+  cairo_set_tolerance(cr, flatness > 0 ? flatness : 0.25);
+  Trace(cr);
+  cairo_path_t* path = cairo_copy_path_flat(cr);
+  LGpPointF start;
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    if (d->header.type == CAIRO_PATH_CLOSE_PATH) {
+      points->push_back(start);
+      continue;
+    }
+    LGpPointF p{static_cast<float>(d[1].point.x), static_cast<float>(d[1].point.y)};
+    if (d->header.type == CAIRO_PATH_MOVE_TO) {
+      start = p;
+      if (starts) starts->push_back(static_cast<int32_t>(points->size()));
+    }
+    points->push_back(p);
+  }
+  cairo_path_destroy(path);
+  cairo_new_path(cr);
+  cairo_set_tolerance(cr, 0.1);
+}
+
+void LGpPath::AddPath(const LGpPath& other, bool connect) {
+  bool first = true;
+  for (const Op& op : other.ops_) {
+    if (op.kind == 0) {
+      if (!(first && connect)) open_ = false;
+      LineTo(op.p[0]);
+    } else if (op.kind == 1) {
+      LineTo(op.p[0]);
+    } else if (op.kind == 2) {
+      if (!open_) LineTo(op.p[0]);
+      ops_.push_back(op);
+      last_ = op.p[2];
+    } else {
+      CloseFigure();
+    }
+    first = false;
+  }
+  if (other.lastStatus != kGpOk) lastStatus = other.lastStatus;
+}
+
 void LGpRegion::Combine(const LGpPath& path, LGpCombine mode) {
   if (mode == LGpCombine::Union || mode == LGpCombine::Xor) {
     // Clips narrow only: unions and exclusive-ors are not kept.
@@ -323,6 +369,15 @@ LGpBrush LGpBrush::Linear(LGpPointF from, LGpPointF to, uint32_t argbFrom, uint3
   return b;
 }
 
+LGpBrush LGpBrush::Radial(LGpPointF centre, float radiusX, float radiusY) {
+  LGpBrush b;
+  b.kind = kRadial;
+  b.from = centre;
+  b.to = {radiusX, radiusY};
+  b.wrap = LGpWrap::Clamp;
+  return b;
+}
+
 LGpBrush::LGpBrush(const LGpBrush& other) { *this = other; }
 
 LGpBrush& LGpBrush::operator=(const LGpBrush& other) {
@@ -333,6 +388,7 @@ LGpBrush& LGpBrush::operator=(const LGpBrush& other) {
   from = other.from;
   to = other.to;
   argbTo = other.argbTo;
+  stops = other.stops;
   wrap = other.wrap;
   transform = other.transform;
   texture = other.texture ? cairo_surface_reference(other.texture) : nullptr;
@@ -342,6 +398,24 @@ LGpBrush& LGpBrush::operator=(const LGpBrush& other) {
 
 LGpBrush::~LGpBrush() {
   if (texture) cairo_surface_destroy(texture);
+}
+
+double LGpFont::Ascent() const {
+  const double em = EmPixels();
+  if (!(em > 0) || !std::isfinite(em)) return 0;
+  PangoFontDescription* d = pango_font_description_new();
+  std::u16string face = family.empty() ? u"Liberation Sans" : family;
+  pango_font_description_set_family(d, GdiUtf8(face.c_str(), -1).c_str());
+  pango_font_description_set_absolute_size(d, em * PANGO_SCALE);
+  if (style & 1) pango_font_description_set_weight(d, PANGO_WEIGHT_BOLD);
+  if (style & 2) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
+  PangoLayout* layout = pango_layout_new(GdiPangoContext());
+  pango_layout_set_font_description(layout, d);
+  pango_layout_set_text(layout, "x", 1);
+  const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  g_object_unref(layout);
+  pango_font_description_free(d);
+  return baseline * size / em;
 }
 
 LGpPen LGpPen::Of(uint32_t argb, float width) {
@@ -602,9 +676,22 @@ void LGpGraphics::ApplySource(const LGpBrush& brush) {
     return;
   }
   cairo_pattern_t* p = nullptr;
-  if (brush.kind == LGpBrush::kLinear) {
-    p = cairo_pattern_create_linear(brush.from.x, brush.from.y, brush.to.x, brush.to.y);
-    for (auto [offset, argb] : {std::pair{0.0, brush.argb}, std::pair{1.0, brush.argbTo}})
+  cairo_matrix_t ellipse;
+  cairo_matrix_init_identity(&ellipse);
+  if (brush.kind == LGpBrush::kLinear || brush.kind == LGpBrush::kRadial) {
+    if (brush.kind == LGpBrush::kLinear) {
+      p = cairo_pattern_create_linear(brush.from.x, brush.from.y, brush.to.x, brush.to.y);
+    } else {
+      // A circle of the x radius, squeezed to the y radius about the centre.
+      p = cairo_pattern_create_radial(brush.from.x, brush.from.y, 0, brush.from.x, brush.from.y, brush.to.x);
+      if (brush.to.x > 0 && brush.to.y > 0 && brush.to.x != brush.to.y) {
+        cairo_matrix_init_translate(&ellipse, brush.from.x, brush.from.y);
+        cairo_matrix_scale(&ellipse, 1.0, brush.to.y / brush.to.x);
+        cairo_matrix_translate(&ellipse, -brush.from.x, -brush.from.y);
+      }
+    }
+    std::vector<std::pair<float, uint32_t>> ends{{0.0f, brush.argb}, {1.0f, brush.argbTo}};
+    for (auto [offset, argb] : brush.stops.empty() ? ends : brush.stops)
       cairo_pattern_add_color_stop_rgba(p, offset, (argb >> 16 & 0xFF) / 255.0, (argb >> 8 & 0xFF) / 255.0,
                                         (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
     cairo_pattern_set_extend(p, brush.wrap == LGpWrap::Tile ? CAIRO_EXTEND_REPEAT
@@ -623,8 +710,9 @@ void LGpGraphics::ApplySource(const LGpBrush& brush) {
   }
   if (brush.transform.Invertible()) {
     cairo_matrix_t m = CairoMatrix(brush.transform);
-    cairo_matrix_invert(&m);
-    cairo_pattern_set_matrix(p, &m);
+    cairo_matrix_t full;
+    cairo_matrix_multiply(&full, &ellipse, &m);
+    if (cairo_matrix_invert(&full) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(p, &full);
   }
   cairo_set_source(cr_, p);
   cairo_pattern_destroy(p);

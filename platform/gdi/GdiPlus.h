@@ -75,6 +75,13 @@ class LGpPath {
   bool IsVisible(float x, float y) const;  // inside by the fill mode
   LGpRectF Bounds() const;
   bool Empty() const { return ops_.empty(); }
+  // The figures as connected points, curves cut into lines no farther than
+  // the flatness from them; each figure starts a new run (its index in
+  // starts).
+  void Flatten(float flatness, std::vector<LGpPointF>* points, std::vector<int32_t>* starts = nullptr) const;
+  // Appends the other path's figures; connect joins its first figure to
+  // this path's open figure with a line.
+  void AddPath(const LGpPath& other, bool connect);
 
   // Traces the path into a cairo context under its present transform.
   void Trace(_cairo* cr) const;
@@ -107,11 +114,15 @@ struct LGpRegion {
 enum class LGpWrap { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
 
 struct LGpBrush {
-  enum Kind { kSolid, kLinear, kTexture } kind = kSolid;
+  enum Kind { kSolid, kLinear, kTexture, kRadial } kind = kSolid;
   uint32_t argb = 0xFF000000;
   // Linear gradients: colours at the two points, repeated by the wrap mode.
   LGpPointF from, to;
   uint32_t argbTo = 0xFF000000;
+  // Interpolation colours {position 0..1, argb}; when set they replace the
+  // two end colours. Radial brushes run from the centre (from) out to the
+  // radii (to.x, to.y), the stops from centre to rim.
+  std::vector<std::pair<float, uint32_t>> stops;
   LGpWrap wrap = LGpWrap::Tile;
   LGpMatrix transform;
   _cairo_surface* texture = nullptr;  // textures: a reference
@@ -119,6 +130,7 @@ struct LGpBrush {
 
   static LGpBrush Solid(uint32_t argb);
   static LGpBrush Linear(LGpPointF from, LGpPointF to, uint32_t argbFrom, uint32_t argbTo);
+  static LGpBrush Radial(LGpPointF centre, float radiusX, float radiusY);
   LGpBrush() = default;
   LGpBrush(const LGpBrush& other);
   LGpBrush& operator=(const LGpBrush& other);
@@ -150,6 +162,9 @@ struct LGpFont {
   double EmPixels() const;
   // A font from a LOGFONT: the em height in pixels.
   static LGpFont FromLogFont(const LLogFont& font);
+  // The distance from the top of a laid-out line to its baseline, in the
+  // font's units (pixels for world and pixel units).
+  double Ascent() const;
 };
 
 inline constexpr int32_t kGpStringDirectionRightToLeft = 0x0001;

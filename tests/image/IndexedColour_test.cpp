@@ -479,6 +479,82 @@ TEST(PaletteGeneration, PhotoErrorNearPillowQuantize) {
   }
 }
 
+TEST(NearestColorCache, DistancesTiesAndTheTransparentEntry) {
+  struct Case {
+    std::vector<LPaletteColor> entries;
+    uint32_t transparent;
+    LPaletteColor colour;
+    uint32_t expected;
+  } cases[] = {
+      // 30,000 against 72,075; 49,152 against 48,387.
+      {{{0, 0, 0}, {255, 255, 255}}, kNoTransparentIndex, {100, 100, 100}, 0},
+      {{{0, 0, 0}, {255, 255, 255}}, kNoTransparentIndex, {128, 128, 128}, 1},
+      // Equal distances: the lower index.
+      {{{10, 0, 0}, {0, 0, 0}, {0, 0, 10}}, kNoTransparentIndex, {0, 0, 5}, 1},
+      {{{0, 0, 4}, {0, 0, 6}}, kNoTransparentIndex, {0, 0, 5}, 0},
+      // The transparent entry is never chosen, even when exact.
+      {{{9, 9, 9}, {0, 0, 0}, {20, 20, 20}}, 0, {9, 9, 9}, 1},
+  };
+  for (const Case& c : cases) {
+    LColorPalette palette(c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); ++i) palette.entries[i] = c.entries[i];
+    palette.transparentIndex = c.transparent;
+    LNearestColorCache cache(palette);
+    for (int twice = 0; twice < 2; ++twice)
+      EXPECT_EQ(cache.FindNearestCached(c.colour.blue, c.colour.green, c.colour.red), c.expected);
+    EXPECT_EQ(palette.FindNearest(c.colour.blue, c.colour.green, c.colour.red), c.expected);
+  }
+}
+
+TEST(NearestColorCache, A1080pPictureMapsAsNumpysArgmin) {
+  // A 1080p picture of many colours and a 256-entry palette, both random;
+  // NumPy's argmin of squared distances (first minimum on ties) judges.
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<uint8_t>(seed >> 24);
+  };
+  constexpr int kWidth = 1920, kHeight = 1080;
+  Bytes pixels(static_cast<size_t>(kWidth) * kHeight * 3), entries(256 * 3);
+  for (uint8_t& b : entries) b = next();
+  for (size_t i = 0; i < pixels.size(); i += 3) {
+    // Smooth areas with noise, as photos have: many repeats, many colours.
+    const size_t p = i / 3;
+    pixels[i] = static_cast<uint8_t>((p % kWidth) / 8);
+    pixels[i + 1] = static_cast<uint8_t>((p / kWidth) / 5 + (next() & 3));
+    pixels[i + 2] = static_cast<uint8_t>((p % kWidth + p / kWidth) / 12);
+  }
+  LColorPalette palette(256);
+  for (int i = 0; i < 256; ++i) palette.entries[i] = {entries[i * 3], entries[i * 3 + 1], entries[i * 3 + 2]};
+  LNearestColorCache cache(palette);
+  Bytes ours(static_cast<size_t>(kWidth) * kHeight);
+  for (size_t p = 0; p < ours.size(); ++p)
+    ours[p] = static_cast<uint8_t>(cache.FindNearestCached(pixels[p * 3], pixels[p * 3 + 1], pixels[p * 3 + 2]));
+
+  const std::string base = TestDir() + "/nearest-" + std::to_string(getpid());
+  WriteFileBytes(base + ".pixels", pixels);
+  WriteFileBytes(base + ".palette", entries);
+  const std::string script =
+      "import numpy as np\n"
+      "p = np.fromfile('" + base + ".pixels', dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
+      "e = np.fromfile('" + base + ".palette', dtype=np.uint8).reshape(-1, 3).astype(np.int32)\n"
+      "keys, inverse = np.unique(p[:, 0] << 16 | p[:, 1] << 8 | p[:, 2], return_inverse=True)\n"
+      "u = np.stack([keys >> 16, keys >> 8 & 255, keys & 255], axis=1)\n"
+      "best = np.empty(len(u), dtype=np.uint8)\n"
+      "for s in range(0, len(u), 4096):\n"
+      "    d = ((u[s:s + 4096, None, :] - e[None, :, :]) ** 2).sum(axis=2)\n"
+      "    best[s:s + 4096] = np.argmin(d, axis=1)\n"
+      "best[inverse.ravel()].tofile('" + base + ".judged')\n";
+  WriteFileBytes(base + ".py", Bytes(script.begin(), script.end()));
+  ASSERT_TRUE(RunTool("/usr/bin/python3 '" + base + ".py'"));
+  const Bytes judged = ReadFileBytes(base + ".judged");
+  ASSERT_EQ(judged.size(), ours.size());
+  size_t differ = 0;
+  for (size_t p = 0; p < ours.size(); ++p) differ += ours[p] != judged[p];
+  EXPECT_EQ(differ, 0u);
+  for (const char* ext : {".pixels", ".palette", ".py", ".judged"}) std::remove((base + ext).c_str());
+}
+
 TEST(NearestColorCache, AgreesWithThePalettesOwnSearch) {
   // Palettes with repeated colours (ties go to the lowest index) and a
   // transparent entry that is never chosen.

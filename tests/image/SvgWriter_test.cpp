@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RasterTestSupport.h"
+#include "image/codecs/XmpMetadata.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(SvgWriter, SizesAndOneLineDataUri) {
   const std::string text(out.begin(), out.end());
   EXPECT_EQ(Count(text, "width=\"640\""), 2);
   EXPECT_EQ(Count(text, "height=\"480\""), 2);
-  EXPECT_EQ(Count(text, "xmp:CreatorTool=\"Roduvido\""), 1);
+  EXPECT_EQ(Count(text, "<xmp:CreatorTool>Roduvido "), 1);
   size_t uri = text.find("data:image/png;base64,");
   ASSERT_NE(uri, std::string::npos);
   size_t end = text.find('"', uri);
@@ -65,6 +66,34 @@ TEST(SvgWriter, FailedPngStepFailsTheSave) {
   EXPECT_EQ(sink.errors[0], u"The image could not be saved");
 }
 
+TEST(XmpMetadata, EscapedOneLineBlockWithoutDeclaration) {
+  struct Case {
+    std::string creator, expected;
+  } cases[] = {
+      {"A & \"B\" <c>", "A &amp; &quot;B&quot; &lt;c&gt;"},
+      // 300 bytes of two-byte characters are cut to 258, a whole character.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 150; ++i) s += "\xC3\xA9";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 129; ++i) s += "\xC3\xA9";
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    LStringA block;
+    ASSERT_TRUE(AppendXmpMetadata(block, c.creator.c_str()));
+    const std::string text(block.c_str(), block.length);
+    EXPECT_EQ(text.rfind("<metadata><rdf:RDF xmlns:rdf=", 0), 0u);
+    EXPECT_NE(text.find("<xmp:CreatorTool>" + c.expected + "</xmp:CreatorTool>"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("<?xml"), std::string::npos);
+  }
+}
+
 TEST(SvgWriter, XmllintAndRsvgConvertJudge) {
   LImageBuffer picture;
   MakePicture(picture, kPixelBgr24, 37, 21);
@@ -74,6 +103,12 @@ TEST(SvgWriter, XmllintAndRsvgConvertJudge) {
   const std::string png = TestDir() + "/ours.svg.png";
   WriteFileBytes(svg, out);
   EXPECT_TRUE(RunTool("xmllint --noout '" + svg + "'"));
+  // The creator text as an XML tool reads it.
+  const std::string creator = TestDir() + "/ours.svg.creator";
+  ASSERT_TRUE(RunTool("(xmllint --xpath \"string(//*[local-name()='CreatorTool'])\" '" + svg + "' > '" + creator +
+                      "')"));
+  const Bytes read = ReadFileBytes(creator);
+  EXPECT_EQ(std::string(read.begin(), read.end()).substr(0, 9), "Roduvido ");
   ASSERT_TRUE(RunTool("rsvg-convert -o '" + png + "' '" + svg + "'"));
   int w = 0, h = 0;
   Bytes rgba = PillowRgba(png, w, h);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +31,8 @@
 #include "export/front/StillSources.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
+#include "frame/SvgSteps.h"
+#include "app/SplashArtwork.h"
 #include "media/fallback/FfmpegAudioSource.h"
 #include "image/codecs/SubpictureUnit.h"
 #include "media/index/ClipVideoOpen.h"
@@ -216,6 +219,7 @@ const std::map<std::string, Row>& Seams() {
       {"effects/EffectRenderers.h RegisterEffectRenderClasses", Registrar()},
       {"frame/FrameHooks.h RegisterFrameHooks", Registrar()},
       {"gpu/GpuHooks.h RegisterGpuHooks", Registrar()},
+      {"image/svg/SvgResources.h RegisterSvgSteps", Registrar()},
       {"project/ProjectHooks.h RegisterProjectHooks", Registrar()},
       {"render/ProgramMediaImport.h RegisterProgramMediaImport", Registrar()},
       {"render/ProgramMediaProbe.h RegisterProgramMediaProbe", Registrar()},
@@ -229,6 +233,21 @@ const std::map<std::string, Row>& Seams() {
       {"export/front/ProgramMediaServices.h RegisterProgramClipServices", Registrar()},
 
       // Seams checked through a call.
+      {"frame/SvgSteps.h SetSvgStepHooks", Registered([] {
+         // The empty-state picture from the program's resources, drawn.
+         const uint8_t* data = nullptr;
+         size_t size = 0;
+         LSvgDocument* document = nullptr;
+         if (!PlatformFindResource(RT_RCDATA, 2530, &data, &size) ||
+             LoadSvgDocument(nullptr, data, size, &document) != 0)
+           return false;
+         LImageBuffer image;
+         const bool drawn = RenderSvgDocument(nullptr, *document, &image, 150, 150, 96) == 0 &&
+                            image.width == 150 && image.height == 150;
+         DestroySvgDocument(document);
+         std::unique_ptr<LSplashArtwork> logo(LoadSplashArtwork(kSplashLogoResource));
+         return drawn && logo != nullptr;
+       })},
       {"project/ClipServices.h SetClipServices", Registered([] {
          int32_t w = 0, h = 0;
          int64_t length = 0;
