@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/EffectParamInfo.h"
+#include "audio/effects/GainRamp.h"
 #include "base/containers/CheckedAlloc.h"
 #include "base/media/Decibels.h"
 #include "base/formats/SdfReader.h"
@@ -125,12 +126,8 @@ void LCompressorSource::Read(float* buffer, int64_t frames) {
     if (consumed >= blockFrames) NextBlock();
     int64_t n = std::min(frames, blockFrames - consumed);
     const float* from = current.data() + consumed * channels;
-    for (int64_t f = 0; f < n; ++f) {
-      for (int32_t c = 0; c < channels; ++c) buffer[c] = from[c] * runningGain;
-      runningGain += step;
-      buffer += channels;
-      from += channels;
-    }
+    ApplyGainRamp(from, buffer, n, channels, runningGain, step);
+    buffer += n * channels;
     consumed += n;
     frames -= n;
   }

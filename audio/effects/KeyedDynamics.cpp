@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/effects/BuiltInEffects.h"
+#include "audio/effects/GainRamp.h"
 #include "audio/spectral/FirEqualizerStream.h"
 #include "base/containers/CheckedAlloc.h"
 
@@ -128,12 +129,8 @@ void LKeyedDynamicsSource::BlockRead(float* buffer, int64_t frames) {
     if (consumed >= block) NextBlock();
     int64_t n = std::min(frames, block - consumed);
     const float* from = main.data() + consumed * channels;
-    for (int64_t f = 0; f < n; ++f) {
-      for (int32_t c = 0; c < channels; ++c) buffer[c] = from[c] * runningGain;
-      runningGain += step;
-      buffer += channels;
-      from += channels;
-    }
+    ApplyGainRamp(from, buffer, n, channels, runningGain, step);
+    buffer += n * channels;
     consumed += n;
     frames -= n;
   }

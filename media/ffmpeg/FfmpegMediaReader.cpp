@@ -10,6 +10,7 @@
 #include "frame/AvPixelFormat.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
+#include "media/ffmpeg/FfmpegLocalInput.h"
 #include "media/ffmpeg/SwfHeader.h"
 #include "platform/NativePath.h"
 
@@ -59,25 +60,12 @@ void LFFmpegMediaReader::CloseFormat() {
 }
 
 bool LFFmpegMediaReader::Open(const char16_t* path) {
-  if (format_ || !path || !IsFfmpegCandidateFile(path) || !EnsureFfmpegLoaded()) return false;
-  const LFfmpegApi* api = GetFfmpegApi();
-  if (!api->openInput || !api->findStreamInfo || !api->dictSet || !api->dictFree) return false;
+  if (format_) return false;
+  // Only the file itself: the path is never read as another protocol's URL.
+  AVFormatContext* format = OpenFfmpegLocalInput(path);
+  if (!format) return false;
   LNativePath native(path);
-  if (!native.ok()) return false;
-  // The path names a local file: FFmpeg must not read it as a URL of another
-  // protocol, nor follow references inside the file to anything but files.
-  char url[kNativePathMax + 8] = "file:";
-  std::strncat(url, native.c_str(), kNativePathMax);
-  AVDictionary* options = nullptr;
-  api->dictSet(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* format = nullptr;
-  int opened = api->openInput(&format, url, nullptr, &options);
-  api->dictFree(&options);
-  if (opened < 0) return false;
-  if (api->findStreamInfo(format, nullptr) < 0) {
-    api->closeInput(&format);
-    return false;
-  }
+  std::string url = std::string("file:") + native.c_str();
   format_ = format;
   url_ = url;
   if (format->iformat && format->iformat->name && std::strcmp(format->iformat->name, "swf") == 0) ApplySwfTiming(path);

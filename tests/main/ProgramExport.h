@@ -25,6 +25,7 @@
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/NoticeMailbox.h"
 #include "export/tags/TagFiles.h"
+#include "frame/VideoFrame.h"
 #include "project/Project.h"
 #include "project/clips/VideoClip.h"
 #include "project/file/ProjectFileReader.h"
@@ -166,5 +167,26 @@ class ProgramExportFixture : public ::testing::Test {
   LExportList list_;
   LExportQueue queue_{&mailbox_};
 };
+
+// Checks an overlay's text reached the export: over the pixels the drawn
+// overlay covers fully (with every neighbour within two pixels), at least
+// 98 % of the exported packed-RGB picture must be near white.
+inline void ExpectWhiteUnderOpaqueInterior(LVideoFrame& drawn, const std::string& rgb, int width,
+                                           int height) {
+  auto alpha = [&](int x, int y) { return drawn.buffer.GetBits()[y * drawn.buffer.stride0 + x * 4 + 3]; };
+  int interior = 0, white = 0;
+  for (int y = 2; y < height - 2; ++y)
+    for (int x = 2; x < width - 2; ++x) {
+      bool inside = true;
+      for (int dy = -2; dy <= 2 && inside; ++dy)
+        for (int dx = -2; dx <= 2 && inside; ++dx) inside = alpha(x + dx, y + dy) == 255;
+      if (!inside) continue;
+      ++interior;
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (y * width + x) * 3;
+      white += p[0] >= 225 && p[1] >= 225 && p[2] >= 225;
+    }
+  ASSERT_GT(interior, 200);
+  EXPECT_GE(white, interior * 98 / 100) << white << " of " << interior;
+}
 
 }  // namespace program_test

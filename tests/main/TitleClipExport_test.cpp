@@ -108,20 +108,7 @@ TEST_F(TitleClipExportTest, TheCountEndsOnItsLastNumberAndThePatternIsTiled) {
   LVideoFrame drawn;
   ASSERT_TRUE(generator->Seek(lastTitleFrame * 1000 / kRate));
   ASSERT_TRUE(generator->ReadFrame(sink, drawn, 0));
-  auto alpha = [&](int x, int y) { return drawn.buffer.GetBits()[y * drawn.buffer.stride0 + x * 4 + 3]; };
-  int interior = 0, white = 0;
-  for (int y = 2; y < kHeight - 2; ++y)
-    for (int x = 2; x < kWidth - 2; ++x) {
-      bool inside = true;
-      for (int dy = -2; dy <= 2 && inside; ++dy)
-        for (int dx = -2; dx <= 2 && inside; ++dx) inside = alpha(x + dx, y + dy) == 255;
-      if (!inside) continue;
-      ++interior;
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(titled.data()) + (y * kWidth + x) * 3;
-      white += p[0] >= 225 && p[1] >= 225 && p[2] >= 225;
-    }
-  ASSERT_GT(interior, 200);
-  EXPECT_GE(white, interior * 98 / 100) << white << " of " << interior;
+  ExpectWhiteUnderOpaqueInterior(drawn, titled, kWidth, kHeight);
 
   // A frame of the blank clip: our pattern source's picture, within the
   // codec's loss.
