@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "FakeAdapters.h"
+#include "ProgramOutput.h"
 #include "base/containers/CheckedAlloc.h"
 #include "gpu/GpuCapabilities.h"
 #include "gpu/GpuDevice.h"
@@ -155,6 +161,74 @@ TEST_F(NnGpuTest, DenseLayerIsAProductPlusBias) {
     }
   layer.weightCount = F * I + 1;  // not F rows of I
   EXPECT_FALSE(layer.MultiplyGpu());
+}
+
+// NumPy judges: the convolution as a strided correlation of the padded
+// channels plus bias and ReLU, the dense layer as matmul plus bias.
+void WriteFloats(const std::string& path, const std::vector<float>& v) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(v.data(), sizeof(float), v.size(), f), v.size());
+  std::fclose(f);
+}
+
+std::vector<double> Judge(const std::string& script) {
+  std::istringstream in(ProgramOutput({"/usr/bin/python3", "-c", script}));
+  std::vector<double> values;
+  for (double v; in >> v;) values.push_back(v);
+  return values;
+}
+
+TEST_F(NnGpuTest, NumPyJudgesBothLayers) {
+  if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no NumPy";
+  char dirTemplate[] = "/tmp/nn-judge-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const int64_t C = 40, L = 53, K = 4, S = 3, P = 2;
+  std::vector<float> x = Ramp(C * L, 0.53f, 0.1f), w = Ramp(C * K, 0.29f, -0.2f), b = Ramp(C, 0.8f, 0.0f);
+  WriteFloats(dir + "/x", x);
+  WriteFloats(dir + "/w", w);
+  WriteFloats(dir + "/b", b);
+  LNnConv1dLayer conv;
+  conv.length = L, conv.kernel = K, conv.stride = S, conv.padding = P, conv.channels = C;
+  conv.activation = LNnActivation::kRelu;
+  ASSERT_TRUE(conv.input.Allocate(x.data(), x.size(), true));
+  ASSERT_TRUE(conv.weights.Allocate(w.data(), w.size(), true));
+  ASSERT_TRUE(conv.bias.Allocate(b.data(), b.size(), true));
+  ASSERT_TRUE(conv.ForwardGpu());
+  std::vector<float> ours = Read(conv.output);
+  const std::string load = "import numpy as np\n"
+                           "x = np.fromfile('" + dir + "/x', dtype=np.float32).astype(np.float64)\n"
+                           "w = np.fromfile('" + dir + "/w', dtype=np.float32).astype(np.float64)\n"
+                           "b = np.fromfile('" + dir + "/b', dtype=np.float32).astype(np.float64)\n";
+  std::vector<double> theirs = Judge(
+      load + "C, L, K, S, P = 40, 53, 4, 3, 2\n"
+             "xp = np.pad(x.reshape(C, L), ((0, 0), (P, P)))\n"
+             "T = (L + 2 * P - K) // S + 1\n"
+             "win = np.lib.stride_tricks.sliding_window_view(xp, K, axis=1)[:, ::S][:, :T]\n"
+             "y = np.maximum(np.einsum('ctk,ck->ct', win, w.reshape(C, K)) + b[:, None], 0)\n"
+             "print(' '.join(repr(float(v)) for v in y.ravel()))\n");
+  ASSERT_EQ(theirs.size(), ours.size());
+  for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(ours[i], theirs[i], 1e-5) << i;
+
+  const int32_t F = 9, I = 40, R = 6;
+  std::vector<float> dx = Ramp(R * I, 0.41f, 0.0f), dw = Ramp(F * I, 0.17f, 0.0f), db = Ramp(F, 0.9f, 0.2f);
+  WriteFloats(dir + "/x", dx);
+  WriteFloats(dir + "/w", dw);
+  WriteFloats(dir + "/b", db);
+  LNnDenseLayer dense;
+  dense.outputFeatures = F, dense.inputFeatures = I, dense.inputCount = R * I, dense.weightCount = F * I;
+  ASSERT_TRUE(dense.input.Allocate(dx.data(), dx.size(), true));
+  ASSERT_TRUE(dense.weights.Allocate(dw.data(), dw.size(), true));
+  ASSERT_TRUE(dense.bias.Allocate(db.data(), db.size(), true));
+  ASSERT_TRUE(dense.ForwardGpu());
+  ours = Read(dense.output);
+  theirs = Judge(load + "y = np.matmul(x.reshape(6, 40), w.reshape(9, 40).T) + b\n"
+                        "print(' '.join(repr(float(v)) for v in y.ravel()))\n");
+  ASSERT_EQ(theirs.size(), ours.size());
+  for (size_t i = 0; i < ours.size(); ++i) ASSERT_NEAR(ours[i], theirs[i], 1e-5) << i;
+  for (const char* name : {"/x", "/w", "/b"}) std::remove((dir + name).c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
