@@ -67,10 +67,13 @@ int LRectZoomNode::RenderAt(LImageBuffer& out, const LImageBuffer& picture, doub
     out.Allocate(LImageFormat(kPixelBgra32, width_, height_));
     return out.IsValid() && out.FillOpaqueBlack() == 0 ? 0 : 2;
   }
-  if (!texture_.CreateFromImage(picture)) return 2;
   LImageBuffer target;
   target.SetFormat(LImageFormat(kPixelBgra32, width_, height_));
   if (!renderer_.Begin(target, 0)) return 2;
+  if (!texture_.Upload(picture)) {
+    renderer_.EndScene();
+    return 2;
+  }
   renderer_.DisableAlphaBlend();
   renderer_.DisableDepthTest();
   // The whole picture placed so that the view fills the output (clip space,

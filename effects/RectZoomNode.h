@@ -47,7 +47,7 @@ class LRectZoomNode : public LEffectFilter {
  private:
   int32_t width_, height_;
   LD3DRenderer renderer_;
-  LD3DTexture texture_;
+  LD3DTexture texture_{&renderer_};
 };
 
 class LPanZoomNode final : public LRectZoomNode {

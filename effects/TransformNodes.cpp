@@ -104,10 +104,13 @@ bool LSceneTransformFilter::Render(LImageBuffer& out, const LVideoFrame& frame, 
   LQuadSetup setup;
   if (!Setup(frame, GetProgress(timeMs), setup)) return false;
   if (setup.nothing) return true;
-  if (!texture_.CreateFromImage(frame.buffer)) return false;
   LImageBuffer target;
   target.SetFormat(LImageFormat(kPixelBgra32, setup.width, setup.height));
   if (!renderer_.Begin(target, setup.multisample ? 4 : 0)) return false;
+  if (!texture_.Upload(frame.buffer)) {
+    renderer_.EndScene();
+    return false;
+  }
   // One opaque-or-not quad over transparent black: its pixels are taken as
   // they are, not blended.
   renderer_.DisableAlphaBlend();

@@ -49,7 +49,7 @@ class LSceneTransformFilter : public LEffectFilter {
   LEffect* effect_ = nullptr;  // the node's own copy
   LImageFormat output_;
   LD3DRenderer renderer_;
-  LD3DTexture texture_;  // the upstream picture, its memory kept from frame to frame
+  LD3DTexture texture_{&renderer_};  // the upstream picture, its memory kept from frame to frame
 };
 
 class LMotionFilter final : public LSceneTransformFilter {

@@ -16,6 +16,7 @@ bool LSceneRasterizer::SetTarget(int32_t width, int32_t height, bool multisample
   width_ = width;
   height_ = height;
   scale_ = multisample ? 2 : 1;
+  UseDirect3D9Rules(d3d9_);
   size_t n = static_cast<size_t>(width) * height * scale_ * scale_;
   colour_.assign(n * 4, 0);
   depth_.assign(n, 0.0f);
@@ -107,7 +108,7 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       float z = p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14];
       c.w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
       // Depth runs from 1 at z = -w to 0 at z = w, so nearer is greater.
-      c.z = 0.5f * c.w - 0.5f * z;
+      c.z = d3d9_ ? z : 0.5f * c.w - 0.5f * z;
       c.u = p.u;
       c.v = p.v;
       if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) dropped = true;
@@ -127,7 +128,7 @@ bool LSceneRasterizer::DrawTriangles(const LSceneVertex* vertices, int32_t count
       }
       float top = INFINITY, bottom = -INFINITY;
       for (const Clip* c : {&poly[0], &poly[k], &poly[k + 1]}) {
-        float y = (0.5f - c->y / c->w * 0.5f) * h;
+        float y = (0.5f - c->y / c->w * 0.5f) * h + centre_;
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
@@ -156,13 +157,13 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   }
   if (!texture.pixels || texture.width < 1 || texture.height < 1 || colour_.empty()) return false;
   float zc = left * m[2] + top * m[6] + z * m[10] + m[14];
-  float depth = 0.5f - 0.5f * zc;
+  float depth = d3d9_ ? zc : 0.5f - 0.5f * zc;
   if (!(depth >= 0 && depth <= 1)) return true;  // wholly outside the depth range
   int32_t w = width_ * scale_, h = height_ * scale_;
-  float sx0 = ((left * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w;
-  float sx1 = ((right * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w;
-  float sy0 = (0.5f - (top * m[5] + m[13] + z * m[9]) * 0.5f) * h;
-  float sy1 = (0.5f - (bottom * m[5] + m[13] + z * m[9]) * 0.5f) * h;
+  float sx0 = ((left * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w + centre_;
+  float sx1 = ((right * m[0] + m[12] + z * m[8]) * 0.5f + 0.5f) * w + centre_;
+  float sy0 = (0.5f - (top * m[5] + m[13] + z * m[9]) * 0.5f) * h + centre_;
+  float sy1 = (0.5f - (bottom * m[5] + m[13] + z * m[9]) * 0.5f) * h + centre_;
   float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
   if (sx1 < sx0) std::swap(sx0, sx1), std::swap(u0, u1);
   if (sy1 < sy0) std::swap(sy0, sy1), std::swap(v0, v1);
@@ -180,7 +181,7 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   std::vector<int32_t> starts(static_cast<size_t>(span));
   std::vector<int16_t> weights(static_cast<size_t>(span) * 4);
   for (int32_t x = x0; x < x1; ++x) {
-    LSceneTap tap = MakeSceneTap(u0 + (x + 0.5f - sx0) * du, texture.width);
+    LSceneTap tap = Tap(u0 + (x + 0.5f - sx0) * du, texture.width);
     starts[x - x0] = tap.i;
     std::fill_n(&weights[static_cast<size_t>(x - x0) * 4], 4, static_cast<int16_t>(tap.a * 128));
   }
@@ -193,7 +194,7 @@ bool LSceneRasterizer::DrawRect(float left, float top, float right, float bottom
   if (!direct) texels.resize(static_cast<size_t>(span) * 4);
   LSceneTap previous{-1, -1, -1};
   for (int32_t y = y0; y < y1; ++y) {
-    LSceneTap row = MakeSceneTap(v0 + (y + 0.5f - sy0) * dv, texture.height);
+    LSceneTap row = Tap(v0 + (y + 0.5f - sy0) * dv, texture.height);
     if (row.i != previous.i || row.j != previous.j || row.a != previous.a) {
       MixSceneRows(texture.pixels + static_cast<int64_t>(row.i / 4) * texture.stride,
                    texture.pixels + static_cast<int64_t>(row.j / 4) * texture.stride, row.a, first, last - first,
@@ -243,8 +244,8 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
   const Clip* in[3] = {&a, &b, &c};
   for (int k = 0; k < 3; ++k) {
     float iw = 1.0f / in[k]->w;
-    s[k].x = (in[k]->x * iw * 0.5f + 0.5f) * w;
-    s[k].y = (0.5f - in[k]->y * iw * 0.5f) * h;
+    s[k].x = (in[k]->x * iw * 0.5f + 0.5f) * w + centre_;
+    s[k].y = (0.5f - in[k]->y * iw * 0.5f) * h + centre_;
     s[k].z = in[k]->z * iw;
     s[k].iw = iw;
     s[k].uw = in[k]->u * iw;
@@ -354,7 +355,7 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
         float* depth = depth_.data();
         for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz) {
           if (!(z >= depth[at])) continue;
-          LSceneTap tx = FixedSceneTap(qx, texture.width), ty = FixedSceneTap(qy, texture.height);
+          LSceneTap tx = FixedTap(qx, texture.width), ty = FixedTap(qy, texture.height);
           SampleSceneTexel(texture.pixels + static_cast<int64_t>(ty.i / 4) * texture.stride,
                            texture.pixels + static_cast<int64_t>(ty.j / 4) * texture.stride, tx, ty.a,
                            colour + at * 4);
@@ -365,13 +366,13 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
       for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at, qx += dqx, qy += dqy, z += dz)
         // Hidden pixels are left before any sampling.
         if (!depthTest_ || z >= depth_[at])
-          Shade(at, z, FixedSceneTap(qx, texture.width), FixedSceneTap(qy, texture.height), texture);
+          Shade(at, z, FixedTap(qx, texture.width), FixedTap(qy, texture.height), texture);
       continue;
     }
     for (size_t at = rowStart + xs, end = rowStart + xe; at <= end; ++at) {
       if (!depthTest_ || z >= depth_[at]) {
         float toW = affine ? constantW : 1.0f / iw;
-        Shade(at, z, MakeSceneTap(uw * toW, texture.width), MakeSceneTap(vw * toW, texture.height), texture);
+        Shade(at, z, Tap(uw * toW, texture.width), Tap(vw * toW, texture.height), texture);
       }
       z += dz;
       iw += diw;
@@ -384,6 +385,10 @@ void LSceneRasterizer::RasterTriangle(const Clip& a, const Clip& b, const Clip& 
 bool LSceneRasterizer::ReadBack(uint8_t* pixels, int64_t stride) const {
   if (!pixels || colour_.empty() || stride < int64_t(width_) * 4) return false;
   int32_t w = width_ * scale_;
+  if (scale_ == 1 && stride == int64_t(width_) * 4) {  // rows of the same pitch: one block
+    std::memcpy(pixels, colour_.data(), colour_.size());
+    return true;
+  }
   for (int32_t y = 0; y < height_; ++y) {
     uint8_t* row = pixels + y * stride;
     if (scale_ == 1) {

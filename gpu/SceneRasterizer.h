@@ -42,6 +42,16 @@ class LSceneRasterizer {
   // 4 x 4 row-vector matrix (a point is a row times it) into clip space;
   // false, keeping the old one, when any entry is not finite.
   bool SetTransform(const float matrix[16]);
+  // Positions come through a Direct3D 9 world matrix: its z is already the
+  // depth (0 far, 1 near) and pixel centres sit at whole coordinates, which
+  // the matrix's half-pixel shift lines texel centres up with.
+  void UseDirect3D9Rules(bool on) {
+    d3d9_ = on;
+    centre_ = on ? 0.5f * scale_ : 0.0f;
+  }
+  // Nearest texel instead of bilinear filtering.
+  void SetPointSampling(bool on) { point_ = on; }
+  bool PointSampling() const { return point_; }
   void EnableDepthTest(bool on) { depthTest_ = on; }
   void EnableAlphaBlend(bool on) { blend_ = on; }
   // The texture factor: B, G, R, A bytes each texel is multiplied by.
@@ -85,4 +95,13 @@ class LSceneRasterizer {
   bool depthTest_ = false, blend_ = false;
   uint8_t factor_[4] = {255, 255, 255, 255};
   bool plainFactor_ = true;
+  bool d3d9_ = false, point_ = false;
+  float centre_ = 0.0f;  // screen offset of the positions, in target samples
+
+  LSceneTap Tap(float coordinate, int32_t size) const {
+    return point_ ? PointSceneTap(coordinate, size) : MakeSceneTap(coordinate, size);
+  }
+  LSceneTap FixedTap(int64_t position, int32_t size) const {
+    return point_ ? FixedPointSceneTap(position, size) : FixedSceneTap(position, size);
+  }
 };

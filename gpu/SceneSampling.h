@@ -39,6 +39,20 @@ inline LSceneTap FixedSceneTap(int64_t position, int32_t size) {
   return {i * 4, a ? (i + 1) * 4 : i * 4, a};
 }
 
+// Point sampling: the texel the coordinate falls in (weight 0), and the
+// texel nearest a 32.32 fixed-point position less half a texel.
+inline LSceneTap PointSceneTap(float coordinate, int32_t size) {
+  float f = coordinate * size;
+  f = f > 0.0f ? f : 0.0f;  // also takes NaN to 0
+  int32_t i = f < float(size - 1) ? static_cast<int32_t>(f) : size - 1;
+  return {i * 4, i * 4, 0};
+}
+inline LSceneTap FixedPointSceneTap(int64_t position, int32_t size) {
+  int64_t i = (position + (int64_t(1) << 31)) >> 32;
+  i = i < 0 ? 0 : i > size - 1 ? size - 1 : i;
+  return {static_cast<int32_t>(i) * 4, static_cast<int32_t>(i) * 4, 0};
+}
+
 // mixed[k] = (row0[k] x (256 - a) + row1[k] x a + 1) / 2 for bytes
 // first .. first + count - 1.
 void MixSceneRows(const uint8_t* row0, const uint8_t* row1, int32_t a, int32_t first, int32_t count,

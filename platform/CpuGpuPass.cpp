@@ -530,7 +530,7 @@ bool Finite(const LGpuPassVertex& v) {
 
 bool LCpuGpuDevice::HasShader(uint32_t id) {
   static const uint32_t kKernels[] = {719, 720, 721, 722, 817, 818, 819, 820, 769, 770,
-                                      745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610,
+                                      745, 746, 2029, 2167, 2168, 2111, 2112, 604, 610, 620, 621, 622, 623,
                                       2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308, 2309, 2310,
                                       2311, 2320, 2321, 2330, 2340, 2341, 2342, 2343};
   return std::find(std::begin(kKernels), std::end(kKernels), id) != std::end(kKernels);

@@ -87,11 +87,11 @@ bool LSpaceTitleSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint3
   if (text_.empty()) return false;
   if (!renderer_) renderer_.reset(CheckedNew<LD3DRenderer>());
   if (!renderer_ || !DrawPicture(progress)) return false;
-  LD3DTexture texture;
+  LD3DTexture texture(renderer_.get());
   if (!renderer_->Begin(frame.buffer, 0)) return false;
   renderer_->DisableAlphaBlend();
   renderer_->DisableDepthTest();
-  if (!texture.CreateFromImage(picture_)) {
+  if (!texture.Upload(picture_)) {
     renderer_->EndScene();
     return false;
   }

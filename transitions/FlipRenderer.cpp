@@ -21,7 +21,7 @@ bool LFlipRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LImag
   if (!TransitionFramesMatch(out, a, b) || !IsBgra32Format(a.format) || !std::isfinite(p)) return false;
   if (!renderer_.Begin(out, 4)) return false;
   const bool back = p >= 0.5;
-  if (!texture_.CreateFromImage(back ? b : a)) {
+  if (!texture_.Upload(back ? b : a)) {
     renderer_.End(out);
     return false;
   }
@@ -54,8 +54,8 @@ bool LPageCurlRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const L
   if (!TransitionFramesMatch(out, a, b) || !IsBgra32Format(a.format) || !std::isfinite(p)) return false;
   progress_ = p;
   if (!renderer_.Begin(out, 4)) return false;
-  LD3DTexture ta, tb;
-  if (!tb.CreateFromImage(b)) {
+  LD3DTexture ta(&renderer_), tb(&renderer_);
+  if (!tb.Upload(b)) {
     renderer_.End(out);
     return false;
   }
@@ -63,7 +63,7 @@ bool LPageCurlRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const L
   renderer_.DisableAlphaBlend();
   renderer_.DisableDepthTest();
   bool ok = UseMatrix(renderer_, identity) && DrawTexturedQuad(renderer_, tb, {}, FullFrameCorners(), 1.0f);
-  if (!ta.CreateFromImage(a)) {
+  if (!ta.Upload(a)) {
     renderer_.End(out);
     return false;
   }

@@ -16,7 +16,7 @@ class LFlipRenderer : public LTransitionRenderer {
 
  private:
   LD3DRenderer renderer_;
-  LD3DTexture texture_;
+  LD3DTexture texture_{&renderer_};
 };
 
 class LPageCurlRenderer : public LTransitionRenderer {

@@ -83,7 +83,7 @@ bool LCubeSpinRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const L
   LMatrix4 matrixA, matrixB;
   CubeSpinMatrices(distance, direction, smooth, p, &matrixA, &matrixB);
   if (!renderer_.Begin(out, 4)) return false;
-  if (!faceA_.CreateFromImage(a) || !faceB_.CreateFromImage(b)) {
+  if (!faceA_.Upload(a) || !faceB_.Upload(b)) {
     renderer_.End(out);
     return false;
   }
@@ -120,9 +120,9 @@ bool LBlindsRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LIm
   renderer_.DisableDepthTest();
   renderer_.DisableAlphaBlend();
   renderer_.ClearTargetAndDepth(0, 0, 1.0);
-  LD3DTexture picture;
+  LD3DTexture picture(&renderer_);
   // A picture that cannot be uploaded leaves the frame transparent black.
-  if (picture.CreateFromImage(p <= 0.5 ? a : b) && UseIdentity(renderer_)) {
+  if (picture.Upload(p <= 0.5 ? a : b) && UseIdentity(renderer_)) {
     const float s = 1.0f / static_cast<float>(count);
     for (uint64_t i = 0; i < count; ++i) {
       const float c = (i + 0.5f) * 2 * s - 1, m = s * f;
@@ -192,13 +192,13 @@ bool LDoorsRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LIma
   renderer_.ClearTargetAndDepth(0, 0, 1.0);
   // The doors are drawn after the background and cover it.
   renderer_.DisableDepthTest();
-  LD3DTexture back, door;
-  if (!back.CreateFromImage(background)) {
+  LD3DTexture back(&renderer_), door(&renderer_);
+  if (!back.Upload(background)) {
     renderer_.End(out);
     return false;
   }
   bool ok = UseMatrix(renderer_, quads[0].matrix) && DrawTexturedQuad(renderer_, back, quads[0].rect, quads[0].corners, 1.0f);
-  if (!door.CreateFromImage(doors)) {
+  if (!door.Upload(doors)) {
     renderer_.End(out);
     return false;
   }

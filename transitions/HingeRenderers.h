@@ -23,7 +23,7 @@ class LCubeSpinRenderer : public LTransitionRenderer {
 
  private:
   LD3DRenderer renderer_;
-  LD3DTexture faceA_, faceB_;
+  LD3DTexture faceA_{&renderer_}, faceB_{&renderer_};
 };
 
 // The matrices (placement, camera and projection) of faces A and B at p.

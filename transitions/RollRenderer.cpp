@@ -16,8 +16,8 @@ bool RotateOnScene(double degrees, int32_t corner, bool clockwise, LImageBuffer&
                    const LImageBuffer& b) {
   LD3DRenderer renderer;
   if (!renderer.Begin(out, 4)) return false;
-  LD3DTexture ta, tb;
-  if (!tb.CreateFromImage(b) || !ta.CreateFromImage(a)) {
+  LD3DTexture ta(&renderer), tb(&renderer);
+  if (!tb.Upload(b) || !ta.Upload(a)) {
     renderer.End(out);
     return false;
   }

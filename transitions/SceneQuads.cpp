@@ -8,14 +8,10 @@ bool DrawTexturedQuad(LD3DRenderer& renderer, const LD3DTexture& texture, const 
                       const LQuadCorners& c, float opacity, uint32_t colour) {
   if (!std::isfinite(opacity)) return false;
   const float o = opacity < 0 ? 0 : (opacity > 1 ? 1 : opacity);
-  renderer.SetDrawColour(colour, static_cast<uint8_t>(o * 255.0f + 0.5f));
-  // The scene's texture rows run from the top.
-  const float vBottom = 1.0f - rect.bottom, vTop = 1.0f - rect.top;
-  auto at = [&](int i, float u, float v) { return LSceneVertex{c.p[i][0], c.p[i][1], c.p[i][2], u, v}; };
-  const LSceneVertex p0 = at(0, rect.left, vBottom), p1 = at(1, rect.right, vBottom), p2 = at(2, rect.left, vTop),
-                     p3 = at(3, rect.right, vTop);
-  const LSceneVertex strip[6] = {p2, p3, p0, p3, p1, p0};
-  const bool drawn = renderer.DrawTriangles(strip, 2, texture);
+  renderer.SetDrawColour(colour, 255);
+  LD3DCorner corners[4];
+  for (int i = 0; i < 4; ++i) corners[i] = {c.p[i][0], c.p[i][1], c.p[i][2]};
+  const bool drawn = texture.Draw({rect.left, rect.bottom, rect.right, rect.top}, corners, o);
   renderer.SetDrawColour(0xFFFFFF, 255);
   return drawn;
 }

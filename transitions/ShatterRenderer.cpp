@@ -40,8 +40,8 @@ bool LShatterRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const LI
   renderer_.EnableDepthTest();
   renderer_.ClearDepth();
   renderer_.EnableAlphaBlend();
-  LD3DTexture texture;
-  if (!texture.CreateFromImage(a)) {
+  LD3DTexture texture(&renderer_);
+  if (!texture.Upload(a)) {
     renderer_.End(out);
     return false;
   }

@@ -89,9 +89,9 @@ bool LTileFlipRenderer::Render(LImageBuffer& out, const LImageBuffer& a, const L
   if (!renderer_.Begin(out, 4)) return false;
   renderer_.EnableDepthTest();
   renderer_.ClearTargetAndDepth(0, 0, 1.0);
-  LD3DTexture ta, tb;
+  LD3DTexture ta(&renderer_), tb(&renderer_);
   // A picture that cannot be uploaded is left out.
-  const bool hasA = ta.CreateFromImage(a), hasB = tb.CreateFromImage(b);
+  const bool hasA = ta.Upload(a), hasB = tb.Upload(b);
   const LMatrix4 projection = fold ? ScenePerspective() : OrthoMatrix(-2, 2, -2, 2, 1, 10);
   const float cw = 1.0f / columns, rh = 1.0f / rows;
   for (uint32_t j = 0; j < rows; ++j) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "GpuImageSupport.h"
@@ -26,13 +27,14 @@ TEST(D3DRenderer, SceneOfTwoTexturesAtHalfOpacityReadsBack) {
   LImageBuffer blueImage, redImage, target;
   MakeSolid(blueImage, 4, 4, 255, 0, 0, 255);
   MakeSolid(redImage, 4, 4, 0, 0, 255, 255);
-  LD3DTexture blue, red;
-  ASSERT_TRUE(blue.CreateFromImage(blueImage));
-  ASSERT_TRUE(red.CreateFromImage(redImage));
   target.Set(kPixelBgra32, 20, 10);
   CountingRenderer renderer;
+  LD3DTexture blue(&renderer), red(&renderer);
+  EXPECT_FALSE(blue.Upload(blueImage));  // no device before the first scene
   for (int32_t quality : {0, 1}) {
     ASSERT_TRUE(renderer.Begin(target, quality));
+    ASSERT_TRUE(blue.Upload(blueImage));
+    ASSERT_TRUE(red.Upload(redImage));
     ASSERT_TRUE(renderer.DrawTexture(blue, -1, 1, 1, -1, 0.0f));
     renderer.SetDrawColour(0xFFFFFF, 128);
     ASSERT_TRUE(renderer.DrawTexture(red, -1, 1, 0, -1, -0.5f));  // nearer, left half
@@ -61,12 +63,12 @@ TEST(D3DRenderer, SceneOfTwoTexturesAtHalfOpacityReadsBack) {
 TEST(D3DRenderer, ClearTargetAndDepthSetTheirValues) {
   LImageBuffer white, target;
   MakeSolid(white, 2, 2, 255, 255, 255, 255);
-  LD3DTexture texture;
-  ASSERT_TRUE(texture.CreateFromImage(white));
   target.Set(kPixelBgra32, 8, 4);
   LD3DRenderer renderer;
+  LD3DTexture texture(&renderer);
   renderer.ClearTargetAndDepth(0x336699, 128, 0.25);  // no target yet: nothing happens
   ASSERT_TRUE(renderer.Begin(target, 0));
+  ASSERT_TRUE(texture.Upload(white));
   renderer.ClearTargetAndDepth(0x336699, 128, 0.25);
   renderer.DisableAlphaBlend();
   renderer.DrawTexture(texture, -1, 1, 0, -1, 0.0f);    // depth 0.5: behind
@@ -127,6 +129,100 @@ TEST(D3DRenderer, ShaderlessRendererKeepsTheFixedStages) {
   ASSERT_TRUE(renderer.Begin(target, 0));
   EXPECT_TRUE(renderer.EndScene());
   EXPECT_FALSE(renderer.End(target));  // the scene is already over
+}
+
+}  // namespace
+
+namespace {
+
+TEST(D3DRenderer, TargetQualityFollowsTheMultisampleLevels) {
+  struct Case {
+    bool multisample;
+    uint32_t levels;
+    int32_t asked, used;
+  } cases[] = {{true, 4, 8, 3}, {true, 4, 2, 2}, {true, 4, -5, 0}, {false, 4, 8, 0}, {true, 2, 4, 1}};
+  for (const Case& c : cases) {
+    LD3DRenderer renderer;
+    LD3DCaps caps;
+    caps.multisample = c.multisample;
+    caps.qualityLevels = c.levels;
+    renderer.SetCaps(caps);
+    LImageBuffer target;
+    target.Set(kPixelBgra32, 6, 4);
+    ASSERT_TRUE(renderer.Begin(target, c.asked));
+    EXPECT_EQ(renderer.TargetQuality(), c.used) << c.asked;
+    ASSERT_TRUE(renderer.End(target));
+  }
+}
+
+TEST(D3DRenderer, ReadBackAllocatesAtThePitchAndKeepsTheMemory) {
+  LD3DRenderer renderer;
+  LImageBuffer target, image;
+  target.Set(kPixelBgra32, 7, 5);
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  renderer.ClearTargetAndDepth(0x102030, 40, 0.0);
+  ASSERT_TRUE(renderer.EndSceneToImage(image));  // empty image
+  ASSERT_TRUE(image.IsValid());
+  EXPECT_EQ(image.format, kPixelBgra32);
+  EXPECT_EQ(image.width, 7);
+  EXPECT_EQ(image.height, 5);
+  EXPECT_EQ(static_cast<int64_t>(image.stride0), renderer.Pitch());
+  const uint8_t* bits = image.GetBits();
+  EXPECT_EQ(bits[4 * 7 * 4 + 6 * 4 + 0], 0x10);  // blue of 0x00BBGGRR
+  EXPECT_EQ(bits[3], 40);
+  // The next frame lands in the same memory.
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  ASSERT_TRUE(renderer.EndSceneToImage(image));
+  EXPECT_EQ(image.GetBits(), bits);
+  EXPECT_EQ(bits[3], 0);
+  EXPECT_FALSE(renderer.EndSceneToImage(image));  // no scene
+}
+
+TEST(D3DRenderer, FixedFunctionShiftsByHalfAPixel) {
+  LD3DRenderer renderer;
+  LImageBuffer target;
+  target.Set(kPixelBgra32, 8, 4);
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  const float* world = renderer.WorldMatrix();
+  EXPECT_FLOAT_EQ(world[12], -1.0f / 8);
+  EXPECT_FLOAT_EQ(world[13], 1.0f / 4);
+  EXPECT_FLOAT_EQ(world[10], -0.5f);  // z -1..1 to depth 1..0
+  EXPECT_FLOAT_EQ(world[14], 0.5f);
+  float before[16];
+  std::memcpy(before, world, sizeof before);
+  renderer.SetTargetSize(0, 4);
+  EXPECT_EQ(0, std::memcmp(before, renderer.WorldMatrix(), sizeof before));
+  renderer.SetTargetSize(16, 16);
+  EXPECT_FLOAT_EQ(renderer.WorldMatrix()[12], -1.0f / 16);
+  // A drawing transform comes before the base.
+  const float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ASSERT_TRUE(renderer.SetTransform(scale));
+  EXPECT_FLOAT_EQ(renderer.WorldMatrix()[0], 2.0f);
+  EXPECT_FLOAT_EQ(renderer.WorldMatrix()[12], -1.0f / 8);
+  ASSERT_TRUE(renderer.EndScene());
+}
+
+TEST(D3DRenderer, ShaderModelsComeFromTheCaps) {
+  LD3DCaps caps;
+  caps.pixelShaderModel = caps.vertexShaderModel = 2;
+  LD3DRenderer renderer;
+  renderer.SetCaps(caps);
+  EXPECT_TRUE(renderer.SupportsShaderModel(2));
+  EXPECT_FALSE(renderer.SupportsShaderModel(3));
+  LImageBuffer target;
+  target.Set(kPixelBgra32, 4, 4);
+  ASSERT_TRUE(renderer.Begin(target, 0));
+  LD3DPixelShaderRef model3{7, true}, model2{8, false};
+  renderer.UsePixelShader(&model3);
+  EXPECT_FALSE(renderer.ShaderActive());
+  EXPECT_EQ(renderer.CurrentPixelShader(), nullptr);
+  renderer.UsePixelShader(&model2);
+  EXPECT_TRUE(renderer.ShaderActive());
+  EXPECT_EQ(renderer.CurrentPixelShader(), &model2);
+  renderer.ClearShaders();
+  EXPECT_FALSE(renderer.ShaderActive());
+  EXPECT_FLOAT_EQ(renderer.WorldMatrix()[12], -1.0f / 4);
+  ASSERT_TRUE(renderer.EndScene());
 }
 
 }  // namespace
