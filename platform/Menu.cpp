@@ -114,7 +114,7 @@ void PaintLevel(PlatformWindow w) {
     PlatformGdiObject hot = PlatformCreateSolidBrush(0xF7E0C0);
     PlatformFillRect(dc, client, face);
     PlatformFrameRect(dc, client, line);
-    PlatformGdiObject font = CreateMenuFont();
+    PlatformGdiObject font = MenuFont();
     PlatformGdiObject old = PlatformSelectObject(dc, font);
     PlatformSetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < level->items.size(); ++i) {
@@ -160,7 +160,7 @@ void PaintLevel(PlatformWindow w) {
       }
     }
     PlatformSelectObject(dc, old);
-    for (PlatformGdiObject o : {font, face, line, hot}) PlatformDeleteObject(o);
+    for (PlatformGdiObject o : {face, line, hot}) PlatformDeleteObject(o);
     PlatformDeleteDc(dc);
   }
   PlatformEndPaint(w, &ps);
@@ -197,7 +197,7 @@ void OpenLevel(PlatformMenu menu, LPoint at, bool rightAlign) {
   level.menu = menu;
   level.items = MenuItemsOf(menu);
   PlatformDc dc = PlatformCreateDisplayDc();
-  PlatformGdiObject font = CreateMenuFont();
+  PlatformGdiObject font = MenuFont();
   PlatformGdiObject old = PlatformSelectObject(dc, font);
   int32_t labels = 0, columns = 0, y = kPadding;
   std::vector<int32_t> heights;
@@ -218,7 +218,6 @@ void OpenLevel(PlatformMenu menu, LPoint at, bool rightAlign) {
     heights.push_back(h);
   }
   PlatformSelectObject(dc, old);
-  PlatformDeleteObject(font);
   PlatformDeleteDc(dc);
   const int32_t width =
       std::max(120, kTextIndent + labels + (columns ? kColumnGap + columns : 0) + kArrowRoom + kPadding);
@@ -653,12 +652,17 @@ bool MenuItemChoosable(const LMenuItem& item) {
 
 std::u16string MenuItemLabel(const std::u16string& text) { return text.substr(0, text.find(u'\t')); }
 
-PlatformGdiObject CreateMenuFont() {
-  LLogFont lf;
-  lf.height = -12;
-  std::u16string face = kDialogFace;
-  face.copy(lf.faceName, face.size());
-  return PlatformCreateFontIndirect(lf);
+PlatformGdiObject MenuFont() {
+  // Every paint and layout of a menu wants it; making it costs a face
+  // lookup.
+  static thread_local PlatformGdiObject font = [] {
+    LLogFont lf;
+    lf.height = -12;
+    std::u16string face = kDialogFace;
+    face.copy(lf.faceName, face.size());
+    return PlatformCreateFontIndirect(lf);
+  }();
+  return font;
 }
 
 int32_t MenuTextWidth(PlatformDc dc, const std::u16string& text) {

@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
@@ -66,6 +68,21 @@ void OpenBarByLetter(PlatformWindow window, char16_t c) {
   if (item < static_cast<int32_t>(bar.items.size())) TrackMenuBar(window, item, true, true);
 }
 
+// The width of a title in the menu font, kept: the bar is laid out for
+// every paint and hit test, and its titles seldom change.
+int32_t TitleWidth(PlatformDc* dc, PlatformGdiObject* font, PlatformGdiObject* old, const std::u16string& label) {
+  static thread_local std::map<std::u16string, int32_t> known;
+  auto found = known.find(label);
+  if (found != known.end()) return found->second;
+  if (!*dc) {
+    *dc = PlatformCreateDisplayDc();
+    *font = MenuFont();
+    *old = PlatformSelectObject(*dc, *font);
+  }
+  if (known.size() > 1024) known.clear();
+  return known[label] = MenuTextWidth(*dc, label);
+}
+
 }  // namespace
 
 LMenuBarLayout LayOutMenuBar(PlatformWindow window) {
@@ -84,9 +101,8 @@ LMenuBarLayout LayOutMenuBar(PlatformWindow window) {
   const LRect in = FrameInsets(style, exStyle);
   bar.band = {in.left, in.top, std::max(in.left, rect.Width() - in.right), in.top + kMenuBarHeight};
   bar.items = MenuItemsOf(bar.menu);
-  PlatformDc dc = PlatformCreateDisplayDc();
-  PlatformGdiObject font = CreateMenuFont();
-  PlatformGdiObject old = PlatformSelectObject(dc, font);
+  PlatformDc dc = 0;
+  PlatformGdiObject font = 0, old = 0;
   int32_t x = bar.band.left;
   for (const LMenuItem& item : bar.items) {
     int32_t width = 0;
@@ -95,16 +111,17 @@ LMenuBarLayout LayOutMenuBar(PlatformWindow window) {
     } else if (item.flags & MF_SEPARATOR) {
       width = kBarItemPadding;
     } else {
-      width = MenuTextWidth(dc, MenuItemLabel(item.text)) + 2 * kBarItemPadding;
+      width = TitleWidth(&dc, &font, &old, MenuItemLabel(item.text)) + 2 * kBarItemPadding;
       LBitmapFacts facts;
       if (item.bitmap && PlatformGetBitmapFacts(item.bitmap, &facts)) width += facts.width + kBitmapGap;
     }
     bar.rects.push_back({x, bar.band.top, x + width, bar.band.bottom - 1});
     x += width;
   }
-  PlatformSelectObject(dc, old);
-  PlatformDeleteObject(font);
-  PlatformDeleteDc(dc);
+  if (dc) {
+    PlatformSelectObject(dc, old);
+    PlatformDeleteDc(dc);
+  }
   return bar;
 }
 
@@ -185,7 +202,7 @@ void PlatformPaintMenuBar(PlatformWindow window) {
   bool open = false;
   const int32_t hot = TrackedMenuBarItem(window, &open);
   PlatformDc dc = PlatformCreateDcOverCairo(cr);
-  PlatformGdiObject font = CreateMenuFont();
+  PlatformGdiObject font = MenuFont();
   PlatformGdiObject old = PlatformSelectObject(dc, font);
   PlatformSetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < bar.items.size(); ++i) {
@@ -228,7 +245,6 @@ void PlatformPaintMenuBar(PlatformWindow window) {
                      DT_SINGLELINE | DT_VCENTER | DT_CENTER | (hot < 0 ? DT_HIDEPREFIX : 0));
   }
   PlatformSelectObject(dc, old);
-  PlatformDeleteObject(font);
   PlatformDeleteDc(dc);
   PlatformReleaseWindowContext(cr);
 }

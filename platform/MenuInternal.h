@@ -25,8 +25,8 @@ std::vector<LMenuItem> MenuItemsOf(PlatformMenu menu);
 bool MenuItemChoosable(const LMenuItem& item);
 // The label and the shortcut column of an item's text.
 std::u16string MenuItemLabel(const std::u16string& text);
-// The font of menus; the caller deletes it.
-PlatformGdiObject CreateMenuFont();
+// The font of menus, made once per thread and kept (never deleted).
+PlatformGdiObject MenuFont();
 int32_t MenuTextWidth(PlatformDc dc, const std::u16string& text);
 // Draws the bitmap (a DIB section) centred in the box, blending its alpha.
 void DrawMenuItemBitmap(_cairo* cr, PlatformGdiObject bitmap, const LRect& box);

@@ -71,9 +71,9 @@ class LWindowBase {
   virtual void Close() { End(2); }
   virtual void End(int32_t result) { (void)result; }
   virtual void SavePlacement(const char16_t* section);
-  // Menus come with the menu layer; until then no window has one.
-  virtual uint64_t GetMenu() { return 0; }
-  virtual uint64_t GetMenuOf(PlatformWindow window) { return (void)window, 0; }
+  // The menu bar of the bound window, or of the given one.
+  virtual uint64_t GetMenu() { return PlatformGetMenu(hwnd); }
+  virtual uint64_t GetMenuOf(PlatformWindow window) { return PlatformGetMenu(window); }
   virtual int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam);
 
   // Appends a node to the handler list; false (nothing added) when out of
