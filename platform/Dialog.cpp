@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Menu.h"
 #include "platform/Monitors.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
@@ -191,10 +192,11 @@ PlatformGdiObject TemplateFont(const LDialogTemplateInfo& info) {
 // Where the dialog's window goes: the template's place in dialog units from
 // the owner's client origin (the screen's with DS_ABSALIGN or no owner),
 // or centred over the owner or the work area with DS_CENTER.
-LRect PlaceDialog(const LDialogTemplateInfo& info, const LSize& units, PlatformWindow owner, bool child) {
+LRect PlaceDialog(const LDialogTemplateInfo& info, const LSize& units, PlatformWindow owner, bool child,
+                  bool menu) {
   LRect client = MapWithUnits(units, info.x, info.y, info.cx, info.cy);
   LRect frame = {0, 0, client.Width(), client.Height()};
-  PlatformAdjustWindowRectEx(&frame, info.style, false, info.exStyle);
+  PlatformAdjustWindowRectEx(&frame, info.style, menu, info.exStyle);
   LPoint origin{client.left, client.top};
   if (!child && owner && !(info.style & DS_ABSALIGN)) {
     LPoint o{0, 0};
@@ -221,15 +223,19 @@ PlatformWindow CreateDialogFromInfo(const LDialogTemplateInfo& info, PlatformWin
   PlatformGdiObject font = TemplateFont(info);
   LSize units = BaseUnitsOf(font);
   bool child = (info.style & WS_CHILD) != 0;
-  LRect at = PlaceDialog(info, units, owner, child);
+  // A top-level dialog wears the template's menu as its bar.
+  PlatformMenu menu = !child && info.menuOrdinal ? PlatformLoadMenu(info.menuOrdinal) : 0;
+  LRect at = PlaceDialog(info, units, owner, child, menu != 0);
   std::u16string className = info.className.empty() ? std::u16string(kDialogClassName) : info.className;
   PlatformWindow dialog = PlatformCreateWindow(info.exStyle, className.c_str(), info.title.c_str(),
                                                info.style & ~WS_VISIBLE, at.left, at.top, at.Width(), at.Height(),
                                                owner, 0, nullptr);
   if (!dialog) {
+    PlatformDestroyMenu(menu);
     PlatformDeleteObject(font);
     return 0;
   }
+  if (menu) PlatformSetMenu(dialog, menu);
   // The procedure sees the dialog from WM_SETFONT and WM_INITDIALOG on.
   PlatformSetWindowLong(dialog, DWLP_DLGPROC, reinterpret_cast<int64_t>(proc));
   {

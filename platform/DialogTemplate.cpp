@@ -197,8 +197,8 @@ std::vector<uint8_t> PlatformCompileDialogTable(const LDialogTable& table) {
   out.Byte(0);  // italic
   out.Byte(1);  // character set: the default
   out.String(kDialogFace);
-  for (int32_t i = 0; i < table.itemCount; ++i) {
-    const LDialogTableItem& item = table.items[i];
+  const std::vector<LDialogTableItem> placed = PlatformPlaceMissingGeometry(table);
+  for (const LDialogTableItem& item : placed) {
     out.AlignDword();
     out.Dword(0);  // help id
     out.Dword(item.exStyle);

@@ -93,7 +93,17 @@ struct LDialogTable {
 inline constexpr const char16_t* kDialogFace = u"MS Shell Dlg 2";
 inline constexpr uint16_t kDialogPointSize = 8;
 
-// The DLGTEMPLATEEX bytes of the table (DS_SETFONT added).
+// Items given without a rectangle (cx and cy 0) are placed by one rule:
+// push buttons 50 x 14 in a row at the bottom right, 7 DLU in from the
+// dialog's edges with 4 DLU between them (the last item rightmost); the
+// rest stacked at the 7-DLU margin, full width, 14 high, 4 DLU apart. A
+// dialog without a size of its own lays itself out when it starts, so there
+// every such item, buttons too, goes in the plain stack. Items with a
+// rectangle keep it.
+std::vector<LDialogTableItem> PlatformPlaceMissingGeometry(const LDialogTable& table);
+
+// The DLGTEMPLATEEX bytes of the table (DS_SETFONT added), missing
+// geometry placed.
 std::vector<uint8_t> PlatformCompileDialogTable(const LDialogTable& table);
 
 // Rewrites the template's font block to the face at the point size (adding

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/MenuInternal.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
@@ -18,13 +19,6 @@
 #include "platform/gdi/Gdi.h"
 
 namespace {
-
-struct LMenuItem {
-  uint32_t flags = 0;
-  uint32_t id = 0;
-  PlatformMenu submenu = 0;
-  std::u16string text;
-};
 
 struct LMenuStore {
   std::mutex lock;
@@ -44,15 +38,6 @@ constexpr int32_t kTextIndent = 28;
 constexpr int32_t kColumnGap = 24;
 constexpr int32_t kArrowRoom = 20;
 
-// The items of a menu, copied (the store's lock is never held while
-// windows are made or messages sent).
-std::vector<LMenuItem> ItemsOf(PlatformMenu menu) {
-  LMenuStore& s = Store();
-  std::lock_guard<std::mutex> hold(s.lock);
-  auto found = s.menus.find(menu);
-  return found == s.menus.end() ? std::vector<LMenuItem>() : found->second;
-}
-
 // The item for an id (searching submenus) or a position; null for none.
 LMenuItem* FindItemLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint32_t flags) {
   auto found = s.menus.find(menu);
@@ -71,28 +56,18 @@ LMenuItem* FindItemLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint3
 }
 
 bool Selectable(const LMenuItem& item) { return !(item.flags & MF_SEPARATOR); }
-bool Choosable(const LMenuItem& item) { return Selectable(item) && !(item.flags & (MF_GRAYED | MF_DISABLED)); }
 
-// The label and the shortcut column of an item's text.
-std::u16string Label(const std::u16string& text) { return text.substr(0, text.find(u'\t')); }
 std::u16string Column(const std::u16string& text) {
   size_t tab = text.find(u'\t');
   return tab == std::u16string::npos ? std::u16string() : text.substr(tab + 1);
 }
 
-PlatformGdiObject MenuFont() {
-  LLogFont lf;
-  lf.height = -12;
-  std::u16string face = kDialogFace;
-  face.copy(lf.faceName, face.size());
-  return PlatformCreateFontIndirect(lf);
-}
-
-int32_t TextWidth(PlatformDc dc, const std::u16string& text) {
-  std::u16string shown = PlatformShownText(text);
-  LSize size{};
-  PlatformGetTextExtentPoint(dc, shown.c_str(), static_cast<int32_t>(shown.size()), &size);
-  return size.cx;
+uint32_t OwnerDrawState(const LMenuItem& item, bool hot) {
+  uint32_t state = hot ? ODS_SELECTED : 0;
+  if (item.flags & MF_GRAYED) state |= ODS_GRAYED;
+  if (item.flags & MF_DISABLED) state |= ODS_DISABLED;
+  if (item.flags & MF_CHECKED) state |= ODS_CHECKED;
+  return state;
 }
 
 // One open level of the menu being tracked.
@@ -110,6 +85,11 @@ struct LTracking {
   int64_t chosen = 0;
   uint32_t flags = 0;
   PlatformWindow owner = 0;
+  // The menu bar's loop: the bar's window and layout (window coordinates)
+  // and its hot item.
+  PlatformWindow barWindow = 0;
+  LMenuBarLayout bar;
+  int32_t barHot = -1;
 };
 thread_local LTracking* tracking = nullptr;
 
@@ -140,32 +120,47 @@ void PaintLevel(PlatformWindow w) {
     for (size_t i = 0; i < level->items.size(); ++i) {
       const LMenuItem& item = level->items[i];
       LRect r = level->rects[i];
+      const bool isHot = static_cast<int32_t>(i) == level->highlight;
       if (item.flags & MF_SEPARATOR) {
         LRect bar{r.left + 4, (r.top + r.bottom) / 2, r.right - 4, (r.top + r.bottom) / 2 + 1};
         PlatformFillRect(dc, bar, line);
         continue;
       }
-      if (static_cast<int32_t>(i) == level->highlight) PlatformFillRect(dc, r, hot);
-      PlatformSetTextColor(dc, Choosable(item) ? 0x000000 : 0x909090);
-      std::u16string label = Label(item.text), column = Column(item.text);
+      if (item.flags & MF_OWNERDRAW) {
+        LDrawItemStruct dis;
+        dis.itemId = item.id;
+        dis.itemState = OwnerDrawState(item, isHot);
+        dis.menu = level->menu;
+        dis.dc = dc;
+        dis.rcItem = r;
+        dis.itemData = item.data;
+        if (tracking->owner) PlatformSendMessage(tracking->owner, WM_DRAWITEM, 0, reinterpret_cast<int64_t>(&dis));
+        continue;
+      }
+      if (isHot) PlatformFillRect(dc, r, hot);
+      PlatformSetTextColor(dc, MenuItemChoosable(item) ? 0x000000 : 0x909090);
+      std::u16string label = MenuItemLabel(item.text), column = Column(item.text);
       LRect text{r.left + kTextIndent, r.top, r.right - kArrowRoom, r.bottom};
       PlatformDrawText(dc, label.data(), static_cast<int32_t>(label.size()), &text, DT_SINGLELINE | DT_VCENTER);
       if (!column.empty())
         PlatformDrawText(dc, column.data(), static_cast<int32_t>(column.size()), &text,
                          DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
-      if (item.flags & MF_CHECKED) {
+      LRect box{r.left + 2, r.top, r.left + kTextIndent - 2, r.bottom};
+      if (item.bitmap) {
+        DrawMenuItemBitmap(ps.cairo, item.bitmap, box);
+      } else if (item.flags & MF_CHECKED) {
         char16_t mark[] = u"\u2713";
-        LRect box{r.left + 6, r.top, r.left + kTextIndent, r.bottom};
-        PlatformDrawText(dc, mark, 1, &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        LRect markBox{r.left + 6, r.top, r.left + kTextIndent, r.bottom};
+        PlatformDrawText(dc, mark, 1, &markBox, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
       }
       if (item.flags & MF_POPUP) {
         char16_t arrow[] = u"\u25B8";
-        LRect box{r.right - kArrowRoom, r.top, r.right - 6, r.bottom};
-        PlatformDrawText(dc, arrow, 1, &box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+        LRect arrowBox{r.right - kArrowRoom, r.top, r.right - 6, r.bottom};
+        PlatformDrawText(dc, arrow, 1, &arrowBox, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
       }
     }
     PlatformSelectObject(dc, old);
-    for (PlatformGdiObject o : {font, face, line, hot}) PlatformDeleteObject(o);
+    for (PlatformGdiObject o : {face, line, hot}) PlatformDeleteObject(o);
     PlatformDeleteDc(dc);
   }
   PlatformEndPaint(w, &ps);
@@ -196,24 +191,37 @@ void EnsureMenuClass() {
 // Opens a level for the menu with its top-left (or top-right) corner at
 // the screen point, kept on the screen.
 void OpenLevel(PlatformMenu menu, LPoint at, bool rightAlign) {
+  if (!(tracking->flags & TPM_NONOTIFY) && tracking->owner)
+    PlatformSendMessage(tracking->owner, WM_INITMENUPOPUP, menu, static_cast<int64_t>(tracking->levels.size()));
   LMenuLevel level;
   level.menu = menu;
-  level.items = ItemsOf(menu);
+  level.items = MenuItemsOf(menu);
   PlatformDc dc = PlatformCreateDisplayDc();
   PlatformGdiObject font = MenuFont();
   PlatformGdiObject old = PlatformSelectObject(dc, font);
   int32_t labels = 0, columns = 0, y = kPadding;
+  std::vector<int32_t> heights;
   for (const LMenuItem& item : level.items) {
-    labels = std::max(labels, TextWidth(dc, Label(item.text)));
-    columns = std::max(columns, TextWidth(dc, Column(item.text)));
+    int32_t h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    if (item.flags & MF_OWNERDRAW) {
+      LSize asked = MeasureOwnerDrawnItem(tracking->owner, item);
+      labels = std::max(labels, asked.cx - kTextIndent - kArrowRoom);
+      h = std::max(asked.cy, 1);
+    } else {
+      labels = std::max(labels, MenuTextWidth(dc, MenuItemLabel(item.text)));
+      columns = std::max(columns, MenuTextWidth(dc, Column(item.text)));
+      if (item.bitmap) {
+        LBitmapFacts facts;
+        if (PlatformGetBitmapFacts(item.bitmap, &facts)) h = std::max(h, facts.height + 4);
+      }
+    }
+    heights.push_back(h);
   }
   PlatformSelectObject(dc, old);
-  PlatformDeleteObject(font);
   PlatformDeleteDc(dc);
   const int32_t width =
       std::max(120, kTextIndent + labels + (columns ? kColumnGap + columns : 0) + kArrowRoom + kPadding);
-  for (const LMenuItem& item : level.items) {
-    int32_t h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+  for (int32_t h : heights) {
     level.rects.push_back({kPadding, y, width - kPadding, y + h});
     y += h;
   }
@@ -223,8 +231,6 @@ void OpenLevel(PlatformMenu menu, LPoint at, bool rightAlign) {
   const int32_t screenW = PlatformGetSystemMetrics(SM_CXSCREEN), screenH = PlatformGetSystemMetrics(SM_CYSCREEN);
   x = std::max(0, std::min(x, screenW - width));
   top = std::max(0, std::min(top, screenH - height));
-  if (!(tracking->flags & TPM_NONOTIFY) && tracking->owner)
-    PlatformSendMessage(tracking->owner, WM_INITMENUPOPUP, menu, static_cast<int64_t>(tracking->levels.size()));
   level.window = PlatformCreateWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuClassName, u"",
                                       WS_POPUP, x, top, width, height, 0, 0, nullptr);
   tracking->levels.push_back(level);
@@ -249,6 +255,15 @@ void End(int64_t chosen) {
   tracking->ended = true;
 }
 
+void HighlightFirst(LMenuLevel& level) {
+  for (size_t i = 0; i < level.items.size(); ++i) {
+    if (Selectable(level.items[i])) {
+      SetHighlight(level, static_cast<int32_t>(i));
+      return;
+    }
+  }
+}
+
 // Opens the submenu of the level's item beside it.
 void OpenSubmenu(size_t depth, int32_t index, bool highlightFirst) {
   CloseLevelsFrom(depth + 1);
@@ -258,14 +273,54 @@ void OpenSubmenu(size_t depth, int32_t index, bool highlightFirst) {
   LPoint corner{r.right, r.top - kPadding};
   PlatformClientToScreen(level.window, &corner);
   OpenLevel(item.submenu, corner, false);
-  if (highlightFirst) {
-    LMenuLevel& opened = tracking->levels.back();
-    for (size_t i = 0; i < opened.items.size(); ++i) {
-      if (Selectable(opened.items[i])) {
-        SetHighlight(opened, static_cast<int32_t>(i));
-        break;
-      }
-    }
+  if (highlightFirst) HighlightFirst(tracking->levels.back());
+}
+
+bool InBar() { return tracking->barWindow != 0; }
+
+void SetBarHot(int32_t index) {
+  if (tracking->barHot == index) return;
+  tracking->barHot = index;
+  PlatformDrawMenuBar(tracking->barWindow);
+}
+
+// Makes the bar item hot and, for a submenu, opens it under the item.
+void OpenBarItem(int32_t index, bool highlightFirst) {
+  CloseLevelsFrom(0);
+  SetBarHot(index);
+  if (index < 0) return;
+  const LMenuItem& item = tracking->bar.items[static_cast<size_t>(index)];
+  if (!(item.flags & MF_POPUP) || !MenuItemChoosable(item)) return;
+  LRect r = tracking->bar.rects[static_cast<size_t>(index)];
+  LRect w;
+  PlatformGetWindowRect(tracking->barWindow, &w);
+  OpenLevel(item.submenu, {w.left + r.left, w.top + r.bottom}, false);
+  if (highlightFirst) HighlightFirst(tracking->levels.back());
+}
+
+void StepBar(int32_t direction, bool open) {
+  const int32_t n = static_cast<int32_t>(tracking->bar.items.size());
+  if (n == 0) return;
+  int32_t i = tracking->barHot;
+  for (int32_t k = 0; k < n; ++k) {
+    i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
+    if (Selectable(tracking->bar.items[static_cast<size_t>(i)])) break;
+  }
+  if (open) {
+    OpenBarItem(i, true);
+  } else {
+    SetBarHot(i);
+  }
+}
+
+// Acts on the bar item: a submenu opens, a command item ends the loop.
+void ActivateBarItem(int32_t index, bool byKey) {
+  const LMenuItem& item = tracking->bar.items[static_cast<size_t>(index)];
+  if (!MenuItemChoosable(item)) return;
+  if (item.flags & MF_POPUP) {
+    OpenBarItem(index, byKey);
+  } else {
+    End(item.id);
   }
 }
 
@@ -273,7 +328,7 @@ void OpenSubmenu(size_t depth, int32_t index, bool highlightFirst) {
 // greyed one does nothing.
 void Activate(size_t depth, int32_t index, bool byKey) {
   const LMenuItem& item = tracking->levels[depth].items[static_cast<size_t>(index)];
-  if (!Choosable(item)) return;
+  if (!MenuItemChoosable(item)) return;
   if (item.flags & MF_POPUP) {
     OpenSubmenu(depth, index, byKey);
   } else {
@@ -294,9 +349,39 @@ void Step(LMenuLevel& level, int32_t direction) {
   }
 }
 
+// The keys on the bar while no popup is open.
+void BarKey(uint32_t vk) {
+  switch (vk) {
+    case VK_LEFT:
+      StepBar(-1, false);
+      break;
+    case VK_RIGHT:
+      StepBar(1, false);
+      break;
+    case VK_DOWN:
+    case VK_UP:
+    case VK_RETURN:
+      if (tracking->barHot >= 0) ActivateBarItem(tracking->barHot, true);
+      break;
+    case VK_ESCAPE:
+    case VK_MENU:
+    case VK_F10:
+      End(0);
+      break;
+    default:
+      break;
+  }
+}
+
 void Key(uint32_t vk) {
+  if (tracking->levels.empty()) {
+    BarKey(vk);
+    return;
+  }
   const size_t depth = tracking->levels.size() - 1;
   LMenuLevel& level = tracking->levels[depth];
+  const bool onSubmenu =
+      level.highlight >= 0 && (level.items[static_cast<size_t>(level.highlight)].flags & MF_POPUP) != 0;
   switch (vk) {
     case VK_DOWN:
       Step(level, 1);
@@ -305,15 +390,22 @@ void Key(uint32_t vk) {
       Step(level, -1);
       break;
     case VK_RIGHT:
-      if (level.highlight >= 0 && (level.items[static_cast<size_t>(level.highlight)].flags & MF_POPUP))
+      if (onSubmenu) {
         Activate(depth, level.highlight, true);
+      } else if (InBar()) {
+        StepBar(1, true);  // on to the next menu of the bar
+      }
       break;
     case VK_LEFT:
-      if (depth > 0) CloseLevelsFrom(depth);
-      break;
-    case VK_ESCAPE:
       if (depth > 0) {
         CloseLevelsFrom(depth);
+      } else if (InBar()) {
+        StepBar(-1, true);
+      }
+      break;
+    case VK_ESCAPE:
+      if (depth > 0 || InBar()) {
+        CloseLevelsFrom(depth);  // back to the bar with its item still hot
       } else {
         End(0);
       }
@@ -330,17 +422,67 @@ void Key(uint32_t vk) {
   }
 }
 
-void Character(char16_t c) {
+// A letter no item has goes to the owner as WM_MENUCHAR; its answer may
+// choose or select an item of the menu.
+void AskOwnerForLetter(char16_t c, PlatformMenu menu, bool isBar) {
+  PlatformWindow owner = isBar ? tracking->barWindow : tracking->owner;
+  if (!owner) return;
+  const uint64_t wparam = c | (isBar ? 0 : (static_cast<uint64_t>(MF_POPUP) << 16));
+  const int64_t answer = PlatformSendMessage(owner, WM_MENUCHAR, wparam, static_cast<int64_t>(menu));
+  const int64_t what = (answer >> 16) & 0xFFFF;
+  const auto index = static_cast<int32_t>(answer & 0xFFFF);
+  if (what == MNC_CLOSE) {
+    End(0);
+    return;
+  }
+  if (what != MNC_EXECUTE && what != MNC_SELECT) return;
+  if (isBar) {
+    if (index >= static_cast<int32_t>(tracking->bar.items.size())) return;
+    if (what == MNC_EXECUTE) {
+      ActivateBarItem(index, true);
+    } else {
+      SetBarHot(index);
+    }
+    return;
+  }
   const size_t depth = tracking->levels.size() - 1;
   LMenuLevel& level = tracking->levels[depth];
+  if (index >= static_cast<int32_t>(level.items.size()) || !Selectable(level.items[static_cast<size_t>(index)])) return;
+  SetHighlight(level, index);
+  if (what == MNC_EXECUTE) Activate(depth, index, true);
+}
+
+// The item of the items whose "&" letter is the character; -1 for none.
+int32_t ItemOfLetter(const std::vector<LMenuItem>& items, char16_t c) {
   const char16_t wanted = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
-  for (size_t i = 0; i < level.items.size(); ++i) {
-    if (Selectable(level.items[i]) && PlatformMnemonicOf(Label(level.items[i].text)) == wanted) {
-      SetHighlight(level, static_cast<int32_t>(i));
-      Activate(depth, static_cast<int32_t>(i), true);
-      return;
-    }
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (Selectable(items[i]) && !(items[i].flags & MF_OWNERDRAW) &&
+        PlatformMnemonicOf(MenuItemLabel(items[i].text)) == wanted)
+      return static_cast<int32_t>(i);
   }
+  return -1;
+}
+
+void Character(char16_t c) {
+  if (tracking->levels.empty()) {
+    if (!InBar()) return;
+    const int32_t i = ItemOfLetter(tracking->bar.items, c);
+    if (i >= 0) {
+      ActivateBarItem(i, true);
+    } else {
+      AskOwnerForLetter(c, tracking->bar.menu, true);
+    }
+    return;
+  }
+  const size_t depth = tracking->levels.size() - 1;
+  LMenuLevel& level = tracking->levels[depth];
+  const int32_t i = ItemOfLetter(level.items, c);
+  if (i < 0) {
+    AskOwnerForLetter(c, level.menu, false);
+    return;
+  }
+  SetHighlight(level, i);
+  Activate(depth, i, true);
 }
 
 // The level and item under the screen point (deepest level first); false
@@ -364,12 +506,59 @@ bool ItemAt(LPoint screen, size_t* depth, int32_t* index) {
   return false;
 }
 
+// The bar item under the screen point: -1 on the bar between items, -2
+// off the bar.
+int32_t BarItemAt(LPoint screen) {
+  if (!InBar()) return -2;
+  LRect w;
+  PlatformGetWindowRect(tracking->barWindow, &w);
+  const LPoint p{screen.x - w.left, screen.y - w.top};
+  const LRect& band = tracking->bar.band;
+  if (p.x < band.left || p.x >= band.right || p.y < band.top || p.y >= band.bottom) return -2;
+  for (size_t i = 0; i < tracking->bar.rects.size(); ++i) {
+    const LRect& r = tracking->bar.rects[i];
+    if (p.x >= r.left && p.x < r.right) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void BarMouse(uint32_t message, int32_t index) {
+  if (index < 0) return;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      // Moving along the bar with a menu open opens the one under the mouse.
+      if (index != tracking->barHot && !tracking->levels.empty()) OpenBarItem(index, false);
+      return;
+    case WM_LBUTTONDOWN:
+      if (index == tracking->barHot && !tracking->levels.empty()) {
+        End(0);  // a second click on the open menu's title closes it
+      } else {
+        OpenBarItem(index, false);
+      }
+      return;
+    case WM_LBUTTONUP: {
+      const LMenuItem& item = tracking->bar.items[static_cast<size_t>(index)];
+      if (!(item.flags & MF_POPUP) && index == tracking->barHot && MenuItemChoosable(item)) End(item.id);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void Mouse(const LWindowMessage& m) {
   LPoint at{static_cast<int16_t>(m.lparam & 0xFFFF), static_cast<int16_t>((m.lparam >> 16) & 0xFFFF)};
   PlatformClientToScreen(m.window, &at);
   size_t depth = 0;
   int32_t index = -1;
   const bool inside = ItemAt(at, &depth, &index);
+  if (!inside) {
+    const int32_t barItem = BarItemAt(at);
+    if (barItem != -2) {
+      BarMouse(m.message, barItem);
+      return;
+    }
+  }
   const bool rightToo = (tracking->flags & TPM_RIGHTBUTTON) != 0;
   switch (m.message) {
     case WM_MOUSEMOVE:
@@ -377,7 +566,7 @@ void Mouse(const LWindowMessage& m) {
       SetHighlight(tracking->levels[depth], Selectable(tracking->levels[depth].items[static_cast<size_t>(index)]) ? index : -1);
       {
         const LMenuItem& item = tracking->levels[depth].items[static_cast<size_t>(index)];
-        if ((item.flags & MF_POPUP) && Choosable(item)) {
+        if ((item.flags & MF_POPUP) && MenuItemChoosable(item)) {
           OpenSubmenu(depth, index, false);
         } else {
           CloseLevelsFrom(depth + 1);
@@ -394,7 +583,7 @@ void Mouse(const LWindowMessage& m) {
       if (inside && index >= 0) {
         const LMenuItem& item = tracking->levels[depth].items[static_cast<size_t>(index)];
         if (item.flags & MF_POPUP) {
-          if (Choosable(item)) OpenSubmenu(depth, index, false);
+          if (MenuItemChoosable(item)) OpenSubmenu(depth, index, false);
         } else {
           Activate(depth, index, false);
         }
@@ -405,7 +594,107 @@ void Mouse(const LWindowMessage& m) {
   }
 }
 
+// Runs the loop of the menu being tracked until it ends; the window with
+// the capture is the one whose loss of it cancels the menu.
+void RunTracking(LTracking& state, PlatformWindow captured) {
+  PlatformSetCapture(captured);
+  while (!state.ended) {
+    LWindowMessage m;
+    if (!PlatformGetWindowMessage(&m)) {
+      PlatformPostQuitMessage(static_cast<int32_t>(m.wparam));
+      break;
+    }
+    switch (m.message) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        Key(static_cast<uint32_t>(m.wparam));
+        PlatformTranslateMessage(m);
+        break;
+      case WM_CHAR:
+      case WM_SYSCHAR:
+        Character(static_cast<char16_t>(m.wparam));
+        break;
+      case WM_KEYUP:
+      case WM_SYSKEYUP:
+        break;
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        Mouse(m);
+        break;
+      case WM_CAPTURECHANGED:
+        if (m.window == captured && static_cast<PlatformWindow>(m.lparam) != captured) End(0);
+        PlatformDispatchWindowMessage(m);
+        break;
+      default:
+        PlatformDispatchWindowMessage(m);
+        break;
+    }
+  }
+  if (PlatformGetCapture() == captured) PlatformReleaseCapture();
+  CloseLevelsFrom(0);
+}
+
 }  // namespace
+
+std::vector<LMenuItem> MenuItemsOf(PlatformMenu menu) {
+  LMenuStore& s = Store();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto found = s.menus.find(menu);
+  return found == s.menus.end() ? std::vector<LMenuItem>() : found->second;
+}
+
+bool MenuItemChoosable(const LMenuItem& item) {
+  return Selectable(item) && !(item.flags & (MF_GRAYED | MF_DISABLED));
+}
+
+std::u16string MenuItemLabel(const std::u16string& text) { return text.substr(0, text.find(u'\t')); }
+
+PlatformGdiObject MenuFont() {
+  // Every paint and layout of a menu wants it; making it costs a face
+  // lookup.
+  static thread_local PlatformGdiObject font = [] {
+    LLogFont lf;
+    lf.height = -12;
+    std::u16string face = kDialogFace;
+    face.copy(lf.faceName, face.size());
+    return PlatformCreateFontIndirect(lf);
+  }();
+  return font;
+}
+
+int32_t MenuTextWidth(PlatformDc dc, const std::u16string& text) {
+  std::u16string shown = PlatformShownText(text);
+  LSize size{};
+  PlatformGetTextExtentPoint(dc, shown.c_str(), static_cast<int32_t>(shown.size()), &size);
+  return size.cx;
+}
+
+void DrawMenuItemBitmap(cairo_t* cr, PlatformGdiObject bitmap, const LRect& box) {
+  LBitmapFacts facts;
+  if (!PlatformGetBitmapFacts(bitmap, &facts) || !facts.bits || facts.width <= 0 || facts.height <= 0) return;
+  cairo_surface_t* image = cairo_image_surface_create_for_data(facts.bits, CAIRO_FORMAT_ARGB32, facts.width,
+                                                               facts.height, static_cast<int32_t>(facts.stride));
+  const int32_t x = box.left + (box.Width() - facts.width) / 2, y = box.top + (box.Height() - facts.height) / 2;
+  cairo_save(cr);
+  cairo_set_source_surface(cr, image, x, y);
+  cairo_rectangle(cr, x, y, facts.width, facts.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
+LSize MeasureOwnerDrawnItem(PlatformWindow owner, const LMenuItem& item) {
+  LMeasureItemStruct mis;
+  mis.itemId = item.id;
+  mis.itemData = item.data;
+  if (owner) PlatformSendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<int64_t>(&mis));
+  return {static_cast<int32_t>(mis.itemWidth), static_cast<int32_t>(mis.itemHeight)};
+}
+
+PlatformMenu PlatformCreateMenu() { return PlatformCreatePopupMenu(); }
 
 PlatformMenu PlatformCreatePopupMenu() {
   LMenuStore& s = Store();
@@ -427,6 +716,7 @@ bool PlatformDestroyMenu(PlatformMenu menu) {
   }
   for (const LMenuItem& item : items) {
     if (item.flags & MF_POPUP) PlatformDestroyMenu(item.submenu);
+    if (item.bitmap) PlatformDeleteObject(item.bitmap);
   }
   return true;
 }
@@ -444,7 +734,11 @@ bool PlatformAppendMenu(PlatformMenu menu, uint32_t flags, uint64_t idOrSubmenu,
   } else {
     item.id = static_cast<uint32_t>(idOrSubmenu);
   }
-  if (text && !(flags & MF_SEPARATOR)) item.text = text;
+  if (flags & MF_OWNERDRAW) {
+    item.data = reinterpret_cast<uint64_t>(text);  // the owner's, never read here
+  } else if (text && !(flags & MF_SEPARATOR)) {
+    item.text = text;
+  }
   found->second.push_back(std::move(item));
   return true;
 }
@@ -509,6 +803,29 @@ int32_t PlatformGetMenuString(PlatformMenu menu, uint32_t item, char16_t* buffer
   return static_cast<int32_t>(n);
 }
 
+uint64_t PlatformGetMenuItemData(PlatformMenu menu, uint32_t item, uint32_t flags) {
+  LMenuStore& s = Store();
+  std::lock_guard<std::mutex> hold(s.lock);
+  LMenuItem* it = FindItemLocked(s, menu, item, flags);
+  return it ? it->data : 0;
+}
+
+bool PlatformSetMenuItemBitmap(PlatformMenu menu, uint32_t item, uint32_t flags, PlatformGdiObject bitmap) {
+  LBitmapFacts facts;
+  if (bitmap && (!PlatformGetBitmapFacts(bitmap, &facts) || !facts.bits)) return false;
+  PlatformGdiObject was = 0;
+  {
+    LMenuStore& s = Store();
+    std::lock_guard<std::mutex> hold(s.lock);
+    LMenuItem* it = FindItemLocked(s, menu, item, flags);
+    if (!it) return false;
+    was = it->bitmap;
+    it->bitmap = bitmap;
+  }
+  if (was && was != bitmap) PlatformDeleteObject(was);
+  return true;
+}
+
 int64_t PlatformTrackPopupMenu(PlatformMenu menu, uint32_t flags, int32_t x, int32_t y, PlatformWindow owner) {
   if (tracking || PlatformGetMenuItemCount(menu) < 0) return 0;
   EnsureMenuClass();
@@ -519,45 +836,7 @@ int64_t PlatformTrackPopupMenu(PlatformMenu menu, uint32_t flags, int32_t x, int
   const bool notify = !(flags & TPM_NONOTIFY) && owner;
   if (notify) PlatformSendMessage(owner, WM_ENTERMENULOOP, 1, 0);
   OpenLevel(menu, {x, y}, (flags & TPM_RIGHTALIGN) != 0);
-  PlatformWindow top = state.levels.front().window;
-  PlatformSetCapture(top);
-  while (!state.ended) {
-    LWindowMessage m;
-    if (!PlatformGetWindowMessage(&m)) {
-      PlatformPostQuitMessage(static_cast<int32_t>(m.wparam));
-      break;
-    }
-    switch (m.message) {
-      case WM_KEYDOWN:
-      case WM_SYSKEYDOWN:
-        Key(static_cast<uint32_t>(m.wparam));
-        PlatformTranslateMessage(m);
-        break;
-      case WM_CHAR:
-      case WM_SYSCHAR:
-        Character(static_cast<char16_t>(m.wparam));
-        break;
-      case WM_KEYUP:
-      case WM_SYSKEYUP:
-        break;
-      case WM_MOUSEMOVE:
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONUP:
-      case WM_RBUTTONDOWN:
-      case WM_RBUTTONUP:
-        Mouse(m);
-        break;
-      case WM_CAPTURECHANGED:
-        if (m.window == top && static_cast<PlatformWindow>(m.lparam) != top) End(0);
-        PlatformDispatchWindowMessage(m);
-        break;
-      default:
-        PlatformDispatchWindowMessage(m);
-        break;
-    }
-  }
-  if (PlatformGetCapture() == top) PlatformReleaseCapture();
-  CloseLevelsFrom(0);
+  RunTracking(state, state.levels.front().window);
   tracking = nullptr;
   if (notify) PlatformSendMessage(owner, WM_EXITMENULOOP, 1, 0);
   if (flags & TPM_RETURNCMD) return state.chosen;
@@ -565,11 +844,44 @@ int64_t PlatformTrackPopupMenu(PlatformMenu menu, uint32_t flags, int32_t x, int
   return state.chosen != 0;
 }
 
+void TrackMenuBar(PlatformWindow window, int32_t item, bool open, bool byKey) {
+  if (tracking) return;
+  LTracking state;
+  state.bar = LayOutMenuBar(window);
+  if (state.bar.items.empty()) return;
+  EnsureMenuClass();
+  state.owner = state.barWindow = window;
+  tracking = &state;
+  PlatformSendMessage(window, WM_ENTERMENULOOP, 0, 0);
+  PlatformSendMessage(window, WM_INITMENU, state.bar.menu, 0);
+  if (item < 0 || item >= static_cast<int32_t>(state.bar.items.size())) {
+    item = -1;
+    StepBar(1, false);
+  } else if (open) {
+    ActivateBarItem(item, byKey);
+  } else {
+    SetBarHot(item);
+  }
+  if (!state.ended) RunTracking(state, window);
+  tracking = nullptr;
+  PlatformDrawMenuBar(window);
+  PlatformSendMessage(window, WM_EXITMENULOOP, 0, 0);
+  if (state.chosen) PlatformPostWindowMessage(window, WM_COMMAND, static_cast<uint64_t>(state.chosen), 0);
+}
+
+int32_t TrackedMenuBarItem(PlatformWindow window, bool* popupOpen) {
+  if (popupOpen) *popupOpen = false;
+  if (!tracking || tracking->barWindow != window) return -1;
+  if (popupOpen) *popupOpen = !tracking->levels.empty();
+  return tracking->barHot;
+}
+
 bool PlatformEndMenu() {
   if (!tracking) return false;
   End(0);
   // Wakes the loop when it waits.
-  if (!tracking->levels.empty()) PlatformPostWindowMessage(tracking->levels.front().window, WM_NULL, 0, 0);
+  PlatformWindow any = tracking->levels.empty() ? tracking->barWindow : tracking->levels.front().window;
+  if (any) PlatformPostWindowMessage(any, WM_NULL, 0, 0);
   return true;
 }
 

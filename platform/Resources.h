@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+inline constexpr uint16_t RT_BITMAP = 2;
 inline constexpr uint16_t RT_MENU = 4;
 inline constexpr uint16_t RT_DIALOG = 5;
 inline constexpr uint16_t RT_RCDATA = 10;

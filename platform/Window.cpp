@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/Menu.h"
 #include "platform/MessageQueueInternal.h"
 #include "platform/Thread.h"
 #include "platform/WindowInternal.h"
@@ -272,6 +273,8 @@ LRect ScreenWindowRectLocked(const LWindowRecord* r) {
 LRect ScreenClientRectLocked(const LWindowRecord* r) {
   LRect w = ScreenWindowRectLocked(r);
   LRect in = FrameInsets(r->style, r->exStyle);
+  // A menu bar sits between the caption and the client area.
+  if (r->menu && !IsChildRecord(r)) in.top += kMenuBarHeight;
   LRect c{w.left + in.left, w.top + in.top, w.right - in.right, w.bottom - in.bottom};
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
@@ -430,13 +433,18 @@ bool PlatformDestroyWindow(PlatformWindow window) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) Deliver(*it, WM_NCDESTROY, 0, 0);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     PlatformTarget target = 0;
+    uint64_t menu = 0;
     {
       std::lock_guard<std::mutex> hold(WindowLock());
       LWindowRecord* r = FindWindowLocked(*it);
       if (!r) continue;
       target = r->target;
       r->target = 0;
+      menu = r->menu;
+      r->menu = 0;
     }
+    // A window's menu bar goes with it.
+    if (menu) PlatformDestroyMenu(menu);
     // Queued messages go to their drop procedures, outside the window lock.
     PlatformDestroyTarget(target);
     std::lock_guard<std::mutex> hold(WindowLock());

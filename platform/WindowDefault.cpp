@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/Menu.h"
 #include "platform/WindowInternal.h"
 #include "platform/WindowFrame.h"
 #include "platform/WindowPaint.h"
@@ -21,6 +22,7 @@ int32_t PointY(int64_t lparam) { return static_cast<int16_t>((lparam >> 16) & 0x
 
 int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) {
   int64_t framed = 0;
+  if (PlatformMenuBarDefault(window, message, wparam, lparam, &framed)) return framed;
   if (PlatformFrameDefault(window, message, wparam, lparam, &framed)) return framed;
   switch (message) {
     case WM_NCCREATE: {
@@ -104,12 +106,14 @@ int64_t PlatformDefWindowProc(PlatformWindow window, uint32_t message, uint64_t 
     case WM_NCHITTEST: {
       LRect w;
       if (!PlatformGetWindowRect(window, &w)) return HTNOWHERE;
+      if (PlatformMenuBarHit(window, {PointX(lparam), PointY(lparam)})) return HTMENU;
       uint32_t style = static_cast<uint32_t>(PlatformGetWindowLong(window, GWL_STYLE));
       uint32_t exStyle = static_cast<uint32_t>(PlatformGetWindowLong(window, GWL_EXSTYLE));
       return PlatformFrameHitTest(style, exStyle, w, {PointX(lparam), PointY(lparam)});
     }
     case WM_NCPAINT:
       PlatformPaintClassicFrame(window);
+      PlatformPaintMenuBar(window);
       return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const LWindowPos*>(lparam);

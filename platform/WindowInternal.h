@@ -59,6 +59,7 @@ struct LWindowRecord {
   pixman_region32_t region;
   uint8_t alpha = 255;  // layered windows
   bool frameDirty = false;  // a top-level frame wants WM_NCPAINT
+  uint64_t menu = 0;  // a top-level window's menu bar (a PlatformMenu)
   _cairo_surface* surface = nullptr;  // top-level and popup windows only
   // Counts the drawing done on the surface (of a root: its own and its
   // layered children's), so a display knows what to present.

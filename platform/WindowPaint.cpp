@@ -198,7 +198,7 @@ void CollectPaintOrderLocked(LWindowRecord* r, std::vector<PlatformWindow>* out)
 void InvalidateFrameLocked(LWindowRecord* r) {
   if (!r || IsChild(r) || r->messageOnly) return;
   LRect in = FrameInsets(r->style, r->exStyle);
-  if (in.left == 0 && in.top == 0) return;
+  if (in.left == 0 && in.top == 0 && !r->menu) return;
   r->frameDirty = true;
   WakeOwner(r);
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/InputContext.h"
 #include "platform/WindowInput.h"
 
 namespace {
@@ -64,7 +67,7 @@ bool LKeyInput::OnKeyUp(uint32_t) { return false; }
 bool LKeyInput::WantsIme(PlatformWindow, uint64_t) { return false; }
 void LKeyInput::OnImeEvent(const LImeEvent&) {}
 
-bool LKeyInput::PreTranslate(PlatformWindow, uint32_t message, uint64_t wparam, int64_t lparam) {
+bool LKeyInput::PreTranslate(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) {
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
@@ -81,8 +84,111 @@ bool LKeyInput::PreTranslate(PlatformWindow, uint32_t message, uint64_t wparam, 
       return OnKeyUp(static_cast<uint32_t>(wparam));
     case WM_CHAR:
       return OnChar(static_cast<char16_t>(wparam));
+    case WM_IME_STARTCOMPOSITION: {
+      if (!WantsIme(window, wparam)) return false;
+      imeKeyPending = 0;
+      LImeEvent started;
+      started.kind = kImeStarted;
+      OnImeEvent(started);
+      return true;  // no composition window of the system's
+    }
+    case WM_IME_COMPOSITION:
+      if (!WantsIme(window, wparam)) return false;
+      if (lparam & GCS_RESULTSTR) {
+        SendImeResult(window);
+      } else if (lparam & GCS_COMPSTR) {
+        SendImeComposition(window, (lparam & GCS_COMPATTR) != 0);
+      }
+      if (lparam & GCS_COMPCLAUSE) SendImeClauses(window);
+      if (lparam & GCS_CURSORPOS) {
+        LImeEvent target;
+        target.kind = kImeTarget;
+        target.position = TargetRange(window).first;
+        OnImeEvent(target);
+      }
+      return true;
+    case WM_IME_ENDCOMPOSITION:
+      imeKeyPending = 0;
+      if (WantsIme(window, wparam)) {
+        LImeEvent ended;
+        ended.kind = kImeResult;
+        OnImeEvent(ended);
+      }
+      return false;
     default:
-      // Without an input method the composition messages never come.
       return false;
   }
+}
+
+namespace {
+
+// The composition part as text, at most 259 characters.
+std::u16string ImeText(PlatformWindow window, uint32_t part) {
+  const int32_t bytes = PlatformImmGetCompositionString(window, part, nullptr, 0);
+  if (bytes <= 0) return {};
+  std::u16string text(static_cast<size_t>(bytes) / sizeof(char16_t), u'\0');
+  PlatformImmGetCompositionString(window, part, text.data(), bytes);
+  if (text.size() > 259) text.resize(259);
+  return text;
+}
+
+void CopyText(const std::u16string& text, LImeEvent* event) {
+  text.copy(event->text, std::min<size_t>(text.size(), 259));
+}
+
+bool IsTarget(uint8_t attribute) {
+  return attribute == ATTR_TARGET_CONVERTED || attribute == ATTR_TARGET_NOTCONVERTED;
+}
+
+}  // namespace
+
+std::pair<int32_t, int32_t> LKeyInput::TargetRange(PlatformWindow window) {
+  const int32_t n = PlatformImmGetCompositionString(window, GCS_COMPATTR, nullptr, 0);
+  std::vector<uint8_t> attributes(static_cast<size_t>(std::max(n, 0)));
+  if (n > 0) PlatformImmGetCompositionString(window, GCS_COMPATTR, attributes.data(), n);
+  // The first target character (the length when there is none), and the
+  // end of the target run that starts there.
+  int32_t start = 0;
+  while (start < n && !IsTarget(attributes[static_cast<size_t>(start)])) ++start;
+  int32_t end = start;
+  while (end < n && IsTarget(attributes[static_cast<size_t>(end)])) ++end;
+  return {start, end};
+}
+
+void LKeyInput::SendImeResult(PlatformWindow window) {
+  imeKeyPending = 0;
+  const std::u16string text = ImeText(window, GCS_RESULTSTR);
+  if (text.empty()) return;
+  LImeEvent event;
+  event.kind = kImeResult;
+  CopyText(text, &event);
+  event.position = static_cast<int32_t>(text.size());
+  event.final = 1;
+  OnImeEvent(event);
+}
+
+void LKeyInput::SendImeComposition(PlatformWindow window, bool withTarget) {
+  const std::u16string text = ImeText(window, GCS_COMPSTR);
+  if (text.empty()) return;
+  LImeEvent event;
+  event.kind = kImeComposition;
+  CopyText(text, &event);
+  event.position = PlatformImmGetCompositionString(window, GCS_CURSORPOS, nullptr, 0);
+  if (withTarget) {
+    const std::pair<int32_t, int32_t> target = TargetRange(window);
+    event.targetStart = target.first;
+    event.targetEnd = target.second;
+  }
+  OnImeEvent(event);
+}
+
+void LKeyInput::SendImeClauses(PlatformWindow window) {
+  const int32_t bytes = PlatformImmGetCompositionString(window, GCS_COMPCLAUSE, nullptr, 0);
+  std::vector<uint8_t> clauses(static_cast<size_t>(std::max(bytes, 0)));
+  if (bytes > 0) PlatformImmGetCompositionString(window, GCS_COMPCLAUSE, clauses.data(), bytes);
+  LImeEvent event;
+  event.kind = kImeClauses;
+  event.clauses = clauses.data();
+  event.clauseBytes = static_cast<int32_t>(clauses.size());
+  OnImeEvent(event);
 }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/Utf8Codec.h"
 #include "platform/gdi/PangoText.h"
@@ -120,6 +123,15 @@ LFaceFacts PlatformFaceFacts(const char16_t* face) {
 }
 
 std::u16string PlatformResolveFace(const char16_t* face) {
+  // The configuration is fixed for the process, so each answer is kept.
+  static std::mutex lock;
+  static std::map<std::u16string, std::u16string> resolved;
+  const std::u16string key = face ? face : u"";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = resolved.find(key);
+    if (found != resolved.end()) return found->second;
+  }
   FcPattern* pattern = FcPatternCreate();
   std::string name = Narrow(face ? face : u"");
   if (!name.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -127,6 +139,8 @@ std::u16string PlatformResolveFace(const char16_t* face) {
   std::u16string out = font ? EnglishFamily(font) : std::u16string();
   if (font) FcPatternDestroy(font);
   FcPatternDestroy(pattern);
+  std::lock_guard<std::mutex> hold(lock);
+  resolved[key] = out;
   return out;
 }
 
@@ -156,8 +170,47 @@ bool PlatformFaceFile(const char16_t* face, bool bold, bool italic, LFaceFile* o
   return ok;
 }
 
+namespace {
+
+// The metrics read so far, by face and style: reading them maps the font
+// file, which every font creation would otherwise pay for (the font
+// configuration is fixed for the process).
+struct LWinMetricsCache {
+  std::mutex lock;
+  std::map<std::tuple<std::u16string, bool, bool>, std::pair<double, double>> known;
+};
+
+LWinMetricsCache& WinMetricsCache() {
+  static LWinMetricsCache cache;
+  return cache;
+}
+
+bool ReadFaceWinMetrics(const char16_t* face, bool bold, bool italic, double* ascentPerEm, double* descentPerEm);
+
+}  // namespace
+
 bool PlatformFaceWinMetrics(const char16_t* face, bool bold, bool italic, double* ascentPerEm,
                             double* descentPerEm) {
+  auto key = std::make_tuple(std::u16string(face ? face : u""), bold, italic);
+  LWinMetricsCache& cache = WinMetricsCache();
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto found = cache.known.find(key);
+    if (found != cache.known.end()) {
+      *ascentPerEm = found->second.first;
+      *descentPerEm = found->second.second;
+      return true;
+    }
+  }
+  if (!ReadFaceWinMetrics(face, bold, italic, ascentPerEm, descentPerEm)) return false;
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.known[key] = {*ascentPerEm, *descentPerEm};
+  return true;
+}
+
+namespace {
+
+bool ReadFaceWinMetrics(const char16_t* face, bool bold, bool italic, double* ascentPerEm, double* descentPerEm) {
   LFaceFile found;
   if (!PlatformFaceFile(face, bold, italic, &found)) return false;
   bool ok = false;
@@ -179,6 +232,8 @@ bool PlatformFaceWinMetrics(const char16_t* face, bool bold, bool italic, double
   }
   return ok;
 }
+
+}  // namespace
 
 std::u16string PlatformFallbackFace(const char16_t* face, const char16_t* text, int32_t length) {
   // The run's characters above the space, sorted, as the cache key.

@@ -88,6 +88,13 @@ TEST(DialogResources, TheMainDialogIsMadeFromResourceOneWithTheTemplateFont) {
   PlatformMapDialogRect(w, &r);
   EXPECT_EQ(r.right, 6);
   EXPECT_EQ(r.bottom, 13);
+  // It wears menu 1 as its bar, which the window object reads.
+  ASSERT_NE(PlatformGetMenu(w), 0u);
+  EXPECT_EQ(main.GetMenu(), PlatformGetMenu(w));
+  EXPECT_EQ(PlatformGetMenuItemID(PlatformGetMenu(w), 0), 1000);
+  LMenuBarInfo bar;
+  ASSERT_TRUE(PlatformGetMenuBarInfo(w, OBJID_MENU, 0, &bar));
+  EXPECT_EQ(bar.bar.Height(), kMenuBarHeight);
   PlatformDestroyWindow(w);
 }
 

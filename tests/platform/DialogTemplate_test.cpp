@@ -185,3 +185,52 @@ TEST(DialogTemplateJudges, WindresTemplatesReadToTheirSizeAndOurTablesMatchItsBy
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogGeometry, ItemsWithoutARectangleFollowTheOneRule) {
+  constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+  const LDialogTableItem items[] = {
+      {u"Static", 100, u"Placed", kChild, 0, 7, 7, 80, 10},
+      {u"Edit", 101, u"", kChild | WS_TABSTOP, 0, 0, 0, 0, 0},
+      {u"Static", 102, u"", kChild, 0, 0, 0, 0, 0},
+      {u"Button", IDOK, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0, 0},
+      {u"Button", IDCANCEL, u"Cancel", kChild | WS_TABSTOP, 0, 0, 0, 0, 0},
+      {u"Button", 9, u"Help", kChild | WS_TABSTOP, 0, 0, 0, 0, 0},
+  };
+  LDialogTable table;
+  table.style = WS_POPUP | WS_CAPTION;
+  table.cx = 200;
+  table.cy = 100;
+  table.items = items;
+  table.itemCount = 6;
+  struct LPlace {
+    int16_t x, y, cx, cy;
+  };
+  const LPlace sized[] = {{7, 7, 80, 10}, {7, 21, 186, 14}, {7, 39, 186, 14},
+                          {35, 79, 50, 14}, {89, 79, 50, 14}, {143, 79, 50, 14}};
+  std::vector<LDialogTableItem> placed = PlatformPlaceMissingGeometry(table);
+  ASSERT_EQ(placed.size(), 6u);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ((std::vector<int>{placed[i].x, placed[i].y, placed[i].cx, placed[i].cy}),
+              (std::vector<int>{sized[i].x, sized[i].y, sized[i].cx, sized[i].cy}))
+        << "item " << i;
+  }
+  // A dialog without a size lays itself out: everything in the stack.
+  table.cx = table.cy = 0;
+  placed = PlatformPlaceMissingGeometry(table);
+  EXPECT_EQ(placed[3].x, 7);
+  EXPECT_EQ(placed[3].y, 57);
+  EXPECT_EQ(placed[5].y, 93);
+  // The compiled template carries the placed rectangles.
+  table.cx = 200;
+  table.cy = 100;
+  const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
+  LDialogTemplateInfo info;
+  ASSERT_TRUE(PlatformParseDialogTemplate(bytes.data(), bytes.size(), &info));
+  ASSERT_EQ(info.items.size(), 6u);
+  EXPECT_EQ(info.items[4].x, 89);
+  EXPECT_EQ(info.items[4].cx, 50);
+}
+
+}  // namespace

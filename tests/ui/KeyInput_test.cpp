@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/InputContext.h"
 #include "platform/WindowInput.h"
 
 namespace {
@@ -88,6 +90,69 @@ TEST(KeyInput, AHeldKeyGivesOneKeyDownThenRepeatsWithTheModifiersHeld) {
   EXPECT_EQ(input.seen, expected);
   EXPECT_EQ(input.repeatCount, 1);
   PlatformDestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes composition in the window it is asked about and keeps the events.
+class LImeTaker : public LKeyInput {
+ public:
+  bool WantsIme(PlatformWindow, uint64_t) override { return wants; }
+  void OnImeEvent(const LImeEvent& event) override {
+    kinds.push_back(event.kind);
+    texts.push_back(event.text);
+    positions.push_back(event.position);
+    if (event.kind == kImeComposition) target = {event.targetStart, event.targetEnd};
+    if (event.kind == kImeClauses) clauseBytes = event.clauseBytes;
+    if (event.kind == kImeResult) finals.push_back(event.final);
+  }
+  bool wants = true;
+  std::vector<int32_t> kinds, positions;
+  std::vector<std::u16string> texts;
+  std::vector<uint8_t> finals;
+  std::pair<int32_t, int32_t> target{-1, -1};
+  int32_t clauseBytes = -1;
+};
+
+TEST(KeyInputIme, CompositionMessagesBecomeEventsFromTheWindowsComposition) {
+  LWindowClass c;
+  c.name = u"ImeWindow";
+  c.proc = &PlatformDefWindowProc;
+  PlatformRegisterClass(c);
+  PlatformWindow w = PlatformCreateWindow(0, u"ImeWindow", u"", WS_POPUP, 0, 0, 10, 10, 0, 0, nullptr);
+  LImeComposition ime;
+  ime.composition = u"nihon";
+  ime.attributes = {ATTR_CONVERTED, ATTR_TARGET_CONVERTED, ATTR_TARGET_CONVERTED, ATTR_INPUT, ATTR_INPUT};
+  ime.clauses = {0, 1, 3, 5};
+  ime.cursor = 3;
+  ASSERT_TRUE(PlatformSetImeComposition(w, ime));
+  LImeTaker taker;
+  EXPECT_TRUE(taker.PreTranslate(w, WM_IME_STARTCOMPOSITION, 0, 0));
+  EXPECT_TRUE(taker.PreTranslate(w, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_COMPATTR | GCS_COMPCLAUSE | GCS_CURSORPOS));
+  ime.result = u"\u65E5\u672C";
+  PlatformSetImeComposition(w, ime);
+  EXPECT_TRUE(taker.PreTranslate(w, WM_IME_COMPOSITION, 0, GCS_RESULTSTR));
+  EXPECT_FALSE(taker.PreTranslate(w, WM_IME_ENDCOMPOSITION, 0, 0)) << "the end goes on to the window";
+  EXPECT_EQ(taker.kinds, (std::vector<int32_t>{kImeStarted, kImeComposition, kImeClauses, kImeTarget, kImeResult,
+                                               kImeResult}));
+  EXPECT_EQ(taker.texts[1], u"nihon");
+  EXPECT_EQ(taker.positions[1], 3) << "the cursor";
+  EXPECT_EQ(taker.target, std::make_pair(1, 3));
+  EXPECT_EQ(taker.clauseBytes, 16);
+  EXPECT_EQ(taker.positions[3], 1) << "the first target character";
+  EXPECT_EQ(taker.texts[4], u"\u65E5\u672C");
+  EXPECT_EQ(taker.positions[4], 2);
+  EXPECT_EQ(taker.finals, (std::vector<uint8_t>{1, 0})) << "the result, then the empty end";
+  // A control that does not take composition leaves the messages alone.
+  LImeTaker plain;
+  plain.wants = false;
+  EXPECT_FALSE(plain.PreTranslate(w, WM_IME_STARTCOMPOSITION, 0, 0));
+  EXPECT_FALSE(plain.PreTranslate(w, WM_IME_COMPOSITION, 0, GCS_COMPSTR));
+  EXPECT_TRUE(plain.kinds.empty());
+  PlatformDestroyWindow(w);
+  EXPECT_FALSE(PlatformSetImeComposition(w, ime));
 }
 
 }  // namespace

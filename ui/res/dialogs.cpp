@@ -8,6 +8,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
 #include "platform/Resources.h"
+#include "ui/res/AssetTable.h"
 #include "ui/res/DialogResources.h"
 
 namespace {
@@ -31,6 +32,13 @@ bool RegisterUiDialogs() {
     if (!PlatformAddDialogTables(kUiDialogs, static_cast<int32_t>(std::size(kUiDialogs)), &clash)) {
       std::fprintf(stderr, "roduvido: dialog resource %d is declared twice\n", static_cast<int>(clash));
       return false;
+    }
+    for (uint64_t i = 0; i < kUiAssetCount; ++i) {
+      const LEmbeddedAsset& a = kUiAssets[i];
+      if (!PlatformAddResource(a.type, a.id, std::vector<uint8_t>(a.data, a.data + a.size))) {
+        std::fprintf(stderr, "roduvido: image resource %d is declared twice\n", static_cast<int>(a.id));
+        return false;
+      }
     }
     return PlatformAddResource(RT_MENU, kMainMenuId, PlatformCompileMenuTable(kMainMenu, 1));
   }();

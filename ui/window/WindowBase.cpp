@@ -25,6 +25,7 @@ LWindowBase::~LWindowBase() {
   if (hwnd && PlatformGetWindowLong(hwnd, DWLP_USER) == reinterpret_cast<int64_t>(this))
     PlatformSetWindowLong(hwnd, DWLP_USER, 0);
   hwnd = 0;
+  DeleteDeferred();
   while (handlers_) {
     LMessageHandler* next = handlers_->next;
     delete handlers_;
@@ -33,6 +34,23 @@ LWindowBase::~LWindowBase() {
 }
 
 void LWindowBase::OnHelp() { OpenHelpTopic(u"index"); }
+
+void LWindowBase::DeferDelete(LDeferredObject* object) {
+  if (!object) return;
+  object->next = nullptr;
+  LDeferredObject** tail = &deferredDeletes;
+  while (*tail) tail = &(*tail)->next;
+  *tail = object;
+}
+
+void LWindowBase::DeleteDeferred() {
+  // A destructor may queue more; they are deleted in the same pass.
+  while (deferredDeletes) {
+    LDeferredObject* first = deferredDeletes;
+    deferredDeletes = first->next;
+    delete first;
+  }
+}
 
 void LWindowBase::SavePlacement(const char16_t* section) {
   if (!hwnd) return;

@@ -53,6 +53,15 @@ inline constexpr int32_t IDHELP = 9;
 inline constexpr uint32_t WM_CTLCOLORBTN = 0x0135;
 inline constexpr uint32_t WM_CTLCOLORDLG = 0x0136;
 
+// An object whose deletion waits until the message being handled is done:
+// the framework's loops delete a window's deferred objects after each
+// message they dispatch, first to last.
+class LDeferredObject {
+ public:
+  virtual ~LDeferredObject() = default;
+  LDeferredObject* next = nullptr;
+};
+
 class LWindowBase {
  public:
   LWindowBase() = default;
@@ -71,9 +80,9 @@ class LWindowBase {
   virtual void Close() { End(2); }
   virtual void End(int32_t result) { (void)result; }
   virtual void SavePlacement(const char16_t* section);
-  // Menus come with the menu layer; until then no window has one.
-  virtual uint64_t GetMenu() { return 0; }
-  virtual uint64_t GetMenuOf(PlatformWindow window) { return (void)window, 0; }
+  // The menu bar of the bound window, or of the given one.
+  virtual uint64_t GetMenu() { return PlatformGetMenu(hwnd); }
+  virtual uint64_t GetMenuOf(PlatformWindow window) { return PlatformGetMenu(window); }
   virtual int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam);
 
   // Appends a node to the handler list; false (nothing added) when out of
@@ -84,10 +93,15 @@ class LWindowBase {
   // false when there is none.
   bool RemoveMessageHandler(uint32_t message, LMessageHandlerProc handler);
   LMessageHandler* Handlers() { return handlers_; }
+  // Queues the object for deletion after the current message; deletes
+  // what is queued.
+  void DeferDelete(LDeferredObject* object);
+  void DeleteDeferred();
 
   PlatformWindow hwnd = 0;
   uint8_t inInitDialog = 0;
   uint8_t darkTheme = 1;
+  LDeferredObject* deferredDeletes = nullptr;
 
  private:
   LMessageHandler* handlers_ = nullptr;
