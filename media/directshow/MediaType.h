@@ -64,7 +64,7 @@ struct LDvInfo {
   uint32_t auxSrc = 0, auxCtl = 0, auxSrc1 = 0, auxCtl1 = 0, videoAuxSrc = 0, videoAuxCtl = 0;
 };
 
-struct LWaveFormat {
+struct LMediaWaveFormat {
   uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float, 0xFFFE extensible
   uint16_t channels = 0;
   uint32_t samplesPerSec = 0;
@@ -80,7 +80,7 @@ struct LMediaType {
   // The block in use follows formatType.
   LVideoInfo video;
   LDvInfo dv;
-  LWaveFormat wave;
+  LMediaWaveFormat wave;
 };
 
 // Frames per second of an average frame time in 100-ns units: 0 and 333333

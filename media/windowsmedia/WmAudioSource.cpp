@@ -20,7 +20,7 @@ class LWmAudioSource final : public LAudioSource {
  public:
   explicit LWmAudioSource(LWmFile* file) : ring_(size_t(kRingBytes / sizeof(float))) {
     SetUpWmOutput(&state_, file->audioOutput, file);
-    const LWaveFormat& w = state_.type.wave;
+    const LMediaWaveFormat& w = state_.type.wave;
     bool wave = !state_.notReady && state_.type.formatType == LMediaFormatType::kWaveFormatEx;
     sampleRate = wave ? int32_t(w.samplesPerSec) : 44100;
     channels = wave ? uint8_t(std::min<uint32_t>(w.channels, 255)) : 1;

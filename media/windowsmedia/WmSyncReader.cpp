@@ -62,7 +62,7 @@ LMediaType AudioTypeFor(const AVCodecContext* c) {
   LMediaType t;
   t.major = LMediaMajor::kAudio;
   t.formatType = LMediaFormatType::kWaveFormatEx;
-  LWaveFormat& w = t.wave;
+  LMediaWaveFormat& w = t.wave;
   w.channels = uint16_t(c->ch_layout.nb_channels);
   w.samplesPerSec = uint32_t(c->sample_rate);
   switch (av_get_packed_sample_fmt(c->sample_fmt)) {
@@ -237,7 +237,7 @@ struct LWmSyncReader::LState {
   }
 
   bool MakeAudioSample(LOutput& o, LWmSample* sample) {
-    const LWaveFormat& w = o.native.wave;
+    const LMediaWaveFormat& w = o.native.wave;
     const int channels = w.channels, n = frame->nb_samples;
     const AVSampleFormat f = AVSampleFormat(frame->format);
     LWmBuffer* b = new (std::nothrow) LWmBuffer;
