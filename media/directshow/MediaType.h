@@ -77,6 +77,7 @@ struct LMediaType {
   LMediaMajor major = LMediaMajor::kNone;
   uint32_t subtype = kSubtypeNone;
   LMediaFormatType formatType = LMediaFormatType::kNone;
+  uint32_t formatBytes = 0;  // the size the format block has on the wire
   // The block in use follows formatType.
   LVideoInfo video;
   LDvInfo dv;

@@ -60,6 +60,9 @@ class LWmAudioSource final : public LAudioSource {
     return std::max(GetPosition() + Buffered() / channels, state_.duration * sampleRate / 10000000);
   }
 
+  // Until the decode has reached the end, the length is the header's.
+  bool IsLive() override { return !ended_; }
+
   void Seek(int64_t frame) override {
     if (state_.notReady) return;
     if (frame < 0) frame = 0;

@@ -62,6 +62,7 @@ LMediaType AudioTypeFor(const AVCodecContext* c) {
   LMediaType t;
   t.major = LMediaMajor::kAudio;
   t.formatType = LMediaFormatType::kWaveFormatEx;
+  t.formatBytes = 18;
   LMediaWaveFormat& w = t.wave;
   w.channels = uint16_t(c->ch_layout.nb_channels);
   w.samplesPerSec = uint32_t(c->sample_rate);
@@ -75,6 +76,7 @@ LMediaType AudioTypeFor(const AVCodecContext* c) {
   w.blockAlign = uint16_t(w.channels * w.bitsPerSample / 8);
   if (c->ch_layout.order == AV_CHANNEL_ORDER_NATIVE && w.channels > 2) {
     w.formatTag = 0xFFFE;
+    t.formatBytes = 40;
     w.channelMask = uint32_t(c->ch_layout.u.mask);
   }
   return t;
