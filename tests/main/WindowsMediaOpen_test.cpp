@@ -11,6 +11,7 @@
 #include "ProgramWorld.h"
 #include "Utf.h"
 #include "base/threads/SilentProgressSink.h"
+#include "main/MediaServices.h"
 #include "media/open/MediaOpen.h"
 #include "tests/media/FrameChecksums.h"
 #include "tests/media/MediaFixtures.h"
@@ -19,6 +20,8 @@ namespace {
 
 TEST(WindowsMediaOpen, AWmvOpensThroughTheProgramsChain) {
   program_test::World();
+  // Other tests put their own reader tables in; the program's goes back.
+  RegisterMediaServices();
   const std::u16string path = U16(MediaFixture("wmv2_wma2.wmv"));
   LSilentProgressSink sink;
   LFrameSourcePtr video;
