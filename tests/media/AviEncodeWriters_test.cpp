@@ -10,7 +10,8 @@
 #include "Utf.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"
-#include "media/directshow/DvAviWriter.h"
+#include "media/directshow/AviEncodeWriters.h"
+#include "media/directshow/DeviceEnumerator.h"
 
 namespace {
 
@@ -79,6 +80,30 @@ TEST(DvAviWriter, NtscKeepsOneFramePerPlaceAndOtherSizesAreRefused) {
   OpenDvAviWriter(U16(folder.Native("big.avi")).c_str(), Format(800, 600, 25.0), true, &video, &audio);
   EXPECT_TRUE(video->IsNull());
   EXPECT_EQ(video->GetNullKind(), kFrameNullUnusable);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompressorAviWriter, FramesGoThroughTheChosenCompressor) {
+  ScratchFolder folder;
+  const std::string path = folder.Native("huffyuv.avi");
+  const LVideoFormat format = Format(64, 48, 25.0);
+  {
+    LFrameSinkRef video;
+    LAudioSinkRef audio;
+    const std::u16string huffyuv = std::u16string(kVideoCompressorPrefix) + u"huffyuv";
+    OpenCompressorAviWriter(U16(path).c_str(), format, huffyuv.c_str(), false, &video, &audio);
+    ASSERT_FALSE(video->IsNull());
+    Push(*video.get(), format, 5, 25.0);
+  }
+  EXPECT_EQ(RunFfprobe("-count_frames -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0", path),
+            "huffyuv,64,48,5\n");
+  LFrameSinkRef video;
+  LAudioSinkRef audio;
+  OpenCompressorAviWriter(U16(folder.Native("none.avi")).c_str(), format, u"@device:cm:nothing", false, &video, &audio);
+  EXPECT_TRUE(video->IsNull());
 }
 
 }  // namespace

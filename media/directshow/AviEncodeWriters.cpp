@@ -1,4 +1,4 @@
-#include "media/directshow/DvAviWriter.h"
+#include "media/directshow/AviEncodeWriters.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +12,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "base/math/FrameRate.h"
 #include "base/math/Rational.h"
+#include "media/directshow/DeviceEnumerator.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFrame.h"
@@ -25,31 +27,48 @@ constexpr int32_t kAudioRate = 48000;
 constexpr int kAudioChannels = 2;
 
 // The file, its encoder and streams, shared by the two sinks.
-class LDvAviFile {
+class LAviEncodeFile {
  public:
-  ~LDvAviFile() { Finish(); }
+  ~LAviEncodeFile() { Finish(); }
 
-  bool Open(const char16_t* path, const LVideoFormat& format, bool withAudio) {
+  // DV: the standard by the picture size.
+  bool OpenDv(const char16_t* path, const LVideoFormat& format, bool withAudio) {
     const int32_t w = format.image.width, h = format.image.height;
-    pal_ = w == 720 && h == 576;
-    if (!pal_ && !(w == 720 && h == 480)) return false;
+    const bool pal = w == 720 && h == 576;
+    if (!pal && !(w == 720 && h == 480)) return false;
+    return Open(path, avcodec_find_encoder(AV_CODEC_ID_DVVIDEO), 720, h, pal ? AVRational{25, 1} : AVRational{30000, 1001},
+                pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P, pal ? AVRational{16, 15} : AVRational{8, 9}, withAudio);
+  }
+
+  // A compressor: the encoder's first picture format, the export's size
+  // and rate.
+  bool OpenCompressor(const char16_t* path, const LVideoFormat& format, const AVCodec* codec, bool withAudio) {
+    if (!codec || format.image.width <= 0 || format.image.height <= 0) return false;
+    LRational base;
+    FpsToTimeBase(format.frameRate, &base);
+    AVPixelFormat pixels = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    return Open(path, codec, format.image.width, format.image.height, AVRational{base.denominator, base.numerator},
+                pixels, AVRational{format.image.aspectNum, format.image.aspectDen}, withAudio);
+  }
+
+  bool Open(const char16_t* path, const AVCodec* codec, int w, int h, AVRational rate, AVPixelFormat pixels,
+            AVRational aspect, bool withAudio) {
     path_ = path;
     temporary_ = path_ + u".part";
     LNativePath native(temporary_.c_str());
     if (!native.ok()) return false;
-    rate_ = pal_ ? AVRational{25, 1} : AVRational{30000, 1001};
-    const AVCodec* dv = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
-    if (!dv || avformat_alloc_output_context2(&format_, nullptr, "avi", native.c_str()) < 0) return false;
-    encoder_ = avcodec_alloc_context3(dv);
+    rate_ = rate;
+    if (!codec || avformat_alloc_output_context2(&format_, nullptr, "avi", native.c_str()) < 0) return false;
+    encoder_ = avcodec_alloc_context3(codec);
     if (!encoder_) return false;
-    encoder_->width = 720;
+    encoder_->width = w;
     encoder_->height = h;
-    encoder_->pix_fmt = pal_ ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    encoder_->pix_fmt = pixels;
     encoder_->time_base = av_inv_q(rate_);
     encoder_->framerate = rate_;
-    encoder_->sample_aspect_ratio = pal_ ? AVRational{16, 15} : AVRational{8, 9};
+    encoder_->sample_aspect_ratio = aspect;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(encoder_, dv, nullptr) < 0) return false;
+    if (avcodec_open2(encoder_, codec, nullptr) < 0) return false;
     video_ = avformat_new_stream(format_, nullptr);
     if (!video_ || avcodec_parameters_from_context(video_->codecpar, encoder_) < 0) return false;
     video_->time_base = encoder_->time_base;
@@ -73,7 +92,7 @@ class LDvAviFile {
     packet_ = av_packet_alloc();
     if (!picture_ || !packet_) return false;
     picture_->format = encoder_->pix_fmt;
-    picture_->width = 720;
+    picture_->width = w;
     picture_->height = h;
     if (av_frame_get_buffer(picture_, 32) < 0) return false;
     open_ = true;
@@ -86,17 +105,18 @@ class LDvAviFile {
     if (!open_ || failed_) return false;
     const int64_t index = RescaleRounded(frame.time, rate_.num, int64_t(rate_.den) * 1000, kRoundNearest);
     if (index < nextIndex_) return true;
-    if (frame.buffer.width != 720 || frame.buffer.height != picture_->height) return Fail();
+    const int w = picture_->width, h = picture_->height;
+    if (frame.buffer.width != w || frame.buffer.height != h) return Fail();
     LImageBuffer i420;
-    i420.Allocate(LImageFormat(kPixelI420, 720, picture_->height));
+    i420.Allocate(LImageFormat(kPixelI420, w, h));
     if (!i420.IsValid() || !i420.ConvertFrom(frame.buffer)) return Fail();
     const uint8_t* planes[3] = {i420.GetBits(), i420.GetPlane1Bits(), i420.GetPlane2Bits()};
     const int strides[3] = {int(i420.stride0), int(i420.stride1), int(i420.stride2)};
     if (av_frame_make_writable(picture_) < 0) return Fail();
-    scaler_ = sws_getCachedContext(scaler_, 720, picture_->height, AV_PIX_FMT_YUV420P, 720, picture_->height,
-                                   AVPixelFormat(picture_->format), SWS_POINT, nullptr, nullptr, nullptr);
+    scaler_ = sws_getCachedContext(scaler_, w, h, AV_PIX_FMT_YUV420P, w, h, AVPixelFormat(picture_->format), SWS_POINT,
+                                   nullptr, nullptr, nullptr);
     if (!scaler_) return Fail();
-    sws_scale(scaler_, planes, strides, 0, picture_->height, picture_->data, picture_->linesize);
+    sws_scale(scaler_, planes, strides, 0, h, picture_->data, picture_->linesize);
     picture_->pts = index;
     if (avcodec_send_frame(encoder_, picture_) < 0 || !Drain()) return Fail();
     nextIndex_ = index + 1;
@@ -170,16 +190,15 @@ class LDvAviFile {
   AVPacket* packet_ = nullptr;
   SwsContext* scaler_ = nullptr;
   AVRational rate_{25, 1};
-  bool pal_ = true;
   bool open_ = false;
   bool failed_ = false;
   int64_t nextIndex_ = 0;
   int64_t audioFrames_ = 0;
 };
 
-class LDvVideoSink final : public LFrameSink {
+class LAviVideoSink final : public LFrameSink {
  public:
-  explicit LDvVideoSink(std::shared_ptr<LDvAviFile> file) : file_(std::move(file)) {}
+  explicit LAviVideoSink(std::shared_ptr<LAviEncodeFile> file) : file_(std::move(file)) {}
   bool PutFrame(const LVideoFrame& frame) override {
     if (IsNull() || !file_->PutFrame(frame)) return false;
     writtenTime = frame.time;
@@ -187,12 +206,12 @@ class LDvVideoSink final : public LFrameSink {
   }
 
  private:
-  std::shared_ptr<LDvAviFile> file_;
+  std::shared_ptr<LAviEncodeFile> file_;
 };
 
-class LDvAudioSink final : public LAudioSink {
+class LAviAudioSink final : public LAudioSink {
  public:
-  explicit LDvAudioSink(std::shared_ptr<LDvAviFile> file) : file_(std::move(file)) {
+  explicit LAviAudioSink(std::shared_ptr<LAviEncodeFile> file) : file_(std::move(file)) {
     sampleRate = kAudioRate;
     channels = kAudioChannels;
   }
@@ -202,8 +221,20 @@ class LDvAudioSink final : public LAudioSink {
   }
 
  private:
-  std::shared_ptr<LDvAviFile> file_;
+  std::shared_ptr<LAviEncodeFile> file_;
 };
+
+}  // namespace
+
+namespace {
+
+void MakeSinks(const std::shared_ptr<LAviEncodeFile>& file, LVideoFormat accepted, bool withAudio, LFrameSinkRef* video,
+               LAudioSinkRef* audio) {
+  LAviVideoSink* sink = new LAviVideoSink(file);
+  sink->SetVideoFormat(accepted);
+  *video = LFrameSinkRef(sink);
+  if (withAudio) *audio = LAudioSinkRef(new LAviAudioSink(file));
+}
 
 }  // namespace
 
@@ -211,12 +242,20 @@ void OpenDvAviWriter(const char16_t* path, const LVideoFormat& format, bool with
                      LAudioSinkRef* audio) {
   *video = LFrameSinkRef::CreateNull(kFrameNullUnusable);
   audio->ResetToNull();
-  auto file = std::make_shared<LDvAviFile>();
-  if (!path || !file->Open(path, format, withAudio)) return;
-  LDvVideoSink* sink = new LDvVideoSink(file);
+  auto file = std::make_shared<LAviEncodeFile>();
+  if (!path || !file->OpenDv(path, format, withAudio)) return;
   LVideoFormat accepted = format;
   accepted.frameRate = format.image.height == 576 ? 25.0 : 30000.0 / 1001.0;
-  sink->SetVideoFormat(accepted);
-  *video = LFrameSinkRef(sink);
-  if (withAudio) *audio = LAudioSinkRef(new LDvAudioSink(file));
+  MakeSinks(file, accepted, withAudio, video, audio);
+}
+
+void OpenCompressorAviWriter(const char16_t* path, const LVideoFormat& format, const char16_t* compressor,
+                             bool withAudio, LFrameSinkRef* video, LAudioSinkRef* audio) {
+  *video = LFrameSinkRef::CreateNull(kFrameNullUnusable);
+  audio->ResetToNull();
+  const std::string name = CompressorEncoderName(compressor);
+  if (!path || name.empty()) return;
+  auto file = std::make_shared<LAviEncodeFile>();
+  if (!file->OpenCompressor(path, format, avcodec_find_encoder_by_name(name.c_str()), withAudio)) return;
+  MakeSinks(file, format, withAudio, video, audio);
 }
