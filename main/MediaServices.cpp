@@ -17,6 +17,9 @@
 #include "media/mediafoundation/MfAudioSource.h"
 #include "media/open/ContainerOpen.h"
 #include "media/open/MediaOpen.h"
+#include "media/windowsmedia/WmFile.h"
+#include "media/directshow/DeviceEnumerator.h"
+#include "export/settings/CompressorSearch.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
 #include "base/text/TextCompare.h"
@@ -95,5 +98,10 @@ void RegisterMediaServices() {
   static LMediaOpenReaders readers;
   InstallContainerReaders(&readers);
   readers.soundFile = OwnSoundFile;
+  // Windows Media files through the platform's sync reader.
+  readers.windowsMediaVideo = OpenWindowsMediaVideo;
+  readers.windowsMediaAudio = OpenWindowsMediaAudio;
+  // The export settings find compressors in the platform's compressor list.
+  SetVideoCompressorEnumerator(EnumerateVideoCompressors);
   SetMediaOpenReaders(&readers);
 }

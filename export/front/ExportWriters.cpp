@@ -6,6 +6,7 @@
 #include "export/front/VideoFitting.h"
 #include "frame/FrameRateNodes.h"
 #include "frame/WriterErrorText.h"
+#include "media/directshow/AviEncodeWriters.h"
 #include "render/FixedRateSource.h"
 
 void AdaptAudioToSink(LAudioSourceRef* source, const LAudioSink& sink) {
@@ -53,6 +54,15 @@ bool CreateExportWriter(LProgressSink& progress, const LVideoFormat& format, int
       (*audioSink)->Write(silence, 8192);
       audioSink->ResetToNull();
     }
+  } else if (type == kOutputDv) {
+    // DV has one picture size per standard; the source is fitted to it.
+    LVideoFormat dv = video;
+    dv.image.Set(video.image.format, 720, settings.dvPal ? 576 : 480);
+    dv.image.aspectNum = dv.image.aspectDen = 1;
+    OpenDvAviWriter(path, dv, withAudio, writer, audioSink);
+  } else if (type == kOutputAvi && settings.aviType == 1) {
+    // Through the compressor the settings chose from the compressor list.
+    OpenCompressorAviWriter(path, video, settings.aviEncoderMoniker, withAudio, writer, audioSink);
   } else if (type == kOutputGif || type == kOutputApng || type == kOutputWindowsMedia) {
     // Writers of their own families; none is available on this platform yet.
   } else {

@@ -250,3 +250,26 @@ TEST(ExportWriters, OutputTypesWithoutAWriterFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DV export: the writer choice makes the DV AVI writer, the picture is
+// fitted to the standard's size and the sound becomes 48 kHz stereo.
+TEST_F(FileExport, ADvExportIsAPalDvAvi) {
+  LExportContext context;
+  std::string file = folder_.Native("bars.avi");
+  SetPath(context.outputPath, U16(file));
+  context.videoSource.Attach(new LColourBars(640, 360, 25.0, 10));
+  context.audioSource = LAudioSourceRef(new LTone(44100, 1, 17640, 440.0));
+  context.settings = LExportSettings(kOutputDv, nullptr);
+  context.settings.dvPal = true;
+  ASSERT_EQ(ExportToFile(progress_, context), 0) << std::string(context.errorText, context.errorText + 1);
+  EXPECT_EQ(RunFfprobe("-select_streams v:0 -count_frames -show_entries "
+                       "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0",
+                       file),
+            "dvvideo,720,576,25/1,10\n");
+  EXPECT_EQ(RunFfprobe("-select_streams a:0 -show_entries stream=codec_name,sample_rate,channels -of csv=p=0", file),
+            "pcm_s16le,48000,2\n");
+}
+
+}  // namespace

@@ -97,4 +97,15 @@ ff -i vp8.webm -map 0:v:0 -fps_mode passthrough -f framemd5 vp8.webm.framemd5
 ff -i vp9_opus.webm -map 0:a:0 -f f32le vp9_opus.webm.f32
 ff -i vorbis.weba -f f32le vorbis.weba.f32
 ff -i h264_aac.mkv -map 0:a:0 -f f32le h264_aac.mkv.f32
+# Windows Media: WMV2 with WMA2, the same without sound, Motion JPEG in
+# ASF (offered as RGB24), and WMA2 alone; with libavcodec's own decode of
+# each.
+ff -f lavfi -i "$(video 64x48 25 1)" -f lavfi -i "$(tone 44100 1)" -c:v wmv2 -g 10 -c:a wmav2 -b:a 64k -ac 2 wmv2_wma2.wmv
+ff -f lavfi -i "$(video 64x48 25 0.4)" -c:v wmv2 -g 5 wmv2_silent.wmv
+ff -f lavfi -i "$(video 64x48 25 0.4)" -c:v mjpeg mjpeg.asf
+ff -f lavfi -i "$(tone 22050 0.5)" -c:a wmav2 -b:a 32k wma2.wma
+ff -i wmv2_wma2.wmv -map 0:v:0 -fps_mode passthrough -f framemd5 wmv2_wma2.wmv.framemd5
+ff -i mjpeg.asf -fps_mode passthrough -pix_fmt bgr24 -f framemd5 mjpeg.asf.framemd5
+ff -i wmv2_wma2.wmv -map 0:a:0 -f f32le wmv2_wma2.wmv.f32
+ff -i wma2.wma -f f32le wma2.wma.f32
 touch .made
