@@ -82,7 +82,7 @@ class LInstanceServer final : public LInstancePipeServer {
     delivery->done = PlatformCreateEvent(true, false);
     if (delivery->done &&
         PlatformPostMessage(window, kMsgInstanceDelivery, 0, reinterpret_cast<int64_t>(delivery)) &&
-        WaitForHandle(delivery->done, kWaitInfinite).value != LWaitResult::kSignalled) {
+        WaitForHandle(delivery->done, kWaitInfinite) != LWaitResult::kSignalled) {
       delivery->result = 0;
     }
     PlatformCloseHandle(delivery->done);

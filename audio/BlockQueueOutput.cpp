@@ -119,7 +119,7 @@ bool LBlockQueueOutput::WaitForFinishedBlock(LThread* thread) {
       int64_t ms = (b.deviceEnd - played) * 1000 / std::max(1, SampleRate());
       waitMs = static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 1000));
     }
-    thread->WaitMs(waitMs);
+    (void)thread->WaitMs(waitMs);
   }
   return false;
 }

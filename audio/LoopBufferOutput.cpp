@@ -166,7 +166,7 @@ bool LLoopBufferOutput::WaitForFinishedBlock(LThread* thread) {
         waitMs = static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 1000));
       }
     }
-    thread->WaitMs(waitMs);
+    (void)thread->WaitMs(waitMs);
   }
   return false;
 }

@@ -155,7 +155,7 @@ void LRenderRingOutput::RenderLoop(LThread* thread) {
     int64_t room = pcm ? pcm->Available() : -1;
     if (room < 0) {
       error = kSoundErrorWrite;
-      thread->WaitMs(10);
+      (void)thread->WaitMs(10);
       continue;
     }
     int64_t period = std::max(1, config.periodFrames);
@@ -172,7 +172,7 @@ void LRenderRingOutput::RenderLoop(LThread* thread) {
       continue;
     }
     int64_t ms = room >= period ? 5 : (period - room) * 1000 / rate;
-    thread->WaitMs(static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 1000)));
+    (void)thread->WaitMs(static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 1000)));
   }
 }
 

@@ -272,7 +272,7 @@ void LSoundPlayer::Run() {
         leave();
         if (backEnd->error.load() != 0) continue;
         BoostDoneHandler(true);
-        WaitForHandle(blockDone, 1000);
+        (void)WaitForHandle(blockDone, 1000);
         PlatformResetEvent(blockDone);
         continue;
       }
@@ -296,13 +296,13 @@ void LSoundPlayer::Run() {
       Notify();
       leave();
       // Short waits: the last frames end between block notices.
-      WaitForHandle(blockDone, 10);
+      (void)WaitForHandle(blockDone, 10);
       PlatformResetEvent(blockDone);
       continue;
     }
     leave();
     if (sleepMs)
-      WaitMs(sleepMs);
+      (void)WaitMs(sleepMs);
     else
       PlatformYield();
   }
@@ -315,7 +315,7 @@ void LSoundPlayer::DoneHandlerLoop(LThread* thread) {
   while (!thread->IsCancelled()) {
     LSoundBackEnd* backEnd = output.Active();
     if (!backEnd) {
-      thread->WaitMs(100);
+      (void)thread->WaitMs(100);
       continue;
     }
     if (!backEnd->WaitForFinishedBlock(thread)) break;

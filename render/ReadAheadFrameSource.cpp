@@ -151,7 +151,7 @@ void LReadAheadThread::Run() {
       }
       LVideoFrame* record = CheckedNew<LVideoFrame>();
       if (!record) {
-        WaitMs(kPollMs);
+        (void)WaitMs(kPollMs);
         continue;
       }
       record->MoveFrom(working);
@@ -179,7 +179,7 @@ void LReadAheadThread::Run() {
       std::lock_guard<std::mutex> guard(lock_);
       endReached_ = false;  // a live source may deliver later
     }
-    WaitMs(kPollMs);
+    (void)WaitMs(kPollMs);
   }
   DropQueued();
   upstream_.Clear();

@@ -98,7 +98,7 @@ void LHangWatchdog::RecordHang(int32_t slot) {
 void LHangWatchdog::Run() {
   while (PlatformWaitForHandle(StopEvent(), 0) == kPlatformWaitTimeout) {
     CheckSlots();
-    WaitMs(kLookEveryMs);
+    (void)WaitMs(kLookEveryMs);
   }
 }
 

@@ -146,7 +146,7 @@ int32_t Exchange(LProgressSink* sink, LCdDiscInfo* info, const LCdToc& toc, cons
   if (body.length == 0 || info->entries.size() != toc.count) return 2;
   if (byToc && Cancelled(sink)) return 1;
   LWaitResult parsed = root->ParseUtf8Text(nullptr, body.c_str());
-  if (parsed.value != 0) return 2;
+  if (parsed != LWaitResult::kSignalled) return 2;
   return Member(root, u"releases") ? 0 : 2;
 }
 

@@ -53,9 +53,9 @@ bool CommandFailed(const LScsiCommand& c) { return c.status != 0 && c.senseKey >
 // ready: 0, or the code the rip ends with.
 int32_t FinishRead(LProgressSink* sink, LOpticalDrive* drive) {
   LWaitResult waited = drive->Wait(sink, 40000);
-  if (waited.value != 0) {
+  if (waited != LWaitResult::kSignalled) {
     drive->Abandon(sink, waited);
-    return waited.value;
+    return WaitResultCode(waited);
   }
   // A read the drive refused would leave its buffer holding no audio.
   if (CommandFailed(drive->command)) return 2;
@@ -66,9 +66,9 @@ int32_t FinishRead(LProgressSink* sink, LOpticalDrive* drive) {
   c.timeoutSeconds = 1800;
   drive->Start();
   waited = drive->Wait(sink, 2000);
-  if (waited.value == 1 || waited.value == 2) {
+  if (waited != LWaitResult::kSignalled) {
     drive->Abandon(sink, waited);
-    return waited.value;
+    return WaitResultCode(waited);
   }
   return CommandFailed(drive->command) ? 2 : 0;
 }

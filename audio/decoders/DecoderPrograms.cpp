@@ -244,7 +244,7 @@ int32_t RunDecoderProgram(LProgressSink* sink, const LStrList& arguments, uint32
       break;
     }
     LWaitResult waited = sink->WaitForHandle(process, 200);
-    if (waited.value == LWaitResult::kSignalled) {
+    if (waited == LWaitResult::kSignalled) {
       result = 0;
       break;
     }

@@ -176,7 +176,7 @@ void LSoundRecorder::Run() {
     if (capturing && !Capture(target, current, previous)) {
       // The handler on the owner's thread reports the error and stops us.
       PlatformPostMessage(Window(), kMessageUser, 0, 0);
-      WaitMs(kWaitInfinite);
+      (void)WaitMs(kWaitInfinite);
     }
   }
   input.Stop();

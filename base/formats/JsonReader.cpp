@@ -321,15 +321,15 @@ LWaitResult LJsonReaderOf<Ch>::RunContainer(LProgressSink* sink, Value* value, b
   } level{this};
   if (++depth > kMaxDepth) {
     SetError("JSON is nested too deeply");
-    return 2;
+    return LWaitResult::kFailed;
   }
   key_[0] = 0;
   bool afterKey = false;
   LJsonMemberIndexOf<Ch> index;
-  if (!*cursor) return 0;
+  if (!*cursor) return LWaitResult::kSignalled;
   for (;;) {
     if constexpr (!kKeyed && kWithSink) {
-      if (sink && sink->IsCancelled()) return 1;
+      if (sink && sink->IsCancelled()) return LWaitResult::kCancelled;
     }
     SkipSpaces();
     Ch c = *cursor;
@@ -338,20 +338,20 @@ LWaitResult LJsonReaderOf<Ch>::RunContainer(LProgressSink* sink, Value* value, b
       ++cursor;
       SkipSpaces();
       if (*cursor == ',') ++cursor;
-      return 0;
+      return LWaitResult::kSignalled;
     }
     if (afterKey && c != '[' && c != '{') {
       afterKey = false;
       Value* target = NextTarget(value, &index);
-      if (!target) return 2;
+      if (!target) return LWaitResult::kFailed;
       if (c == '"') {
         const Ch* text;
         uint64_t n;
-        if (!ReadQuotedContent(&text, &n)) return 2;
+        if (!ReadQuotedContent(&text, &n)) return LWaitResult::kFailed;
         target->SetString(text, n);
         SkipRestOfToken();
       } else if (!ReadBareValue(target)) {
-        return 2;
+        return LWaitResult::kFailed;
       }
       if (*cursor == ',') ++cursor;
     } else if (c == '{' || c == '[') {
@@ -359,19 +359,19 @@ LWaitResult LJsonReaderOf<Ch>::RunContainer(LProgressSink* sink, Value* value, b
       ++cursor;
       bool keyed = key_[0] != 0;
       Value* target = NextTarget(value, &index);
-      if (!target) return 2;
+      if (!target) return LWaitResult::kFailed;
       target->type = c == '{' ? kJsonObject : kJsonArray;
       LWaitResult result = keyed ? RunContainer<true, kWithSink>(sink, target, c == '[')
                                  : RunContainer<false, kWithSink>(sink, target, c == '[');
-      if (result.value != 0) return result;
+      if (result != LWaitResult::kSignalled) return result;
     } else if (c == '"') {
       const Ch* text;
       uint64_t n;
-      if (!ReadQuotedContent(&text, &n)) return 2;
+      if (!ReadQuotedContent(&text, &n)) return LWaitResult::kFailed;
       SkipSpaces();
       if (inArray && *cursor != ':') {
         Value* element = value->AppendNewElement();
-        if (!element) return 2;
+        if (!element) return LWaitResult::kFailed;
         element->SetString(text, n);
         if (*cursor == ',') ++cursor;
       } else {
@@ -386,14 +386,14 @@ LWaitResult LJsonReaderOf<Ch>::RunContainer(LProgressSink* sink, Value* value, b
       if constexpr (kKeyed && !kWithSink) {
         if (!inArray) {
           SetError("Unexpected symbol.");
-          return 2;
+          return LWaitResult::kFailed;
         }
       }
       Value* element = value->AppendNewElement();
-      if (!element || !ReadBareValue(element)) return 2;
+      if (!element || !ReadBareValue(element)) return LWaitResult::kFailed;
       if (*cursor == ',') ++cursor;
     }
-    if (!*cursor) return 0;
+    if (!*cursor) return LWaitResult::kSignalled;
   }
 }
 
@@ -452,21 +452,21 @@ LWaitResult LJsonReaderOf<Ch>::RunEntry(LProgressSink* sink, Value* root, const 
   errorText[0] = 0;
   depth = 0;
   LWaitResult result = cancellable ? ParseContainer(sink, root, false) : ParseKeyedContainer(sink, root, false);
-  if (result.value == 1) return 1;
-  if (result.value == 0) {
+  if (result == LWaitResult::kCancelled) return LWaitResult::kCancelled;
+  if (result == LWaitResult::kSignalled) {
     if (root->ChildCount() == 1) {
       // The one value becomes the root; a lone member is refused silently.
-      if (root->elementCount != 1) return 2;
+      if (root->elementCount != 1) return LWaitResult::kFailed;
       Value* only = root->TakeElement(0);
-      if (!only) return 2;
+      if (!only) return LWaitResult::kFailed;
       root->MoveFrom(only);
       delete only;
-      return 0;
+      return LWaitResult::kSignalled;
     }
     SetError("Must be exactly one root value.");
   }
   Report(sink, text);
-  return 2;
+  return LWaitResult::kFailed;
 }
 
 template <typename Ch>

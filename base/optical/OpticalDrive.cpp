@@ -115,7 +115,7 @@ void LOpticalDrive::Start() {
 }
 
 LWaitResult LOpticalDrive::Wait(LProgressSink* sink, uint32_t ms) {
-  if (!sink) return PlatformWaitForHandle(event, ms) == kPlatformWaitObject0 ? 0 : 2;
+  if (!sink) return PlatformWaitForHandle(event, ms) == kPlatformWaitObject0 ? LWaitResult::kSignalled : LWaitResult::kTimedOut;
   return sink->WaitForHandle(event, ms);
 }
 
@@ -158,9 +158,9 @@ int32_t LOpticalDrive::SendCommand(LProgressSink* sink, const uint8_t* cdb, uint
   command.timeoutSeconds = (timeoutMs + 999) / 1000;
   Start();
   LWaitResult waited = Wait(sink, timeoutMs);
-  if (waited.value != 0) {
+  if (waited != LWaitResult::kSignalled) {
     Abandon(sink, waited);
-    return waited.value == LWaitResult::kCancelled ? 1 : 2;
+    return waited == LWaitResult::kCancelled ? 1 : 2;
   }
   Join();
   if (command.status == 0 || command.senseKey <= 1) return 0;

@@ -80,7 +80,7 @@ LWaitResult LHelperChannel::WaitForHandles(LHandleSet* set, uint32_t ms) {
   if (count > LHandleSet::kMaxCallerHandles) count = LHandleSet::kMaxCallerHandles;
   if (count == 0) {
     LWaitResult waited = WaitLooking(nullptr, 0, ms);
-    return waited.value == LWaitResult::kSignalled ? LWaitResult::kTimedOut : waited;
+    return waited == LWaitResult::kSignalled ? LWaitResult::kTimedOut : waited;
   }
   return WaitLooking(set->handles, count, ms);
 }

@@ -131,11 +131,11 @@ bool WaitForOutput(LProgressSink* sink, const LProcessPipes& pipes, PlatformHand
     set.Add(pipes.process);
     if (outputReadable) set.Add(outputReadable);
     LWaitResult waited = sink->WaitForHandles(&set, kLookMs);
-    if (waited.value == LWaitResult::kCancelled) {
+    if (waited == LWaitResult::kCancelled) {
       *cancelled = true;
       return false;
     }
-    if (waited.value == LWaitResult::kSignalled && HasEnded(pipes.process)) {
+    if (waited == LWaitResult::kSignalled && HasEnded(pipes.process)) {
       *ended = true;
       return true;
     }

@@ -50,7 +50,7 @@ bool WritePipeExact(LPipeEndpoint* endpoint, const void* data, uint32_t size, ui
 }
 
 int32_t ReadPipeExact(LProgressSink* sink, LPipeEndpoint* endpoint, void* buffer, uint32_t size) {
-  if (!endpoint->IsValid()) return LWaitResult::kTimedOut;
+  if (!endpoint->IsValid()) return WaitResultCode(LWaitResult::kTimedOut);
   auto* p = static_cast<char*>(buffer);
   uint32_t got = 0;
   while (got < size) {
@@ -59,18 +59,18 @@ int32_t ReadPipeExact(LProgressSink* sink, LPipeEndpoint* endpoint, void* buffer
       got += static_cast<uint32_t>(n);
       continue;
     }
-    if (n != kInstancePipeNoneWaiting) return LWaitResult::kTimedOut;  // closed early, or an error
+    if (n != kInstancePipeNoneWaiting) return WaitResultCode(LWaitResult::kTimedOut);  // closed early, or an error
     LWaitResult waited = sink->WaitForHandleNoTimeout(endpoint->readable);
-    if (waited.value != LWaitResult::kSignalled) return waited.value;
+    if (waited != LWaitResult::kSignalled) return WaitResultCode(waited);
   }
-  return LWaitResult::kSignalled;
+  return WaitResultCode(LWaitResult::kSignalled);
 }
 
 int32_t ReadPeerProcessId(LProgressSink* sink, LPipeEndpoint* endpoint, uint32_t* processId) {
   uint32_t id = 0;
   int32_t result = ReadPipeExact(sink, endpoint, &id, sizeof id);
   if (result != 0) return result;
-  if (id == 0 || id >= kProcessIdLimit || id != endpoint->peerProcessId) return LWaitResult::kTimedOut;
+  if (id == 0 || id >= kProcessIdLimit || id != endpoint->peerProcessId) return WaitResultCode(LWaitResult::kTimedOut);
   *processId = id;
   return 0;
 }
@@ -106,7 +106,7 @@ void LInstancePipeServer::CloseListener() {
 
 void LInstancePipeServer::Run() {
   while (listener >= 0) {
-    if (WaitForHandleNoTimeout(listenerReadable).value != LWaitResult::kSignalled) break;
+    if (WaitForHandleNoTimeout(listenerReadable) != LWaitResult::kSignalled) break;
     uint32_t peer = 0;
     int connection = PlatformAcceptInstancePipe(listener, &peer);
     if (connection == kInstancePipeFailed) break;

@@ -57,7 +57,7 @@ bool LNamedMutex::AcquireCancellable(LProgressSink* sink) {
     // A failure other than a time-out comes back at once: wait out the rest
     // of the slice, so a lasting failure does not spin.
     uint64_t spent = PlatformTickCount64() - start;
-    if (spent < kCancelSliceMs) sink->WaitMs(static_cast<uint32_t>(kCancelSliceMs - spent));
+    if (spent < kCancelSliceMs) (void)sink->WaitMs(static_cast<uint32_t>(kCancelSliceMs - spent));
     if (sink->IsCancelled()) return false;
   }
 }

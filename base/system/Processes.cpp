@@ -21,14 +21,14 @@ int32_t RunAndWait(LProgressSink* sink, const LStrList& arguments, uint32_t time
   spawn.output = output;
   spawn.error = output == kChildStreamNull ? kChildStreamNull : kChildStreamStdout;
   PlatformHandle process = PlatformSpawnProcess(spawn, nullptr);
-  if (!process) return LWaitResult::kTimedOut;
-  int32_t result = sink->WaitForHandle(process, timeoutMs).value;
+  if (!process) return WaitResultCode(LWaitResult::kTimedOut);
+  LWaitResult waited = sink->WaitForHandle(process, timeoutMs);
   // A cancelled tool must not go on writing behind the user's back.
-  if (result == LWaitResult::kCancelled) PlatformTerminateProcessGroup(process, 1);
-  if (result == LWaitResult::kSignalled && exitCode && !PlatformGetExitCodeProcess(process, exitCode))
+  if (waited == LWaitResult::kCancelled) PlatformTerminateProcessGroup(process, 1);
+  if (waited == LWaitResult::kSignalled && exitCode && !PlatformGetExitCodeProcess(process, exitCode))
     *exitCode = kProcessExitUnknown;
   PlatformCloseHandle(process);
-  return result;
+  return WaitResultCode(waited);
 }
 
 }  // namespace
@@ -53,22 +53,22 @@ int32_t StartProcess(const LStrList& arguments, int32_t showState) {
 }
 
 int32_t RunHiddenAndWait(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs) {
-  if (!FitsLimit(arguments, kHiddenRunLimit)) return LWaitResult::kTimedOut;
+  if (!FitsLimit(arguments, kHiddenRunLimit)) return WaitResultCode(LWaitResult::kTimedOut);
   return RunCommand(sink, arguments, timeoutMs, nullptr, nullptr);
 }
 
 int32_t RunCapturedCommand(LProgressSink* sink, const LStrList& arguments, const char16_t* outputPath) {
-  if (!FitsLimit(arguments, kCapturedRunLimit)) return LWaitResult::kTimedOut;
+  if (!FitsLimit(arguments, kCapturedRunLimit)) return WaitResultCode(LWaitResult::kTimedOut);
   return RunCommand(sink, arguments, kCapturedCommandTimeoutMs, outputPath, nullptr);
 }
 
 int32_t RunCommand(LProgressSink* sink, const LStrList& arguments, uint32_t timeoutMs, const char16_t* outputPath,
                    uint32_t* exitCode) {
-  if (!FitsLimit(arguments, kCapturedRunLimit)) return LWaitResult::kTimedOut;
+  if (!FitsLimit(arguments, kCapturedRunLimit)) return WaitResultCode(LWaitResult::kTimedOut);
   if (!outputPath) return RunAndWait(sink, arguments, timeoutMs, kChildStreamNull, exitCode);
   LFileHandle output = PlatformCreateFile(outputPath, kFileAccessWrite, kFileShareRead, kFileCreateAlways,
                                           kFileOpenNoFollow | kFileOpenPrivate);
-  if (output == kInvalidFileHandle) return LWaitResult::kTimedOut;
+  if (output == kInvalidFileHandle) return WaitResultCode(LWaitResult::kTimedOut);
   int32_t result = RunAndWait(sink, arguments, timeoutMs, output, exitCode);
   PlatformCloseFile(output);
   return result;

@@ -287,7 +287,7 @@ void LJobQueue::WaitForMatchingJob(const LJobKey& key) {
     // Watched before looking: a job that ends after the look sets the event.
     PlatformResetEvent(w->finishedEvent);
     w->finishWatched.store(true, std::memory_order_seq_cst);
-    if (w->RunsJobEqualTo(key)) LThread::WaitForHandle(w->finishedEvent, kMatchingJobWaitMs);
+    if (w->RunsJobEqualTo(key)) (void)LThread::WaitForHandle(w->finishedEvent, kMatchingJobWaitMs);
   }
 }
 

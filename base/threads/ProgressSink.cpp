@@ -6,7 +6,7 @@ bool LHandleSet::Add(PlatformHandle handle) {
   return true;
 }
 
-void LProgressSink::WaitUntilCancelled() { WaitMs(kWaitInfinite); }
+void LProgressSink::WaitUntilCancelled() { (void)WaitMs(kWaitInfinite); }
 
 LWaitResult LProgressSink::WaitForHandleNoTimeout(LWaitHandle handle) {
   return WaitForHandle(handle, kWaitInfinite);

@@ -15,19 +15,16 @@ inline constexpr uint32_t kWaitInfinite = 0xFFFFFFFF;
 
 // Result of a wait, and the common result code of long operations:
 // 0 signalled / full time waited / done, 1 cancelled, 2 timed out / failed.
-class LWaitResult {
- public:
-  static constexpr int32_t kSignalled = 0;
-  static constexpr int32_t kCancelled = 1;
-  static constexpr int32_t kTimedOut = 2;
-
-  int32_t value = 0;
-
-  constexpr LWaitResult() = default;
-  constexpr LWaitResult(int32_t v) : value(v) {}  // NOLINT: built from plain codes on purpose
-  constexpr bool operator==(const LWaitResult& other) const { return value == other.value; }
-  constexpr bool operator==(int32_t v) const { return value == v; }
+enum class [[nodiscard]] LWaitResult : int32_t {
+  kSignalled = 0,
+  kCancelled = 1,
+  kTimedOut = 2,
+  // The same code where a long operation, not a wait, ends without success.
+  kFailed = 2,
 };
+
+// The plain code of a wait result, for callers that pass it on as a number.
+constexpr int32_t WaitResultCode(LWaitResult r) { return static_cast<int32_t>(r); }
 
 // The one-handle argument of WaitForHandle, passed by value.
 struct LWaitHandle {

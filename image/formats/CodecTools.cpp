@@ -25,7 +25,7 @@ int RunCodecTool(LProgressSink& sink, const char16_t* const* arguments) {
   spawn.error = kChildStreamNull;
   PlatformHandle process = PlatformSpawnProcess(spawn, nullptr);
   if (!process) return 2;
-  int32_t waited = sink.WaitForHandle(process, kCodecToolTimeoutMs).value;
+  LWaitResult waited = sink.WaitForHandle(process, kCodecToolTimeoutMs);
   uint32_t exitCode = kProcessExitUnknown;
   if (waited != LWaitResult::kSignalled) {
     PlatformTerminateProcessGroup(process, 1);

@@ -88,7 +88,7 @@ bool LPreviewPlayer::PlayLoop() {
   if (IsRealStream(playedAudio)) {
     PlatformResetEvent(audioArrived);
     audio.StartAudio(playedAudio, static_cast<int64_t>(static_cast<double>(position) / speed), Thread());
-    if (AudioDeviceIsReal()) WaitForHandle(audioArrived, 500);  // video starts with the sound
+    if (AudioDeviceIsReal()) (void)WaitForHandle(audioArrived, 500);  // video starts with the sound
   }
 
   prepared = true;

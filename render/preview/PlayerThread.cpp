@@ -65,7 +65,7 @@ void LPreviewPlayer::Run() {
   while (!LMessageThread::IsCancelled()) {
     LPlayerCommand* c = queue.Pop();
     if (!c) {
-      WaitForHandle(queue.Event(), 3000);
+      (void)WaitForHandle(queue.Event(), 3000);
       continue;
     }
     if (c->type == kPlayerStop && lastCommandType == kPlayerStop) {

@@ -209,10 +209,10 @@ TEST_F(ChannelFixture, MessagesAndCancel) {
   EXPECT_EQ(sent.substr(1, 8), std::string("\0\0\0\0\0\0\xd0\x3f", 8));
   EXPECT_EQ(sent.substr(10, 8), std::string("\0\0\0\0\0\0\xf0\x3f", 8));
 
-  EXPECT_EQ(channel.WaitMs(1).value, 0);
+  EXPECT_EQ(WaitResultCode(channel.WaitMs(1)), 0);
   ASSERT_TRUE(PlatformWritePipe(fromParentWrite, "\xff", 1, nullptr));
   EXPECT_TRUE(channel.IsCancelled());
-  EXPECT_EQ(channel.WaitMs(kWaitInfinite).value, 1);
+  EXPECT_EQ(WaitResultCode(channel.WaitMs(kWaitInfinite)), 1);
   Sent();
   EXPECT_TRUE(channel.WriteResult(1, "zz", 2));
   EXPECT_EQ(Sent(), "\x02");

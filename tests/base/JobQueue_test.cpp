@@ -467,7 +467,7 @@ TEST_F(JobQueueTest, TheWorkersSinkAnswersCancelAndTimeOut) {
         probe.elapsed = run.sink->WaitMs(1);
         probe.handle = run.sink->WaitForHandle(signalled, kWaitInfinite);
         PlatformSetEvent(reached);
-        run.sink->WaitForHandle(static_cast<JobLog*>(run.context)->release, kWaitInfinite);
+        (void)run.sink->WaitForHandle(static_cast<JobLog*>(run.context)->release, kWaitInfinite);
         probe.cancelled = run.sink->WaitMs(kWaitInfinite);
         return LJobResult::kCancelled;
       },

@@ -20,7 +20,7 @@ struct Narrow {
   LJsonReaderA reader;
   RecordingSink sink;
   int result;
-  explicit Narrow(const std::string& text) { result = reader.ParseUtf8(&sink, &root, text.c_str()).value; }
+  explicit Narrow(const std::string& text) { result = WaitResultCode(reader.ParseUtf8(&sink, &root, text.c_str())); }
   std::u16string Error() const { return sink.errors.empty() ? u"<none>" : sink.errors.back(); }
 };
 
@@ -32,8 +32,8 @@ struct Wide {
   explicit Wide(const std::string& text, bool cancellable = false, bool cancelled = false) {
     sink.cancelled = cancelled;
     std::u16string wide = U16(text);
-    result = cancellable ? reader.ParseCancellable(&sink, &root, wide.c_str()).value
-                         : reader.Parse(&sink, &root, wide.c_str()).value;
+    result = cancellable ? WaitResultCode(reader.ParseCancellable(&sink, &root, wide.c_str()))
+                         : WaitResultCode(reader.Parse(&sink, &root, wide.c_str()));
   }
   std::u16string Error() const { return sink.errors.empty() ? u"<none>" : sink.errors.back(); }
 };
@@ -158,10 +158,10 @@ TEST(JsonReader, RootRules) {
   LJsonReaderA reader;
   LJsonValueA root;
   reader.cursor = "42";
-  EXPECT_EQ(reader.ParseKeyedContainerPlain(&root, false).value, 2);
+  EXPECT_EQ(WaitResultCode(reader.ParseKeyedContainerPlain(&root, false)), 2);
   EXPECT_STREQ(reader.errorText, "Unexpected symbol.");
   reader.cursor = "42";
-  EXPECT_EQ(reader.ParseKeyedContainerPlain(&root, true).value, 0);
+  EXPECT_EQ(WaitResultCode(reader.ParseKeyedContainerPlain(&root, true)), 0);
 }
 
 TEST(JsonReader, LenientInput) {
@@ -282,7 +282,7 @@ TEST(JsonReader, AllocationFailuresFailTheParseCleanly) {
     int result;
     {
       FailingAllocator failing(successes);
-      result = reader.ParseUtf8(nullptr, &root, json.c_str()).value;
+      result = WaitResultCode(reader.ParseUtf8(nullptr, &root, json.c_str()));
     }
     EXPECT_TRUE(result == 0 || result == 2) << successes;
   }
@@ -310,9 +310,9 @@ TEST(JsonValue, AccessorsOfTheClients) {
 
   LJsonValue root;
   RecordingSink sink;
-  ASSERT_EQ(root.ParseUtf8Text(&sink, "{\"caf\xC3\xA9\": 1}").value, 0);
+  ASSERT_EQ(WaitResultCode(root.ParseUtf8Text(&sink, "{\"caf\xC3\xA9\": 1}")), 0);
   EXPECT_NE(root.FindMember(u"caf\u00e9"), nullptr);
-  ASSERT_EQ(root.ParseUtf8Text(&sink, "[1]").value, 0);  // cleared first
+  ASSERT_EQ(WaitResultCode(root.ParseUtf8Text(&sink, "[1]")), 0);  // cleared first
   EXPECT_EQ(root.FindMember(u"caf\u00e9"), nullptr);
 }
 

@@ -57,10 +57,10 @@ TEST(NotifyProxySink, ReportsCrossToTheWindowsThreadAndReachTheInnerSinkToo) {
 TEST(NotifyProxySink, CancelAndWaitsAreTheInnerSinksAndNothingIsPostedWithoutAWindow) {
   RecordingSink inner;
   inner.cancelled = true;
-  inner.waitAnswer = 1;
+  inner.waitAnswer = LWaitResult::kCancelled;
   LNotifyProxySink proxy(&inner, 0);
   EXPECT_TRUE(proxy.IsCancelled());
-  EXPECT_EQ(proxy.WaitMs(40), 1);
+  EXPECT_EQ(proxy.WaitMs(40), LWaitResult::kCancelled);
   EXPECT_EQ(inner.waitTimes, std::vector<uint32_t>{40});
   proxy.SetText(u"a", 0);
   proxy.SetProgress(1.0);

@@ -64,14 +64,14 @@ class ScriptedHelper final : public LHelperEntry {
           bytes += static_cast<char>(std::strtoul(value.substr(i, 2).c_str(), nullptr, 16));
         if (write(1, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 2;
       } else if (step.rfind("wait=", 0) == 0) {
-        channel->WaitMs(static_cast<uint32_t>(std::atoi(value.c_str())));
+        (void)channel->WaitMs(static_cast<uint32_t>(std::atoi(value.c_str())));
       } else if (step == "succeed" || step == "fail") {
         for (auto& b : block) b = static_cast<uint8_t>(b + (step == "succeed" ? 1 : 2));
         int32_t result = step == "succeed" ? 0 : 2;
         channel->WriteResult(result, block, kBlock);
         return result;
       } else if (step.rfind("await-cancel=", 0) == 0) {
-        while (!channel->IsCancelled()) channel->WaitMs(50);
+        while (!channel->IsCancelled()) (void)channel->WaitMs(50);
         unsigned char byte = 0;
         if (read(0, &byte, 1) != 1) return 2;
         FILE* file = std::fopen(value.c_str(), "wb");

@@ -48,11 +48,11 @@ TEST(SubProgressSink, KeepsTheOwnersBarModeButForwardsErrorsCancelAndWaits) {
   owner.waitAnswer = LWaitResult::kCancelled;
   EXPECT_TRUE(stage.IsCancelled());
   LHandleSet set;
-  EXPECT_EQ(stage.WaitMs(5), 1);
-  EXPECT_EQ(stage.WaitForHandle(nullptr, 6), 1);
-  EXPECT_EQ(stage.WaitForHandles(&set, 7), 1);
-  EXPECT_EQ(stage.WaitForHandleNoTimeout(nullptr), 1);
-  EXPECT_EQ(stage.WaitForHandlesNoTimeout(&set), 1);
+  EXPECT_EQ(stage.WaitMs(5), LWaitResult::kCancelled);
+  EXPECT_EQ(stage.WaitForHandle(nullptr, 6), LWaitResult::kCancelled);
+  EXPECT_EQ(stage.WaitForHandles(&set, 7), LWaitResult::kCancelled);
+  EXPECT_EQ(stage.WaitForHandleNoTimeout(nullptr), LWaitResult::kCancelled);
+  EXPECT_EQ(stage.WaitForHandlesNoTimeout(&set), LWaitResult::kCancelled);
   stage.WaitUntilCancelled();
   EXPECT_EQ(owner.waitTimes,
             (std::vector<uint32_t>{5, 6, 7, kWaitInfinite, kWaitInfinite, kWaitInfinite}));
@@ -62,18 +62,18 @@ TEST(ProgressSink, DefaultDisplayOperationsDoNothingAndUntimedWaitsWaitForever) 
   struct WaitsOnly : LProgressSink {
     std::vector<uint32_t> times;
     bool IsCancelled() override { return false; }
-    LWaitResult WaitMs(uint32_t ms) override { return Log(ms, 0); }
-    LWaitResult WaitForHandle(LWaitHandle, uint32_t ms) override { return Log(ms, 1); }
-    LWaitResult WaitForHandles(LHandleSet*, uint32_t ms) override { return Log(ms, 2); }
-    LWaitResult Log(uint32_t ms, int32_t answer) {
+    LWaitResult WaitMs(uint32_t ms) override { return Log(ms, LWaitResult::kSignalled); }
+    LWaitResult WaitForHandle(LWaitHandle, uint32_t ms) override { return Log(ms, LWaitResult::kCancelled); }
+    LWaitResult WaitForHandles(LHandleSet*, uint32_t ms) override { return Log(ms, LWaitResult::kTimedOut); }
+    LWaitResult Log(uint32_t ms, LWaitResult answer) {
       times.push_back(ms);
       return answer;
     }
   } sink;
   LHandleSet set;
   sink.WaitUntilCancelled();
-  EXPECT_EQ(sink.WaitForHandleNoTimeout(nullptr), 1);
-  EXPECT_EQ(sink.WaitForHandlesNoTimeout(&set), 2);
+  EXPECT_EQ(sink.WaitForHandleNoTimeout(nullptr), LWaitResult::kCancelled);
+  EXPECT_EQ(sink.WaitForHandlesNoTimeout(&set), LWaitResult::kTimedOut);
   EXPECT_EQ(sink.times, (std::vector<uint32_t>{kWaitInfinite, kWaitInfinite, kWaitInfinite}));
   sink.ShowError(u"x");
   sink.SetText(u"x", 0);

@@ -10,7 +10,7 @@
 class RecordingSink : public LProgressSink {
  public:
   bool cancelled = false;
-  LWaitResult waitAnswer = 0;
+  LWaitResult waitAnswer = LWaitResult::kSignalled;
   std::vector<uint32_t> waitTimes;  // the ms argument of every timed wait
   std::vector<std::u16string> errors;
   std::vector<std::pair<std::u16string, int32_t>> texts;

@@ -12,7 +12,7 @@ TEST(DeleteThreadPtrArray, StopsRunningThreadsBeforeDeletingThemAndSkipsNullSlot
   ASSERT_NE(pool, nullptr);
   for (int i : {0, 2}) {
     pool[i] = new FnThread([&](FnThread& self) {
-      self.WaitMs(kWaitInfinite);  // until the stop event
+      (void)self.WaitMs(kWaitInfinite);  // until the stop event
       stopped.fetch_add(1);
     });
     ASSERT_TRUE(pool[i]->StartBelowNormal());

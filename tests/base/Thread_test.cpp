@@ -14,7 +14,7 @@
 namespace {
 
 void LoopUntilStopped(LThread& t) {
-  while (!t.IsCancelled()) t.WaitMs(kWaitInfinite);
+  while (!t.IsCancelled()) (void)t.WaitMs(kWaitInfinite);
 }
 
 TEST(Thread, StopWithoutStartReturnsAtOnceAndLeavesStopClear) {
@@ -72,18 +72,18 @@ void StopDuringWait(WaitKind kind) {
     for (int i = 0; i < (kind == WaitKind::kHandles63 ? 63 : 1); ++i) set.Add(never);
     waiting = true;
     switch (kind) {
-      case WaitKind::kMs: result = self.WaitMs(kWaitInfinite).value; break;
-      case WaitKind::kHandle: result = self.WaitForHandle(never, kWaitInfinite).value; break;
+      case WaitKind::kMs: result = WaitResultCode(self.WaitMs(kWaitInfinite)); break;
+      case WaitKind::kHandle: result = WaitResultCode(self.WaitForHandle(never, kWaitInfinite)); break;
       case WaitKind::kHandles63:
-        result = self.WaitForHandles(&set, kWaitInfinite).value;
+        result = WaitResultCode(self.WaitForHandles(&set, kWaitInfinite));
         stopInLastSlot = set.handles[63] == self.StopEvent();
         break;
       case WaitKind::kUntilCancelled:
         self.WaitUntilCancelled();
         result = 1;
         break;
-      case WaitKind::kHandleNoTimeout: result = self.WaitForHandleNoTimeout(never).value; break;
-      case WaitKind::kHandlesNoTimeout: result = self.WaitForHandlesNoTimeout(&set).value; break;
+      case WaitKind::kHandleNoTimeout: result = WaitResultCode(self.WaitForHandleNoTimeout(never)); break;
+      case WaitKind::kHandlesNoTimeout: result = WaitResultCode(self.WaitForHandlesNoTimeout(&set)); break;
     }
   });
   ASSERT_TRUE(thread.Start(kThreadPriorityNormal));
@@ -127,21 +127,21 @@ TEST(Thread, WaitResultsWhenNothingIsCancelledOrWhenBothAreSignalled) {
   LHandleSet handles;
   handles.Add(never);
   for (LThread* sink : {static_cast<LThread*>(&plain), static_cast<LThread*>(&pumping)}) {
-    EXPECT_EQ(sink->WaitMs(1), 0);
-    EXPECT_EQ(sink->WaitForHandle(set, 1), 0);
-    EXPECT_EQ(sink->WaitForHandle(never, 1), 2);
-    EXPECT_EQ(sink->WaitForHandles(&handles, 1), 2);
+    EXPECT_EQ(sink->WaitMs(1), LWaitResult::kSignalled);
+    EXPECT_EQ(sink->WaitForHandle(set, 1), LWaitResult::kSignalled);
+    EXPECT_EQ(sink->WaitForHandle(never, 1), LWaitResult::kTimedOut);
+    EXPECT_EQ(sink->WaitForHandles(&handles, 1), LWaitResult::kTimedOut);
     sink->SignalStop();
-    EXPECT_EQ(sink->WaitMs(1000), 1);
-    EXPECT_EQ(sink->WaitForHandles(&handles, 1000), 1);
+    EXPECT_EQ(sink->WaitMs(1000), LWaitResult::kCancelled);
+    EXPECT_EQ(sink->WaitForHandles(&handles, 1000), LWaitResult::kCancelled);
   }
   // The plain thread reports the stop first, the message thread the handle.
-  EXPECT_EQ(plain.WaitForHandle(set, 1000), 1);
-  EXPECT_EQ(pumping.WaitForHandle(set, 1000), 0);
+  EXPECT_EQ(plain.WaitForHandle(set, 1000), LWaitResult::kCancelled);
+  EXPECT_EQ(pumping.WaitForHandle(set, 1000), LWaitResult::kSignalled);
   // A set that leaves no slot for the stop event is refused, not overrun.
   LHandleSet full;
   full.count = 64;
-  EXPECT_EQ(plain.WaitForHandles(&full, 0), 2);
+  EXPECT_EQ(plain.WaitForHandles(&full, 0), LWaitResult::kTimedOut);
   PlatformCloseHandle(set);
   PlatformCloseHandle(never);
 }
@@ -248,9 +248,9 @@ TEST(MessageThread, DispatchesItsMessagesWhileWaitingWithoutRestartingTheTime) {
     };
     target = PlatformCreateTarget(count, &delivered);
     uint64_t start = PlatformTickCount64();
-    timedResult = t.WaitMs(100).value;
+    timedResult = WaitResultCode(t.WaitMs(100));
     timedElapsed = PlatformTickCount64() - start;
-    stopResult = t.WaitMs(kWaitInfinite).value;
+    stopResult = WaitResultCode(t.WaitMs(kWaitInfinite));
     PlatformDestroyTarget(target);
   });
   ASSERT_TRUE(thread.Start(kThreadPriorityNormal));

@@ -123,8 +123,8 @@ class LTestProgress : public LProgressSink {
     ++waits;
     return IsCancelled() ? 1 : 0;
   }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 2; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 2; }
+  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult::kTimedOut; }
+  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult::kTimedOut; }
   void SetText(const char16_t* text, int32_t line) override {
     if (line == 0) status = text;
   }

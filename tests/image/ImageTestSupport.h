@@ -48,9 +48,9 @@ class RecordingSink : public LProgressSink {
   bool cancel = false;
 
   bool IsCancelled() override { return cancel; }
-  LWaitResult WaitMs(uint32_t) override { return 0; }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 2; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 2; }
+  LWaitResult WaitMs(uint32_t) override { return LWaitResult::kSignalled; }
+  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult::kTimedOut; }
+  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult::kTimedOut; }
   void ShowError(const char16_t* text) override { errors.emplace_back(text); }
   void SetText(const char16_t* text, int32_t line) override { texts.emplace_back(line, text); }
   void SetProgress(double f) override { fractions.push_back(f); }

@@ -51,10 +51,10 @@ class CountingSink : public LProgressSink {
   bool IsCancelled() override { return cancelled; }
   LWaitResult WaitMs(uint32_t) override {
     if (++waits >= cancelAfter) cancelled = true;
-    return cancelled ? 1 : 0;
+    return cancelled ? LWaitResult::kCancelled : LWaitResult::kSignalled;
   }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 2; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 2; }
+  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult::kTimedOut; }
+  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult::kTimedOut; }
   void SetText(const char16_t* text, int32_t) override { lastText = text; }
   std::u16string lastText;
   int waits = 0;

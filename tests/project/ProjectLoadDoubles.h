@@ -159,9 +159,9 @@ class TestLoadServices : public LModelLoadServices {
 class TestLoadSink : public LProgressSink {
  public:
   bool IsCancelled() override { return ++asked >= cancelAt && cancelAt > 0; }
-  LWaitResult WaitMs(uint32_t) override { return 0; }
-  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return 2; }
-  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return 2; }
+  LWaitResult WaitMs(uint32_t) override { return LWaitResult::kSignalled; }
+  LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult::kTimedOut; }
+  LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult::kTimedOut; }
   void SetText(const char16_t* text, int32_t) override { texts.push_back(text); }
   void SetProgress(double f) override { fractions.push_back(f); }
 

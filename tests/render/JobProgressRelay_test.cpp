@@ -63,11 +63,11 @@ TEST_F(RelayTest, AResultIsStoredAndItsIdPosted) {
 TEST_F(RelayTest, TheJobsCancelEventCancelsWhileTheWorkerRunsOn) {
   LJobProgressRelay r(&worker, &status, &window, &results, 77, cancel);
   EXPECT_FALSE(r.IsCancelled());
-  EXPECT_EQ(r.WaitMs(1).value, LWaitResult::kSignalled);
+  EXPECT_EQ(r.WaitMs(1), LWaitResult::kSignalled);
   PlatformSetEvent(cancel);
   EXPECT_TRUE(r.IsCancelled());
   EXPECT_FALSE(worker.IsCancelled());
-  EXPECT_EQ(r.WaitMs(10000).value, LWaitResult::kCancelled);
+  EXPECT_EQ(r.WaitMs(10000), LWaitResult::kCancelled);
 }
 
 TEST_F(RelayTest, AWaitOnAFullHandleSetWaitsOnTheCancelEventAndTheFirstSixtyTwo) {
@@ -78,9 +78,9 @@ TEST_F(RelayTest, AWaitOnAFullHandleSetWaitsOnTheCancelEventAndTheFirstSixtyTwo)
   set.count = 63;  // a set holds 63; the relay keeps 62 of them
   for (int i = 0; i < 63; ++i) set.handles[i] = events[i];
   PlatformSetEvent(events[62]);
-  EXPECT_EQ(r.WaitForHandles(&set, 20).value, LWaitResult::kTimedOut);
+  EXPECT_EQ(r.WaitForHandles(&set, 20), LWaitResult::kTimedOut);
   PlatformSetEvent(events[61]);
-  EXPECT_EQ(r.WaitForHandles(&set, 20).value, LWaitResult::kSignalled);
+  EXPECT_EQ(r.WaitForHandles(&set, 20), LWaitResult::kSignalled);
   for (PlatformHandle e : events) PlatformCloseHandle(e);
 }
 
