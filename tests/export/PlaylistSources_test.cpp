@@ -39,7 +39,7 @@ Played PlayAll(LFrameSourcePtr& video, LAudioSourceRef& audio) {
   std::vector<float> buffer;
   while (video->ReadFrame(sink, frame, 0)) {
     played.times.push_back(frame.time);
-    played.widths.push_back(frame.buffer.format.width);
+    played.widths.push_back(frame.buffer.width);
     const int64_t due = (frame.time + 100) * 48000 / 1000 - played.soundFrames;
     if (due > 0) {
       buffer.assign(static_cast<size_t>(due) * 2, 0.0f);
