@@ -77,7 +77,16 @@ TEST_F(ImportIndexing, TransportStreamIsIndexedOnceAndReadsFramesExactly) {
   LVideoFrame frame;
   ASSERT_TRUE(source->Seek(1200));
   ASSERT_TRUE(source->ReadFrame(sink, frame, 0));
-  EXPECT_EQ(frame.time, 1200);
+  // The picture shown at 1200 ms: the stream's pictures lie on the
+  // container's clock, which the sound starts.
+  EXPECT_LE(frame.time, 1200);
+  EXPECT_GT(frame.time, 1200 - 40);
+  const int64_t shown = frame.time;
+  ASSERT_TRUE(source->Seek(0));
+  LVideoFrame straight;
+  int64_t last = -1;
+  while (source->ReadFrame(sink, straight, 0) && straight.time <= 1200) last = straight.time;
+  EXPECT_EQ(last, shown);
 
   // A second import reads the stored index: the file stays as written.
   struct stat before {};
