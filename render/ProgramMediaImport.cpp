@@ -8,7 +8,9 @@
 #include "base/text/Strings.h"
 #include "media/ContentProbe.h"
 #include "image/still/StillImageFront.h"
+#include "media/index/VideoIndexJob.h"
 #include "media/open/MediaOpen.h"
+#include "media/open/StreamListing.h"
 #include "project/Project.h"
 #include "project/clips/ImageClip.h"
 #include "project/clips/ImageExtensions.h"
@@ -49,6 +51,32 @@ bool IsStillPicture(const char16_t* path) {
                     StrCompareW(extension, u"jpe") == 0;
   if (!jpeg && !IsStillImageExtension(path)) return false;
   return !IsAnimatedGifFile(path) && !IsAnimatedWebPFile(path);
+}
+
+// Transport streams, and files whose reader cannot tell their length, are
+// read through a stored index: their containers cannot be sought exactly.
+bool NeedsVideoIndex(const char16_t* path, const LFrameSource& video) {
+  if (video.length <= 0 || video.length == kFrameLengthUnknown) return true;
+  char16_t extension[kMaxPath];
+  GetLowerExtension(path, extension);
+  return StrCompareW(extension, u"mts") == 0 || StrCompareW(extension, u"m2ts") == 0;
+}
+
+// The audio stream of a file with several: the caller's choice, else the one
+// the listing (and the "Select Stream" dialog, once a window layer gives it
+// a parent) chooses.
+int32_t ChooseSoundStream(const char16_t* path, int32_t requested) {
+  if (requested >= 0) return requested;
+  LVideoStreamInfo* videoList = nullptr;
+  LAudioStreamInfo* audioList = nullptr;
+  int32_t videoChoice = -1;
+  int32_t audioChoice = requested;
+  const bool listed = ListMediaStreams(path, &videoChoice, &audioChoice, videoList, audioList, 0, true);
+  int32_t count = 0;
+  for (LAudioStreamInfo* s = audioList; s; s = s->next) ++count;
+  FreeStreamInfoList(videoList);
+  FreeStreamInfoList(audioList);
+  return listed && count > 1 && audioChoice >= 0 ? audioChoice : requested;
 }
 
 int32_t Refuse(const char16_t* path, const char16_t* message) {
@@ -135,6 +163,16 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
     return kImported;
   }
   const bool hasVideo = !video->IsNull();
+  bool indexed = false;
+  int64_t indexedMs = 0;
+  if (hasVideo && NeedsVideoIndex(path, *video)) {
+    LVideoIndex index;
+    const int32_t result = IndexVideoFile(progress, path, index);
+    if (result == kCancelled) return kCancelled;
+    indexed = result == kImported;
+    indexedMs = indexed ? index.durationMs : 0;
+  }
+  request.soundStreamIndex = ChooseSoundStream(path, request.soundStreamIndex);
   LAudioSourceRef sound = OpenMediaAudioSource(progress, path, request.soundStreamIndex);
   if (progress.IsCancelled()) return kCancelled;
   const bool hasSound = Usable(sound);
@@ -157,7 +195,10 @@ int32_t LProgramLoadServices::ImportMediaFile(LProgressSink& progress, LMediaImp
     picture = CheckedNew<LVideoClip>();
     if (!picture) return kFailed;
     picture->SetFormatFromSource(*video);
-    const int64_t videoMs = video->length > 0 && video->length != kFrameLengthUnknown ? video->length : audioMs;
+    picture->indexed = indexed;
+    const int64_t videoMs = video->length > 0 && video->length != kFrameLengthUnknown ? video->length
+                            : indexedMs > 0                                            ? indexedMs
+                                                                                       : audioMs;
     PlaceClip(*picture, request, hasSound ? request.linkedClipHandle : request.clipHandle, videoMs);
   }
   if (hasSound) {

@@ -9,6 +9,7 @@
 #include "frame/PixelFormat.h"
 #include "media/ffmpeg/IndexedFfmpegReader.h"
 #include "media/index/VideoIndex.h"
+#include "media/index/VideoIndexJob.h"
 #include "media/open/MediaOpen.h"
 
 namespace {
@@ -58,6 +59,7 @@ LFrameSourcePtr OpenVideoSourceWithIndex(const LClipVideoRequest& request) {
     if (name.empty()) return LFrameSourcePtr();
     LVideoIndex index;
     if (ReadVideoIndexFile(index, sink, name.c_str()) != 0) return LFrameSourcePtr();
+    NoteVideoIndexFileInUse(name);
     source = OpenIndexedFfmpegSource(request.path, index);
   } else {
     source = OpenMediaVideoSource(sink, request.path, request.softwareDecoding);

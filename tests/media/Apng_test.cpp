@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "Utf.h"
+#include "base/files/BufferedFile.h"
 #include "base/threads/SilentProgressSink.h"
 #include "frame/VideoFrame.h"
 #include "media/apng/ApngDecoder.h"
+#include "media/apng/ApngFramePng.h"
+#include "media/apng/ApngPlayer.h"
 #include "media/apng/ApngReader.h"
 #include "media/components/ComponentStore.h"
 #include "media/open/ContainerOpen.h"
@@ -265,6 +268,142 @@ TEST(Apng, FfmpegFilesComposeAsFfmpegDecodesThem) {
   }
   EXPECT_EQ(n * frameBytes, reference.size());
   EXPECT_EQ(off, 0u);
+}
+
+// The player: the same files, read by the self-contained reader that
+// template media use.
+TEST(ApngPlayer, PlaysFfmpegFilesAsFfmpegDecodesThem) {
+  std::string folder = Fixtures();
+  std::ifstream in(folder + "/moving.bgra", std::ios::binary);
+  std::vector<uint8_t> reference((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t frameBytes = 48 * 32 * 4;
+  LFrameSourcePtr source = OpenApngFrameSource(U16(folder + "/moving.apng").c_str());
+  ASSERT_FALSE(source->IsNull());
+  EXPECT_EQ(source->format.image.width, 48);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  size_t n = 0, off = 0;
+  while (source->ReadFrame(sink, frame, 0)) {
+    ASSERT_LT((n + 1) * frameBytes, reference.size() + 1);
+    EXPECT_EQ(frame.time, int64_t(n) * 100);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 48; ++x)
+        for (int c = 0; c < 4; ++c)
+          if (std::abs(int(At(frame, x, y)[c]) - int(reference[n * frameBytes + (y * 48 + x) * 4 + c])) > 1) ++off;
+    ++n;
+  }
+  EXPECT_EQ(n * frameBytes, reference.size());
+  EXPECT_EQ(off, 0u);
+}
+
+TEST(ApngPlayer, SeekComposesFromTheKeyFrameAndReadsOn) {
+  std::vector<Frame> frames;
+  for (int i = 0; i < 9; ++i) frames.push_back(Frame{4, 4, 2, 2, 0, 1, uint32_t(0x00ff00ff + (i << 24))});
+  frames[0] = Frame{8, 8, 0, 0, 0, 0, 0x0000ffff};
+  frames[4] = Frame{8, 8, 0, 0, 0, 0, 0xff0000ff};
+  std::u16string path = U16(WriteFile("playerseek.apng", MakeApng(8, 8, frames)));
+  // The pictures of a straight read.
+  LFrameSourcePtr straight = OpenApngFrameSource(path.c_str());
+  ASSERT_FALSE(straight->IsNull());
+  EXPECT_EQ(straight->length, 900);
+  LSilentProgressSink sink;
+  std::vector<LVideoFrame> all(9);
+  for (auto& f : all) ASSERT_TRUE(straight->ReadFrame(sink, f, 0));
+  EXPECT_FALSE(straight->ReadFrame(sink, all[0], 0));
+
+  LBufferedFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), 3000));
+  LApngPlayer player(&file);
+  ASSERT_EQ(player.Open(sink), 0);
+  EXPECT_EQ(player.FindKeyFrame(750), 4);
+  ASSERT_TRUE(player.Seek(750));
+  LVideoFrame frame;
+  ASSERT_TRUE(player.ReadFrame(frame));
+  EXPECT_EQ(frame.time, 700);
+  EXPECT_EQ(std::memcmp(frame.buffer.GetBits(), all[7].buffer.GetBits(), 8 * 8 * 4), 0);
+  ASSERT_TRUE(player.ReadFrame(frame));
+  EXPECT_EQ(frame.time, 800);
+  EXPECT_EQ(std::memcmp(frame.buffer.GetBits(), all[8].buffer.GetBits(), 8 * 8 * 4), 0);
+  EXPECT_FALSE(player.ReadFrame(frame));
+  // Back to the start: frame 0 again.
+  ASSERT_TRUE(player.Seek(0));
+  ASSERT_TRUE(player.ReadFrame(frame));
+  EXPECT_EQ(frame.time, 0);
+  EXPECT_EQ(std::memcmp(frame.buffer.GetBits(), all[0].buffer.GetBits(), 8 * 8 * 4), 0);
+}
+
+TEST(ApngPlayer, DisposeRulesMatchTheDecoder) {
+  for (uint8_t dispose : {0, 1, 2}) {
+    std::vector<LVideoFrame> decoded = DecodeAll(dispose);
+    std::vector<Frame> frames = {
+        Frame{12, 8, 0, 0, 0, 0, 0x0000ffff},     Frame{4, 4, 0, 0, 0, 0, 0x00ff00ff},
+        Frame{4, 4, 8, 0, 0, 0, 0xffff00ff},      Frame{4, 4, 4, 4, dispose, 0, 0xff0000ff},
+        Frame{8, 4, 2, 2, 0, 1, 0xffffff00},
+    };
+    LFrameSourcePtr source =
+        OpenApngFrameSource(U16(WriteFile("playerdispose.apng", MakeApng(12, 8, frames))).c_str());
+    ASSERT_FALSE(source->IsNull());
+    LSilentProgressSink sink;
+    LVideoFrame frame;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(source->ReadFrame(sink, frame, 0));
+      EXPECT_EQ(std::memcmp(frame.buffer.GetBits(), decoded[i].buffer.GetBits(), 12 * 8 * 4), 0)
+          << "dispose " << int(dispose) << " frame " << i;
+    }
+  }
+}
+
+TEST(ApngPlayer, RefusesWhatIsNoAnimationAndCountsDelays) {
+  std::vector<Frame> four(4, Frame{4, 4, 0, 0, 0, 0, 0x123456ff});
+  EXPECT_TRUE(OpenApngFrameSource(U16(WriteFile("count.apng", MakeApng(4, 4, four, 5))).c_str())->IsNull());
+  std::vector<uint8_t> still = MakeApng(4, 4, {Frame{4, 4, 0, 0, 0, 0, 0x123456ff}});
+  // Drop acTL and fcTL: a plain PNG.
+  std::vector<uint8_t> plain(still.begin(), still.begin() + 33);
+  size_t idat = 33 + 20 + 38;
+  plain.insert(plain.end(), still.begin() + idat, still.end());
+  EXPECT_TRUE(OpenApngFrameSource(U16(WriteFile("still.png", plain)).c_str())->IsNull());
+  EXPECT_TRUE(OpenApngFrameSource(U16(WriteFile("garbage.apng", {1, 2, 3})).c_str())->IsNull());
+
+  std::vector<Frame> timed = {Frame{4, 4, 0, 0, 0, 0, 0x123456ff, 0, 0}, Frame{4, 4, 0, 0, 0, 0, 0x654321ff, 1, 0},
+                              Frame{8, 8, 2, 2, 0, 0, 0x111111ff, 1, 10}, Frame{2, 2, 1, 1, 0, 0, 0x222222ff, 1, 10}};
+  LBufferedFile file;
+  ASSERT_TRUE(file.Open(U16(WriteFile("delays.apng", MakeApng(4, 4, timed))).c_str(), 3000));
+  LApngPlayer player(&file);
+  LSilentProgressSink sink;
+  ASSERT_EQ(player.Open(sink), 0);
+  // 0/0 and 1/0 are 10 ms each; the frame that leaves the canvas is not in
+  // the index but its 100 ms still count.
+  ASSERT_EQ(player.Index().size(), 3u);
+  EXPECT_EQ(player.Index()[1].startMs, 10);
+  EXPECT_EQ(player.Index()[2].startMs, 120);
+  EXPECT_EQ(player.DurationMs(), 220);
+  LVideoFrame frame;
+  ASSERT_TRUE(player.ReadFrame(frame));
+  EXPECT_EQ(frame.time, 0);
+  EXPECT_EQ(At(frame, 0, 0)[2], 0x12);
+}
+
+TEST(ApngPlayer, FramePngCarriesTheFramesOwnSizeAndOneIdat) {
+  uint8_t iend[12];
+  WritePngChunk(0x49454E44, iend, nullptr, 0);
+  const uint8_t expected[12] = {0, 0, 0, 0, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  EXPECT_EQ(std::memcmp(iend, expected, 12), 0);
+  std::vector<Frame> frames = {Frame{6, 4, 0, 0, 0, 0, 0x0000ffff}, Frame{3, 2, 1, 1, 0, 0, 0xff0000ff}};
+  LBufferedFile file;
+  ASSERT_TRUE(file.Open(U16(WriteFile("framepng.apng", MakeApng(6, 4, frames))).c_str(), 3000));
+  LApngPlayer player(&file);
+  LSilentProgressSink sink;
+  ASSERT_EQ(player.Open(sink), 0);
+  LVideoFrame frame;
+  ASSERT_TRUE(player.ReadFrame(frame));
+  ASSERT_TRUE(player.ReadFrame(frame));
+  const std::vector<uint8_t>& png = player.FramePng();
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png[19], 3);  // IHDR width, low byte
+  EXPECT_EQ(png[23], 2);
+  LImageBuffer image;
+  ASSERT_TRUE(DecodePngToBgra(png.data(), png.size(), image));
+  EXPECT_EQ(image.width, 3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 #include "media/ffmpeg/VideoIndexBuilder.h"
 #include "media/index/ClipVideoOpen.h"
 #include "media/index/VideoIndex.h"
+#include "media/index/VideoIndexJob.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
@@ -284,6 +286,84 @@ TEST_F(VideoIndex, ClipOpeningUsesTheIndexFileOrNothing) {
   ASSERT_TRUE(source->ReadFrame(sink, frame, 0));
   EXPECT_EQ(frame.time, 2000);
   PlatformDeleteFile(vidx.c_str());
+}
+
+// The sink a job queue's worker hands the job: what it was shown, and a
+// cancel answer set by the test.
+class RecordingSink final : public LSilentProgressSink {
+ public:
+  bool IsCancelled() override { return cancel; }
+  void SetProgress(double fraction) override { fractions.push_back(fraction); }
+  void SetDeterminate() override { determinate = true; }
+  bool cancel = false;
+  bool determinate = false;
+  std::vector<double> fractions;
+};
+
+LJobResult RunJob(LVideoIndexJob& job, LProgressSink& sink) {
+  LJobRun run{&sink, &job, nullptr, nullptr};
+  return RunVideoIndexJob(run);
+}
+
+TEST_F(VideoIndex, IndexingJobBuildsOnceThenReadsTheStoredFile) {
+  std::string media = TempFolder() + "/job.mp4";
+  std::system(("cp '" + Fixtures() + "/plain.mp4' '" + media + "'").c_str());
+  std::u16string path = U16(media);
+  std::u16string vidx = GetVideoIndexFileName(path.c_str());
+  ASSERT_FALSE(vidx.empty());
+  PlatformDeleteFile(vidx.c_str());
+
+  LVideoIndexJob first(path.c_str());
+  RecordingSink building;
+  ASSERT_EQ(RunJob(first, building), LJobResult::kDone);
+  EXPECT_TRUE(building.determinate);
+  ASSERT_FALSE(building.fractions.empty());
+  EXPECT_TRUE(std::is_sorted(building.fractions.begin(), building.fractions.end()));
+  EXPECT_EQ(first.index.durationMs, 3000);
+  EXPECT_TRUE(IsVideoIndexFileInUse(vidx));
+
+  // The second run reads the stored file: no pass over the media.
+  LVideoIndexJob second(path.c_str());
+  RecordingSink reading;
+  ASSERT_EQ(RunJob(second, reading), LJobResult::kDone);
+  EXPECT_FALSE(reading.determinate);
+  ASSERT_EQ(second.index.entries.size(), first.index.entries.size());
+  EXPECT_EQ(std::memcmp(second.index.entries.data(), first.index.entries.data(),
+                        first.index.entries.size() * sizeof(LVideoIndexEntry)),
+            0);
+
+  // A damaged file is built again and replaced by a readable one.
+  std::ofstream(U8(vidx), std::ios::binary | std::ios::trunc) << "lsdf damaged";
+  LVideoIndexJob third(path.c_str());
+  RecordingSink rebuilding;
+  ASSERT_EQ(RunJob(third, rebuilding), LJobResult::kDone);
+  EXPECT_TRUE(rebuilding.determinate);
+  LVideoIndex stored;
+  EXPECT_EQ(ReadVideoIndexFile(stored, sink, vidx.c_str()), 0);
+  EXPECT_EQ(stored.entries.size(), first.index.entries.size());
+  PlatformDeleteFile(vidx.c_str());
+}
+
+TEST_F(VideoIndex, IndexingJobCancelledOrFailedLeavesNoFile) {
+  std::string folder = TempFolder();
+  std::string media = folder + "/cancelled.mp4";
+  std::system(("cp '" + Fixtures() + "/plain.mp4' '" + media + "'").c_str());
+  std::u16string path = U16(media);
+  std::u16string vidx = GetVideoIndexFileName(path.c_str());
+  PlatformDeleteFile(vidx.c_str());
+  LVideoIndexJob cancelled(path.c_str());
+  RecordingSink stop;
+  stop.cancel = true;
+  EXPECT_EQ(RunJob(cancelled, stop), LJobResult::kCancelled);
+  EXPECT_NE(access(U8(vidx).c_str(), F_OK), 0);
+
+  std::string text = folder + "/not-video.mp4";
+  std::ofstream(text) << "no video here";
+  std::u16string textPath = U16(text);
+  LVideoIndexJob failed(textPath.c_str());
+  RecordingSink quiet;
+  EXPECT_EQ(RunJob(failed, quiet), LJobResult::kFailed);
+  EXPECT_NE(access(U8(GetVideoIndexFileName(textPath.c_str())).c_str(), F_OK), 0);
 }
 
 }  // namespace
