@@ -8,7 +8,6 @@
 #include "frame/DisplayAspect.h"
 #include "frame/FitSinks.h"
 #include "frame/FrameRateNodes.h"
-#include "frame/FrameSinkFilter.h"
 #include "render/FixedRateSource.h"
 #include "render/PixelFormatSource.h"
 #include "render/ResizeSource.h"
