@@ -10,6 +10,8 @@
 #include "frame/ImageFormat.h"
 #include "frame/ImageStore.h"
 
+struct LRotateCrop;
+
 // Buffers take no locks: one buffer is used by one thread at a time. A buffer
 // is a plain value, copied only by the explicit operations below.
 struct LImageBuffer : public LImageFormat {
@@ -127,6 +129,27 @@ struct LImageBuffer : public LImageFormat {
   // Turns and mirrors the image by an EXIF orientation (1-8) in place
   // (frame/ImageFlip.h); false, changing nothing, on bad input or failure.
   bool ApplyExifOrientation(int32_t orientation);
+
+  // Centred overlays (frame/CenteredDraw.cpp): the overlay or the cross-fade
+  // of A and B at t is laid at ((W - w) >> 1, (H - h) >> 1). Each does
+  // nothing on formats or sizes it does not take (see the kernels in
+  // frame/ImageBlend.h). A cross-fade into a buffer without memory gives it
+  // memory, cleared when it is wider or higher than A by more than a pixel.
+  void DrawCentered(const LImageBuffer& overlay);
+  void DrawCenteredBgr24(const LImageBuffer& overlay);
+  void CrossfadeCentered(const LImageBuffer& a, const LImageBuffer& b, float t);
+  void CrossfadeCenteredBgr24(const LImageBuffer& a, const LImageBuffer& b, float t);
+
+  // Channel work (frame/ChannelOps.cpp), for formats of four bytes a pixel
+  // (0, 5, 7, 8, 9) only. MergeChannels: bytes 0 and 1 from second, 2 and 3
+  // from first (the red-cyan anaglyph for BGRA32). CopyChannels: bytes 0 to
+  // 2 of source where mask bits 1, 2, 4 are set, else 0; byte 3 is 255.
+  void MergeChannels(const LImageBuffer& first, const LImageBuffer& second);
+  void CopyChannels(const LImageBuffer& source, int32_t mask);
+  // Turns and crops source into this buffer (same packed format, size set)
+  // by the record; BGRA32, BGR24, RGB565, ARGB1555, RGB555 and RGBA32 only,
+  // BGRA32 on the GPU first when either side is a texture.
+  void RotateCropFrom(const LImageBuffer& source, const LRotateCrop& params);
 
   // The GPU side (frame/ImageGpu.h): bring a texture back into CPU memory,
   // and become a texture holding a copy of another buffer.

@@ -190,3 +190,15 @@ void FillPixels(uint8_t* dst, int64_t count, int bpp, const uint8_t pattern[4]) 
     filled += n;
   }
 }
+
+void TurnRowsClockwise(int32_t sourceStride, int32_t destinationStride, uint8_t* destination, int32_t rows,
+                       int32_t columns, const uint8_t* start, int32_t bpp) {
+  if (!destination || !start || bpp < 1 || bpp > 4 || rows <= 0 || columns <= 0) return;
+  TransposeTurn90(destination, destinationStride, start, sourceStride, rows, columns, bpp);
+}
+
+void TurnRowsCounterClockwise(int32_t sourceStride, int32_t destinationStride, uint8_t* destination, int32_t rows,
+                              int32_t columns, const uint8_t* start, int32_t bpp) {
+  if (!destination || !start || bpp < 1 || bpp > 4 || rows <= 0 || columns <= 0) return;
+  TransposeTurn270(destination, destinationStride, start, sourceStride, rows, columns, bpp);
+}

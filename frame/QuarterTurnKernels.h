@@ -20,3 +20,13 @@ void ReversePixels(uint8_t* destination, const uint8_t* source, int64_t count, i
 
 // count pixels of bpp bytes, each a copy of pattern.
 void FillPixels(uint8_t* destination, int64_t count, int bpp, const uint8_t pattern[4]);
+
+// The quarter-turn kernels by the names rotate-and-crop callers use:
+// destination pixel (row i, column j) is the pixel at start + bpp x i -
+// sourceStride x j (clockwise: start at the region's bottom-left pixel) or
+// start - bpp x i + sourceStride x j (counter-clockwise: start at its
+// top-right pixel). Nothing for a bpp outside 1..4 or a null pointer.
+void TurnRowsClockwise(int32_t sourceStride, int32_t destinationStride, uint8_t* destination, int32_t rows,
+                       int32_t columns, const uint8_t* start, int32_t bpp);
+void TurnRowsCounterClockwise(int32_t sourceStride, int32_t destinationStride, uint8_t* destination, int32_t rows,
+                              int32_t columns, const uint8_t* start, int32_t bpp);

@@ -200,3 +200,21 @@ void JsonEscapeA(LFixedStringA* target, const char* text, int64_t length) {
 void JsonEscapeAppendA(LStringA* target, const char* text, int64_t length) {
   Escape(Escaping::kJson, LGrowSink<char>(target), text, length);
 }
+
+void OAuthPercentEncodeAppend(LStringA* target, const char* text) {
+  if (!target || !text) return;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~';
+    if (plain) {
+      target->AppendChar(char(c));
+    } else {
+      target->AppendChar('%');
+      target->AppendChar(kHex[c >> 4]);
+      target->AppendChar(kHex[c & 15]);
+    }
+  }
+  target->Terminate();
+}

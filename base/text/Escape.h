@@ -24,3 +24,9 @@ void JsonEscapeW(LFixedStringW* target, const char16_t* text, int64_t length = -
 void JsonEscapeAppendW(LStringW* target, const char16_t* text, int64_t length = -1);
 void JsonEscapeA(LFixedStringA* target, const char* text, int64_t length = -1);
 void JsonEscapeAppendA(LStringA* target, const char* text, int64_t length = -1);
+
+// OAuth 1.0 percent-encoding (RFC 5849, 3.6) of NUL-terminated UTF-8 text,
+// appended byte by byte: letters, digits and "-._~" unchanged, every other
+// byte as "%" and two upper-case hex digits. A byte that finds no room is
+// dropped. The target is terminated.
+void OAuthPercentEncodeAppend(LStringA* target, const char* text);

@@ -6,8 +6,8 @@
 #include "base/containers/CheckedAlloc.h"
 #include "export/front/CentredOnBlackSource.h"
 #include "frame/DisplayAspect.h"
+#include "frame/FitSinks.h"
 #include "frame/FrameRateNodes.h"
-#include "frame/FrameSinkFilter.h"
 #include "render/FixedRateSource.h"
 #include "render/PixelFormatSource.h"
 #include "render/ResizeSource.h"
@@ -23,40 +23,6 @@ int32_t RoundSide(double v) {
   int32_t n = static_cast<int32_t>(v + 0.5);
   return n < 1 ? 1 : n;
 }
-
-// Frames of one format in, the writer's size and pixel format out.
-class LFormatFitSink final : public LFrameSinkFilter {
- public:
-  LFormatFitSink(const LVideoFormat& frameFormat, const LFrameSinkRef& writer) : LFrameSinkFilter(writer) {
-    format = frameFormat;
-  }
-
-  bool PutFrame(const LVideoFrame& frame) override {
-    const LImageFormat& want = downstream->format.image;
-    const LImageBuffer& in = frame.buffer;
-    if (want.format == kPixelNone || (in.format == want.format && in.width == want.width && in.height == want.height))
-      return PutDownstream(frame);
-    LVideoFrame out;
-    out.time = frame.time;
-    out.flags = frame.flags;
-    const LImageBuffer* from = &in;
-    if (in.width != want.width || in.height != want.height) {
-      in.ScaleTo(scaled_, want.width, want.height, false, 1);
-      if (!scaled_.IsValid()) return false;
-      from = &scaled_;
-    }
-    if (from->format == want.format) {
-      if (!out.buffer.CopyFrom(*from)) return false;
-    } else {
-      out.buffer.SetFormat(want);
-      if (!out.buffer.ConvertFrom(*from)) return false;
-    }
-    return PutDownstream(out);
-  }
-
- private:
-  LImageBuffer scaled_;
-};
 
 LFrameSourcePtr Resized(const LFrameSourcePtr& source, int32_t w, int32_t h, bool highQuality) {
   if (source->IsNull()) return source;
@@ -137,7 +103,11 @@ LFrameSinkRef FitFrameSinkToFormat(const LVideoFormat& frameFormat, const LFrame
   const LImageFormat& have = frameFormat.image;
   const LImageFormat& want = writer->format.image;
   if (have.format == want.format && have.width == want.width && have.height == want.height) return writer;
-  LFormatFitSink* node = new (std::nothrow) LFormatFitSink(frameFormat, writer);
+  // Another size: scaled to fit inside the writer's frame keeping its shape,
+  // then centred with black bars (frame/FitSinks.h); the nodes convert to the
+  // writer's pixel format on the way.
+  if (have.width != want.width || have.height != want.height) return CreateFitSink(have.width, have.height, writer);
+  LFormatConvertSink* node = new (std::nothrow) LFormatConvertSink(writer);
   if (!node) ReportAllocationFailure();
   return LFrameSinkRef(node);
 }

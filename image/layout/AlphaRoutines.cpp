@@ -39,28 +39,6 @@ void Store16(uint8_t* row, int32_t x, uint16_t v) {
 
 }  // namespace
 
-int FlattenAlphaOnBlack(LImageBuffer& image) {
-  if (!image.store || image.format == kPixelNone || image.width <= 0 || image.height <= 0) return 2;
-  if (image.format != kPixelBgra32 && image.format != kPixelArgb1555 && image.format != kPixelRgba32 &&
-      image.format != kPixelOpaque32)
-    return 0;
-  if (image.format == kPixelOpaque32) return 2;
-  if (image.format == kPixelArgb1555) {
-    WalkRows(image, [](uint8_t* row, int32_t x) {
-      if (!(Pixel16(row, x) & 0x8000)) Store16(row, x, 0x8000);
-    });
-    return 0;
-  }
-  WalkRows(image, [](uint8_t* row, int32_t x) {
-    uint8_t* p = row + 4 * x;
-    const uint32_t a = p[3];
-    if (a == 255) return;
-    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * a * 257 + 257) >> 16);
-    p[3] = 255;
-  });
-  return 0;
-}
-
 void SetAlphaBit16(LImageBuffer& image, uint8_t alpha) {
   const uint16_t bit = static_cast<uint16_t>((alpha >> 7) << 15);
   WalkRows(image, [bit](uint8_t* row, int32_t x) { Store16(row, x, static_cast<uint16_t>((Pixel16(row, x) & 0x7FFF) | bit)); });

@@ -1,15 +1,12 @@
-// Alpha of 32-bit (BGRA32, RGBA32) and ARGB1555 images: flattening onto
-// opaque black, setting, copying and testing alpha between images of equal
-// size, and the BGRA32-to-RGB565 row packer.
+// Alpha of 32-bit (BGRA32, RGBA32) and ARGB1555 images: setting, copying
+// and testing alpha between images of equal size, and the BGRA32-to-RGB565
+// row packer. Flattening onto black is FlattenAlphaOntoBlack
+// (frame/RotateCropFilter.h).
 #pragma once
 
 #include <cstdint>
 
 struct LImageBuffer;
-
-// Composites the image onto opaque black in place: 0 done (or no alpha to
-// flatten), 2 for an invalid image or format 7, which has no CPU form.
-int FlattenAlphaOnBlack(LImageBuffer& image);
 
 // Transfers between images of equal size (the shorter row span bounds
 // each walk).

@@ -9,44 +9,10 @@
 
 namespace {
 
-// Channel masks of the anaglyph halves, in B, G, R order.
-constexpr bool kRedOnly[3] = {false, false, true};
-constexpr bool kCyanOnly[3] = {true, true, false};
-
-// destination (BGRA32, source's size) gets the chosen channels of source,
-// the others 0, alpha 255.
-void CopyChannels(LImageBuffer& destination, const LImageBuffer& source, const bool keep[3]) {
-  const uint8_t* from = ImagePlane(source, 0);
-  uint8_t* to = destination.GetBits();
-  if (!from || !to) return;
-  for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* s = from + source.stride0 * static_cast<uint64_t>(y);
-    uint8_t* d = to + destination.stride0 * static_cast<uint64_t>(y);
-    for (int32_t x = 0; x < source.width; ++x, s += 4, d += 4) {
-      for (int c = 0; c < 3; ++c) d[c] = keep[c] ? s[c] : 0;
-      d[3] = 255;
-    }
-  }
-}
-
-// destination (BGRA32) = red and alpha of first, green and blue of second.
-void ComposeAnaglyph(LImageBuffer& destination, const LImageBuffer& first, const LImageBuffer& second) {
-  const uint8_t* a = ImagePlane(first, 0);
-  const uint8_t* b = ImagePlane(second, 0);
-  uint8_t* to = destination.GetBits();
-  if (!a || !b || !to) return;
-  for (int32_t y = 0; y < destination.height; ++y) {
-    const uint8_t* p = a + first.stride0 * static_cast<uint64_t>(y);
-    const uint8_t* q = b + second.stride0 * static_cast<uint64_t>(y);
-    uint8_t* d = to + destination.stride0 * static_cast<uint64_t>(y);
-    for (int32_t x = 0; x < destination.width; ++x, p += 4, q += 4, d += 4) {
-      d[0] = q[0];
-      d[1] = q[1];
-      d[2] = p[2];
-      d[3] = p[3];
-    }
-  }
-}
+// Channel masks of the anaglyph halves (LImageBuffer::CopyChannels: 1 blue,
+// 2 green, 4 red).
+constexpr int32_t kRedOnly = 4;
+constexpr int32_t kCyanOnly = 3;
 
 bool MakeBgra(LImageBuffer& buffer, int32_t width, int32_t height) {
   buffer.Allocate(LImageFormat(kPixelBgra32, width, height));
@@ -105,8 +71,8 @@ bool SplitAnaglyph(LStereoLayout layout, const LImageBuffer& source, LImageBuffe
   LImageBuffer rightBgra;
   if (!MakeBgra(leftBgra, source.width, source.height) || !MakeBgra(rightBgra, source.width, source.height))
     return false;
-  CopyChannels(layout == 7 ? leftBgra : rightBgra, *bgra, kRedOnly);
-  CopyChannels(layout == 7 ? rightBgra : leftBgra, *bgra, kCyanOnly);
+  (layout == 7 ? leftBgra : rightBgra).CopyChannels(*bgra, kRedOnly);
+  (layout == 7 ? rightBgra : leftBgra).CopyChannels(*bgra, kCyanOnly);
   if (source.format == kPixelBgra32) {
     left.MoveFrom(leftBgra);
     right.MoveFrom(rightBgra);
@@ -226,7 +192,7 @@ bool JoinStereoFrame(const LStereoSettings& settings, LImageBuffer& destination,
       if (!firstBgra || !secondBgra) return false;
       LImageBuffer composed;
       if (!MakeBgra(composed, left.width, left.height)) return false;
-      ComposeAnaglyph(composed, *firstBgra, *secondBgra);
+      composed.MergeChannels(*firstBgra, *secondBgra);
       if (left.format == kPixelBgra32) {
         destination.MoveFrom(composed);
         return true;

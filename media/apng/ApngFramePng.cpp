@@ -8,87 +8,92 @@
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint32_t kIhdr = 0x49484452, kFctl = 0x6663544C, kIdat = 0x49444154, kFdat = 0x66644154,
-                   kIend = 0x49454E44;
+constexpr uint32_t kIhdrType = 0x49484452, kIdatType = 0x49444154, kFdatType = 0x66644154, kFctlType = 0x6663544C,
+                   kIendType = 0x49454E44;
+constexpr uint64_t kMaxFrameData = uint64_t{1} << 31;
 
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t ReadBe32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
+void WriteBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// The next chunk's length and type; false at the file's end or when the
+// chunk's data and CRC reach past it.
+bool NextChunk(LBufferedFile& file, uint64_t fileSize, uint32_t* length, uint32_t* type) {
+  uint8_t head[8];
+  if (file.Read(head, 8) != 8) return false;
+  *length = ReadBe32(head);
+  *type = ReadBe32(head + 4);
+  const uint64_t at = file.Tell();
+  return at <= fileSize && uint64_t(*length) + 4 <= fileSize - at;
 }
 
 }  // namespace
 
-void WritePngChunk(uint32_t type, uint8_t* destination, const uint8_t* data, uint32_t length) {
-  PutBe32(destination, length);
-  PutBe32(destination + 4, type);
-  if (length > 0 && type != kIdat) std::memcpy(destination + 8, data, length);
-  PutBe32(destination + 8 + length, PngCrc32(destination + 4, uint64_t(length) + 4));
+bool WritePngChunk(uint32_t type, uint8_t* destination, const uint8_t* data, uint32_t length) {
+  WriteBe32(destination, length);
+  WriteBe32(destination + 4, type);
+  if (length && type != kIdatType) std::memcpy(destination + 8, data, length);
+  WriteBe32(destination + 8 + length, PngCrc32(destination + 4, uint64_t(length) + 4));
+  return true;
 }
 
-bool AssembleApngFramePng(LBufferedFile& file, uint32_t width, uint32_t height, const uint8_t ihdrFields[5],
-                          const std::vector<uint8_t>& headerChunks, std::vector<uint8_t>& out) {
-  out.clear();
-  const uint64_t size = file.GetSize();
+bool BuildApngFramePng(LBufferedFile& file, uint64_t fileSize, const uint8_t ihdr[25], uint32_t frameWidth,
+                       uint32_t frameHeight, const uint8_t* headerChunks, uint64_t headerLength,
+                       std::vector<uint8_t>& png) {
+  png.clear();
   const uint64_t start = file.Tell();
-  // The scan up to the next fcTL or IEND; each length must fit the bytes
-  // left.
+  uint32_t length = 0, type = 0;
+  if (!NextChunk(file, fileSize, &length, &type)) return false;
+  const uint32_t dataType = type == kFdatType ? kFdatType : kIdatType;
+  const uint32_t skip = dataType == kFdatType ? 4 : 0;
   uint64_t total = 0;
-  bool fdat = false, first = true;
+  uint64_t stop = 0;
   for (;;) {
-    uint8_t head[8];
-    const uint64_t at = file.Tell();
-    if (file.Read(head, 8) != 8) return false;
-    const uint32_t length = Be32(head), type = Be32(head + 4);
-    if (type == kFctl || type == kIend) {
-      file.Seek(at);
+    if (type == kFctlType || type == kIendType) {
+      stop = file.Tell() - 8;
       break;
     }
-    if (uint64_t(length) + 4 > size - at - 8) return false;
-    if (first) fdat = type == kFdat;
-    first = false;
-    // Other chunks between the frame's data chunks are passed over.
-    if (type == (fdat ? kFdat : kIdat)) {
-      if (fdat && length < 4) return false;
-      total += fdat ? length - 4 : length;
+    if (type == dataType) {
+      if (length < skip) return false;
+      total += length - skip;
+      if (total > kMaxFrameData) return false;
     }
     file.Skip(int64_t(length) + 4);
+    if (!NextChunk(file, fileSize, &length, &type)) return false;
   }
-  if (total == 0 || total > 0x7FFFFFFFu) return false;
-  const uint64_t end = file.Tell();
-  out.resize(8 + 25 + headerChunks.size() + 12 + total + 12);
-  uint8_t* data = out.data() + 8 + 25 + headerChunks.size() + 8;
+  if (total == 0) return false;
+  const uint64_t idatAt = 8 + 25 + headerLength;
+  png.resize(total + headerLength + 57);
   file.Seek(start);
-  uint64_t placed = 0;
-  while (placed < total) {
-    uint8_t head[8];
-    if (file.Read(head, 8) != 8) return false;
-    uint32_t length = Be32(head);
-    if (Be32(head + 4) != (fdat ? kFdat : kIdat)) {
+  uint64_t written = 0;
+  while (written < total) {
+    if (!NextChunk(file, fileSize, &length, &type)) break;
+    if (type != dataType) {
       file.Skip(int64_t(length) + 4);
       continue;
     }
-    if (fdat) {
-      file.Skip(4);
-      length -= 4;
-    }
-    if (length > total - placed || file.Read(data + placed, length) != length) return false;
-    placed += length;
+    file.Skip(skip);
+    const uint64_t payload = length - skip;
+    if (file.Read(png.data() + idatAt + 8 + written, payload) != payload) break;
+    written += payload;
     file.Skip(4);
   }
-  file.Seek(end);
-  uint8_t* p = out.data();
-  std::memcpy(p, kSignature, 8);
-  uint8_t ihdr[13];
-  PutBe32(ihdr, width);
-  PutBe32(ihdr + 4, height);
-  std::memcpy(ihdr + 8, ihdrFields, 5);
-  WritePngChunk(kIhdr, p + 8, ihdr, 13);
-  if (!headerChunks.empty()) std::memcpy(p + 33, headerChunks.data(), headerChunks.size());
-  WritePngChunk(kIdat, data - 8, nullptr, uint32_t(total));
-  WritePngChunk(kIend, data + total + 4, nullptr, 0);
+  if (written != total) {
+    png.clear();
+    return false;
+  }
+  file.Seek(stop);
+  uint8_t* out = png.data();
+  std::memcpy(out, kSignature, 8);
+  uint8_t header[13];
+  std::memcpy(header, ihdr + 8, 13);
+  WriteBe32(header, frameWidth);
+  WriteBe32(header + 4, frameHeight);
+  WritePngChunk(kIhdrType, out + 8, header, 13);
+  if (headerLength) std::memcpy(out + 33, headerChunks, headerLength);
+  WritePngChunk(kIdatType, out + idatAt, nullptr, uint32_t(total));
+  WritePngChunk(kIendType, out + idatAt + 12 + total, nullptr, 0);
   return true;
 }

@@ -1,7 +1,7 @@
-// One animation frame of an APNG file turned into a standalone PNG: the
-// signature, an IHDR with the frame's own size, the chunks every frame
-// carries (palette, transparency, gamma...), one IDAT holding all the
-// frame's IDAT or fdAT data (sequence numbers removed) and IEND.
+// One APNG animation frame as a standalone PNG image: signature, an IHDR
+// with the frame's size, the header chunks met before the first frame
+// (PLTE, tRNS, gAMA...), one IDAT holding the frame's data chunks joined
+// (fdAT sequence numbers dropped) and IEND.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,17 @@
 
 class LBufferedFile;
 
-// Writes one chunk at destination: length, type, data, CRC. For IDAT the
-// data is already at destination + 8 and is not copied.
-void WritePngChunk(uint32_t type, uint8_t* destination, const uint8_t* data, uint32_t length);
+// length (big-endian), the type, the data (copied from data unless the type
+// is IDAT, whose data the caller placed at destination + 8) and the CRC-32
+// over type and data. Returns true.
+bool WritePngChunk(uint32_t type, uint8_t* destination, const uint8_t* data, uint32_t length);
 
-// Called with the file at the chunk after a frame's fcTL; leaves it at the
-// chunk that ends the frame (the next fcTL or IEND). ihdrFields: the five
-// one-byte fields of the animation's IHDR. False for a frame without data,
-// a chunk longer than the bytes left, or a file that ends first.
-bool AssembleApngFramePng(LBufferedFile& file, uint32_t width, uint32_t height, const uint8_t ihdrFields[5],
-                          const std::vector<uint8_t>& headerChunks, std::vector<uint8_t>& out);
+// With the file positioned at the chunk after a frame's fcTL: builds the
+// frame's PNG into png and leaves the file at the next fcTL or IEND chunk.
+// The data chunks are fdAT when the first one is, else IDAT; other chunks
+// in between are skipped. False, png empty, for a file that ends (or a
+// chunk that reaches past fileSize) before fcTL or IEND, a frame without
+// data or data beyond 2^31 bytes.
+bool BuildApngFramePng(LBufferedFile& file, uint64_t fileSize, const uint8_t ihdr[25], uint32_t frameWidth,
+                       uint32_t frameHeight, const uint8_t* headerChunks, uint64_t headerLength,
+                       std::vector<uint8_t>& png);

@@ -91,7 +91,13 @@ uint32_t LApngPlayer::ReadChunk() {
   if (type == kFctl && length == 26) {
     if (!ReadFrameControl(fctl_)) return 0;
     haveFctl_ = true;
-    if (!haveIhdr_ || !AssembleApngFramePng(*file_, fctl_.width, fctl_.height, ihdrFields_, headerChunks_, framePng_))
+    if (!haveIhdr_) return 0;
+    // The frame builder takes the IHDR chunk as stored; only its last five
+    // fields matter, the size is the frame's own.
+    uint8_t ihdr[25] = {};
+    std::memcpy(ihdr + 16, ihdrFields_, 5);
+    if (!BuildApngFramePng(*file_, size, ihdr, fctl_.width, fctl_.height, headerChunks_.data(), headerChunks_.size(),
+                           framePng_))
       return 0;
     return type;
   }

@@ -4,6 +4,7 @@
 
 #include "base/bytes/ByteOrder.h"
 #include "base/math/Rational.h"
+#include "media/apng/ApngFramePng.h"
 
 namespace {
 
@@ -200,44 +201,23 @@ bool LApngReader::ReadPacket(LMediaPacket& packet) {
     PutBe32(fctl + 34, PngCrc32(fctl + 4, 30));
   }
   Append(out, fctl, 38);
-  Append(out, kPngSignature, 8);
-  uint8_t ihdr[25];
-  std::memcpy(ihdr, ihdr_, 25);
-  std::memcpy(ihdr + 8, fctl + 12, 8);
-  PutBe32(ihdr + 21, PngCrc32(ihdr + 4, 17));
-  Append(out, ihdr, 25);
-  Append(out, headerChunks_.data(), headerChunks_.size());
-  bool dataSeen = false, atEnd = false;
-  for (;;) {
-    uint32_t length, type;
-    if (!ReadChunkHeader(&length, &type)) return false;
-    if (type == kIdat || type == kFdat) {
-      uint32_t skip = type == kFdat ? 4 : 0;
-      if (length < skip) return false;
-      file_.Skip(skip);
-      uint32_t payload = length - skip;
-      size_t at = out.size();
-      out.resize(at + 12 + payload);
-      PutBe32(&out[at], payload);
-      PutBe32(&out[at + 4], kIdat);
-      if (file_.Read(&out[at + 8], payload) != payload) return false;
-      file_.Skip(4);
-      PutBe32(&out[at + 8 + payload], PngCrc32(&out[at + 4], 4 + payload));
-      dataSeen = true;
-    } else if (type == kFctl) {
-      if (length != 26) return false;
-      PutBe32(fctl_, length);
-      PutBe32(fctl_ + 4, type);
-      if (file_.Read(fctl_ + 8, 30) != 30) return false;
-      break;
-    } else if (type == kIend) {
-      atEnd = true;
-      break;
-    } else {
-      file_.Skip(int64_t(length) + 4);
-    }
+  std::vector<uint8_t> png;
+  if (!BuildApngFramePng(file_, fileSize_, ihdr_, Be32(fctl + 12), Be32(fctl + 16), headerChunks_.data(),
+                         headerChunks_.size(), png))
+    return false;
+  Append(out, png.data(), png.size());
+  // The file stands at the next frame's fcTL or at IEND.
+  bool atEnd = false;
+  uint32_t length, type;
+  if (!ReadChunkHeader(&length, &type)) return false;
+  if (type == kFctl) {
+    if (length != 26) return false;
+    PutBe32(fctl_, length);
+    PutBe32(fctl_ + 4, type);
+    if (file_.Read(fctl_ + 8, 30) != 30) return false;
+  } else {
+    atEnd = true;
   }
-  if (!dataSeen) return false;
   const LApngFrameInfo& frame = frames_[current_++];
   if (frame.startMs > largestStart_) largestStart_ = frame.startMs;
   uint8_t* buffer = packet.ReserveBuffer(int64_t(out.size()));

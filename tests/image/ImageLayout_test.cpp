@@ -6,6 +6,7 @@
 #include "ScratchFolder.h"
 #include "frame/ImageScaling.h"
 #include "frame/PixelCursor.h"
+#include "frame/RotateCropFilter.h"
 #include "image/PixelCopies.h"
 #include "image/layout/AlphaRoutines.h"
 #include "image/layout/ImageDrawing.h"
@@ -187,14 +188,14 @@ TEST(AlphaRoutines, FlattenSetCopyAndTest) {
   uint8_t* p = image.GetBits();
   p[4] = 9, p[5] = 8, p[6] = 7, p[7] = 255;
   p[8] = 9, p[9] = 8, p[10] = 7, p[11] = 0;
-  ASSERT_EQ(FlattenAlphaOnBlack(image), 0);
+  ASSERT_EQ(FlattenAlphaOntoBlack(image), 0);
   EXPECT_EQ(std::vector<uint8_t>(p, p + 12), (std::vector<uint8_t>{100, 50, 25, 255, 9, 8, 7, 255, 0, 0, 0, 255}));
 
   LImageBuffer sixteen;
   sixteen.Allocate(LImageFormat(kPixelArgb1555, 2, 1));
   uint8_t* q = sixteen.GetBits();
   q[0] = 0xFF, q[1] = 0x7F, q[2] = 0x23, q[3] = 0x81;
-  ASSERT_EQ(FlattenAlphaOnBlack(sixteen), 0);
+  ASSERT_EQ(FlattenAlphaOntoBlack(sixteen), 0);
   EXPECT_EQ(q[0] | (q[1] << 8), 0x8000);
   EXPECT_EQ(q[2] | (q[3] << 8), 0x8123);
   SetAlphaBit16(sixteen, 127);
@@ -205,7 +206,7 @@ TEST(AlphaRoutines, FlattenSetCopyAndTest) {
   LImageBuffer bgr;
   MakePicture(bgr, kPixelBgr24, 4, 4);
   const std::vector<uint8_t> before(bgr.GetBits(), bgr.GetBits() + bgr.stride0 * 4);
-  EXPECT_EQ(FlattenAlphaOnBlack(bgr), 0);
+  EXPECT_EQ(FlattenAlphaOntoBlack(bgr), 0);
   EXPECT_EQ(std::vector<uint8_t>(bgr.GetBits(), bgr.GetBits() + bgr.stride0 * 4), before);
   uint8_t alpha = 0;
   EXPECT_TRUE(GetUniformAlpha(bgr, &alpha));
