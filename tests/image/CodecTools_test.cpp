@@ -22,8 +22,9 @@ class WaitingSink : public RecordingSink {
  public:
   bool cancelWaits = false;
   LWaitResult WaitForHandle(LWaitHandle handle, uint32_t ms) override {
-    if (cancelWaits) return 1;
-    return PlatformWaitForHandle(handle.handle, ms) == kPlatformWaitObject0 ? 0 : 2;
+    if (cancelWaits) return LWaitResult::kCancelled;
+    return PlatformWaitForHandle(handle.handle, ms) == kPlatformWaitObject0 ? LWaitResult::kSignalled
+                                                                           : LWaitResult::kTimedOut;
   }
 };
 
