@@ -19,6 +19,7 @@
 #include "effects/PanZoomEffect.h"
 #include "effects/SpeedRampEffect.h"
 #include "effects/SplitScreenEffect.h"
+#include "effects/TimingRotateEffects.h"
 #include "effects/TransformEffects.h"
 #include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
@@ -113,6 +114,9 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeShadow, MakeLookEffect},
     {kEffectTypeColorCurves, Make<LColorCurvesEffect>},
     {kEffectTypeSpeedRamp, Make<LSpeedRampEffect>},
+    {kEffectTypeFreezeFrame, Make<LFreezeFrameEffect>},
+    {kEffectTypeFrameInterpolation, Make<LFrameInterpolationEffect>},
+    {kEffectTypeRotate, Make<LRotateEffect>},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -3,9 +3,11 @@
 #include "effects/AspectRatioNodes.h"
 #include "effects/CensorNode.h"
 #include "effects/ColorLookupTableFilter.h"
+#include "effects/ColourNodes.h"
 #include "effects/CropZoomNode.h"
 #include "effects/EffectClassTable.h"
 #include "effects/EffectTypes.h"
+#include "effects/GeometryDistortionNodes.h"
 #include "effects/GlowBlurNodes.h"
 #include "effects/LensLightEffects.h"
 #include "effects/LookFilterEffects.h"
@@ -23,9 +25,10 @@ void RegisterEffectRenderClasses() {
 }
 
 bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
-                             const LImageFormat&) {
+                             const LImageFormat& target) {
   return BuildTransparencyNode(out, upstream, effect) || BuildStyliseNode(out, upstream, effect) ||
          BuildCropZoomNode(out, upstream, effect) || BuildAspectRatioNode(out, upstream, effect) ||
          BuildCensorNode(out, upstream, effect) || BuildColorLookupTableNode(out, upstream, effect) ||
-         BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect);
+         BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect) ||
+         BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target);
 }

@@ -1,6 +1,7 @@
 #include "effects/SpeedRampEffect.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "base/formats/ParamMap.h"
 #include "base/text/Format.h"
@@ -41,8 +42,11 @@ void LSpeedRampEffect::ReadParams(const char* text) {
   LParamMap map;
   map.Parse(text ? text : "");
   ReadParamEntry(map, "speedpercent", &speed);
-  keepPitch = ReadParamInt32(map.Get("keeppitch", ""), 1) != 0 ? 1 : 0;
-  rawEnd = static_cast<uint64_t>(ParseInt64C(map.Get("rawend", "0")));
+  const char* pitch = map.Get("keeppitch", "");
+  keepPitch = !*pitch || *pitch == '1' ? 1 : 0;
+  // A signed or damaged end reads 0 rather than wrapping to a huge length.
+  const char* end = map.Get("rawend", "");
+  rawEnd = *end >= '0' && *end <= '9' ? std::strtoull(end, nullptr, 10) : 0;
 }
 
 double LSpeedRampEffect::GetEffectiveSpeed() const {
