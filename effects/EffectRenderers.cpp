@@ -1,12 +1,15 @@
 #include "effects/EffectRenderers.h"
 
 #include "effects/AspectRatioNodes.h"
+#include "effects/BlurDetailNodes.h"
 #include "effects/CensorNode.h"
 #include "effects/ColorLookupTableFilter.h"
 #include "effects/ColourNodes.h"
 #include "effects/CropZoomNode.h"
 #include "effects/EffectClassTable.h"
 #include "effects/EffectTypes.h"
+#include "effects/FilmLightNodes.h"
+#include "effects/FreezePositionNodes.h"
 #include "effects/GeometryDistortionNodes.h"
 #include "effects/GlowBlurNodes.h"
 #include "effects/LensLightEffects.h"
@@ -30,5 +33,7 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildCropZoomNode(out, upstream, effect) || BuildAspectRatioNode(out, upstream, effect) ||
          BuildCensorNode(out, upstream, effect) || BuildColorLookupTableNode(out, upstream, effect) ||
          BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect) ||
-         BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target);
+         BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
+         BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
+         BuildFreezePositionNode(out, upstream, effect, target);
 }

@@ -1,0 +1,183 @@
+// The blur, detail, film, light, Freeze Frame and Position nodes: the values
+// they derive from their effects and the pictures they leave.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "NodeTestSupport.h"
+#include "effects/BlurDetailNodes.h"
+#include "effects/EffectClassTable.h"
+#include "effects/EffectRenderers.h"
+#include "effects/EffectTypes.h"
+#include "effects/FilmLightNodes.h"
+#include "effects/FreezePositionNodes.h"
+#include "effects/TimingRotateEffects.h"
+#include "project/Effect.h"
+
+namespace {
+
+std::unique_ptr<LEffect> Effect(int32_t typeId, const char* text = nullptr) {
+  RegisterEffectRenderClasses();
+  std::unique_ptr<LEffect> e(MakeEffect(typeId));
+  if (e && text) e->ReadParams(text);
+  return e;
+}
+
+LFrameSourcePtr Node(const LEffect& effect, LFrameSourcePtr source, int32_t w, int32_t h) {
+  LFrameSourcePtr node;
+  EXPECT_TRUE(BuildRenderedEffectNode(node, source, effect, LImageFormat(kPixelBgra32, w, h)));
+  return node;
+}
+
+Pixels Through(const LEffect& effect, int32_t w, int32_t h, const Pixels& in, int64_t time = 0) {
+  LFrameSourcePtr node = Node(effect, LFrameSourcePtr(new PictureSource(w, h, in, {time}, 10000)), w, h);
+  CancelSink sink;
+  LVideoFrame frame;
+  if (!node->ReadFrame(sink, frame, 0xFFFFFFFF)) return {};
+  return ReadPixels(frame.buffer);
+}
+
+Pixels Colour(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r, uint8_t a = 255) {
+  Pixels p(size_t(w) * h * 4);
+  for (size_t i = 0; i < p.size(); i += 4) p[i] = b, p[i + 1] = g, p[i + 2] = r, p[i + 3] = a;
+  return p;
+}
+
+TEST(BlurDetailNodesTest, OilPaintingRadiusAndUniformPicture) {
+  struct Case {
+    double value;
+    int32_t radius;
+  } cases[] = {{0, 3}, {1, 3}, {3.9, 3}, {10, 10}, {50, 21}, {NAN, 3}};
+  for (const Case& c : cases) EXPECT_EQ(OilPaintingRadius(c.value), c.radius) << c.value;
+  const Pixels flat = Colour(20, 15, 40, 80, 120, 200);
+  EXPECT_EQ(Through(*Effect(kEffectTypeOilPainting, "value=5"), 20, 15, flat), flat);
+  // A two-colour picture keeps each colour where it dominates the window.
+  Pixels halves = Colour(16, 8, 0, 0, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x) halves[(y * 16 + x) * 4 + 2] = 255;
+  const Pixels painted = Through(*Effect(kEffectTypeOilPainting, "value=3"), 16, 8, halves);
+  ASSERT_EQ(painted.size(), halves.size());
+  EXPECT_EQ(painted[(4 * 16 + 1) * 4 + 2], 0);
+  EXPECT_EQ(painted[(4 * 16 + 14) * 4 + 2], 255);
+}
+
+TEST(BlurDetailNodesTest, MotionBlurFirstFramePassesAndStillPictureStays) {
+  const Pixels in = PatternPixels(12, 10);
+  LFrameSourcePtr node =
+      Node(*Effect(kEffectTypeMotionBlur), LFrameSourcePtr(new PictureSource(12, 10, in, {0, 40, 80}, 10000)), 12, 10);
+  CancelSink sink;
+  for (int i = 0; i < 3; ++i) {
+    LVideoFrame frame;
+    ASSERT_TRUE(node->ReadFrame(sink, frame, 0xFFFFFFFF)) << i;
+    EXPECT_EQ(ReadPixels(frame.buffer), in) << i;
+  }
+}
+
+TEST(BlurDetailNodesTest, BlurSoftensAnEdge) {
+  Pixels edge = Colour(40, 40, 0, 0, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 20; x < 40; ++x) edge[(y * 40 + x) * 4 + 1] = 255;
+  const Pixels blurred = Through(*Effect(kEffectTypeBlur, "value=10"), 40, 40, edge);
+  ASSERT_EQ(blurred.size(), edge.size());
+  const int mid = blurred[(20 * 40 + 19) * 4 + 1];
+  EXPECT_GT(mid, 0);
+  EXPECT_LT(mid, 255);
+}
+
+TEST(FilmLightNodesTest, OldFilmJitterPositions) {
+  const std::vector<double> positions = OldFilmJitterPositions(1000);
+  ASSERT_EQ(positions.size(), 16u);
+  EXPECT_DOUBLE_EQ(positions.front(), 0.9);
+  EXPECT_DOUBLE_EQ(positions[1], 0.84);
+  EXPECT_DOUBLE_EQ(positions.back(), 0);
+  EXPECT_TRUE(OldFilmJitterPositions(0).empty());
+  // A damaged length stays bounded.
+  EXPECT_LE(OldFilmJitterPositions(int64_t{1} << 40).size(), static_cast<size_t>(kMostJitterPoints));
+
+  // Only monochrome on: the frame turns grey through the identity table.
+  const Pixels in = Colour(4, 4, 10, 200, 90);
+  auto mono = Effect(kEffectTypeOldFilm,
+                     "enable=value%3D1&shake=value%3D0&flicker=value%3D0&spots=value%3D0&lines=value%3D0&"
+                     "monochrome=value%3D1");
+  const Pixels grey = Through(*mono, 4, 4, in);
+  ASSERT_FALSE(grey.empty());
+  const int v = (155 * 200 + 76 * 90 + 25 * 10) / 256;
+  EXPECT_EQ(grey[0], v);
+  EXPECT_EQ(grey[1], v);
+  EXPECT_EQ(grey[2], v);
+}
+
+TEST(FilmLightNodesTest, NoiseCoverageAndSpotlight) {
+  // Full intensity and coverage: every pixel takes a grain level (grey
+  // without saturation), so no pixel keeps the odd colour.
+  LImageBuffer frame;
+  FillBuffer(frame, 16, 16, Colour(16, 16, 1, 250, 3));
+  AddGrain(frame, 100, 0, 100);
+  const Pixels grained = ReadPixels(frame);
+  for (size_t i = 0; i < grained.size(); i += 4) {
+    ASSERT_EQ(grained[i], grained[i + 1]) << i;
+    ASSERT_EQ(grained[i + 1], grained[i + 2]) << i;
+  }
+
+  const Pixels in = PatternPixels(30, 20);
+  LSpotlightValues v;
+  v.opacity = 0;
+  FillBuffer(frame, 30, 20, in);
+  EXPECT_EQ(DrawSpotlight(v, frame), 0);
+  EXPECT_EQ(ReadPixels(frame), in);
+  // Opacity 1: the corners, beyond the ellipse, become the opaque colour;
+  // the centre is untouched.
+  v.opacity = 1;
+  v.radius = 40;
+  v.red = 7;
+  EXPECT_EQ(DrawSpotlight(v, frame), 0);
+  const Pixels lit = ReadPixels(frame);
+  EXPECT_EQ(lit[2], 7);
+  EXPECT_EQ(lit[0], 0);
+  const size_t centre = (10 * 30 + 15) * 4;
+  EXPECT_EQ(lit[centre], in[centre]);
+  // A radius below one pixel changes nothing.
+  v.radius = 0.1;
+  FillBuffer(frame, 30, 20, in);
+  EXPECT_EQ(DrawSpotlight(v, frame), 0);
+  EXPECT_EQ(ReadPixels(frame), in);
+}
+
+TEST(FreezePositionNodesTest, FreezeFrameHoldsItsTime) {
+  LFreezeFrameEffect freeze;
+  freeze.ReadParams("enabled=1&time=2000");
+  std::vector<int64_t> times;
+  for (int64_t t = 0; t < 10000; t += 1000) times.push_back(t);
+  auto* source = new PictureSource(4, 4, PatternPixels(4, 4), times, 10000);
+  LFrameSourcePtr node = Node(freeze, LFrameSourcePtr(source), 4, 4);
+  ASSERT_TRUE(node->Seek(5000));
+  CancelSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(node->ReadFrame(sink, frame, 0xFFFFFFFF));
+  EXPECT_EQ(frame.time, 5000);
+  const int reads = source->reads;
+  LVideoFrame next;
+  ASSERT_TRUE(node->ReadFrame(sink, next, 0xFFFFFFFF));
+  EXPECT_GT(next.time, 5000);
+  EXPECT_EQ(ReadPixels(next.buffer), ReadPixels(frame.buffer));
+  EXPECT_EQ(source->reads, reads);  // the held picture, not a new read
+}
+
+TEST(FreezePositionNodesTest, PositionPlacement) {
+  LPositionPlacement at = PlacePosition(1920, 1080, 1920, 1080, 10, 10, true);
+  EXPECT_EQ(at.left, 108);
+  EXPECT_EQ(at.top, 108);
+  at = PlacePosition(1920, 1080, 1440, 1080, 0, 0, false);
+  EXPECT_EQ(at.width, 1440);
+  EXPECT_EQ(at.left, 240);
+  at = PlacePosition(1920, 1080, 1920, 1080, 100, 0, false);
+  EXPECT_EQ(at.left, 1920);
+
+  // Moved a full width: nothing of the picture is left.
+  auto position = Effect(kEffectTypePosition, "x=value%3D100&y=value%3D0");
+  const Pixels out = Through(*position, 8, 6, PatternPixels(8, 6));
+  ASSERT_EQ(out.size(), 8u * 6 * 4);
+  for (size_t i = 3; i < out.size(); i += 4) ASSERT_EQ(out[i], 0) << i;
+}
+
+}  // namespace
