@@ -11,14 +11,17 @@
 #include "effects/EffectTypes.h"
 #include "effects/FadeInEffect.h"
 #include "effects/GlowBlurNodes.h"
+#include "effects/GreenScreenEffect.h"
 #include "effects/InvertImageColours.h"
 #include "effects/KernelEffectFilter.h"
 #include "effects/TransparencyFilter.h"
+#include "effects/kernels/AlphaFeather.h"
 #include "effects/kernels/EffectPixelKernels.h"
 #include "effects/kernels/StyliseKernels.h"
 #include "effects/kernels/ThreadRandom.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
+#include "image/kernels/ChromaKey.h"
 #include "image/kernels/ColourKernels.h"
 #include "image/kernels/PixelKernels.h"
 #include "project/Effect.h"
@@ -224,6 +227,37 @@ class LFadeInFilter final : public LEffectFilter {
   int64_t lengthMs_;
 };
 
+// Green Screen: the key set once from the effect's values when built.
+class LGreenScreenFilter final : public LEffectFilter {
+ public:
+  LGreenScreenFilter(const LFrameSourcePtr& upstream, const LGreenScreenEffect& effect) : LEffectFilter(upstream) {
+    const LGreenScreenKeySettings s = effect.KeySettings();
+    key_.keyRed = static_cast<uint8_t>(s.red), key_.keyGreen = static_cast<uint8_t>(s.green);
+    key_.keyBlue = static_cast<uint8_t>(s.blue);
+    key_.SetMode(s.mode);
+    key_.SetThresholds(static_cast<uint8_t>(s.lowerThreshold), static_cast<uint8_t>(s.upperThreshold));
+    key_.feather = static_cast<float>(std::isfinite(s.smoothing) ? std::clamp(s.smoothing, 0.0, 1.0) : 0.0);
+  }
+
+  bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
+    if (IsNull() || sink.IsCancelled()) return false;
+    if (!ReadUpstreamFrame(sink, frame, waitMs) || !frame.buffer.EnsureCpuMemory()) return false;
+    LQuietProgressSink quiet(&sink);
+    if (key_.KeyFrame(quiet, frame.buffer) != 0) return false;
+    const int32_t radius = GreenScreenFeatherRadius(frame.buffer.width, frame.buffer.height, key_.feather);
+    if (radius <= 0) return true;
+    LAlphaFeather feather;
+    feather.SetRadius(static_cast<uint64_t>(radius));
+    LImageBuffer out;
+    if (feather.Apply(quiet, out, frame.buffer) != 0) return false;
+    frame.buffer.Swap(out);
+    return true;
+  }
+
+ private:
+  LChromaKey key_;
+};
+
 struct LColourStep {
   int32_t typeId;
   LKernelRenderStep step;
@@ -317,6 +351,11 @@ int32_t PixelateBlockSide(double v, int32_t width, int32_t height) {
   return static_cast<int32_t>(std::min(side, 1e9));
 }
 
+int32_t GreenScreenFeatherRadius(int32_t width, int32_t height, double feather) {
+  const double r = std::min(width, height) * feather * 0.15;
+  return std::isfinite(r) && r > 0 ? static_cast<int32_t>(std::min(r, 1e6)) : 0;
+}
+
 void AddUniformNoise(LImageBuffer& frame) {
   if (!UsableBgra(frame)) return;
   LXorshiftState s = DrawThreadXorshift();
@@ -329,6 +368,12 @@ void AddUniformNoise(LImageBuffer& frame) {
 bool BuildColourNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect) {
   if (effect.typeId == kEffectTypeTwoTone) {
     out = LFrameSourcePtr(CheckedNew<LTwoToneFilter>(upstream, effect));
+    return true;
+  }
+  if (effect.typeId == kEffectTypeGreenScreen) {
+    const auto* key = dynamic_cast<const LGreenScreenEffect*>(&effect);
+    if (!key) return false;
+    out = LFrameSourcePtr(CheckedNew<LGreenScreenFilter>(upstream, *key));
     return true;
   }
   if (effect.typeId == kEffectTypeFadeIn) {

@@ -33,3 +33,6 @@ int32_t PixelateBlockSide(double v, int32_t width, int32_t height);
 // Old-style grain: one draw per pixel of the state, n = 18 - (w mod 36) added
 // to B, G, R with clamping.
 void AddUniformNoise(LImageBuffer& frame);
+
+// Green Screen's feather radius: trunc(min(width, height) x feather x 0.15).
+int32_t GreenScreenFeatherRadius(int32_t width, int32_t height, double feather);

@@ -153,6 +153,21 @@ TEST(ColourNodesTest, TwoToneUniformFrameIsDark) {
   EXPECT_EQ(ReadPixels(frame.buffer), Colour(2, 2, 0, 0, 0));
 }
 
+TEST(ColourNodesTest, GreenScreenKeysAndFeathers) {
+  EXPECT_EQ(GreenScreenFeatherRadius(1920, 1080, 1), 162);
+  EXPECT_EQ(GreenScreenFeatherRadius(1920, 1080, 0), 0);
+  // Left half key green, right half red: the green half vanishes.
+  Pixels in = Colour(8, 4, 0, 255, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) in[(y * 8 + x) * 4 + 1] = 0, in[(y * 8 + x) * 4 + 2] = 255;
+  auto key = Effect(kEffectTypeGreenScreen, "bg=value%3D20&fg=value%3D21&r=value%3D0&g=value%3D255&b=value%3D0&"
+                                            "fe=value%3D0&mode=1");
+  const Pixels out = Through(*key, 8, 4, in);
+  ASSERT_EQ(out.size(), in.size());
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[(4) * 4 + 3], 255);
+}
+
 TEST(GeometryNodesTest, MirrorModes) {
   // One row of five pixels whose blue byte is the column.
   Pixels row(5 * 4, 255);
