@@ -18,6 +18,7 @@
 #include "effects/OneParamEffects.h"
 #include "effects/PanZoomEffect.h"
 #include "effects/SpeedRampEffect.h"
+#include "effects/PerspectiveWarp.h"
 #include "effects/SplitScreenEffect.h"
 #include "effects/TimingRotateEffects.h"
 #include "effects/TransformEffects.h"
@@ -117,6 +118,8 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeFreezeFrame, Make<LFreezeFrameEffect>},
     {kEffectTypeFrameInterpolation, Make<LFrameInterpolationEffect>},
     {kEffectTypeRotate, Make<LRotateEffect>},
+    {kEffectTypePerspectiveCorrection, MakePerspectiveEffect},
+    {kEffectTypePerspectiveDistortion, MakePerspectiveEffect},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

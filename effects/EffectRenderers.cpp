@@ -14,6 +14,7 @@
 #include "effects/GlowBlurNodes.h"
 #include "effects/LensLightEffects.h"
 #include "effects/LookFilterEffects.h"
+#include "effects/PerspectiveWarp.h"
 #include "effects/SingleParamNodes.h"
 #include "effects/StyliseNodes.h"
 #include "effects/TransparencyFilter.h"
@@ -35,5 +36,5 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect) ||
          BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
          BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
-         BuildFreezePositionNode(out, upstream, effect, target);
+         BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect);
 }
