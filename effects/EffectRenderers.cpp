@@ -12,6 +12,7 @@
 #include "effects/FreezePositionNodes.h"
 #include "effects/GeometryDistortionNodes.h"
 #include "effects/GlowBlurNodes.h"
+#include "effects/LensFlareEffect.h"
 #include "effects/LensLightEffects.h"
 #include "effects/LookFilterEffects.h"
 #include "effects/PerspectiveWarp.h"
@@ -36,5 +37,6 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect) ||
          BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
          BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
-         BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect);
+         BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
+         BuildLensFlareNode(out, upstream, effect);
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audio/SpeedChange.h"
 #include "base/formats/ParamMap.h"
+#include "base/media/AudioSource.h"
 #include "base/text/Format.h"
 #include "base/text/NumberText.h"
 #include "effects/ParamText.h"
@@ -23,6 +25,21 @@ LSpeedRampEffect::LSpeedRampEffect()
 LFrameSourcePtr& LSpeedRampEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                                     const LImageFormat&) const {
   out = LFrameSourcePtr(CheckedNew<LSpeedRampSource>(upstream, *this));
+  return out;
+}
+
+LAudioSourceRef& LSpeedRampEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t,
+                                                   int64_t) const {
+  const double speed = GetEffectiveSpeed();
+  if (!upstream || std::fabs(speed - 100.0) <= kSpeedTolerance) {
+    out = upstream;
+    return out;
+  }
+  LSpeedChange change;
+  change.speed = ClampPlaybackSpeed(speed / 100.0);
+  change.timeline = 1;
+  change.CreateProcessor(&out, upstream);
+  if (!out) out = upstream;
   return out;
 }
 

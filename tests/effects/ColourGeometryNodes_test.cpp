@@ -14,6 +14,8 @@
 #include "effects/EffectTypes.h"
 #include "effects/FadeInEffect.h"
 #include "effects/GeometryDistortionNodes.h"
+#include "effects/SimpleTextOverlayEffect.h"
+#include "effects/SpeedRampEffect.h"
 #include "effects/SplitScreenEffect.h"
 #include "effects/TimingRotateEffects.h"
 #include "project/Effect.h"
@@ -298,6 +300,29 @@ TEST(TimingRotateClassesTest, TextsReadAndWrite) {
   read.ReadParams(text.c_str());
   EXPECT_TRUE(read.Equals(rotate));
   EXPECT_EQ(std::unique_ptr<LEffect>(MakeEffect(kEffectTypeRotate))->typeId, kEffectTypeRotate);
+
+  struct RampCase {
+    const char* text;
+    uint8_t keepPitch;
+    uint64_t rawEnd;
+  } ramps[] = {{"keeppitch=0&rawend=-5", 0, 0}, {"keeppitch=&rawend=77", 1, 77}, {"", 1, 0}, {"keeppitch=2", 0, 0}};
+  for (const RampCase& c : ramps) {
+    LSpeedRampEffect ramp;
+    ramp.ReadParams(c.text);
+    EXPECT_EQ(ramp.keepPitch, c.keepPitch) << c.text;
+    EXPECT_EQ(ramp.rawEnd, c.rawEnd) << c.text;
+  }
+}
+
+TEST(TimingRotateClassesTest, SimpleTextOverlaysDifferingInFormatAreNotEqual) {
+  LSimpleTextOverlayEffect a, b;
+  EXPECT_TRUE(a.Equals(b));
+  EXPECT_EQ(a.document.fonts[0].c_str(), std::u16string(u"Arial"));
+  b.document.AddFormatRun(0, kRunBold, 1);
+  EXPECT_FALSE(a.Equals(b));
+  LSimpleTextOverlayEffect copy(b);
+  EXPECT_TRUE(copy.Equals(b));
+  EXPECT_EQ(std::unique_ptr<LEffect>(MakeEffect(kEffectTypeSimpleTextOverlay))->typeId, kEffectTypeSimpleTextOverlay);
 }
 
 }  // namespace

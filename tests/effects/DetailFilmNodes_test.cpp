@@ -11,6 +11,8 @@
 #include "effects/EffectTypes.h"
 #include "effects/FilmLightNodes.h"
 #include "effects/FreezePositionNodes.h"
+#include "effects/LensFlareEffect.h"
+#include "effects/kernels/FlareElements.h"
 #include "effects/TimingRotateEffects.h"
 #include "project/Effect.h"
 
@@ -178,6 +180,49 @@ TEST(FreezePositionNodesTest, PositionPlacement) {
   const Pixels out = Through(*position, 8, 6, PatternPixels(8, 6));
   ASSERT_EQ(out.size(), 8u * 6 * 4);
   for (size_t i = 3; i < out.size(); i += 4) ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST(LensFlareTest, ColourTextAndAngles) {
+  LLensFlareEffect flare;
+  LStringA text;
+  flare.WriteParams(&text);
+  EXPECT_NE(std::string(text.c_str()).find("&col=FFF1C4&"), std::string::npos) << text.c_str();
+  LLensFlareEffect read;
+  read.ReadParams(text.c_str());
+  EXPECT_TRUE(read.Equals(flare));
+  read.ReadParams("col=12G4");
+  EXPECT_EQ(read.red.value, 0);
+  EXPECT_EQ(read.green.value, 0);
+  EXPECT_EQ(read.blue.value, 18);
+  read.ReadParams("x=value%3D0.5");
+  EXPECT_EQ(read.red.value + read.green.value + read.blue.value, 0);  // no "col": black
+
+  EXPECT_DOUBLE_EQ(WrapDegrees(-30.5), 329.5);
+  EXPECT_DOUBLE_EQ(WrapDegrees(0), 360);
+  EXPECT_DOUBLE_EQ(WrapDegrees(725.25), 5.25);
+  EXPECT_EQ(ArcProximity(10, 0, 90), 10);
+  EXPECT_EQ(ArcProximity(100, 0, 90), 0);
+
+  LImageBuffer disc;
+  disc.Allocate(LImageFormat(kPixelBgra32, 21, 21));
+  DrawSoftDisc(disc, 1, 1, 0xFFFFFF);
+  const Pixels d = ReadPixels(disc);
+  EXPECT_EQ(d[(10 * 21 + 10) * 4 + 3], 255);
+  EXPECT_EQ(d[(10 * 21 + 0) * 4 + 3], 0);
+  EXPECT_GT(d[(10 * 21 + 5) * 4 + 3], 100);
+}
+
+TEST(LensFlareTest, SwitchesOffChangeNothingAndFlaresRepeat) {
+  const Pixels in = PatternPixels(64, 48);
+  LLensFlareEffect off;
+  for (auto& s : off.switches) s.value = 0;
+  EXPECT_TRUE(off.IsActive());
+  EXPECT_EQ(Through(off, 64, 48, in), in);
+  LLensFlareEffect on;
+  const Pixels first = Through(on, 64, 48, in);
+  ASSERT_EQ(first.size(), in.size());
+  EXPECT_NE(first, in);
+  EXPECT_EQ(Through(on, 64, 48, in), first);  // the same seeds, the same flare
 }
 
 }  // namespace
