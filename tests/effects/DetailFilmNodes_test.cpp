@@ -13,6 +13,7 @@
 #include "effects/FreezePositionNodes.h"
 #include "effects/LensFlareEffect.h"
 #include "effects/kernels/FlareElements.h"
+#include "effects/kernels/FocusBlur.h"
 #include "effects/TimingRotateEffects.h"
 #include "project/Effect.h"
 
@@ -223,6 +224,64 @@ TEST(LensFlareTest, SwitchesOffChangeNothingAndFlaresRepeat) {
   ASSERT_EQ(first.size(), in.size());
   EXPECT_NE(first, in);
   EXPECT_EQ(Through(on, 64, 48, in), first);  // the same seeds, the same flare
+}
+
+Pixels FocusBlurred(int32_t mode, float maximum, const Pixels& in, int32_t w, int32_t h, float inner = 0,
+                    float outer = 0) {
+  LFocusBlur blur;
+  LFocusGeometry g;
+  g.inner = inner, g.outer = outer, g.centreX = w / 2.0f, g.centreY = h / 2.0f, g.width = w, g.height = h;
+  blur.SetParams(g, mode);
+  blur.maximumRadius = maximum;
+  LImageBuffer frame;
+  FillBuffer(frame, w, h, in);
+  CancelSink sink;
+  if (blur.Apply(sink, frame) != 0) return {};
+  return ReadPixels(frame);
+}
+
+TEST(FocusBlurTest, RadiusInterpolatesAndTheSharpAreaStays) {
+  const int32_t w = 40, h = 30;
+  const Pixels in = PatternPixels(w, h);
+  // Everything blurred (outer 0): 3.5 lies halfway between 3 and 4, within
+  // the integer steps of the three rounds.
+  const Pixels three = FocusBlurred(0, 3, in, w, h), four = FocusBlurred(0, 4, in, w, h);
+  const Pixels half = FocusBlurred(0, 3.5f, in, w, h);
+  ASSERT_EQ(half.size(), in.size());
+  int off = 0;
+  for (size_t i = 0; i < half.size(); ++i) {
+    const int lo = std::min(three[i], four[i]), hi = std::max(three[i], four[i]);
+    off += half[i] < lo - 3 || half[i] > hi + 3;
+  }
+  EXPECT_LT(off, static_cast<int>(half.size() / 50));
+  // A circle of radius 8 around the centre keeps its pixels exactly.
+  const Pixels focused = FocusBlurred(0, 6, in, w, h, 8, 14);
+  for (int y = h / 2 - 4; y < h / 2 + 4; ++y)
+    for (int x = w / 2 - 4; x < w / 2 + 4; ++x)
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(focused[(y * w + x) * 4 + c], in[(y * w + x) * 4 + c]) << x << "," << y;
+}
+
+TEST(FocusBlurTest, RadialCentreAndRefusals) {
+  const int32_t w = 21, h = 15;
+  Pixels in = PatternPixels(w, h);
+  const size_t centre = (8 * w + 11) * 4;  // the centre 10.5, 7.5 rounds away from zero
+  in[centre + 3] = 77;
+  const Pixels radial = FocusBlurred(2, 5, in, w, h, 0, 10);
+  ASSERT_EQ(radial.size(), in.size());
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(radial[centre + c], in[centre + c]);
+  EXPECT_EQ(radial[3], 255);
+  // A frame of another size, or not BGRA32, is refused.
+  LFocusBlur blur;
+  LFocusGeometry g;
+  g.width = 10, g.height = 10;
+  blur.SetParams(g, 0);
+  LImageBuffer frame;
+  FillBuffer(frame, w, h, in);
+  CancelSink sink;
+  EXPECT_EQ(blur.Apply(sink, frame), 2);
+  LImageBuffer yuv;
+  yuv.Allocate(LImageFormat(kPixelI420, 10, 10));
+  EXPECT_EQ(blur.Apply(sink, yuv), 2);
 }
 
 }  // namespace
