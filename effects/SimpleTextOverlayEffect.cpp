@@ -34,8 +34,9 @@ bool LSimpleTextOverlayEffect::Equals(const LEffect& other) const {
   LStringA mine, theirs;
   WriteRtf(document, &mine);
   WriteRtf(o->document, &theirs);
-  return mine.length == theirs.length && std::memcmp(mine.c_str(), theirs.c_str(), mine.length) == 0 &&
-         document.Equals(o->document);
+  // Without an RTF writer registered the documents themselves are compared.
+  if (mine.length == 0 && theirs.length == 0) return document.Equals(o->document);
+  return mine.length == theirs.length && std::memcmp(mine.c_str(), theirs.c_str(), mine.length) == 0;
 }
 
 void LSimpleTextOverlayEffect::WriteParams(LStringA* out) const {

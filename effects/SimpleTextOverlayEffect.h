@@ -18,7 +18,8 @@ class LSimpleTextOverlayEffect final : public LEffect {
   LEffect* Clone() const override { return CheckedNew<LSimpleTextOverlayEffect>(*this); }
   LFrameSourcePtr& CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                     const LImageFormat& target) const override;
-  // Type, look, and byte-identical RTF of the two documents.
+  // Type, look, and byte-identical RTF of the two documents (the documents
+  // themselves while no RTF writer is registered).
   bool Equals(const LEffect& other) const override;
   // A scrolling text moves over the clip.
   bool HasKeyframes() const override { return look.scrollingMode != 0; }

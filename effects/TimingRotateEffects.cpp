@@ -81,7 +81,7 @@ void LFrameInterpolationEffect::ReadParams(const char* text) {
   frameCount = v > 10 ? 10 : v;
 }
 
-void SetFrameInterpolationMaker(LFrameInterpolationMaker maker) {
+void SetFrameInterpolationFactory(LFrameInterpolationMaker maker) {
   gInterpolationMaker.store(maker, std::memory_order_release);
 }
 

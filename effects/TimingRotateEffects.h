@@ -77,4 +77,4 @@ class LRotateEffect final : public LParamSetEffect {
 // a maker; until then the effect passes frames through.
 using LFrameInterpolationMaker = bool (*)(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                           const LFrameInterpolationEffect& effect, const LImageFormat& target);
-void SetFrameInterpolationMaker(LFrameInterpolationMaker maker);
+void SetFrameInterpolationFactory(LFrameInterpolationMaker maker);
