@@ -9,6 +9,7 @@
 #include "effects/EffectClassTable.h"
 #include "effects/EffectTypes.h"
 #include "effects/FilmLightNodes.h"
+#include "effects/FilmTextures.h"
 #include "effects/FreezePositionNodes.h"
 #include "effects/GeometryDistortionNodes.h"
 #include "effects/GlowBlurNodes.h"
@@ -38,5 +39,5 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
          BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
          BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
-         BuildLensFlareNode(out, upstream, effect);
+         BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect);
 }

@@ -10,6 +10,9 @@
 #include "effects/EffectRenderers.h"
 #include "effects/EffectTypes.h"
 #include "effects/FilmLightNodes.h"
+#include "effects/FilmTextures.h"
+#include "effects/LookFilterEffects.h"
+#include "image/kernels/TextureBlend.h"
 #include "effects/FreezePositionNodes.h"
 #include "effects/LensFlareEffect.h"
 #include "effects/kernels/FlareElements.h"
@@ -282,6 +285,46 @@ TEST(FocusBlurTest, RadialCentreAndRefusals) {
   LImageBuffer yuv;
   yuv.Allocate(LImageFormat(kPixelI420, 10, 10));
   EXPECT_EQ(blur.Apply(sink, yuv), 2);
+}
+
+TEST(DustScratchesTest, TexturesBlendOverOpaquePixelsOnly) {
+  std::u16string folder;
+  for (const char* c = RODUVIDO_PROGRAM_FOLDER; *c; ++c) folder += static_cast<char16_t>(*c);
+  SetFilmTextureFolder(folder.c_str());
+  char16_t path[260];
+  ASSERT_TRUE(FindDustScratchTexture(path, 5));
+  const std::u16string found(path);
+  const std::u16string tail = u"dustscratch_textures/dust.jpg";
+  ASSERT_GT(found.size(), tail.size());
+  EXPECT_EQ(found.substr(found.size() - tail.size()), tail);
+  EXPECT_FALSE(FindDustScratchTexture(path, 9));
+  EXPECT_EQ(path[0], 0);
+
+  // The screen blend: black texture keeps the frame; alpha 0 untouched.
+  LImageBuffer texture, frame;
+  FillBuffer(texture, 2, 1, Pixels{0, 0, 0, 255, 255, 255, 255, 255});
+  FillBuffer(frame, 2, 1, Pixels{100, 50, 10, 255, 100, 50, 10, 0});
+  ASSERT_EQ(ApplyTextureScreenBlend(texture, 255, frame), 0);
+  const Pixels blended = ReadPixels(frame);
+  EXPECT_NEAR(blended[0], 100, 1);
+  EXPECT_EQ(blended[4], 100);  // alpha 0: untouched
+  EXPECT_EQ(blended[7], 0);
+
+  // The node: strength 0 and an unknown texture leave the frame; the dust
+  // texture lightens some pixels.
+  const Pixels in = Colour(64, 36, 20, 20, 20);
+  LDustScratchesEffect dust;
+  dust.gtype = 5;
+  dust.value = 0;
+  EXPECT_EQ(Through(dust, 64, 36, in), in);
+  dust.value = 1;
+  dust.gtype = 12;
+  EXPECT_EQ(Through(dust, 64, 36, in), in);
+  dust.gtype = 5;
+  const Pixels dusted = Through(dust, 64, 36, in);
+  ASSERT_EQ(dusted.size(), in.size());
+  EXPECT_NE(dusted, in);
+  SetFilmTextureFolder(nullptr);
 }
 
 }  // namespace
