@@ -327,4 +327,26 @@ TEST(DustScratchesTest, TexturesBlendOverOpaquePixelsOnly) {
   SetFilmTextureFolder(nullptr);
 }
 
+TEST(FilmLightNodesTest, NightVisionIsGreenAndShadowFallsUnderThePicture) {
+  const Pixels in = PatternPixels(48, 32);
+  const Pixels night = Through(*Effect(kEffectTypeNightVision, "enable=value%3D1&vignette=value%3D0"), 48, 32, in);
+  ASSERT_EQ(night.size(), in.size());
+  for (size_t i = 0; i < night.size(); i += 4) ASSERT_GE(night[i + 1], night[i + 2]) << i;
+
+  // An opaque picture hides its shadow: distance 0 leaves it as it was.
+  auto shadow = Effect(kEffectTypeShadow, "distance=value%3D0&opacity=value%3D1&blurriness=value%3D5");
+  EXPECT_EQ(Through(*shadow, 48, 32, in), in);
+  // A transparent picture shows only the shifted, coloured shadow.
+  auto moved = Effect(kEffectTypeShadow,
+                      "angle=value%3D0&distance=value%3D0.25&opacity=value%3D1&blurriness=value%3D0&r=value%3D200");
+  Pixels half = in;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 24; x < 48; ++x) half[(y * 48 + x) * 4 + 3] = 0;
+  const Pixels out = Through(*moved, 48, 32, half);
+  ASSERT_EQ(out.size(), in.size());
+  const size_t shaded = (16 * 48 + 30) * 4;  // 12 px (a quarter of 48) right of the picture's edge
+  EXPECT_EQ(out[shaded + 2], 200);
+  EXPECT_GT(out[shaded + 3], 0);
+}
+
 }  // namespace
