@@ -13,12 +13,16 @@
 #include "effects/GeometryEffects.h"
 #include "effects/GreenScreenEffect.h"
 #include "effects/KeptTextEffect.h"
+#include "effects/LensFlareEffect.h"
 #include "effects/LookEffects.h"
 #include "effects/MotionDistortionEffects.h"
 #include "effects/OneParamEffects.h"
 #include "effects/PanZoomEffect.h"
 #include "effects/SpeedRampEffect.h"
+#include "effects/PerspectiveWarp.h"
+#include "effects/SimpleTextOverlayEffect.h"
 #include "effects/SplitScreenEffect.h"
+#include "effects/TimingRotateEffects.h"
 #include "effects/TransformEffects.h"
 #include "effects/TypeOnlyEffect.h"
 #include "effects/VirtualDubFilterEffect.h"
@@ -113,6 +117,13 @@ constexpr LBuiltInClass kBuiltIn[] = {
     {kEffectTypeShadow, MakeLookEffect},
     {kEffectTypeColorCurves, Make<LColorCurvesEffect>},
     {kEffectTypeSpeedRamp, Make<LSpeedRampEffect>},
+    {kEffectTypeFreezeFrame, Make<LFreezeFrameEffect>},
+    {kEffectTypeFrameInterpolation, Make<LFrameInterpolationEffect>},
+    {kEffectTypeRotate, Make<LRotateEffect>},
+    {kEffectTypeLensFlare, Make<LLensFlareEffect>},
+    {kEffectTypeSimpleTextOverlay, Make<LSimpleTextOverlayEffect>},
+    {kEffectTypePerspectiveCorrection, MakePerspectiveEffect},
+    {kEffectTypePerspectiveDistortion, MakePerspectiveEffect},
     {kEffectTypeClearMask, MakeTypeOnly},
     {kEffectTypePan, Make<LPanEffect>},
     {kEffectTypeAmRadio, MakeTypeOnly},

@@ -1,14 +1,22 @@
 #include "effects/EffectRenderers.h"
 
 #include "effects/AspectRatioNodes.h"
+#include "effects/BlurDetailNodes.h"
 #include "effects/CensorNode.h"
 #include "effects/ColorLookupTableFilter.h"
+#include "effects/ColourNodes.h"
 #include "effects/CropZoomNode.h"
 #include "effects/EffectClassTable.h"
 #include "effects/EffectTypes.h"
+#include "effects/FilmLightNodes.h"
+#include "effects/FilmTextures.h"
+#include "effects/FreezePositionNodes.h"
+#include "effects/GeometryDistortionNodes.h"
 #include "effects/GlowBlurNodes.h"
+#include "effects/LensFlareEffect.h"
 #include "effects/LensLightEffects.h"
 #include "effects/LookFilterEffects.h"
+#include "effects/PerspectiveWarp.h"
 #include "effects/SingleParamNodes.h"
 #include "effects/StyliseNodes.h"
 #include "effects/TransparencyFilter.h"
@@ -23,9 +31,13 @@ void RegisterEffectRenderClasses() {
 }
 
 bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
-                             const LImageFormat&) {
+                             const LImageFormat& target) {
   return BuildTransparencyNode(out, upstream, effect) || BuildStyliseNode(out, upstream, effect) ||
          BuildCropZoomNode(out, upstream, effect) || BuildAspectRatioNode(out, upstream, effect) ||
          BuildCensorNode(out, upstream, effect) || BuildColorLookupTableNode(out, upstream, effect) ||
-         BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect);
+         BuildSingleParamNode(out, upstream, effect) || BuildGlowBlurNode(out, upstream, effect) ||
+         BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
+         BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
+         BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
+         BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect);
 }

@@ -84,6 +84,13 @@ enum : int32_t {
   kEffectTypeGlitch = 121,
   kEffectTypeDustScratches = 122,
   kEffectTypeOldPhoto = 123,
+  kEffectTypeSimpleTextOverlay = 124,
+  kEffectTypeFrameInterpolation = 126,
+  kEffectTypeFreezeFrame = 118,
+  kEffectTypeRotate = 80,
+  kEffectTypeLensFlare = 71,
+  kEffectTypePerspectiveCorrection = 85,
+  kEffectTypePerspectiveDistortion = 86,
   kEffectTypeClearMask = 400,
   kEffectTypeFirstFilter = 500,  // VirtualDub filters: the filter number is the id minus 500
   kEffectTypeLastFilter = 1000,

@@ -37,7 +37,11 @@ bool LKernelEffectFilter::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uin
 }
 
 double LKernelEffectFilter::NumberAt(const char* key, double p, double fallback) const {
-  return WithFields(*effect_, [&](auto* f) {
+  return EffectNumberAt(*effect_, key, p, fallback);
+}
+
+double EffectNumberAt(const LEffect& effect, const char* key, double p, double fallback) {
+  return WithFields(effect, [&](auto* f) {
     const LEffectParam* n = f ? f->Number(key) : nullptr;
     return n ? n->ValueAt(p) : fallback;
   });
@@ -45,14 +49,23 @@ double LKernelEffectFilter::NumberAt(const char* key, double p, double fallback)
 
 bool LKernelEffectFilter::SwitchAt(const char* key, double p) const {
   if (!key || !*key) return EffectEnabledAt(*effect_, p);
-  return WithFields(*effect_, [&](auto* f) {
+  return EffectSwitchAt(*effect_, key, p);
+}
+
+bool EffectSwitchAt(const LEffect& effect, const char* key, double p) {
+  if (!key || !*key) return EffectEnabledAt(effect, p);
+  return WithFields(effect, [&](auto* f) {
     const LEffectSwitchParam* s = f ? f->Switch(key) : nullptr;
     return s ? s->ValueAt(p) != 0 : false;
   });
 }
 
 int32_t LKernelEffectFilter::IntOf(const char* key, int32_t fallback) const {
-  return WithFields(*effect_, [&](auto* f) { return f ? f->Int(key, fallback) : fallback; });
+  return EffectIntOf(*effect_, key, fallback);
+}
+
+int32_t EffectIntOf(const LEffect& effect, const char* key, int32_t fallback) {
+  return WithFields(effect, [&](auto* f) { return f ? f->Int(key, fallback) : fallback; });
 }
 
 double LKernelEffectFilter::OwnNumberAt(double p) const {

@@ -47,3 +47,9 @@ class LKernelEffectFilter final : public LEffectFilter {
 // A switch at p of an effect that is its own switch (or of its "enabled"
 // field); true for effects that are neither.
 bool EffectEnabledAt(const LEffect& effect, double p);
+// The same readers for nodes that keep an effect copy of their own: a
+// number field at p, a switch field at p (the empty key: the effect's own
+// switch), a plain integer field.
+double EffectNumberAt(const LEffect& effect, const char* key, double p, double fallback = 0);
+bool EffectSwitchAt(const LEffect& effect, const char* key, double p);
+int32_t EffectIntOf(const LEffect& effect, const char* key, int32_t fallback);

@@ -4,6 +4,7 @@
 #include "effects/EffectParam.h"
 #include "effects/EffectSplit.h"
 #include "effects/SpeedRampEffect.h"
+#include "effects/TimingRotateEffects.h"
 #include "project/EffectFactory.h"
 
 namespace {
@@ -19,6 +20,14 @@ class LEffectClassFactory final : public LEffectFactory {
   double GetSpeedRampPercent(const LEffect& speedRamp) override {
     const auto* ramp = dynamic_cast<const LSpeedRampEffect*>(&speedRamp);
     return ramp ? ramp->GetEffectiveSpeed() : 100.0;
+  }
+  // A still picture's stored turn and flips.
+  void SetRotation(LEffect* effect, int32_t degrees, bool flipHorizontal, bool flipVertical) override {
+    auto* rotate = dynamic_cast<LRotateEffect*>(effect);
+    if (!rotate) return;
+    rotate->rotation = degrees;
+    rotate->horizontalFlip.value = flipHorizontal ? 1 : 0;
+    rotate->verticalFlip.value = flipVertical ? 1 : 0;
   }
 };
 

@@ -1,8 +1,11 @@
 #include "effects/SpeedRampEffect.h"
 
 #include <cmath>
+#include <cstdlib>
 
+#include "audio/SpeedChange.h"
 #include "base/formats/ParamMap.h"
+#include "base/media/AudioSource.h"
 #include "base/text/Format.h"
 #include "base/text/NumberText.h"
 #include "effects/ParamText.h"
@@ -25,6 +28,21 @@ LFrameSourcePtr& LSpeedRampEffect::CreateRenderNode(LFrameSourcePtr& out, const 
   return out;
 }
 
+LAudioSourceRef& LSpeedRampEffect::CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t,
+                                                   int64_t) const {
+  const double speed = GetEffectiveSpeed();
+  if (!upstream || std::fabs(speed - 100.0) <= kSpeedTolerance) {
+    out = upstream;
+    return out;
+  }
+  LSpeedChange change;
+  change.speed = ClampPlaybackSpeed(speed / 100.0);
+  change.timeline = 1;
+  change.CreateProcessor(&out, upstream);
+  if (!out) out = upstream;
+  return out;
+}
+
 bool LSpeedRampEffect::Equals(const LEffect& other) const {
   const auto* o = dynamic_cast<const LSpeedRampEffect*>(&other);
   return o && o->typeId == typeId && o->keepPitch == keepPitch && speed.Equals(o->speed);
@@ -41,8 +59,11 @@ void LSpeedRampEffect::ReadParams(const char* text) {
   LParamMap map;
   map.Parse(text ? text : "");
   ReadParamEntry(map, "speedpercent", &speed);
-  keepPitch = ReadParamInt32(map.Get("keeppitch", ""), 1) != 0 ? 1 : 0;
-  rawEnd = static_cast<uint64_t>(ParseInt64C(map.Get("rawend", "0")));
+  const char* pitch = map.Get("keeppitch", "");
+  keepPitch = !*pitch || *pitch == '1' ? 1 : 0;
+  // A signed or damaged end reads 0 rather than wrapping to a huge length.
+  const char* end = map.Get("rawend", "");
+  rawEnd = *end >= '0' && *end <= '9' ? std::strtoull(end, nullptr, 10) : 0;
 }
 
 double LSpeedRampEffect::GetEffectiveSpeed() const {

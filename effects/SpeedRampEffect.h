@@ -16,6 +16,10 @@ class LSpeedRampEffect final : public LParamSetEffect {
   LEffect* Clone() const override { return CheckedNew<LSpeedRampEffect>(*this); }
   LFrameSourcePtr& CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                     const LImageFormat& target) const override;
+  // The sound at the effective speed (pitch kept by the speed stages); at an
+  // effective 100 % the upstream itself.
+  LAudioSourceRef& CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, int64_t startMs,
+                                   int64_t endMs) const override;
   // Type, speed and keep pitch; the raw end is not compared.
   bool Equals(const LEffect& other) const override;
   bool IsActive() const override { return true; }

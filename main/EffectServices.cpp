@@ -7,6 +7,7 @@
 #include "effects/EffectRenderers.h"
 #include "effects/audio/AudioClipEffects.h"
 #include "render/RenderHooks.h"
+#include "text/SimpleTextOverlayNode.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class LProgramEffectNodes final : public LEffectNodeFactory {
  public:
   bool CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
                         const LImageFormat& target) override {
-    return BuildRenderedEffectNode(out, upstream, effect, target);
+    return BuildSimpleTextOverlayNode(out, upstream, effect) || BuildRenderedEffectNode(out, upstream, effect, target);
   }
   bool CreateAudioNode(LAudioSourceRef& out, const LAudioSourceRef& upstream, const LEffect& effect, int64_t startMs,
                        int64_t endMs) override {

@@ -86,7 +86,7 @@ TEST(EffectTypes, ClassesOfTheOneParameterTable) {
 }
 
 TEST(EffectTypes, ClassesWithoutTheirOwnBuildKeepTheirText) {
-  EffectPtr motion = Make(85);  // Perspective Correction: no class here yet
+  EffectPtr motion = Make(94);  // Color Balance: no class here yet
   ASSERT_NE(dynamic_cast<LKeptTextEffect*>(motion.get()), nullptr);
   motion->ReadParams("x=1&y=%20");
   EXPECT_EQ(Text(*motion), "x=1&y=%20");
@@ -96,13 +96,13 @@ TEST(EffectTypes, ClassesWithoutTheirOwnBuildKeepTheirText) {
 LEffect* MakeRegisteredDouble(int32_t typeId) { return new LEffectParam(typeId, 0, 42, 0, 100); }
 
 TEST(EffectTypes, RegisteredClassesReplaceTheTableEntries) {
-  RegisterEffectClass(85, 86, MakeRegisteredDouble);  // the perspective types have no class here yet
-  auto motion = MakeAs<LEffectParam>(85);
+  RegisterEffectClass(94, 94, MakeRegisteredDouble);  // Color Balance has no class here yet
+  auto motion = MakeAs<LEffectParam>(94);
   EXPECT_EQ(motion->value, 42);
   RegisterEffectClass(20, 20, MakeRegisteredDouble);
   EXPECT_EQ(Make(20), nullptr);  // a type without class stays without
-  RegisterEffectClass(85, 86, nullptr);
-  EXPECT_NE(dynamic_cast<LKeptTextEffect*>(Make(86).get()), nullptr);
+  RegisterEffectClass(94, 94, nullptr);
+  EXPECT_NE(dynamic_cast<LKeptTextEffect*>(Make(94).get()), nullptr);
 }
 
 TEST(EffectTypes, Classifications) {

@@ -433,6 +433,7 @@ const std::map<std::string, Row>& Seams() {
       {"media/ffmpeg/DiscByteSource.h SetDiscReaderServices", Waiting("disc")},
       {"render/audio/SequenceAudioMix.h SetDuckingStreamFactory", Waiting("ducking")},
       {"effects/EffectNodes.h SetEffectNodeFactory", Via("RegisterEffectServices")},
+      {"effects/TimingRotateEffects.h SetFrameInterpolationFactory", Waiting("AI tools (the frame interpolation network)")},
       {"render/RenderHooks.h SetSubtitleCueHook", Registered([] {
          // A cue of the main subtitle track draws its text at its time.
          LSequence sequence;

@@ -12,6 +12,7 @@
 #include "audio/effects/GainFilters.h"
 #include "audio/effects/PanWeighting.h"
 #include "effects/EffectTypes.h"
+#include "effects/SpeedRampEffect.h"
 #include "effects/audio/AudioClipEffects.h"
 
 namespace {
@@ -146,3 +147,18 @@ TEST(AudioClipEffects, RatioIndicesGiveTheirSlopes) {
 }
 
 }  // namespace
+
+TEST(SpeedRampSoundTest, PlaysAtTheEffectiveSpeed) {
+  LSpeedRampEffect ramp;
+  auto source = LAudioSourceRef(new LFunctionSource(44100, 1, 44100, [](int64_t f, int) {
+    return static_cast<float>(std::sin(f * 0.05));
+  }));
+  LAudioSourceRef out;
+  ramp.CreateAudioNode(out, source, 0, 1000);
+  EXPECT_EQ(out.get(), source.get());  // 100 %: the sound as it is
+  ramp.speed.value = 200;
+  ramp.CreateAudioNode(out, source, 0, 1000);
+  ASSERT_TRUE(out);
+  EXPECT_NE(out.get(), source.get());
+  EXPECT_NEAR(static_cast<double>(out->GetLength()), 22050, 500);
+}

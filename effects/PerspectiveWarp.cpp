@@ -1,0 +1,159 @@
+#include "effects/PerspectiveWarp.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "base/containers/CheckedAlloc.h"
+#include "effects/EffectTypes.h"
+#include "effects/FieldEffect.h"
+#include "effects/KernelEffectFilter.h"
+#include "effects/kernels/ColourModels.h"
+#include "effects/kernels/CornerPin.h"
+#include "frame/ImageBuffer.h"
+#include "frame/PixelCursor.h"
+#include "frame/PixelFormat.h"
+#include "project/Effect.h"
+
+namespace {
+
+constexpr LFieldSpec kCorrection[] = {
+    {"VerticalPerspective", LFieldKind::kNumber, 0, 0, -1, 1, kFieldTested},
+    {"VerticalScale", LFieldKind::kNumber, 1, 1, 0.5, 2, kFieldTested},
+    {"VerticalPosition", LFieldKind::kNumber, 0, 0, -1, 1, kFieldTested},
+    {"HorizontalPerspective", LFieldKind::kNumber, 0, 0, -1, 1, kFieldTested},
+    {"HorizontalScale", LFieldKind::kNumber, 1, 1, 0.5, 2, kFieldTested},
+    {"HorizontalPosition", LFieldKind::kNumber, 0, 0, -1, 1, kFieldTested},
+};
+constexpr LFieldSpec kDistortion[] = {
+    {"X1", LFieldKind::kNumber, -0.5, -0.5, -2, 2, kFieldTested}, {"Y1", LFieldKind::kNumber, -0.5, -0.5, -2, 2, kFieldTested},
+    {"X2", LFieldKind::kNumber, 0.5, 0.5, -2, 2, kFieldTested},   {"Y2", LFieldKind::kNumber, -0.5, -0.5, -2, 2, kFieldTested},
+    {"X3", LFieldKind::kNumber, -0.5, -0.5, -2, 2, kFieldTested}, {"Y3", LFieldKind::kNumber, 0.5, 0.5, -2, 2, kFieldTested},
+    {"X4", LFieldKind::kNumber, 0.5, 0.5, -2, 2, kFieldTested},   {"Y4", LFieldKind::kNumber, 0.5, 0.5, -2, 2, kFieldTested},
+};
+constexpr LFieldClassSpec kCorrectionSpec = FieldClassSpec(kEffectTypePerspectiveCorrection, kCorrection);
+constexpr LFieldClassSpec kDistortionSpec = FieldClassSpec(kEffectTypePerspectiveDistortion, kDistortion);
+
+// A warped point this far outside the picture is a damaged value, not a
+// place: it is left transparent.
+constexpr double kFarOutside = 1e6;
+
+bool RenderPerspective(LKernelEffectFilter& node, LProgressSink&, LVideoFrame& frame, double p) {
+  double m[16];
+  if (node.Effect().typeId == kEffectTypePerspectiveCorrection) {
+    BuildPerspectiveCorrectionMatrix(node.NumberAt("VerticalPerspective", p), node.NumberAt("VerticalScale", p, 1),
+                                     node.NumberAt("VerticalPosition", p), node.NumberAt("HorizontalPerspective", p),
+                                     node.NumberAt("HorizontalScale", p, 1), node.NumberAt("HorizontalPosition", p),
+                                     m);
+  } else {
+    const LCornerPinMatrix pin =
+        BuildCornerPinMatrix(node.NumberAt("X1", p), node.NumberAt("Y1", p), node.NumberAt("X2", p),
+                             node.NumberAt("Y2", p), node.NumberAt("X3", p), node.NumberAt("Y3", p),
+                             node.NumberAt("X4", p), node.NumberAt("Y4", p));
+    std::memcpy(m, pin.m, sizeof m);
+  }
+  LImageBuffer& out = node.scratch;
+  if (!WarpImageProjective(frame.buffer, out, m)) return false;
+  frame.buffer.Swap(out);
+  return true;
+}
+
+}  // namespace
+
+LEffect* MakePerspectiveEffect(int32_t typeId) {
+  if (typeId == kEffectTypePerspectiveCorrection) return MakeFieldEffect<LEffect>(kCorrectionSpec);
+  if (typeId == kEffectTypePerspectiveDistortion) return MakeFieldEffect<LEffect>(kDistortionSpec);
+  return nullptr;
+}
+
+bool BuildPerspectiveNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect) {
+  if (effect.typeId != kEffectTypePerspectiveCorrection && effect.typeId != kEffectTypePerspectiveDistortion)
+    return false;
+  out = LFrameSourcePtr(CheckedNew<LKernelEffectFilter>(upstream, effect, RenderPerspective));
+  return true;
+}
+
+bool InvertMatrix4x4(double m[16]) {
+  double inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  if (det == 0 || !std::isfinite(det)) return false;
+  const double k = 1.0 / det;
+  for (int i = 0; i < 16; ++i) m[i] = inv[i] * k;
+  return true;
+}
+
+void BuildPerspectiveCorrectionMatrix(double vp, double vs, double vpos, double hp, double hs, double hpos,
+                                      double m[16]) {
+  for (int i = 0; i < 16; ++i) m[i] = 0;
+  m[0] = hs, m[3] = hp, m[5] = vs, m[7] = vp, m[10] = 1, m[12] = hpos, m[13] = vpos, m[15] = 1;
+}
+
+bool WarpImageProjective(const LImageBuffer& source, LImageBuffer& destination, const double forward[16]) {
+  auto& src = const_cast<LImageBuffer&>(source);
+  if (!source.IsValid() || source.format != kPixelBgra32 || source.width <= 0 || source.height <= 0 ||
+      !src.EnsureCpuMemory())
+    return false;
+  double i[16];
+  std::memcpy(i, forward, sizeof i);
+  if (!InvertMatrix4x4(i)) return false;
+  if (destination.IsOnGpu()) destination.Reset();
+  destination.Allocate(source.Format());
+  if (!destination.IsValid()) return false;
+  destination.Clear();
+  LPixelCursor cursor;
+  InitPixelReadWriteCursor(cursor, src, 0);
+  if (!cursor.start) return false;
+  const int32_t W = destination.width, H = destination.height;
+  const double sw = W > 1 ? W - 1 : 1, sh = H > 1 ? H - 1 : 1;
+  uint8_t* bits = destination.GetBits();
+  for (int32_t r = 0; r < H; ++r) {
+    const double y = r / sh - 0.5;
+    const double rowX = y * i[4] + i[12], rowY = y * i[5] + i[13], rowW = y * i[7] + i[15];
+    uint32_t* out = reinterpret_cast<uint32_t*>(bits + static_cast<uint64_t>(r) * destination.stride0);
+    for (int32_t c = 0; c < W; ++c) {
+      const double x = c / sw - 0.5;
+      const double w = 1.0 / (x * i[3] + rowW);
+      double sx = ((x * i[0] + rowX) * w + 0.5) * sw, sy = ((x * i[1] + rowY) * w + 0.5) * sh;
+      // Rounding noise must not pull a whole-pixel place onto its neighbour.
+      if (std::abs(sx - std::round(sx)) < 1e-7) sx = std::round(sx);
+      if (std::abs(sy - std::round(sy)) < 1e-7) sy = std::round(sy);
+      // Undefined or far-off places stay transparent.
+      if (!std::isfinite(sx) || !std::isfinite(sy) || std::abs(sx) > kFarOutside || std::abs(sy) > kFarOutside)
+        continue;
+      out[c] = SampleBilinear(cursor, source, sx, sy);
+    }
+  }
+  return true;
+}
