@@ -121,7 +121,7 @@ class LTestProgress : public LProgressSink {
   }
   LWaitResult WaitMs(uint32_t ms) override {
     ++waits;
-    return IsCancelled() ? 1 : 0;
+    return IsCancelled() ? LWaitResult::kCancelled : LWaitResult::kSignalled;
   }
   LWaitResult WaitForHandle(LWaitHandle, uint32_t) override { return LWaitResult::kTimedOut; }
   LWaitResult WaitForHandles(LHandleSet*, uint32_t) override { return LWaitResult::kTimedOut; }
