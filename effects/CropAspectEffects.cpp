@@ -5,6 +5,7 @@
 #include "base/text/Format.h"
 #include "base/formats/ParamMap.h"
 #include "effects/EffectNodes.h"
+#include "effects/EffectTextWriters.h"
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"
 #include "effects/ParamSetEffect.h"
@@ -55,10 +56,8 @@ bool LAspectRatioEffect::Equals(const LEffect& other) const {
 }
 
 void LAspectRatioEffect::WriteParams(LStringA* out) const {
-  out->Clear();
-  AppendFormatStringA(out, "aspectrationum=%i&aspectratioden=%i", FormatArgs(numerator, denominator).data());
+  WriteTwoIntText(out, "aspectrationum=%i&aspectratioden=%i", numerator, denominator);
   if (typeId == kBlurPadType) AppendParamEntry(out, "str", strength);
-  out->Terminate();
 }
 
 void LAspectRatioEffect::ReadParams(const char* text) {

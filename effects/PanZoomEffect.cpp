@@ -6,6 +6,7 @@
 #include "base/text/Format.h"
 #include "base/text/NumberParse.h"
 #include "effects/EffectNodes.h"
+#include "effects/EffectTextWriters.h"
 #include "effects/EffectTypes.h"
 #include "effects/ParamText.h"
 #include "effects/RatioSize.h"
@@ -36,14 +37,13 @@ bool LPanZoomEffect::GetKeyTimeRange(double* first, double* last) const {
 }
 
 void LPanZoomEffect::WriteParams(LStringA* out) const {
-  out->Clear();
-  char number[kMaxPath];
+  char numbers[8][kMaxPath];
+  const char* texts[8];
   for (int i = 0; i < 8; ++i) {
-    FormatParamNumber(number, i < 4 ? start[i] : end[i - 4]);
-    AppendFormatStringA(out, "%s ", FormatArgs(static_cast<const char*>(number)).data());
+    FormatParamNumber(numbers[i], i < 4 ? start[i] : end[i - 4]);
+    texts[i] = numbers[i];
   }
-  AppendFormatStringA(out, "%i %i", FormatArgs(aspectWidth, aspectHeight).data());
-  out->Terminate();
+  WritePanZoomText(out, texts, aspectWidth, aspectHeight);
 }
 
 void LPanZoomEffect::ReadParams(const char* text) {

@@ -30,11 +30,15 @@ LFadePoint* NewFadePoint(int64_t position, double volume, int32_t fadeType) {
   return point;
 }
 
+LFadePoint* CloneFadePoint(const LFadePoint& other) {
+  return NewFadePoint(other.position, other.volume, other.fadeType);
+}
+
 void CopyFadePoints(LFadePoint*& target, const LFadePoint* source) {
   FreeFadePoints(target);
   LFadePoint** link = &target;
   for (const LFadePoint* p = source; p; p = p->next) {
-    LFadePoint* copy = NewFadePoint(p->position, p->volume, p->fadeType);
+    LFadePoint* copy = CloneFadePoint(*p);
     if (!copy) continue;
     *link = copy;
     link = &copy->next;

@@ -24,6 +24,10 @@ void InsertFadePoint(LFadePoint*& head, LFadePoint* point);
 // A new point (null after a reported allocation failure).
 LFadePoint* NewFadePoint(int64_t position, double volume, int32_t fadeType);
 
+// A new, unlinked point with the other's position, volume and fade type
+// (null after a reported allocation failure).
+LFadePoint* CloneFadePoint(const LFadePoint& other);
+
 // Replaces target by copies of the source points in order; a point that
 // cannot be allocated is reported and left out.
 void CopyFadePoints(LFadePoint*& target, const LFadePoint* source);

@@ -39,6 +39,20 @@ TEST_F(EffectChain, CopyIsDeepAndEqual) {
   EXPECT_EQ(static_cast<TestEffect*>(b.effects)->params, "p=2");
 }
 
+TEST(FadePoint, CloneCopiesTheRecordButNotItsLink) {
+  LFadePoint* list = nullptr;
+  InsertFadePoint(list, NewFadePoint(200, -1.0, 1));
+  InsertFadePoint(list, NewFadePoint(100, 0.25, 3));
+  LFadePoint* copy = CloneFadePoint(*list);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->position, 100);
+  EXPECT_EQ(copy->volume, 0.25);
+  EXPECT_EQ(copy->fadeType, 3);
+  EXPECT_EQ(copy->next, nullptr);
+  FreeFadePoint(copy);
+  FreeFadePoints(list);
+}
+
 TEST_F(EffectChain, MoveTakesTheListsAndLeavesNone) {
   LEffectChain a, b;
   Fill(a);
