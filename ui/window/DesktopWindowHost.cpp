@@ -2,17 +2,38 @@
 
 #include <cairo.h>
 
+#include <iterator>
+
 #include "app/AppMessages.h"
 #include "app/AppWindow.h"
 #include "platform/Dialog.h"
 #include "platform/Monitors.h"
 #include "platform/WindowInput.h"
+#include "ui/KeyInput.h"
 #include "ui/dark/DialogTemplates.h"
+#include "ui/window/CaptionToolbar.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
 
 constexpr uint32_t kClientColour = 0x4B4B4B;
+
+// The shortcuts the caption buttons name in their tooltips.
+constexpr LKeyTableEntry kCaptionShortcuts[] = {{kKeyCtrl | 'Z', 1100}};
+
+// The caption's command buttons, left to right.
+struct LCaptionCommand {
+  int32_t image;
+  int32_t command;
+  const char16_t* tooltip;
+};
+constexpr LCaptionCommand kCaptionCommands[] = {
+    {2633, 1000, u"Create a new blank Roduvido project."},
+    {355, 1001, u"Load media files or a Roduvido project file"},
+    {354, 1002, u"Save Project File"},
+    {352, 1100, u"Undo"},
+    {353, 1101, u"Redo"},
+};
 
 // The main dialog's object: every message goes to the application window
 // first, then to the framework's default.
@@ -20,9 +41,16 @@ class LMainDialog final : public LWindowBase {
  public:
   LAppWindow* app = nullptr;
   bool hostDestroys = false;  // the host runs WM_DESTROY itself
+  LCaptionToolbar caption;
 
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override {
     if (message == WM_INITDIALOG && app) app->dialog = PlatformTargetOfWindow(hwnd);
+    if (message == WM_INITDIALOG && !caption.window) {
+      caption.shortcuts = kCaptionShortcuts;
+      caption.shortcutCount = static_cast<int32_t>(std::size(kCaptionShortcuts));
+      InstallCaptionToolbar(&caption, this);
+      for (const LCaptionCommand& c : kCaptionCommands) AddCaptionButton(&caption, c.image, c.command, c.tooltip);
+    }
     if (message == WM_ERASEBKGND) {
       if (auto* cr = reinterpret_cast<cairo_t*>(wparam)) {
         cairo_save(cr);
