@@ -279,7 +279,8 @@ int64_t OnHitTest(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* 
   } else {
     hit = PlatformDefWindowProc(window->hwnd, WM_NCHITTEST, args->wparam, args->lparam);
   }
-  if (hit == HTCAPTION) hit = toolbar->CaptionZone(p.x - w.left);
+  // The band's icon stands where the frame's system menu would be.
+  if (hit == HTCAPTION || hit == HTSYSMENU) hit = toolbar->CaptionZone(p.x - w.left);
   SetResult(window, hit);
   return 1;
 }
