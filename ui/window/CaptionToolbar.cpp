@@ -123,8 +123,9 @@ void DrawImage(cairo_t* cr, int32_t image, double x, double y, double size, bool
   cairo_restore(cr);
 }
 
-// The program icon: a film frame with a play mark.
-void DrawProgramIcon(cairo_t* cr, double x, double y, double size) {
+}  // namespace
+
+void PaintProgramIcon(cairo_t* cr, double x, double y, double size) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_scale(cr, size / 16.0, size / 16.0);
@@ -139,6 +140,8 @@ void DrawProgramIcon(cairo_t* cr, double x, double y, double size) {
   cairo_fill(cr);
   cairo_restore(cr);
 }
+
+namespace {
 
 // A separator: a dark line with a light one beside it.
 void DrawSeparator(cairo_t* cr, int32_t x, int32_t top, int32_t height) {
@@ -412,7 +415,7 @@ void LCaptionToolbar::PaintBand(cairo_t* cr, const LRect& strip) {
   // Icon.
   const int32_t icon = PlatformGetSystemMetrics(SM_CXSMICON);
   const int32_t iconTop = y + (caption - icon) / 2;
-  DrawProgramIcon(cr, x, iconTop, icon);
+  PaintProgramIcon(cr, x, iconTop, icon);
   x += icon + 4;
   DrawSeparator(cr, x, iconTop, icon);
   x += 7;

@@ -119,6 +119,9 @@ void RefreshCaptionFrame(LCaptionToolbar* toolbar);
 // the window go to the receiver (and on to the default processing).
 void AttachNonClientMouse(LNonClientMouse* receiver, LWindowBase* window);
 
+// The program's icon (a film frame with a play mark) in a square of the size.
+void PaintProgramIcon(_cairo* cr, double x, double y, double size);
+
 // Measures of the caption band for the window's style, in pixels.
 struct LCaptionMeasures {
   int32_t side = 0;          // side frame width

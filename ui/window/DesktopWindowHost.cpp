@@ -2,13 +2,16 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "app/AppMessages.h"
 #include "app/AppWindow.h"
 #include "platform/Dialog.h"
 #include "platform/Monitors.h"
 #include "platform/WindowInput.h"
+#include "platform/X11Display.h"
 #include "ui/KeyInput.h"
 #include "ui/dark/DialogTemplates.h"
 #include "ui/window/CaptionToolbar.h"
@@ -73,12 +76,44 @@ class LMainDialog final : public LWindowBase {
   }
 };
 
+// The icon the desktop shows for the program's windows, at 16, 32 and 48
+// pixels.
+void ShareProgramIcon() {
+  static const int32_t kEdges[] = {16, 32, 48};
+  std::vector<std::vector<uint32_t>> images;
+  std::vector<const uint32_t*> pointers;
+  for (int32_t edge : kEdges) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, edge, edge);
+    cairo_t* cr = cairo_create(surface);
+    PaintProgramIcon(cr, 0, 0, edge);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> pixels(static_cast<size_t>(edge) * edge);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < edge; ++y) {
+      for (int32_t x = 0; x < edge; ++x) {
+        uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
+        const uint32_t a = p >> 24;
+        auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, c * 255 / a) : 0; };
+        pixels[static_cast<size_t>(y) * edge + x] =
+            a << 24 | straight(p >> 16 & 0xFF) << 16 | straight(p >> 8 & 0xFF) << 8 | straight(p & 0xFF);
+      }
+    }
+    cairo_surface_destroy(surface);
+    images.push_back(std::move(pixels));
+  }
+  for (const auto& image : images) pointers.push_back(image.data());
+  PlatformSetProgramIcon(pointers.data(), kEdges, static_cast<int32_t>(pointers.size()));
+}
+
 LScreenRect ToScreen(const LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 class LDesktopHost final : public LAppWindowHost {
  public:
   bool CreateMainDialog(LAppWindow* window) override {
     if (window->dialog) return true;
+    ShareProgramIcon();
     main_.app = window;
     main_.hostDestroys = false;
     PlatformWindow made = CreateMainDialogFromResource(&main_);
