@@ -559,6 +559,20 @@ void HandleEvent(XEvent& e) {
       }
       break;
     }
+    case FocusOut: {
+      if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyInferior) break;
+      LXWindow* x = FindXid(e.xfocus.window);
+      if (!x || g.focused != x->window) break;
+      // Another program took the keyboard: our window is no longer active,
+      // so a later activation (a second start's hand-over) focuses it again.
+      Window now = 0;
+      int revert = 0;
+      XGetInputFocus(g.display, &now, &revert);
+      if (now != None && now != PointerRoot && FindXid(now)) break;
+      g.focused = 0;
+      if (PlatformGetActiveWindow() == x->window) PlatformSetActiveWindow(0);
+      break;
+    }
     case Expose: {
       if (LXWindow* x = FindXid(e.xexpose.window)) x->exposed = true;
       break;
