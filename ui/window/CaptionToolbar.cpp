@@ -227,7 +227,8 @@ int64_t OnNcPaint(LWindowBase* window, LMessageArgs*, LMessageHandlerData* data)
 int64_t OnActivateOrText(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data) {
   LCaptionToolbar* toolbar = ToolbarOf(window, data);
   if (!window->hwnd) return 0;
-  const int64_t result = PlatformDefWindowProc(window->hwnd, CurrentWindowMessage, args->wparam, args->lparam);
+  const auto message = static_cast<uint32_t>(data->value);
+  const int64_t result = PlatformDefWindowProc(window->hwnd, message, args->wparam, args->lparam);
   if (toolbar->frameMode == 1) {
     RedrawFrame(window->hwnd);
   } else {
@@ -346,8 +347,9 @@ int64_t OnNcLeave(LWindowBase*, LMessageArgs*, LMessageHandlerData* data) {
   return 0;
 }
 
+// Each node carries the object and the message it handles.
 void AddHandler(LWindowBase* window, uint32_t message, LMessageHandlerProc proc, void* object) {
-  if (!window->AddMessageHandler(message, proc, reinterpret_cast<uint64_t>(object), 0, 0))
+  if (!window->AddMessageHandler(message, proc, reinterpret_cast<uint64_t>(object), message, 0))
     OnAllocationFailure();
 }
 
