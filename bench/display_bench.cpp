@@ -46,7 +46,12 @@ const std::string& Server() {
     char c = 0;
     while (pid > 0 && poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    // The server ends with the run: it is in our process group's session.
+    // The server ends with the run.
+    static pid_t server = pid;
+    std::atexit([] {
+      if (server > 0) kill(server, SIGTERM);
+      xvfb_test::WaitTool(server);
+    });
     return number.empty() ? std::string() : ":" + number;
   }();
   return name;
