@@ -249,7 +249,11 @@ LRect FrameInsets(uint32_t style, uint32_t exStyle) {
   // Sizes of the standard look at 96 dpi: sizing frame 4 and padding 4,
   // fixed frame 3 and padding 4, border 1, client edge 2, caption 23.
   int32_t side = 0;
-  if (style & WS_THICKFRAME) {
+  if ((style & WS_MAXIMIZE) && !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION) {
+    // A maximised window fills the work area with its caption and client
+    // only: borders at the screen's edges would size nothing.
+    side = 0;
+  } else if (style & WS_THICKFRAME) {
     side = 8;
   } else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) {
     side = 7;

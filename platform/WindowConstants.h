@@ -101,6 +101,7 @@ inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
 inline constexpr uint32_t WM_MOUSELAST = 0x020E;
 inline constexpr uint32_t WM_PARENTNOTIFY = 0x0210;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
+inline constexpr uint32_t WM_NCMOUSELEAVE = 0x02A2;
 inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
 // WM_PRINTCLIENT: wparam a device context (platform/gdi/Gdi.h), lparam these.
@@ -213,6 +214,7 @@ inline constexpr uint32_t RDW_NOERASE = 0x0020;
 inline constexpr uint32_t RDW_NOCHILDREN = 0x0040;
 inline constexpr uint32_t RDW_ALLCHILDREN = 0x0080;
 inline constexpr uint32_t RDW_UPDATENOW = 0x0100;
+inline constexpr uint32_t RDW_FRAME = 0x0400;  // with RDW_INVALIDATE: the frame too
 
 // WM_NCHITTEST answers.
 inline constexpr int64_t HTTRANSPARENT = -1;

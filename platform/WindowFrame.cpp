@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/Dialog.h"
@@ -157,9 +158,12 @@ namespace {
 // The caption button pressed and not yet released, per thread.
 thread_local int64_t pressedButton = HTNOWHERE;
 
+std::atomic<LMoveSizeHandover> g_moveSizeHandover{nullptr};
+
 // Moves (edge 0) or sizes (a WMSZ_ edge) the window with the mouse until
 // the button is released; Esc puts it back.
 void MoveSizeLoop(PlatformWindow window, uint64_t edge) {
+  if (LMoveSizeHandover handover = g_moveSizeHandover.load(); handover && handover(window, edge)) return;
   LRect start;
   LPoint from;
   if (!PlatformGetWindowRect(window, &start) || !PlatformGetCursorPos(&from)) return;
@@ -302,3 +306,5 @@ bool PlatformFrameDefault(PlatformWindow window, uint32_t message, uint64_t wpar
       return false;
   }
 }
+
+void SetMoveSizeHandover(LMoveSizeHandover handover) { g_moveSizeHandover.store(handover); }

@@ -117,6 +117,7 @@ struct LThreadInput {
   PlatformWindow active = 0;
   PlatformWindow capture = 0;
   PlatformWindow tracked = 0;  // TME_LEAVE
+  PlatformWindow trackedFrame = 0;  // TME_LEAVE | TME_NONCLIENT
   PlatformWindow lastUnder = 0;
   LKeyStates keys{};
   // Double clicks: the last button press.
@@ -353,14 +354,22 @@ bool PostMouse(const LInput& in) {
     PlatformPostWindowMessage(t_input.tracked, WM_MOUSELEAVE, 0, 0);
     t_input.tracked = 0;
   }
+  int64_t framePart = HTNOWHERE;
+  if (target && SameThread(target) && !PlatformGetCapture())
+    framePart = PlatformSendMessage(target, WM_NCHITTEST, 0, PackPoint(at.x, at.y));
+  const bool overFrame = framePart != HTCLIENT && framePart != HTNOWHERE && framePart != HTTRANSPARENT;
+  // Leaving a tracked frame (to another window or into the client) tells it once.
+  if (t_input.trackedFrame && (t_input.trackedFrame != target || !overFrame)) {
+    PlatformPostWindowMessage(t_input.trackedFrame, WM_NCMOUSELEAVE, 0, 0);
+    t_input.trackedFrame = 0;
+  }
   if (!target || !SameThread(target)) return false;
   LPoint client = at;
   PlatformScreenToClient(target, &client);
   // Over the frame (without a capture) the non-client messages come, with
   // the part in wparam and the screen point.
   if (!PlatformGetCapture()) {
-    int64_t part = PlatformSendMessage(target, WM_NCHITTEST, 0, PackPoint(at.x, at.y));
-    if (part != HTCLIENT && part != HTNOWHERE && part != HTTRANSPARENT) return PostNonClientMouse(in, target, part, at);
+    if (overFrame) return PostNonClientMouse(in, target, framePart, at);
   }
   struct LButton {
     uint32_t flag, vk, down, up;
@@ -442,6 +451,12 @@ uint32_t PlatformSendInput(const LInput* inputs, uint32_t count) {
 bool PlatformTrackMouseLeave(PlatformWindow window) {
   if (!SameThread(window)) return false;
   t_input.tracked = window;
+  return true;
+}
+
+bool PlatformTrackNonClientMouseLeave(PlatformWindow window) {
+  if (!SameThread(window)) return false;
+  t_input.trackedFrame = window;
   return true;
 }
 

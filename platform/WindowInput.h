@@ -107,6 +107,9 @@ uint32_t PlatformSendInput(const LInput* inputs, uint32_t count);
 
 // Post WM_MOUSELEAVE when the pointer leaves the window (TME_LEAVE).
 bool PlatformTrackMouseLeave(PlatformWindow window);
+// Post WM_NCMOUSELEAVE when the pointer leaves the window's frame, into its
+// client area or elsewhere (TME_LEAVE | TME_NONCLIENT).
+bool PlatformTrackNonClientMouseLeave(PlatformWindow window);
 
 // MapVirtualKey: 0 virtual key to scan code, 1 scan code to virtual key,
 // 2 virtual key to its unshifted character (letters upper case); 0 when none.

@@ -117,3 +117,9 @@ void ForgetDisabledWindowInput(PlatformWindow window);
 // OffscreenDisplay.cpp: the screen's dots per inch, as the display says
 // (96 unless a display sets another).
 void SetDisplayDpi(int32_t dpi);
+
+// WindowFrame.cpp: a display whose window manager moves and sizes windows
+// takes the frame's move (edge 0) or size (a WMSZ_ edge) over; false leaves
+// it to the frame's own loop.
+using LMoveSizeHandover = bool (*)(PlatformWindow window, uint64_t edge);
+void SetMoveSizeHandover(LMoveSizeHandover handover);

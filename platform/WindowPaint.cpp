@@ -322,6 +322,7 @@ bool PlatformRedrawWindow(PlatformWindow window, const LRect* rect, uint32_t fla
       AddRect(&region, rect ? *rect : LRect{0, 0, c.Width(), c.Height()});
       InvalidateRegionLocked(r, &region, (flags & RDW_ERASE) != 0, children);
       pixman_region32_fini(&region);
+      if (flags & RDW_FRAME) InvalidateFrameLocked(r);
     } else if (flags & RDW_VALIDATE) {
       ValidateRegionLocked(r, rect);
     }

@@ -23,7 +23,8 @@ struct LPaintStruct {
 bool PlatformInvalidateRect(PlatformWindow window, const LRect* rect, bool erase);
 bool PlatformValidateRect(PlatformWindow window, const LRect* rect);
 // RDW_INVALIDATE, RDW_VALIDATE, RDW_ERASE, RDW_ALLCHILDREN, RDW_NOCHILDREN,
-// RDW_UPDATENOW (paints the window and its children before returning).
+// RDW_UPDATENOW (paints the window and its children before returning),
+// RDW_FRAME (with RDW_INVALIDATE the frame is painted again too).
 bool PlatformRedrawWindow(PlatformWindow window, const LRect* rect, uint32_t flags);
 // Sends WM_PAINT now when the update region is not empty.
 bool PlatformUpdateWindow(PlatformWindow window);

@@ -37,6 +37,7 @@ struct LXWindow {
   bool mapped = false;      // asked
   bool viewable = false;    // MapNotify seen
   bool iconic = false;
+  bool maximized = false;   // _NET_WM_STATE as last asked
   LRect rect;               // what the server was last asked for
   int pendingConfigures = 0;
   std::u16string title;
@@ -50,7 +51,8 @@ struct LXWindow {
 
 struct LAtoms {
   Atom wmProtocols, wmDelete, netWmName, utf8, motifHints, netWmPid, netWorkArea, netWmState, netWmStateHidden,
-      netWmWindowType, typeNormal, typeDialog, typePopupMenu, netActiveWindow;
+      netWmWindowType, typeNormal, typeDialog, typePopupMenu, netActiveWindow, netWmIcon, netWmMoveResize,
+      netWmStateMaxVert, netWmStateMaxHorz, netSupportingWmCheck;
 };
 
 struct LX11 {
@@ -76,6 +78,8 @@ LX11* g_x = nullptr;
 std::atomic<bool> g_lost{false};
 std::atomic<bool> g_shmFailed{false};
 std::atomic<uint64_t> g_presents{0};
+// _NET_WM_ICON's cardinals: width, height, then ARGB rows, per size.
+std::vector<unsigned long> g_icon;
 
 int OnXError(Display*, XErrorEvent* error) {
   // A request on a window that went meanwhile is harmless; a refused shared
@@ -269,10 +273,44 @@ void SetOwner(LXWindow* x) {
   }
 }
 
+// A window manager that follows the extended hints answers on the root.
+bool WindowManagerPresent() {
+  Atom type;
+  int format;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool present = XGetWindowProperty(g_x->display, g_x->root, g_x->atoms.netSupportingWmCheck, 0, 1, False, XA_WINDOW,
+                                    &type, &format, &items, &after, &data) == Success &&
+                 data && items == 1;
+  if (data) XFree(data);
+  return present;
+}
+
+// Asks the window manager to add (1) or remove (0) the maximised state.
+void SendMaximized(LXWindow* x, bool on) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x->xid;
+  e.xclient.message_type = g_x->atoms.netWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(g_x->atoms.netWmStateMaxVert);
+  e.xclient.data.l[2] = static_cast<long>(g_x->atoms.netWmStateMaxHorz);
+  e.xclient.data.l[3] = 1;  // a normal application
+  XSendEvent(g_x->display, g_x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void SetIcon(LXWindow* x) {
+  if (g_icon.empty() || x->overrideRedirect) return;
+  XChangeProperty(g_x->display, x->xid, g_x->atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(g_icon.data()), static_cast<int>(g_icon.size()));
+}
+
 struct LWanted {
   PlatformWindow window;
   bool visible;
   bool iconic;
+  bool maximized;
   bool overrideRedirect;
   LRect rect;
   std::u16string title;
@@ -319,6 +357,14 @@ void CreateX(LXWindow* x, const LWanted& want) {
   SetTitle(x);
   x->owner = want.owner;
   SetOwner(x);
+  SetIcon(x);
+  // Mapped maximised: the window manager reads the state from the property.
+  x->maximized = want.maximized && !want.overrideRedirect;
+  if (x->maximized) {
+    Atom states[2] = {g.atoms.netWmStateMaxVert, g.atoms.netWmStateMaxHorz};
+    XChangeProperty(g.display, x->xid, g.atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states), 2);
+  }
 }
 
 Cursor CursorFor(uint32_t id) {
@@ -357,8 +403,8 @@ void SyncWindows() {
       LWindowRecord* r = FindWindowLocked(w);
       if (!r || r->messageOnly || ((r->style & WS_CHILD) && r->parent) || r->destroying) continue;
       bool caption = (r->style & WS_CAPTION) == WS_CAPTION;
-      wanted.push_back({w, (r->style & WS_VISIBLE) != 0, (r->style & WS_MINIMIZE) != 0, !caption, r->rect, r->text,
-                        r->owner});
+      wanted.push_back({w, (r->style & WS_VISIBLE) != 0, (r->style & WS_MINIMIZE) != 0, (r->style & WS_MAXIMIZE) != 0,
+                        !caption, r->rect, r->text, r->owner});
       drawn.push_back(r->drawn);
     }
   }
@@ -397,6 +443,10 @@ void SyncWindows() {
     if (want.owner != x->owner) {
       x->owner = want.owner;
       SetOwner(x);
+    }
+    if (want.maximized != x->maximized && !x->overrideRedirect) {
+      x->maximized = want.maximized;
+      if (x->mapped && WindowManagerPresent()) SendMaximized(x, want.maximized);
     }
     if (want.rect.left != x->rect.left || want.rect.top != x->rect.top || want.rect.Width() != x->rect.Width() ||
         want.rect.Height() != x->rect.Height()) {
@@ -509,6 +559,20 @@ void HandleEvent(XEvent& e) {
       }
       break;
     }
+    case FocusOut: {
+      if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyInferior) break;
+      LXWindow* x = FindXid(e.xfocus.window);
+      if (!x || g.focused != x->window) break;
+      // Another program took the keyboard: our window is no longer active,
+      // so a later activation (a second start's hand-over) focuses it again.
+      Window now = 0;
+      int revert = 0;
+      XGetInputFocus(g.display, &now, &revert);
+      if (now != None && now != PointerRoot && FindXid(now)) break;
+      g.focused = 0;
+      if (PlatformGetActiveWindow() == x->window) PlatformSetActiveWindow(0);
+      break;
+    }
     case Expose: {
       if (LXWindow* x = FindXid(e.xexpose.window)) x->exposed = true;
       break;
@@ -594,6 +658,57 @@ bool BeforeBlock() {
 }
 
 Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// _NET_WM_MOVERESIZE directions by the frame's edges (0 moves).
+long MoveResizeDirection(uint64_t edge) {
+  switch (edge) {
+    case WMSZ_TOPLEFT: return 0;
+    case WMSZ_TOP: return 1;
+    case WMSZ_TOPRIGHT: return 2;
+    case WMSZ_RIGHT: return 3;
+    case WMSZ_BOTTOMRIGHT: return 4;
+    case WMSZ_BOTTOM: return 5;
+    case WMSZ_BOTTOMLEFT: return 6;
+    case WMSZ_LEFT: return 7;
+    default: return 8;
+  }
+}
+
+// Under a window manager it moves and sizes the window (it knows the other
+// windows' edges and the desktop's rules); without one the frame's loop does.
+bool HandMoveSizeToWindowManager(PlatformWindow window, uint64_t edge) {
+  if (!g_x || g_lost || PlatformCurrentThreadId() != g_x->pump.threadId) return false;
+  Window xid = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    LXWindow* x = FindX(PlatformGetAncestor(window, GA_ROOT));
+    if (!x || !x->viewable || x->overrideRedirect) return false;
+    xid = x->xid;
+  }
+  if (!WindowManagerPresent()) return false;
+  Window root, child;
+  int rootX = 0, rootY = 0, winX = 0, winY = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(g_x->display, xid, &root, &child, &rootX, &rootY, &winX, &winY, &mask)) return false;
+  // The manager takes the pointer: ours must be free.
+  XUngrabPointer(g_x->display, CurrentTime);
+  g_x->grabbed = 0;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = g_x->atoms.netWmMoveResize;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = rootX;
+  e.xclient.data.l[1] = rootY;
+  e.xclient.data.l[2] = MoveResizeDirection(edge);
+  e.xclient.data.l[3] = Button1;
+  e.xclient.data.l[4] = 1;
+  XSendEvent(g_x->display, g_x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(g_x->display);
+  // The release goes to the manager; the layer's button state lets go now.
+  SendMouse(rootX, rootY, MOUSEEVENTF_LEFTUP);
+  return true;
+}
 
 // The monitors from XRandR, each with its part of _NET_WORKAREA.
 void ReadMonitors(LX11& g) {
@@ -697,7 +812,9 @@ bool PlatformOpenX11Display(std::string* error) {
               Intern(d, "_NET_WORKAREA"), Intern(d, "_NET_WM_STATE"), Intern(d, "_NET_WM_STATE_HIDDEN"),
               Intern(d, "_NET_WM_WINDOW_TYPE"), Intern(d, "_NET_WM_WINDOW_TYPE_NORMAL"),
               Intern(d, "_NET_WM_WINDOW_TYPE_DIALOG"), Intern(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU"),
-              Intern(d, "_NET_ACTIVE_WINDOW")};
+              Intern(d, "_NET_ACTIVE_WINDOW"), Intern(d, "_NET_WM_ICON"), Intern(d, "_NET_WM_MOVERESIZE"),
+              Intern(d, "_NET_WM_STATE_MAXIMIZED_VERT"), Intern(d, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+              Intern(d, "_NET_SUPPORTING_WM_CHECK")};
   // The surface's pixels are the visual's: 32 bits, blue in the low byte.
   int major = 0, minor = 0;
   Bool pixmaps = False;
@@ -714,6 +831,7 @@ bool PlatformOpenX11Display(std::string* error) {
   g->pump.pump = &Pump;
   g->pump.beforeBlock = &BeforeBlock;
   InstallDisplayPump(&g->pump);
+  SetMoveSizeHandover(&HandMoveSizeToWindowManager);
   return true;
 }
 
@@ -724,6 +842,7 @@ bool PlatformX11DisplayLost() { return g_lost; }
 void PlatformCloseX11Display() {
   if (!g_x) return;
   InstallDisplayPump(nullptr);
+  SetMoveSizeHandover(nullptr);
   LX11* g = g_x;
   {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -779,4 +898,18 @@ bool PlatformCaptureScreenRect(const LRect& rect, uint8_t* pixels) {
   }
   XDestroyImage(image);
   return true;
+}
+
+void PlatformSetProgramIcon(const uint32_t* const* sizes, const int32_t* edges, int32_t count) {
+  std::vector<unsigned long> cardinals;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!sizes[i] || edges[i] <= 0) continue;
+    cardinals.push_back(static_cast<unsigned long>(edges[i]));
+    cardinals.push_back(static_cast<unsigned long>(edges[i]));
+    for (int32_t p = 0; p < edges[i] * edges[i]; ++p) cardinals.push_back(sizes[i][p]);
+  }
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_icon = std::move(cardinals);
+  if (!g_x || g_lost) return;
+  for (LXWindow& x : g_x->windows) SetIcon(&x);
 }

@@ -30,6 +30,10 @@ uint64_t PlatformX11PresentCount();
 // Presents what was drawn and waits until the server has it.
 void PlatformX11Sync();
 
+// The program's icon for the windows' _NET_WM_ICON: count square ARGB
+// images (straight alpha), each edges[i] pixels wide. Any thread.
+void PlatformSetProgramIcon(const uint32_t* const* sizes, const int32_t* edges, int32_t count);
+
 // A one-rectangle capture of the root window as straight BGRA (alpha 255),
 // rows of rect.Width() * 4 bytes; false outside the screen or without X.
 bool PlatformCaptureScreenRect(const LRect& rect, uint8_t* pixels);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -286,6 +287,115 @@ TEST_F(ProgramProcessesTest, OnADisplayTheMainWindowShowsAndAltF4EndsTheRunKeepi
   for (const char* name : {"X", "Y", "Width", "Height", "Maximized"}) {
     EXPECT_NE(values.find(std::string(" ") + name + "\t"), std::string::npos) << name << " in\n" << values;
   }
+  close(errorFile_);
+}
+
+// Runs an X tool to its end; its standard output, or "" when it failed.
+std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& scratch) {
+  if (xvfb_test::WaitTool(xvfb_test::SpawnTool(arguments, scratch)) != 0) return "";
+  return ReadAll(scratch);
+}
+
+struct LGeometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+
+// xdotool getwindowgeometry's "Position: X,Y" and "Geometry: WxH".
+LGeometry GeometryOf(const std::string& window, const std::string& scratch) {
+  LGeometry g;
+  std::string text = ToolOutput({"xdotool", "getwindowgeometry", window}, scratch);
+  size_t at = text.find("Position: ");
+  if (at != std::string::npos) std::sscanf(text.c_str() + at, "Position: %d,%d", &g.x, &g.y);
+  at = text.find("Geometry: ");
+  if (at != std::string::npos) std::sscanf(text.c_str() + at, "Geometry: %dx%d", &g.width, &g.height);
+  return g;
+}
+
+// Waits until the condition holds; false when it never did.
+template <typename Condition>
+bool Within(Condition condition) {
+  const uint64_t end = PlatformTickCount64() + kPatienceMs;
+  while (!condition()) {
+    if (PlatformTickCount64() > end) return false;
+    PlatformSleep(20);
+  }
+  return true;
+}
+
+// The frame's close button: the rightmost caption button, inside the
+// sizing border when the window is not maximised.
+void ClickClose(const LGeometry& g, bool maximised, const std::string& scratch) {
+  const int side = maximised ? 0 : 8;
+  const std::string x = std::to_string(g.x + g.width - side - 14);
+  const std::string y = std::to_string(g.y + side + 11);
+  ToolOutput({"xdotool", "mousemove", "--sync", x, y, "click", "1"}, scratch);
+}
+
+// On a desktop: a click on the frame's close button ends the run with 0
+// keeping the placement, the next start opens where it was, and a second
+// start while it runs brings its window to the front.
+TEST_F(ProgramProcessesTest, OnADisplayTheCloseButtonKeepsThePlacementAndASecondStartRaisesTheWindow) {
+  std::string program = TestProgramPath();
+  program = program.substr(0, program.rfind('/')) + "/../../main/roduvido";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no executable at " << program;
+  std::string errors = folder_.Native("errors");
+  errorFile_ = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(errorFile_, 0);
+  const std::string scratch = folder_.Native("tool-output");
+  xvfb_test::LXvfb server;
+  ASSERT_TRUE(server.Start());
+  ScopedEnv real("RODUVIDO_DISPLAY", "");
+  ScopedEnv display("DISPLAY", server.Name());
+  const std::vector<std::string> find = {"timeout", "40", "xdotool", "search", "--sync", "--onlyvisible",
+                                         "--name", "Roduvido Video Editor"};
+
+  // The first run opens maximised; its maximise button restores it.
+  Child first;
+  Start(&first, {}, program);
+  std::string window = ToolOutput(find, scratch);
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  LGeometry full = GeometryOf(window, scratch);
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.width, 1280) << "maximised, no border shows at the screen's edges";
+  ToolOutput({"xdotool", "mousemove", "--sync", std::to_string(full.width - 28 - 14), "11", "click", "1"}, scratch);
+  ASSERT_TRUE(Within([&] { return GeometryOf(window, scratch).width < 1280; }));
+  const LGeometry normal = GeometryOf(window, scratch);
+  ClickClose(normal, false, scratch);
+  EXPECT_EQ(first.Wait(), 0);
+  std::string values = SectionValues(folder_.Native("config"), "MainWindow");
+  EXPECT_NE(values.find(" Maximized\t0"), std::string::npos) << values;
+  EXPECT_NE(values.find(" X\t" + std::to_string(normal.x) + "\n"), std::string::npos) << values;
+  EXPECT_NE(values.find(" Width\t" + std::to_string(normal.width) + "\n"), std::string::npos) << values;
+
+  // The next start opens where the last one closed.
+  Child again;
+  Start(&again, {}, program);
+  window = ToolOutput(find, scratch);
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  const LGeometry restored = GeometryOf(window, scratch);
+  EXPECT_EQ(restored.x, normal.x);
+  EXPECT_EQ(restored.y, normal.y);
+  EXPECT_EQ(restored.width, normal.width);
+  EXPECT_EQ(restored.height, normal.height);
+
+  // Another program takes the keyboard; a second start hands over, exits,
+  // and the first window has the keyboard again.
+  pid_t clock = xvfb_test::SpawnTool({"xlogo", "-geometry", "200x200+300+300"});
+  ASSERT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"timeout", "40", "xdotool", "search", "--sync", "--onlyvisible",
+                                                      "--class", "xlogo", "windowfocus", "--sync", "%1"})),
+            0);
+  EXPECT_NE(ToolOutput({"xdotool", "getwindowfocus"}, scratch).find(window), 0u);
+  Child second;
+  Start(&second, {}, program);
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_TRUE(Within([&] { return ToolOutput({"xdotool", "getwindowfocus"}, scratch) == window + "\n"; }))
+      << ToolOutput({"xdotool", "getwindowfocus"}, scratch);
+  kill(clock, SIGTERM);
+  xvfb_test::WaitTool(clock);
+  ClickClose(restored, false, scratch);
+  EXPECT_EQ(again.Wait(), 0);
   close(errorFile_);
 }
 

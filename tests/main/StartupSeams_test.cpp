@@ -1,5 +1,6 @@
 // Every registration function the lower folders declare (the Set...Hook,
-// Set...Services, Set...Factory and Register... seams) has one row here:
+// Set...Services, Set...Factory, Set...Opener, Set...Host, Set...Query and
+// Register... seams) has one row here:
 // registered at start-up (checked through the seam after
 // RegisterProgramServices), filled by a start-up registrar, made while the
 // program runs, or waiting for the subsystem named. The headers are scanned
@@ -109,8 +110,10 @@ std::string RegistrationDeclared(const std::string& line) {
   const std::string name = line.substr(at, open - at);
   if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
     return "";
-  const bool setter = StartsWith(name, 0, "Set") && (EndsWith(name, "Hook") || EndsWith(name, "Hooks") ||
-                                                     EndsWith(name, "Services") || EndsWith(name, "Factory"));
+  const bool setter = StartsWith(name, 0, "Set") &&
+                      (EndsWith(name, "Hook") || EndsWith(name, "Hooks") || EndsWith(name, "Services") ||
+                       EndsWith(name, "Factory") || EndsWith(name, "Opener") || EndsWith(name, "Host") ||
+                       EndsWith(name, "Query"));
   return setter || StartsWith(name, 0, "Register") ? name : "";
 }
 
@@ -190,13 +193,14 @@ const std::string& PicturePath() {
   return path;
 }
 
-enum class Kind { kRegistered, kRegistrar, kViaRegistrar, kRunTime, kWaiting };
+enum class Kind { kRegistered, kRegistrar, kViaRegistrar, kRunTime, kWaiting, kDefault };
 
 struct Row {
   Kind kind;
   // kViaRegistrar: the start-up registrar that fills it; kRunTime: who
   // registers while the program runs; kWaiting: the subsystem whose work
-  // will register it.
+  // will register it; kDefault: what the program uses while the seam is
+  // empty (tests put doubles in it).
   std::string detail;
   std::function<bool()> reaches;  // kRegistered: a call through the seam reaches the program's implementation
 };
@@ -206,6 +210,7 @@ Row Registrar() { return {Kind::kRegistrar, "", nullptr}; }
 Row Via(const char* registrar) { return {Kind::kViaRegistrar, registrar, nullptr}; }
 Row RunTime(const char* who) { return {Kind::kRunTime, who, nullptr}; }
 Row Waiting(const char* subsystem) { return {Kind::kWaiting, subsystem, nullptr}; }
+Row Default(const char* what) { return {Kind::kDefault, what, nullptr}; }
 
 const std::map<std::string, Row>& Seams() {
   static const std::map<std::string, Row> rows = {
@@ -413,6 +418,18 @@ const std::map<std::string, Row>& Seams() {
       {"project/clips/FileClip.h RegisterFileClipRecordWriter", Via("RegisterProjectHooks")},
       {"app/diagnostics/DumpRoles.h RegisterCrashHelpers", Via("InstallCrashHandling")},
       {"base/containers/CheckedAlloc.h SetAllocationFailureHook", Via("RunProcessEntry")},
+      {"app/AppWindowHost.h SetAppDisplayOpener", Via("RegisterDisplayServices")},
+      {"app/AppWindowHost.h SetAppWindowHost", Via("RegisterDisplayServices")},
+      {"project/EditKeys.h SetEditKeyQuery", Via("RegisterDisplayServices")},
+      {"audio/files/AcmEncoder.h SetAcmStreamOpener", Via("RegisterMediaServices")},
+      {"audio/cache/AudioAnalysisJob.h SetAnalysisSourceOpener", Via("RegisterAudioCacheServices")},
+
+      // Seams whose empty state is the program's own default; tests put
+      // doubles in them.
+      {"app/diagnostics/ReportServices.h SetReportPageOpener", Default("the desktop's default browser")},
+      {"audio/SoundBackEnd.h SetSoundOutputOpener", Default("the platform's sound output")},
+      {"audio/record/CaptureDevice.h SetSoundInputOpener", Default("the platform's sound input")},
+      {"project/file/ProjectBackup.h SetBackupFreeSpaceQuery", Default("the platform's free-space answer")},
 
       // Registrations made while the program runs, not at start-up.
       {"base/threads/ThreadTable.h RegisterThreadName", RunTime("each thread as it starts")},
@@ -456,6 +473,7 @@ const std::map<std::string, Row>& Seams() {
          return inked > 20;
        })},
       {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
+      {"export/settings/ExportComponents.h SetFfmpegEncoderQuery", Waiting("the FFmpeg writer's encoder query")},
       {"effects/EffectClassTable.h RegisterEffectClass", Via("RegisterAudioClipEffects")},
       {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Via("RegisterAudioEffectClasses")},
       {"audio/effects/BuiltInEffects.h SetVibratoStreamFactory", Waiting("audio effects II (the vibrato stream)")},
@@ -500,6 +518,7 @@ TEST_F(StartupSeams, EachRegisteredSeamReachesTheProgramsImplementation) {
         break;
       case Kind::kRunTime:
       case Kind::kWaiting:
+      case Kind::kDefault:
         EXPECT_FALSE(row.detail.empty()) << seam;
         break;
     }

@@ -143,6 +143,32 @@ TEST_F(FrameInput, CaptionButtonsCloseMaximiseRestoreAndMinimise) {
   EXPECT_TRUE(PlatformIsIconic(top));
 }
 
+TEST_F(FrameInput, MaximisedTheFrameShowsNoBordersAtTheScreensEdges) {
+  ASSERT_TRUE(PlatformShowWindow(top, SW_SHOWMAXIMIZED) || PlatformIsZoomed(top));
+  LWindowRecorder::Pump();
+  LRect window = Rect(), client{};
+  ASSERT_TRUE(PlatformGetClientRect(top, &client));
+  LPoint origin{0, 0};
+  PlatformClientToScreen(top, &origin);
+  // The caption at the very top; the client reaches the left, right and
+  // bottom edges of the work area.
+  EXPECT_EQ(origin.x, window.left);
+  EXPECT_EQ(origin.y, window.top + 23);
+  EXPECT_EQ(client.right, window.Width());
+  EXPECT_EQ(client.bottom, window.Height() - 23);
+  auto at = [&](int32_t x, int32_t y) {
+    return PlatformSendMessage(top, WM_NCHITTEST, 0, (static_cast<int64_t>(y) << 16) | x);
+  };
+  EXPECT_EQ(at(window.left, window.top + 100), HTCLIENT);
+  EXPECT_EQ(at(window.right - 1, window.bottom - 1), HTCLIENT);
+  EXPECT_EQ(at(window.left + 200, window.top), HTCAPTION);
+  EXPECT_EQ(at(window.right - 1, window.top + 1), HTCLOSE);
+  // Restored, the sizing borders are back.
+  PlatformShowWindow(top, SW_RESTORE);
+  LWindowRecorder::Pump();
+  EXPECT_EQ(at(Rect().left + 2, Rect().top + 100), HTLEFT);
+}
+
 TEST_F(FrameInput, PressingOneButtonAndReleasingOnAnotherDoesNothing) {
   Mouse(364 + 14, 119, MOUSEEVENTF_LEFTDOWN);
   Mouse(364 - 28 + 14, 119, MOUSEEVENTF_LEFTUP);

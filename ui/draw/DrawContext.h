@@ -76,7 +76,21 @@ class LGraphicsPath {
   void Rotate(float degrees);
   void AddRoundedRectangle(float x, float y, float w, float h, float radius);
   void AddArrow(float x1, float y1, float x2, float y2);
+  // Theme and transform operations (ui/draw/DrawContextTheme.cpp).
+  void CopyFrom(const LGraphicsPath& other);
+  void AddEllipse(float cx, float cy, float rx, float ry);
+  // The affine part of a row-major 4 x 4 matrix (elements 0, 1, 4, 5, 12, 13).
+  void Transform(const float* matrix16);
 };
+
+// The points and point types of a path (GetPathData).
+struct LPathData {
+  int32_t count = 0;
+  std::vector<LGpPointF> points;
+  std::vector<uint8_t> types;  // 0 start, 1 line, 0x80 closes the figure
+  int32_t reserved1 = 0, reserved2 = 0;
+};
+void GetPathData(LPathData* out, const LGraphicsPath& path);
 
 // COLORREF 0x00BBGGRR to opaque ARGB, and a colour with alpha to ARGB.
 inline uint32_t ArgbOf(uint32_t colorref, uint8_t alpha = 255) {
@@ -204,6 +218,26 @@ class LDrawContext {
   void BlitImageBuffer(LImageBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
   void DrawIcon(PlatformGdiObject icon, float x, float y, float w, float h);
 
+  // Transforms as row-major 4 x 4 matrices (only the affine part counts),
+  // gradients, outlines and GDI helpers (ui/draw/DrawContextTheme.cpp).
+  void SetGraphicsTransform(const float* matrix16);
+  // Writes elements 0, 1, 4, 5, 12 and 13; the others stay as they are.
+  void GetGraphicsTransform(float* matrix16) const;
+  // The matrix applies first (prepend order).
+  void MultiplyGraphicsTransform(const float* matrix16);
+  void GradientFillHorizontal(uint32_t left, uint32_t right, float x, float y, float w, float h);
+  void GradientFillTopDown(uint32_t top, uint32_t bottom, int32_t w, int32_t h);
+  void DrawPathOutline(uint32_t colorref, const LGraphicsPath& path);
+  void FillPolygonF(uint32_t colorref, const LGpPointF* points, int32_t count);
+  // Clears with the colour the control's parent gives it (WM_CTLCOLORSTATIC),
+  // 0x808080 when that brush has none.
+  void ClearWithParentBackground(PlatformWindow control);
+  void ClearBlack();
+  void GradientFillHorizontalGdi(uint32_t left, uint32_t right, int32_t w, int32_t h);
+  void DrawTextTransparentGdi(const char16_t* text, int32_t x, int32_t y);
+  void DrawTextCenteredWrappedGdi(const char16_t* text, int32_t x, int32_t y, int32_t w, int32_t h);
+  void DrawImageBufferGdi(LImageBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
+
   // Text (ui/draw/DrawContextText.cpp).
   void DrawText(const char16_t* text, float x, float y);
   void DrawTextInColour(uint32_t colorref, const char16_t* text, float x, float y);
@@ -290,3 +324,12 @@ LGpStringFormat ApplyTextFormatTypographic(const LTextFormat& format);
 // Copies the style onto a GDI+ pen (fields 1 to 8; the width is the pen's).
 void ApplyPenStyle(LGpPen& pen, const LPenStyle& style);
 void ApplyPenStyleNoOffset(LGpPen& pen, const LPenStyle& style);
+
+class LThemeApi;
+// A 1-pixel frame one pixel inside the rectangle (right and bottom exclusive).
+void DrawInsetFrame(PlatformDc dc, const LRect& rect, uint32_t colorref);
+// Part 1 of the theme in the state; the parent's background first where
+// the part lets it show through. Nothing without a theme.
+void DrawThemePart(const LThemeApi& theme, PlatformDc dc, int32_t state, const LRect& rect);
+// The theme's text colour (part 6, state 1); 0 without one.
+uint32_t GetThemeTextColor(const LThemeApi& theme);

@@ -2,17 +2,41 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "app/AppMessages.h"
 #include "app/AppWindow.h"
 #include "platform/Dialog.h"
 #include "platform/Monitors.h"
 #include "platform/WindowInput.h"
+#include "platform/X11Display.h"
+#include "ui/KeyInput.h"
 #include "ui/dark/DialogTemplates.h"
+#include "ui/window/CaptionToolbar.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
 
 constexpr uint32_t kClientColour = 0x4B4B4B;
+
+// The shortcuts the caption buttons name in their tooltips.
+constexpr LKeyTableEntry kCaptionShortcuts[] = {{kKeyCtrl | 'Z', 1100}};
+
+// The caption's command buttons, left to right.
+struct LCaptionCommand {
+  int32_t image;
+  int32_t command;
+  const char16_t* tooltip;
+};
+constexpr LCaptionCommand kCaptionCommands[] = {
+    {2633, 1000, u"Create a new blank Roduvido project."},
+    {355, 1001, u"Load media files or a Roduvido project file"},
+    {354, 1002, u"Save Project File"},
+    {352, 1100, u"Undo"},
+    {353, 1101, u"Redo"},
+};
 
 // The main dialog's object: every message goes to the application window
 // first, then to the framework's default.
@@ -20,9 +44,16 @@ class LMainDialog final : public LWindowBase {
  public:
   LAppWindow* app = nullptr;
   bool hostDestroys = false;  // the host runs WM_DESTROY itself
+  LCaptionToolbar caption;
 
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override {
     if (message == WM_INITDIALOG && app) app->dialog = PlatformTargetOfWindow(hwnd);
+    if (message == WM_INITDIALOG && !caption.window) {
+      caption.shortcuts = kCaptionShortcuts;
+      caption.shortcutCount = static_cast<int32_t>(std::size(kCaptionShortcuts));
+      InstallCaptionToolbar(&caption, this);
+      for (const LCaptionCommand& c : kCaptionCommands) AddCaptionButton(&caption, c.image, c.command, c.tooltip);
+    }
     if (message == WM_ERASEBKGND) {
       if (auto* cr = reinterpret_cast<cairo_t*>(wparam)) {
         cairo_save(cr);
@@ -45,12 +76,44 @@ class LMainDialog final : public LWindowBase {
   }
 };
 
+// The icon the desktop shows for the program's windows, at 16, 32 and 48
+// pixels.
+void ShareProgramIcon() {
+  static const int32_t kEdges[] = {16, 32, 48};
+  std::vector<std::vector<uint32_t>> images;
+  std::vector<const uint32_t*> pointers;
+  for (int32_t edge : kEdges) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, edge, edge);
+    cairo_t* cr = cairo_create(surface);
+    PaintProgramIcon(cr, 0, 0, edge);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> pixels(static_cast<size_t>(edge) * edge);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < edge; ++y) {
+      for (int32_t x = 0; x < edge; ++x) {
+        uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
+        const uint32_t a = p >> 24;
+        auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, c * 255 / a) : 0; };
+        pixels[static_cast<size_t>(y) * edge + x] =
+            a << 24 | straight(p >> 16 & 0xFF) << 16 | straight(p >> 8 & 0xFF) << 8 | straight(p & 0xFF);
+      }
+    }
+    cairo_surface_destroy(surface);
+    images.push_back(std::move(pixels));
+  }
+  for (const auto& image : images) pointers.push_back(image.data());
+  PlatformSetProgramIcon(pointers.data(), kEdges, static_cast<int32_t>(pointers.size()));
+}
+
 LScreenRect ToScreen(const LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 class LDesktopHost final : public LAppWindowHost {
  public:
   bool CreateMainDialog(LAppWindow* window) override {
     if (window->dialog) return true;
+    ShareProgramIcon();
     main_.app = window;
     main_.hostDestroys = false;
     PlatformWindow made = CreateMainDialogFromResource(&main_);
