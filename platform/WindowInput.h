@@ -107,6 +107,14 @@ uint32_t PlatformSendInput(const LInput* inputs, uint32_t count);
 
 // Post WM_MOUSELEAVE when the pointer leaves the window (TME_LEAVE).
 bool PlatformTrackMouseLeave(PlatformWindow window);
+// TME_LEAVE as above; TME_HOVER posts WM_MOUSEHOVER once (client point,
+// mouse keys) when the pointer has rested in the window for hoverMs
+// (HOVER_DEFAULT: 400 ms); a move restarts the wait, leaving ends it, and
+// the caller arms it again for the next one.
+inline constexpr uint32_t TME_HOVER = 0x00000001;
+inline constexpr uint32_t TME_LEAVE = 0x00000002;
+inline constexpr uint32_t HOVER_DEFAULT = 0xFFFFFFFF;
+bool PlatformTrackMouseEvent(PlatformWindow window, uint32_t flags, uint32_t hoverMs);
 
 // MapVirtualKey: 0 virtual key to scan code, 1 scan code to virtual key,
 // 2 virtual key to its unshifted character (letters upper case); 0 when none.
