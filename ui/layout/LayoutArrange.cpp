@@ -202,7 +202,15 @@ void LLayoutBox::SetWidth(int32_t width) {
 
 void LLayoutBox::Move(LWindow* window, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (fitOnArrange) {
-    Fit(GetSizeClass(window, width), width);
+    // Full size (a root box that does not class its width) is kept
+    // however narrow the window: only real classes step down.
+    const double sizeClass = GetSizeClass(window, width);
+    if (sizeClass >= kSizeClassFull) {
+      Measure(sizeClass);
+      SetWidth(width);
+    } else {
+      Fit(sizeClass, width);
+    }
   } else if (!measured) {
     // A box arranged before its parent measured it lays out at full size.
     Fit(kSizeClassFull, width);
