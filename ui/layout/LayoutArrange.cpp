@@ -191,6 +191,10 @@ void LLayoutBox::SetWidth(int32_t width) {
   const auto recorded = static_cast<int32_t>(columns.size());
   ForEachCell(firstRow, [&](int32_t r, LLayoutCell* cell, int32_t c) {
     if (!cell->visible || (c < recorded && !columns[static_cast<size_t>(c)].shown)) return;
+    // A cell added since the last Measure has no place in the grid yet.
+    if (static_cast<size_t>(c + cell->columnSpan) >= columnPos.size() ||
+        static_cast<size_t>(r + cell->rowSpan) >= rowMinPos.size())
+      return;
     cell->SetWidth(columnPos[static_cast<size_t>(c + cell->columnSpan)] - columnPos[static_cast<size_t>(c)]);
     const int32_t end = r + cell->rowSpan;
     const int32_t need = rowMinPos[static_cast<size_t>(r)] + cell->minHeight - rowMinPos[static_cast<size_t>(end)];
