@@ -34,6 +34,7 @@
 #include "text/TitleSourceFactory.h"
 #include "text/subtitles/RegisterSubtitles.h"
 #include "transitions/RegisterTransitions.h"
+#include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
 
 void RegisterProgramServices() {
@@ -74,4 +75,6 @@ void RegisterProgramServices() {
   RegisterProgramClipServices();
   // Two dialogs declared with one id would show the wrong window later.
   if (!RegisterUiDialogs()) std::exit(1);
+  // Dialog templates name "LPC" items: the class must exist before any opens.
+  RegisterLpcWindowClass();
 }

@@ -102,6 +102,7 @@ inline constexpr uint32_t WM_MOUSELAST = 0x020E;
 inline constexpr uint32_t WM_PARENTNOTIFY = 0x0210;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_NCMOUSELEAVE = 0x02A2;
+inline constexpr uint32_t WM_MOUSEHOVER = 0x02A1;
 inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t WM_PRINTCLIENT = 0x0318;
 // WM_PRINTCLIENT: wparam a device context (platform/gdi/Gdi.h), lparam these.

@@ -118,6 +118,8 @@ struct LThreadInput {
   PlatformWindow capture = 0;
   PlatformWindow tracked = 0;  // TME_LEAVE
   PlatformWindow trackedFrame = 0;  // TME_LEAVE | TME_NONCLIENT
+  PlatformWindow hovered = 0;  // TME_HOVER armed
+  uint32_t hoverMs = 0;
   PlatformWindow lastUnder = 0;
   LKeyStates keys{};
   // Double clicks: the last button press.
@@ -335,6 +337,35 @@ bool PostNonClientMouse(const LInput& in, PlatformWindow target, int64_t part, L
   return posted;
 }
 
+// The hover wait runs on a timer of the window's own target, with a
+// procedure, so the window's procedure never sees it.
+constexpr uint64_t kHoverTimerId = 0x484F564552ULL;  // "HOVER"
+
+void DisarmHover() {
+  if (t_input.hovered) PlatformKillTimer(PlatformTargetOfWindow(t_input.hovered), kHoverTimerId);
+  t_input.hovered = 0;
+}
+
+void HoverTimerProc(PlatformTarget target, uint32_t, uint64_t, uint32_t) {
+  PlatformKillTimer(target, kHoverTimerId);
+  PlatformWindow window = PlatformWindowOfTarget(target);
+  if (!window || window != t_input.hovered) return;
+  t_input.hovered = 0;
+  LPoint at;
+  uint64_t keys;
+  {
+    std::lock_guard<std::mutex> hold(g_asyncLock);
+    at = g_cursorPos;
+    keys = MouseKeys(g_async);
+  }
+  PlatformScreenToClient(window, &at);
+  PlatformPostWindowMessage(window, WM_MOUSEHOVER, keys, PackPoint(at.x, at.y));
+}
+
+void ArmHoverTimer(PlatformWindow window, uint32_t ms) {
+  PlatformSetTimer(PlatformTargetOfWindow(window), kHoverTimerId, ms, &HoverTimerProc);
+}
+
 bool PostMouse(const LInput& in) {
   LPoint at;
   {
@@ -362,6 +393,13 @@ bool PostMouse(const LInput& in) {
   if (t_input.trackedFrame && (t_input.trackedFrame != target || !overFrame)) {
     PlatformPostWindowMessage(t_input.trackedFrame, WM_NCMOUSELEAVE, 0, 0);
     t_input.trackedFrame = 0;
+  }
+  if (t_input.hovered && (in.flags & (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE))) {
+    if (t_input.hovered == target) {
+      ArmHoverTimer(target, t_input.hoverMs);
+    } else {
+      DisarmHover();
+    }
   }
   if (!target || !SameThread(target)) return false;
   LPoint client = at;
@@ -457,6 +495,18 @@ bool PlatformTrackMouseLeave(PlatformWindow window) {
 bool PlatformTrackNonClientMouseLeave(PlatformWindow window) {
   if (!SameThread(window)) return false;
   t_input.trackedFrame = window;
+  return true;
+}
+
+bool PlatformTrackMouseEvent(PlatformWindow window, uint32_t flags, uint32_t hoverMs) {
+  if (!SameThread(window)) return false;
+  if (flags & TME_LEAVE) t_input.tracked = window;
+  if (flags & TME_HOVER) {
+    if (t_input.hovered && t_input.hovered != window) DisarmHover();
+    t_input.hovered = window;
+    t_input.hoverMs = hoverMs == HOVER_DEFAULT ? 400 : hoverMs;
+    ArmHoverTimer(window, t_input.hoverMs);
+  }
   return true;
 }
 

@@ -110,6 +110,14 @@ bool PlatformTrackMouseLeave(PlatformWindow window);
 // Post WM_NCMOUSELEAVE when the pointer leaves the window's frame, into its
 // client area or elsewhere (TME_LEAVE | TME_NONCLIENT).
 bool PlatformTrackNonClientMouseLeave(PlatformWindow window);
+// TME_LEAVE as above; TME_HOVER posts WM_MOUSEHOVER once (client point,
+// mouse keys) when the pointer has rested in the window for hoverMs
+// (HOVER_DEFAULT: 400 ms); a move restarts the wait, leaving ends it, and
+// the caller arms it again for the next one.
+inline constexpr uint32_t TME_HOVER = 0x00000001;
+inline constexpr uint32_t TME_LEAVE = 0x00000002;
+inline constexpr uint32_t HOVER_DEFAULT = 0xFFFFFFFF;
+bool PlatformTrackMouseEvent(PlatformWindow window, uint32_t flags, uint32_t hoverMs);
 
 // MapVirtualKey: 0 virtual key to scan code, 1 scan code to virtual key,
 // 2 virtual key to its unshifted character (letters upper case); 0 when none.

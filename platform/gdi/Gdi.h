@@ -263,6 +263,12 @@ uint32_t PlatformSetDcBrushColor(PlatformDc dc, uint32_t color);
 bool PlatformSetBrushOrg(PlatformDc dc, int32_t x, int32_t y, LPoint* old);
 bool PlatformSetViewportOrg(PlatformDc dc, int32_t x, int32_t y, LPoint* old);
 bool PlatformGetViewportOrg(PlatformDc dc, LPoint* out);
+// Window and viewport extents (1 x 1 in a new DC). Drawing stays in the
+// text mapping mode, so they are recorded, not applied.
+bool PlatformSetWindowExt(PlatformDc dc, int32_t cx, int32_t cy, LSize* old);
+bool PlatformGetWindowExt(PlatformDc dc, LSize* out);
+bool PlatformSetViewportExt(PlatformDc dc, int32_t cx, int32_t cy, LSize* old);
+bool PlatformGetViewportExt(PlatformDc dc, LSize* out);
 
 // Clipping: the rectangle (logical) narrows the clip; a null rectangle to
 // PlatformSelectClipRect removes the DC's own clip (the paint clip stays).

@@ -74,6 +74,10 @@ struct LGdiDcState {
   uint32_t textAlign = 0;
   LPoint brushOrg;
   LPoint viewport;
+  // Window and viewport extents: kept for the callers that read them back;
+  // in the text mapping mode (the only one) they do not scale drawing.
+  LSize windowExt{1, 1};
+  LSize viewportExt{1, 1};
   LPoint position;
   bool hasUserClip = false;
   std::vector<LRect> userClip;  // device coordinates, disjoint

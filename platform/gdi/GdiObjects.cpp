@@ -533,6 +533,36 @@ bool PlatformGetViewportOrg(PlatformDc handle, LPoint* out) {
   return true;
 }
 
+bool PlatformSetWindowExt(PlatformDc handle, int32_t cx, int32_t cy, LSize* old) {
+  LGdiDcRecord* dc = GdiDc(handle);
+  if (!dc) return false;
+  if (old) *old = dc->state.windowExt;
+  dc->state.windowExt = {cx, cy};
+  return true;
+}
+
+bool PlatformGetWindowExt(PlatformDc handle, LSize* out) {
+  LGdiDcRecord* dc = GdiDc(handle);
+  if (!dc || !out) return false;
+  *out = dc->state.windowExt;
+  return true;
+}
+
+bool PlatformSetViewportExt(PlatformDc handle, int32_t cx, int32_t cy, LSize* old) {
+  LGdiDcRecord* dc = GdiDc(handle);
+  if (!dc) return false;
+  if (old) *old = dc->state.viewportExt;
+  dc->state.viewportExt = {cx, cy};
+  return true;
+}
+
+bool PlatformGetViewportExt(PlatformDc handle, LSize* out) {
+  LGdiDcRecord* dc = GdiDc(handle);
+  if (!dc || !out) return false;
+  *out = dc->state.viewportExt;
+  return true;
+}
+
 bool PlatformIntersectClipRect(PlatformDc handle, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   LGdiDcRecord* dc = GdiDc(handle);
   if (!dc) return false;

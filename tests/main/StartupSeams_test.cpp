@@ -54,6 +54,8 @@
 #include "render/SubtitleOverlaySource.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "platform/Resources.h"
+#include "platform/Window.h"
+#include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
 #include "text/TextOverlaySource.h"
 #include "text/TitleFrameSource.h"
@@ -404,6 +406,12 @@ const std::map<std::string, Row>& Seams() {
                 PlatformFindResource(RT_RCDATA, 3106, nullptr, nullptr);
        })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
+      {"ui/control/LpcWindowClass.h RegisterLpcWindowClass", Registered([] {
+         PlatformWindow w = PlatformCreateWindow(0, kLpcClassName, u"", 0, 0, 0, 10, 10, kWindowMessageOnly, 0, nullptr);
+         const bool made = w != 0;
+         if (w) PlatformDestroyWindow(w);
+         return made;
+       })},
       {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
          return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
                 PlatformFindResource(RT_MENU, 1, nullptr, nullptr);

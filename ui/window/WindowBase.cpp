@@ -22,6 +22,7 @@ int64_t CallMessageHooks(LMessageHandler* head, LWindowBase* window, uint32_t me
 void OpenHelpTopic(const char16_t* topic) { (void)topic; }
 
 LWindowBase::~LWindowBase() {
+  hoverTracker = nullptr;
   if (hwnd && PlatformGetWindowLong(hwnd, DWLP_USER) == reinterpret_cast<int64_t>(this))
     PlatformSetWindowLong(hwnd, DWLP_USER, 0);
   hwnd = 0;
@@ -80,6 +81,18 @@ bool LWindowBase::RemoveMessageHandler(uint32_t message, LMessageHandlerProc han
   for (LMessageHandler** link = &handlers_; *link; link = &(*link)->next) {
     LMessageHandler* node = *link;
     if (node->message != static_cast<int32_t>(message) || node->handler != handler) continue;
+    *link = node->next;
+    delete node;
+    return true;
+  }
+  return false;
+}
+
+bool LWindowBase::RemoveMessageHandlerWithKey(uint32_t message, LMessageHandlerProc handler, uint64_t key) {
+  for (LMessageHandler** link = &handlers_; *link; link = &(*link)->next) {
+    LMessageHandler* node = *link;
+    if (node->message != static_cast<int32_t>(message) || node->handler != handler || node->data.key != key)
+      continue;
     *link = node->next;
     delete node;
     return true;
@@ -190,9 +203,13 @@ void LWindow::DisableDarkTheme() {
   darkTheme = 0;
 }
 
+LWindow::~LWindow() {
+  if (hwnd && PlatformGetWindowLong(hwnd, DWLP_USER) == reinterpret_cast<int64_t>(static_cast<LWindowBase*>(this)))
+    PlatformSetWindowLong(hwnd, DWLP_USER, 0);
+}
+
 void LWindow::Layout(int32_t x, int32_t y, int32_t width, int32_t height) {
-  // The root box arranges its rows once it has any (the layout manager).
-  (void)x, (void)y, (void)width, (void)height;
+  if (rootBox.HasRows()) rootBox.Move(this, x, y, width, height);
 }
 
 int64_t WindowDialogProc(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) {

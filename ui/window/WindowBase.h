@@ -7,8 +7,10 @@
 
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "ui/layout/LayoutBox.h"
 
 class LWindowBase;
+class LHoverTracker;
 
 // The arguments of the message a handler is offered.
 struct LMessageArgs {
@@ -77,6 +79,11 @@ class LWindowBase {
   virtual void OnHelp();
   virtual void OnUpdateControls() {}
   virtual void OnCommand(uint16_t id, uint32_t code) { (void)id, (void)code; }
+  // IME composition messages a control of this window hands over first;
+  // true takes them.
+  virtual bool OnImeMessage(uint32_t message, uint64_t wparam, int64_t lparam) {
+    return (void)message, (void)wparam, (void)lparam, false;
+  }
   virtual void Close() { End(2); }
   virtual void End(int32_t result) { (void)result; }
   virtual void SavePlacement(const char16_t* section);
@@ -92,6 +99,8 @@ class LWindowBase {
   // Unlinks and frees the first node for the message with the handler;
   // false when there is none.
   bool RemoveMessageHandler(uint32_t message, LMessageHandlerProc handler);
+  // The same for the first node whose key is also the one given.
+  bool RemoveMessageHandlerWithKey(uint32_t message, LMessageHandlerProc handler, uint64_t key);
   LMessageHandler* Handlers() { return handlers_; }
   // Queues the object for deletion after the current message; deletes
   // what is queued.
@@ -102,26 +111,24 @@ class LWindowBase {
   uint8_t inInitDialog = 0;
   uint8_t darkTheme = 1;
   LDeferredObject* deferredDeletes = nullptr;
+  // Set by AttachHoverTracker (ui/control/HoverTracker.h).
+  LHoverTracker* hoverTracker = nullptr;
 
  private:
   LMessageHandler* handlers_ = nullptr;
 };
 
-// The root layout box of a window; it gets rows and arranges them with the
-// layout manager.
-struct LLayoutRootBox {
-  class LWindow* owner = nullptr;
-  int32_t sizeClassMode = 1;
-  int32_t rowCount = 0;
-};
-
 class LWindow : public LWindowBase {
  public:
-  LWindow() { rootBox.owner = this; }
+  LWindow() : rootBox(this) {}
+  // Unbinds the window before the root box goes, so a late message never
+  // reaches a half-destroyed object.
+  ~LWindow() override;
   // Ends the dialog: OnDestroy runs now, so a later WM_DESTROY finds the
   // object unbound and does not run it again.
   void End(int32_t result) override;
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override;
+  // Arranges the root box over the rectangle once it has rows.
   virtual void Layout(int32_t x, int32_t y, int32_t width, int32_t height);
   // Takes the dark nodes away and clears darkTheme; before the window
   // exists it only clears the flag, so the next WM_INITDIALOG themes the
