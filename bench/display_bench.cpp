@@ -38,7 +38,7 @@ const std::string& Server() {
   static std::string name = [] {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::string();
-    pid_t pid = xvfb_test::SpawnTool({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+    pid_t pid = xvfb_test::SpawnTool({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
                                      "", fds[1]);
     close(fds[1]);
     std::string number;

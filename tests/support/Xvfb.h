@@ -1,5 +1,7 @@
 // An Xvfb of a test's own on a free display number (the server picks the
-// number and writes it to a descriptor), 1280 x 1024 at 24 bits, and the X
+// number and writes it to a descriptor), 1280 x 1024 at 24 bits, kept up
+// when its last client leaves (a reset then would refuse the next
+// connection for a moment, which a test reconnecting at once meets), and the X
 // tools the tests drive it with (xdotool, xwd), started from an argument
 // vector with the test's environment.
 #pragma once
@@ -50,7 +52,7 @@ class LXvfb {
   bool Start() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    pid_ = SpawnTool({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "", fds[1]);
+    pid_ = SpawnTool({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "", fds[1]);
     close(fds[1]);
     std::string number;
     pollfd wait{fds[0], POLLIN, 0};
