@@ -24,34 +24,7 @@ using namespace layout_demo;
 pid_t Spawn(const std::vector<std::string>& arguments) { return xvfb_test::SpawnTool(arguments); }
 int WaitFor(pid_t pid) { return xvfb_test::WaitTool(pid); }
 
-// Straight BGRA of an xwd capture of the X window; empty when it fails.
-std::vector<uint8_t> Xwd(uint64_t xid, const std::string& path, int* width, int* height) {
-  char id[32];
-  std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(xid));
-  if (WaitFor(Spawn({"xwd", "-silent", "-id", id, "-out", path})) != 0) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto field = [&](size_t i) {
-    const uint8_t* p = bytes.data() + i * 4;
-    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-  };
-  if (bytes.size() < 100) return {};
-  const uint32_t headerSize = field(0), w = field(4), h = field(5), byteOrder = field(7), bitsPerPixel = field(11),
-                 bytesPerLine = field(12), colours = field(19);
-  const size_t start = headerSize + colours * 12;
-  if (bitsPerPixel != 32 || byteOrder != 0 || bytes.size() < start + static_cast<size_t>(bytesPerLine) * h) return {};
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* p = bytes.data() + start + static_cast<size_t>(y) * bytesPerLine + x * 4;
-      uint8_t* o = out.data() + (static_cast<size_t>(y) * w + x) * 4;
-      o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
-    }
-  }
-  *width = static_cast<int>(w);
-  *height = static_cast<int>(h);
-  return out;
-}
+using xvfb_test::Xwd;
 
 int64_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   if (a.size() != b.size()) return -1;
