@@ -9,6 +9,7 @@ extern "C" {
 #include "media/containers/MediaPacket.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 
 namespace {
 constexpr int64_t kRingSamples = 96001;
@@ -110,14 +111,7 @@ bool LAc3Encoder::ReadPacket(LMediaPacket& packet) {
       return false;
     }
   }
-  uint8_t* room = packet.ReserveBuffer(packet_->size);
-  if (!room) {
-    av_packet_unref(packet_);
-    return false;
-  }
-  std::copy(packet_->data, packet_->data + packet_->size, room);
-  packet.data = room;
-  packet.size = packet_->size;
+  if (!CopyEncodedPayload(packet, packet_)) return false;
   packet.timeBaseNum = 1;
   packet.timeBaseDen = context_->sample_rate;
   packet.keyFrame = 1;

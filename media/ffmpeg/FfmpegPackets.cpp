@@ -1,5 +1,6 @@
 #include "media/ffmpeg/FfmpegPackets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/containers/CheckedAlloc.h"
@@ -45,5 +46,17 @@ bool FillFfmpegPacket(AVPacket* packet, const LMediaPacket& source, LPaddedCopy*
   packet->dts = source.dts == kNoTimestamp ? AV_NOPTS_VALUE : source.dts;
   packet->time_base = AVRational{source.timeBaseNum, source.timeBaseDen};
   if (source.keyFrame) packet->flags |= AV_PKT_FLAG_KEY;
+  return true;
+}
+
+bool CopyEncodedPayload(LMediaPacket& packet, AVPacket* encoded) {
+  uint8_t* room = packet.ReserveBuffer(encoded->size);
+  if (!room) {
+    av_packet_unref(encoded);
+    return false;
+  }
+  std::copy(encoded->data, encoded->data + encoded->size, room);
+  packet.data = room;
+  packet.size = encoded->size;
   return true;
 }

@@ -1,6 +1,7 @@
 // What both libavcodec decoders do with their input: the codec private data
 // as the context's padded extradata, and a packet record's payload copied
-// with libavcodec's zero padding behind it.
+// with libavcodec's zero padding behind it; and what the encoders do with
+// their output: the encoded payload copied into the caller's packet.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,8 @@ bool SetFfmpegExtradata(AVCodecContext* context, const uint8_t* data, uint64_t s
 // the stamps and key flag; an empty payload gives an empty packet. False
 // when the payload is too large or cannot be copied.
 bool FillFfmpegPacket(AVPacket* packet, const LMediaPacket& source, LPaddedCopy* copy);
+
+// Copies the encoded payload into the packet's own buffer and points the
+// packet at it; stamps are the caller's. False, with the encoded packet
+// unreferenced, when the buffer cannot be had.
+bool CopyEncodedPayload(LMediaPacket& packet, AVPacket* encoded);

@@ -12,6 +12,7 @@ extern "C" {
 #include "media/containers/MediaPacket.h"
 #include "media/ffmpeg/FfmpegApi.h"
 #include "media/ffmpeg/FfmpegBinding.h"
+#include "media/ffmpeg/FfmpegPackets.h"
 
 namespace {
 
@@ -154,14 +155,7 @@ bool LFfmpegVideoEncoder::ReadPacket(LMediaPacket& packet) {
     if (got == AVERROR_EOF) drained_ = true;
     return false;
   }
-  uint8_t* room = packet.ReserveBuffer(packet_->size);
-  if (!room) {
-    av_packet_unref(packet_);
-    return false;
-  }
-  std::copy(packet_->data, packet_->data + packet_->size, room);
-  packet.data = room;
-  packet.size = packet_->size;
+  if (!CopyEncodedPayload(packet, packet_)) return false;
   packet.pts = packet_->pts == AV_NOPTS_VALUE ? kNoTimestamp : packet_->pts;
   packet.dts = packet_->dts == AV_NOPTS_VALUE ? kNoTimestamp : packet_->dts;
   packet.timeBaseNum = context_->time_base.num;
