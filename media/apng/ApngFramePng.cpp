@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/bytes/ByteOrder.h"
 #include "base/files/BufferedFile.h"
 #include "media/apng/ApngReader.h"
 
@@ -12,19 +13,13 @@ constexpr uint32_t kIhdrType = 0x49484452, kIdatType = 0x49444154, kFdatType = 0
                    kIendType = 0x49454E44;
 constexpr uint64_t kMaxFrameData = uint64_t{1} << 31;
 
-uint32_t ReadBe32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-void WriteBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
-
 // The next chunk's length and type; false at the file's end or when the
 // chunk's data and CRC reach past it.
 bool NextChunk(LBufferedFile& file, uint64_t fileSize, uint32_t* length, uint32_t* type) {
   uint8_t head[8];
   if (file.Read(head, 8) != 8) return false;
-  *length = ReadBe32(head);
-  *type = ReadBe32(head + 4);
+  *length = LoadBE32(head);
+  *type = LoadBE32(head + 4);
   const uint64_t at = file.Tell();
   return at <= fileSize && uint64_t(*length) + 4 <= fileSize - at;
 }
@@ -32,10 +27,10 @@ bool NextChunk(LBufferedFile& file, uint64_t fileSize, uint32_t* length, uint32_
 }  // namespace
 
 bool WritePngChunk(uint32_t type, uint8_t* destination, const uint8_t* data, uint32_t length) {
-  WriteBe32(destination, length);
-  WriteBe32(destination + 4, type);
+  StoreBE32(destination, length);
+  StoreBE32(destination + 4, type);
   if (length && type != kIdatType) std::memcpy(destination + 8, data, length);
-  WriteBe32(destination + 8 + length, PngCrc32(destination + 4, uint64_t(length) + 4));
+  StoreBE32(destination + 8 + length, PngCrc32(destination + 4, uint64_t(length) + 4));
   return true;
 }
 
@@ -89,8 +84,8 @@ bool BuildApngFramePng(LBufferedFile& file, uint64_t fileSize, const uint8_t ihd
   std::memcpy(out, kSignature, 8);
   uint8_t header[13];
   std::memcpy(header, ihdr + 8, 13);
-  WriteBe32(header, frameWidth);
-  WriteBe32(header + 4, frameHeight);
+  StoreBE32(header, frameWidth);
+  StoreBE32(header + 4, frameHeight);
   WritePngChunk(kIhdrType, out + 8, header, 13);
   if (headerLength) std::memcpy(out + 33, headerChunks, headerLength);
   WritePngChunk(kIdatType, out + idatAt, nullptr, uint32_t(total));

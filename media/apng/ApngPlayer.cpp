@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/bytes/ByteOrder.h"
 #include "base/files/BufferedFile.h"
 #include "base/threads/ProgressSink.h"
 #include "base/threads/SilentProgressSink.h"
@@ -18,9 +19,6 @@ constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0
 constexpr uint32_t kIhdr = 0x49484452, kActl = 0x6163544C, kFctl = 0x6663544C, kIdat = 0x49444154,
                    kIend = 0x49454E44;
 constexpr uint64_t kMaxCanvasPixels = 1ull << 28;
-
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint32_t Be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
 int64_t DelayMs(uint32_t num, uint32_t den) {
   // Rounded to nearest; 0 / 0 is read as 1 / 100.
@@ -49,13 +47,13 @@ bool LApngPlayer::ReadFrameControl(FrameControl& c) {
   uint8_t d[26];
   if (file_->Read(d, 26) != 26) return false;
   file_->Skip(4);
-  c.sequence = Be32(d);
-  c.width = Be32(d + 4);
-  c.height = Be32(d + 8);
-  c.x = Be32(d + 12);
-  c.y = Be32(d + 16);
-  c.delayNum = Be16(d + 20);
-  c.delayDen = Be16(d + 22);
+  c.sequence = LoadBE32(d);
+  c.width = LoadBE32(d + 4);
+  c.height = LoadBE32(d + 8);
+  c.x = LoadBE32(d + 12);
+  c.y = LoadBE32(d + 16);
+  c.delayNum = LoadBE16(d + 20);
+  c.delayDen = LoadBE16(d + 22);
   if (c.delayNum == 0) c.delayNum = 1;
   if (c.delayDen == 0) c.delayDen = 100;
   c.dispose = d[24];
@@ -68,14 +66,14 @@ uint32_t LApngPlayer::ReadChunk() {
   const uint64_t size = file_->GetSize();
   uint8_t head[8];
   if (file_->Read(head, 8) != 8) return 0;
-  const uint32_t length = Be32(head), type = Be32(head + 4);
+  const uint32_t length = LoadBE32(head), type = LoadBE32(head + 4);
   if (uint64_t(length) + 4 > size - at - 8) return 0;
   if (type == kIhdr && length == 13) {
     uint8_t d[13];
     if (file_->Read(d, 13) != 13) return 0;
     file_->Skip(4);
-    ihdrWidth_ = Be32(d);
-    ihdrHeight_ = Be32(d + 4);
+    ihdrWidth_ = LoadBE32(d);
+    ihdrHeight_ = LoadBE32(d + 4);
     std::memcpy(ihdrFields_, d + 8, 5);
     haveIhdr_ = ihdrWidth_ > 0 && ihdrHeight_ > 0 && uint64_t(ihdrWidth_) * ihdrHeight_ <= kMaxCanvasPixels;
     return haveIhdr_ ? type : 0;
@@ -84,7 +82,7 @@ uint32_t LApngPlayer::ReadChunk() {
     uint8_t d[8];
     if (file_->Read(d, 8) != 8) return 0;
     file_->Skip(4);
-    numFrames_ = Be32(d);
+    numFrames_ = LoadBE32(d);
     haveActl_ = true;
     return type;
   }
@@ -212,7 +210,7 @@ void LApngPlayer::BuildFrameIndex() {
     const uint64_t at = file_->Tell();
     uint8_t head[8];
     if (file_->Read(head, 8) != 8) break;
-    const uint32_t length = Be32(head), type = Be32(head + 4);
+    const uint32_t length = LoadBE32(head), type = LoadBE32(head + 4);
     if (type == kIend || uint64_t(length) + 4 > size - at - 8) break;
     if (type != kFctl || length != 26) {
       file_->Skip(int64_t(length) + 4);
@@ -279,7 +277,7 @@ bool LApngPlayer::Seek(int64_t ms) {
   while (runningMs_ <= ms && !ended_) {
     const uint64_t at = file_->Tell();
     uint8_t head[8];
-    if (file_->Peek(head, 8) != 8 || Be32(head + 4) != kFctl) break;
+    if (file_->Peek(head, 8) != 8 || LoadBE32(head + 4) != kFctl) break;
     if (!NextFrame()) {
       file_->Seek(at);
       return false;

@@ -14,13 +14,6 @@ constexpr uint32_t kIhdr = 0x49484452, kActl = 0x6163544C, kFctl = 0x6663544C, k
 // A canvas larger than this is refused before anything is sized for it.
 constexpr uint64_t kMaxCanvasPixels = 1ull << 28;
 
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 
 const uint32_t* CrcTable() {
   static uint32_t table[256];
@@ -69,15 +62,15 @@ LApngReader::LApngReader(const char16_t* path) {
 bool LApngReader::ReadChunkHeader(uint32_t* length, uint32_t* type) {
   uint8_t head[8];
   if (file_.Read(head, 8) != 8) return false;
-  *length = Be32(head);
-  *type = Be32(head + 4);
+  *length = LoadBE32(head);
+  *type = LoadBE32(head + 4);
   // The payload and its CRC must fit in the bytes left.
   uint64_t left = fileSize_ - file_.Tell();
   return uint64_t(*length) + 4 <= left && *length <= 0x7FFFFFFFu;
 }
 
 bool LApngReader::CheckRegion(const uint8_t* d) const {
-  uint32_t w = Be32(d + 4), h = Be32(d + 8), x = Be32(d + 12), y = Be32(d + 16);
+  uint32_t w = LoadBE32(d + 4), h = LoadBE32(d + 8), x = LoadBE32(d + 12), y = LoadBE32(d + 16);
   if (w == 0 || h == 0) return false;
   return x <= canvasWidth_ && w <= canvasWidth_ - x && y <= canvasHeight_ && h <= canvasHeight_ - y;
 }
@@ -85,10 +78,10 @@ bool LApngReader::CheckRegion(const uint8_t* d) const {
 bool LApngReader::Parse() {
   uint8_t sig[8];
   if (file_.Read(sig, 8) != 8 || std::memcmp(sig, kPngSignature, 8) != 0) return false;
-  if (file_.Read(ihdr_, 25) != 25 || Be32(ihdr_) != 13 || Be32(ihdr_ + 4) != kIhdr) return false;
-  if (!CheckPngCrc(ihdr_ + 4, 17, Be32(ihdr_ + 21))) return false;
-  canvasWidth_ = Be32(ihdr_ + 8);
-  canvasHeight_ = Be32(ihdr_ + 12);
+  if (file_.Read(ihdr_, 25) != 25 || LoadBE32(ihdr_) != 13 || LoadBE32(ihdr_ + 4) != kIhdr) return false;
+  if (!CheckPngCrc(ihdr_ + 4, 17, LoadBE32(ihdr_ + 21))) return false;
+  canvasWidth_ = LoadBE32(ihdr_ + 8);
+  canvasHeight_ = LoadBE32(ihdr_ + 12);
   if (canvasWidth_ == 0 || canvasHeight_ == 0 || uint64_t(canvasWidth_) * canvasHeight_ > kMaxCanvasPixels)
     return false;
   uint32_t length, type;
@@ -101,9 +94,9 @@ bool LApngReader::Parse() {
   }
   if (length != 8) return false;
   uint8_t actl[16];
-  PutBe32(actl, kActl);
-  if (file_.Read(actl + 4, 12) != 12 || !CheckPngCrc(actl, 12, Be32(actl + 12))) return false;
-  numFrames_ = Be32(actl + 4);
+  StoreBE32(actl, kActl);
+  if (file_.Read(actl + 4, 12) != 12 || !CheckPngCrc(actl, 12, LoadBE32(actl + 12))) return false;
+  numFrames_ = LoadBE32(actl + 4);
   // Up to the first fcTL: the chunks every frame's PNG carries.
   for (;;) {
     int64_t at = file_.Tell();
@@ -118,7 +111,7 @@ bool LApngReader::Parse() {
     headerChunks_.resize(old + 12 + length);
     file_.Seek(at);
     if (file_.Read(headerChunks_.data() + old, 12 + length) != 12 + length) return false;
-    if (!CheckPngCrc(headerChunks_.data() + old + 4, 4 + length, Be32(headerChunks_.data() + old + 8 + length)))
+    if (!CheckPngCrc(headerChunks_.data() + old + 4, 4 + length, LoadBE32(headerChunks_.data() + old + 8 + length)))
       return false;
   }
   uint32_t lastSequence = 0;
@@ -128,18 +121,18 @@ bool LApngReader::Parse() {
     if (type == kFctl) {
       if (length != 26) return false;
       uint8_t c[38];
-      PutBe32(c, length);
-      PutBe32(c + 4, type);
-      if (file_.Read(c + 8, 30) != 30 || !CheckPngCrc(c + 4, 30, Be32(c + 34))) return false;
+      StoreBE32(c, length);
+      StoreBE32(c + 4, type);
+      if (file_.Read(c + 8, 30) != 30 || !CheckPngCrc(c + 4, 30, LoadBE32(c + 34))) return false;
       const uint8_t* d = c + 8;
       if (!CheckRegion(d)) return false;
-      uint32_t sequence = Be32(d);
+      uint32_t sequence = LoadBE32(d);
       LApngFrameInfo info;
       info.position = at;
-      info.width = int32_t(Be32(d + 4));
-      info.height = int32_t(Be32(d + 8));
-      info.x = int32_t(Be32(d + 12));
-      info.y = int32_t(Be32(d + 16));
+      info.width = int32_t(LoadBE32(d + 4));
+      info.height = int32_t(LoadBE32(d + 8));
+      info.x = int32_t(LoadBE32(d + 12));
+      info.y = int32_t(LoadBE32(d + 16));
       info.durationMs = ApngDelayMs((d[20] << 8) | d[21], (d[22] << 8) | d[23]);
       info.dispose = d[24];
       uint8_t blend = d[25];
@@ -163,8 +156,8 @@ bool LApngReader::Parse() {
       file_.Skip(int64_t(length) + 4);
     } else if (type == kFdat) {
       uint8_t s[4];
-      if (length < 4 || file_.Read(s, 4) != 4 || Be32(s) != lastSequence + 1) return false;
-      lastSequence = Be32(s);
+      if (length < 4 || file_.Read(s, 4) != 4 || LoadBE32(s) != lastSequence + 1) return false;
+      lastSequence = LoadBE32(s);
       dataSeen = true;
       file_.Skip(int64_t(length));
     } else if (type == kIend) {
@@ -198,11 +191,11 @@ bool LApngReader::ReadPacket(LMediaPacket& packet) {
   std::memcpy(fctl, fctl_, 38);
   if (current_ == 0) {
     std::memcpy(fctl + 12, ihdr_ + 8, 8);  // frame 0 spans the canvas
-    PutBe32(fctl + 34, PngCrc32(fctl + 4, 30));
+    StoreBE32(fctl + 34, PngCrc32(fctl + 4, 30));
   }
   Append(out, fctl, 38);
   std::vector<uint8_t> png;
-  if (!BuildApngFramePng(file_, fileSize_, ihdr_, Be32(fctl + 12), Be32(fctl + 16), headerChunks_.data(),
+  if (!BuildApngFramePng(file_, fileSize_, ihdr_, LoadBE32(fctl + 12), LoadBE32(fctl + 16), headerChunks_.data(),
                          headerChunks_.size(), png))
     return false;
   Append(out, png.data(), png.size());
@@ -212,8 +205,8 @@ bool LApngReader::ReadPacket(LMediaPacket& packet) {
   if (!ReadChunkHeader(&length, &type)) return false;
   if (type == kFctl) {
     if (length != 26) return false;
-    PutBe32(fctl_, length);
-    PutBe32(fctl_ + 4, type);
+    StoreBE32(fctl_, length);
+    StoreBE32(fctl_ + 4, type);
     if (file_.Read(fctl_ + 8, 30) != 30) return false;
   } else {
     atEnd = true;
