@@ -572,6 +572,7 @@ const std::map<std::string, Row>& Seams() {
       {"export/settings/WindowsMediaRuntime.h SetWindowsMediaRuntime", Waiting("the Windows Media writer")},
       {"export/tags/TagFiles.h SetTagFormatHandlers", Waiting("the tag readers and writers of each file type")},
       {"project/TransitionDialogs.h SetTransitionDurationDialog", Waiting("the transition dialogs")},
+      {"ui/window/FeatureSearchBox.h SetFeatureSearchBoxFactory", Waiting("the main window's feature search")},
       {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Waiting("the transition dialogs")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
