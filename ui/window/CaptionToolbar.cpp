@@ -403,6 +403,7 @@ LCaptionMeasures CaptionMeasuresOf(PlatformWindow window, int32_t frameMode) {
 LCaptionToolbar::~LCaptionToolbar() {
   delete searchBox;
   searchBox = nullptr;
+  if (titleFont_) PlatformDeleteObject(titleFont_);
   while (buttons) {
     LCaptionButton* next = buttons->next;
     delete buttons;
@@ -475,21 +476,25 @@ void LCaptionToolbar::PaintBand(cairo_t* cr, const LRect& strip) {
   if (n <= 0) return;
   PlatformDc dc = PlatformCreateDcOverCairo(cr);
   if (!dc) return;
-  LLogFont lf;
-  lf.height = -12;
-  std::u16string face = kDialogFace;
-  face.copy(lf.faceName, face.size());
-  PlatformGdiObject font = PlatformCreateFontIndirect(lf);
-  PlatformGdiObject old = PlatformSelectObject(dc, font);
+  if (!titleFont_) {
+    LLogFont lf;
+    lf.height = -12;
+    std::u16string face = kDialogFace;
+    face.copy(lf.faceName, face.size());
+    titleFont_ = PlatformCreateFontIndirect(lf);
+  }
+  PlatformGdiObject old = PlatformSelectObject(dc, titleFont_);
   PlatformSetBkMode(dc, TRANSPARENT);
   PlatformSetTextColor(dc, 0xFFFFFF);
-  LRect units{0, 0, 0, 10};
-  int32_t lineHeight = PlatformMapDialogRect(hwnd, &units) ? units.bottom : 16;
+  if (titleLineHeight_ <= 0) {
+    LRect units{0, 0, 0, 10};
+    titleLineHeight_ = PlatformMapDialogRect(hwnd, &units) ? units.bottom : 16;
+  }
+  const int32_t lineHeight = titleLineHeight_;
   const int32_t textTop = y + (caption - lineHeight) / 2;
   LRect text{x + 2, textTop, titleRight + 2, textTop + lineHeight};
   PlatformDrawText(dc, title, n, &text, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   PlatformSelectObject(dc, old);
-  PlatformDeleteObject(font);
   PlatformDeleteDc(dc);
 }
 

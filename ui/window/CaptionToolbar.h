@@ -108,6 +108,11 @@ class LCaptionToolbar : public LNonClientMouse {
   int32_t BandX(int32_t windowX) const;
   void Redraw() const;
   std::u16string tooltip_;
+  // Made at the first paint and kept: the title is drawn at every caption
+  // repaint, and making its font and measuring the dialog units each time
+  // cost more than the rest of the band.
+  uint64_t titleFont_ = 0;  // a PlatformGdiObject
+  int32_t titleLineHeight_ = 0;
 };
 
 // Attaches the toolbar to the window: its handlers, the non-client mouse
