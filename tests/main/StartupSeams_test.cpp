@@ -552,6 +552,7 @@ const std::map<std::string, Row>& Seams() {
       {"frame/SwscaleHook.h SetSwscaleCalls", RunTime("the FFmpeg binding once its libraries load")},
       {"platform/MessageQueueInternal.h SetSynthesizedMessageSource", RunTime("the window layer as the first window is made")},
       {"platform/WindowInternal.h SetMoveSizeHandover", RunTime("the X11 backend while its display is open")},
+      {"platform/WindowInternal.h SetWindowSurfaceMaker", RunTime("the X11 backend while its display is open")},
       {"platform/optical/OpticalDevice.h SetOpticalDriveSet", Default("the system's drives, /dev/sr0 to /dev/sr15")},
       {"platform/GpuBackend.h SetGpuAdapterList", Default("the platform's adapter list")},
       {"platform/KeyStore.h SetKeyStoreDamageHandler", Default("one line on standard error")},
