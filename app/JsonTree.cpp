@@ -214,3 +214,21 @@ void ParseJsonTreeMember(LJsonTreeCursor* cursor, JsonTreeMember* member) {
   }
   StoreName(member, name, nameLength);
 }
+
+uint32_t GetCurrentTokenChar(const LJsonTreeCursor& cursor) {
+  const auto* p = reinterpret_cast<const uint8_t*>(cursor.next);
+  if (!p || p[0] == 0) return 0;
+  if (p[0] < 0x80) return p[0];
+  int32_t extra = p[0] >= 0xF0 && p[0] <= 0xF4 ? 3 : p[0] >= 0xE0 ? 2 : p[0] >= 0xC2 && p[0] < 0xE0 ? 1 : -1;
+  if (extra < 0) return 0xFFFD;
+  uint32_t code = p[0] & (0x3F >> extra);
+  for (int32_t i = 1; i <= extra; ++i) {
+    // A NUL ends the text, so a cut sequence stops here without reading past it.
+    if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
+    code = (code << 6) | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not characters.
+  static const uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0xFFFD;
+  return code;
+}

@@ -60,6 +60,11 @@ struct LJsonTreeCursor {
   void SkipBlanks();
 };
 
+// The character the cursor is at, as a code point: 0 at the end of the text,
+// U+FFFD for a byte that does not start a whole UTF-8 sequence (the readers
+// compare it with delimiters such as "}").
+uint32_t GetCurrentTokenChar(const LJsonTreeCursor& cursor);
+
 // Nothing returns a result: malformed text leaves a partly filled tree and
 // the cursor where reading stopped. A failed allocation is counted and
 // reported and ends the list being read.

@@ -62,14 +62,22 @@ void BM_PresentFullHd(benchmark::State& state) {
   setenv("DISPLAY", Server().c_str(), 1);
   std::string error;
   if (!PlatformOpenX11Display(&error)) return state.SkipWithError(error.c_str());
-  PlatformWindow w =
-      PlatformCreateWindow(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, nullptr);
+  // A dialog window: its class exists without registering controls.
+  LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100, u"", 0, nullptr, 0};
+  std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
+  PlatformWindow w = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, nullptr, 0);
+  if (!w) return state.SkipWithError("no window");
+  PlatformMoveWindow(w, 0, 0, kWidth, kHeight, false);
   PlatformX11Sync();
+  const uint64_t before = PlatformX11PresentCount();
   for (auto _ : state) {
     // A drawing (of nothing) marks the surface new, so it is presented.
     PlatformReleaseWindowContext(PlatformGetWindowContext(w));
     PlatformX11Sync();
   }
+  // Each pass must have put the whole surface on the window.
+  state.counters["presents"] = benchmark::Counter(static_cast<double>(PlatformX11PresentCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
   PlatformDestroyWindow(w);
   PlatformX11Sync();
   PlatformCloseX11Display();

@@ -22,12 +22,19 @@
 #include "export/settings/CompressorSearch.h"
 #include "media/components/ComponentStore.h"
 #include "media/decoders/PcmSampleConverters.h"
+#include "base/system/Components.h"
 #include "base/text/TextCompare.h"
+#include "frame/ComponentLookup.h"
 
 #include <new>
 
 namespace {
 
+// Frame code asks whether an encoder program is installed through the same
+// look-up as the rest of the program.
+void LookUpComponent(const char16_t* name, char16_t path[kComponentPathCapacity]) {
+  if (!FindInstalledComponent(name, path)) path[0] = 0;
+}
 
 // WAV files of block codecs: the record's facts and its extra bytes.
 void WavCodecReader(LAudioSourceRef* out, LFileHandle* file, const LWaveFormat& format, const uint8_t* fmt,
@@ -78,6 +85,7 @@ LPcmSampleConverter AudioLibraryConverter(LPcmSampleKind kind) {
 
 void RegisterMediaServices() {
   InstallComponentStore();
+  SetComponentLookup(LookUpComponent);
   SetPcmConverterProvider(AudioLibraryConverter);
   // The audio file opener's fallbacks that live in the media readers.
   LAudioOpenerServices opener;

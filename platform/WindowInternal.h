@@ -95,6 +95,11 @@ bool IsVisibleLocked(const LWindowRecord* r);
 bool TakePaintMessage(LPlatformMessage* message, PlatformTarget target, uint32_t minMessage,
                       uint32_t maxMessage);
 void EnsureSurfaceLocked(LWindowRecord* r);
+// Makes the surface of a top-level window (null: a plain image surface is
+// made instead). The X11 backend registers one while its display is open,
+// so surfaces live in memory the server reads without a copy.
+using LWindowSurfaceMaker = _cairo_surface* (*)(int32_t width, int32_t height);
+void SetWindowSurfaceMaker(LWindowSurfaceMaker maker);
 // Counts a drawing context on a window surface as done (any surface: one of
 // no window is passed over). Takes the window lock.
 void NoteWindowSurfaceDrawn(_cairo_surface* surface);

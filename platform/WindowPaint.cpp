@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <atomic>
+
 #include "platform/Internal.h"
 #include "platform/MessageQueueInternal.h"
 #include "platform/Thread.h"
@@ -11,6 +13,7 @@ namespace {
 
 // The record whose surface it is, on each window surface.
 const cairo_user_data_key_t g_surfaceOwner{};
+std::atomic<LWindowSurfaceMaker> g_surfaceMaker{nullptr};
 
 bool IsChild(const LWindowRecord* r) { return (r->style & WS_CHILD) && r->parent; }
 bool IsLayeredChild(const LWindowRecord* r) { return IsChild(r) && (r->exStyle & WS_EX_LAYERED); }
@@ -218,6 +221,8 @@ void InvalidateLocked(LWindowRecord* r, const LRect* rect, bool erase, bool chil
   pixman_region32_fini(&region);
 }
 
+void SetWindowSurfaceMaker(LWindowSurfaceMaker maker) { g_surfaceMaker.store(maker); }
+
 void EnsureSurfaceLocked(LWindowRecord* r) {
   if (!r || r->messageOnly || (IsChild(r) && !IsLayeredChild(r))) return;
   int32_t w = std::max(r->rect.Width(), 1);
@@ -226,7 +231,11 @@ void EnsureSurfaceLocked(LWindowRecord* r) {
       cairo_image_surface_get_height(r->surface) == h) {
     return;
   }
-  cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* fresh = nullptr;
+  if (!IsChild(r)) {
+    if (LWindowSurfaceMaker maker = g_surfaceMaker.load()) fresh = maker(w, h);
+  }
+  if (!fresh) fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(fresh);
     return;

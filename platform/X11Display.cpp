@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -216,6 +217,110 @@ XImage* SharedImage(LXWindow* x, int w, int h) {
   return image;
 }
 
+// A window surface over a shared memory segment the server has attached:
+// presenting it is one XShmPutImage, no copy.
+struct LSharedSurface {
+  XShmSegmentInfo info{};
+  XImage* image = nullptr;
+  uint64_t connection = 0;  // the display connection that attached it
+};
+const cairo_user_data_key_t g_sharedKey{};
+std::atomic<uint32_t> g_displayThread{0};
+// Surfaces destroyed while the display is open wait here for the display
+// thread to detach their segments (a surface may go on any thread, under
+// the window lock, where no X call belongs).
+std::mutex g_retireLock;
+uint64_t g_liveConnection = 0;  // 0 while no display is open
+uint64_t g_connections = 0;
+// Never destroyed: surfaces may still be retired while the process ends.
+std::vector<LSharedSurface*>& Retired() {
+  static auto* list = new std::vector<LSharedSurface*>;
+  return *list;
+}
+
+void FreeDetached(LSharedSurface* s) {
+  if (s->image) XDestroyImage(s->image);  // the shared image's destroy frees only the record
+  if (s->info.shmaddr && s->info.shmaddr != reinterpret_cast<char*>(-1)) shmdt(s->info.shmaddr);
+  delete s;
+}
+
+void RetireSharedSurface(void* data) {
+  auto* s = static_cast<LSharedSurface*>(data);
+  {
+    std::lock_guard<std::mutex> hold(g_retireLock);
+    if (g_liveConnection != 0 && s->connection == g_liveConnection) {
+      Retired().push_back(s);
+      return;
+    }
+  }
+  // Its connection is gone, and with it the server's attachment.
+  FreeDetached(s);
+}
+
+// Display thread.
+void DetachRetired() {
+  std::vector<LSharedSurface*> retired;
+  uint64_t live = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_retireLock);
+    retired.swap(Retired());
+    live = g_liveConnection;
+  }
+  if (retired.empty()) return;
+  if (!g_lost && g_x) {
+    for (LSharedSurface* s : retired)
+      if (s->connection == live) XShmDetach(g_x->display, &s->info);
+    XSync(g_x->display, False);
+  }
+  for (LSharedSurface* s : retired) FreeDetached(s);
+}
+
+// The window layer's maker of top-level surfaces while the display is open;
+// null (a plain surface) off the display thread or without MIT-SHM.
+cairo_surface_t* MakeSharedSurface(int32_t w, int32_t h) {
+  if (PlatformCurrentThreadId() != g_displayThread.load(std::memory_order_acquire)) return nullptr;
+  LX11* g = g_x;
+  if (!g || !g->shm || g_shmFailed || g_lost) return nullptr;
+  auto* s = new (std::nothrow) LSharedSurface;
+  if (!s) return nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_retireLock);
+    s->connection = g_liveConnection;
+  }
+  s->image = XShmCreateImage(g->display, g->visual, g->depth, ZPixmap, nullptr, &s->info, w, h);
+  // cairo's rows are 4 bytes a pixel with no padding at these sizes.
+  if (!s->image || s->image->bits_per_pixel != 32 || s->image->bytes_per_line != w * 4) {
+    FreeDetached(s);
+    return nullptr;
+  }
+  s->info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(w) * 4 * h, IPC_CREAT | 0600);
+  if (s->info.shmid < 0) {
+    s->info.shmaddr = nullptr;
+    FreeDetached(s);
+    return nullptr;
+  }
+  s->info.shmaddr = s->image->data = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
+  s->info.readOnly = False;
+  const bool attached = s->info.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(g->display, &s->info);
+  XSync(g->display, False);
+  // Removed now: the segment goes when both sides detach, even after a crash.
+  shmctl(s->info.shmid, IPC_RMID, nullptr);
+  if (!attached || g_shmFailed) {
+    FreeDetached(s);
+    return nullptr;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s->info.shmaddr),
+                                                                 CAIRO_FORMAT_ARGB32, w, h, w * 4);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &g_sharedKey, s, RetireSharedSurface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    std::lock_guard<std::mutex> hold(g_retireLock);
+    Retired().push_back(s);
+    return nullptr;
+  }
+  return surface;
+}
+
 // Puts the window's surface on its X window.
 void Present(LXWindow* x) {
   std::lock_guard<std::mutex> hold(WindowLock());
@@ -231,7 +336,12 @@ void Present(LXWindow* x) {
   if (!data) return;
   x->drawn = r->drawn;
   x->exposed = false;
-  if (XImage* image = SharedImage(x, w, h)) {
+  auto* shared = static_cast<LSharedSurface*>(cairo_surface_get_user_data(r->surface, &g_sharedKey));
+  if (shared) {
+    XShmPutImage(g_x->display, x->xid, g_x->gc, shared->image, 0, 0, 0, 0, w, h, False);
+    // Painting goes on only after the server has read the pixels.
+    XSync(g_x->display, False);
+  } else if (XImage* image = SharedImage(x, w, h)) {
     if (image->bytes_per_line == stride) {
       memcpy(image->data, data, static_cast<size_t>(stride) * h);
     } else {
@@ -394,6 +504,7 @@ Cursor CursorFor(uint32_t id) {
 // Brings the X windows in line with the layer's windows and presents what
 // was drawn. Display thread.
 void SyncWindows() {
+  DetachRetired();
   LX11& g = *g_x;
   std::vector<LWanted> wanted;
   std::vector<uint64_t> drawn;
@@ -832,6 +943,12 @@ bool PlatformOpenX11Display(std::string* error) {
   g->pump.beforeBlock = &BeforeBlock;
   InstallDisplayPump(&g->pump);
   SetMoveSizeHandover(&HandMoveSizeToWindowManager);
+  {
+    std::lock_guard<std::mutex> hold(g_retireLock);
+    g_liveConnection = ++g_connections;
+  }
+  g_displayThread.store(g->pump.threadId, std::memory_order_release);
+  SetWindowSurfaceMaker(&MakeSharedSurface);
   return true;
 }
 
@@ -843,6 +960,17 @@ void PlatformCloseX11Display() {
   if (!g_x) return;
   InstallDisplayPump(nullptr);
   SetMoveSizeHandover(nullptr);
+  SetWindowSurfaceMaker(nullptr);
+  g_displayThread.store(0, std::memory_order_release);
+  // Segments retired so far are detached; later ones go with the connection.
+  DetachRetired();
+  std::vector<LSharedSurface*> late;
+  {
+    std::lock_guard<std::mutex> hold(g_retireLock);
+    g_liveConnection = 0;
+    late.swap(Retired());
+  }
+  for (LSharedSurface* s : late) FreeDetached(s);
   LX11* g = g_x;
   {
     std::lock_guard<std::mutex> hold(g_lock);

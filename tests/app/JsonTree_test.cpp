@@ -152,3 +152,38 @@ TEST(JsonTree, FailedAllocationEndsTheListBeingRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonTreeCursorChar, DecodesTheCharacterAtTheCursor) {
+  struct Case {
+    const char* text;
+    uint32_t expected;
+  } cases[] = {
+      {"}", U'}'},
+      {"", 0},
+      {"\xC3\xA9x", 0xE9},
+      {"\xE2\x82\xAC", 0x20AC},
+      {"\xF0\x9F\x8E\xAC", 0x1F3AC},
+      {"\xE2\x82", 0xFFFD},          // cut by the end of the text
+      {"\x80", 0xFFFD},              // a continuation byte alone
+      {"\xC0\xAF", 0xFFFD},          // overlong "/"
+      {"\xED\xA0\x80", 0xFFFD},      // a surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD},  // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    LJsonTreeCursor cursor(c.text);
+    EXPECT_EQ(GetCurrentTokenChar(cursor), c.expected) << c.text;
+  }
+}
+
+TEST(JsonTreeCursorChar, FollowsTheCursorAsReadingMoves) {
+  const std::string text = "  {\"a\": \"b\" }";
+  LJsonTreeCursor cursor(text.c_str());
+  cursor.SkipBlanks();
+  EXPECT_EQ(GetCurrentTokenChar(cursor), U'{');
+  cursor.next = text.c_str() + text.size() - 1;
+  EXPECT_EQ(GetCurrentTokenChar(cursor), U'}');
+}
+
+}  // namespace

@@ -282,7 +282,7 @@ TEST_F(ProgramProcessesTest, OnADisplayTheMainWindowShowsAndAltF4EndsTheRunKeepi
                                                       "--name", "Roduvido Video Editor", "windowfocus", "--sync",
                                                       "%1", "key", "alt+F4"})),
             0);
-  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(first.Wait(), 0) << ReadAll(errors);
   std::string values = SectionValues(folder_.Native("config"), "MainWindow");
   for (const char* name : {"X", "Y", "Width", "Height", "Maximized"}) {
     EXPECT_NE(values.find(std::string(" ") + name + "\t"), std::string::npos) << name << " in\n" << values;

@@ -1,6 +1,7 @@
 // Every registration function the lower folders declare (the Set...Hook,
 // Set...Services, Set...Factory, Set...Opener, Set...Host, Set...Query and
-// Register... seams) has one row here:
+// Register... seams, and any other free Set... function that takes only the
+// program's own types, such as a function pointer or a table) has one row here:
 // registered at start-up (checked through the seam after
 // RegisterProgramServices), filled by a start-up registrar, made while the
 // program runs, or waiting for the subsystem named. The headers are scanned
@@ -24,6 +25,7 @@
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "effects/SpeedRampEffect.h"
+#include "frame/ComponentLookup.h"
 #include "base/system/HelperRegistry.h"
 #include "base/media/ImageStoreRelease.h"
 #include "base/threads/SilentProgressSink.h"
@@ -99,6 +101,30 @@ bool EndsWith(const std::string& text, const char* suffix) {
   return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
+// Set... functions that take only the program's types but set a value, not
+// a seam.
+const std::set<std::string> kNotSeams = {
+    "SetLastFileError",  // the calling thread's last file error
+};
+
+// A free Set... function declared on one line whose parameters are all the
+// program's types by value or pointer ("LSomething* name", "const LTable*
+// t", a function-pointer type): a seam whatever its name ends in.
+bool TakesOnlyProgramTypes(const std::string& name, const std::string& line, size_t open) {
+  if (!StartsWith(name, 0, "Set") || EndsWith(name, "ForTesting") || kNotSeams.count(name)) return false;
+  const size_t close = line.find(')', open);
+  if (close == std::string::npos || close == open + 1) return false;
+  std::istringstream params(line.substr(open + 1, close - open - 1));
+  for (std::string param; std::getline(params, param, ',');) {
+    size_t at = param.find_first_not_of(' ');
+    if (at == std::string::npos) return false;
+    if (StartsWith(param, at, "const ")) at += 6;
+    if (!StartsWith(param, at, "L") || param.find('&') != std::string::npos) return false;
+    if (at + 1 >= param.size() || param[at + 1] < 'A' || param[at + 1] > 'Z') return false;
+  }
+  return true;
+}
+
 // The function a declaration line ("void SetXHook(...", "bool RegisterY(...",
 // maybe inline) declares when it is a registration; empty otherwise.
 std::string RegistrationDeclared(const std::string& line) {
@@ -116,7 +142,8 @@ std::string RegistrationDeclared(const std::string& line) {
                       (EndsWith(name, "Hook") || EndsWith(name, "Hooks") || EndsWith(name, "Services") ||
                        EndsWith(name, "Factory") || EndsWith(name, "Opener") || EndsWith(name, "Host") ||
                        EndsWith(name, "Query"));
-  return setter || StartsWith(name, 0, "Register") ? name : "";
+  return setter || StartsWith(name, 0, "Register") || (line[0] != ' ' && line[0] != '\t' && TakesOnlyProgramTypes(name, line, open)) ? name
+                                                                                                          : "";
 }
 
 // "folder/Header.h SetSomethingHook" for every registration declared.
@@ -205,11 +232,14 @@ struct Row {
   // empty (tests put doubles in it).
   std::string detail;
   std::function<bool()> reaches;  // kRegistered: a call through the seam reaches the program's implementation
+  // kViaRegistrar: the function the registrar calls that fills the seam
+  // (empty: the registrar fills it itself).
+  std::string inner = {};
 };
 
 Row Registered(std::function<bool()> check) { return {Kind::kRegistered, "", std::move(check)}; }
 Row Registrar() { return {Kind::kRegistrar, "", nullptr}; }
-Row Via(const char* registrar) { return {Kind::kViaRegistrar, registrar, nullptr}; }
+Row Via(const char* registrar, const char* inner = "") { return {Kind::kViaRegistrar, registrar, nullptr, inner}; }
 Row RunTime(const char* who) { return {Kind::kRunTime, who, nullptr}; }
 Row Waiting(const char* subsystem) { return {Kind::kWaiting, subsystem, nullptr}; }
 Row Default(const char* what) { return {Kind::kDefault, what, nullptr}; }
@@ -487,6 +517,64 @@ const std::map<std::string, Row>& Seams() {
       {"audio/effects/BuiltInEffects.h SetVibratoStreamFactory", Waiting("audio effects II (the vibrato stream)")},
       {"audio/effects/Normalize.h SetAudioLevelMeterHook", Waiting("audio IX (the level analysis)")},
       {"base/math/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
+      // Seams that take a table or a function of the program's own types.
+      {"base/system/Components.h SetComponentService", Via("RegisterMediaServices", "InstallComponentStore")},
+      {"frame/ComponentLookup.h SetComponentLookup", Registered([] {
+         char16_t path[kComponentPathCapacity];
+         LookUpInstalledComponent(u"ffmpeg23x64", path);
+         return path[0] != 0;
+       })},
+      {"media/open/MediaOpen.h SetMediaOpenReaders", Via("RegisterMediaServices")},
+      {"media/decoders/PcmSampleConverters.h SetPcmConverterProvider", Via("RegisterMediaServices")},
+      {"audio/WavReader.h SetWavCodecReaders", Via("RegisterMediaServices")},
+      {"audio/WavWriter.h SetWavCodecWriter", Via("RegisterMediaServices")},
+      {"audio/AcmFormats.h SetAcmFormatLister", Via("RegisterMediaServices")},
+      {"export/settings/CompressorSearch.h SetVideoCompressorEnumerator", Via("RegisterMediaServices")},
+      {"base/system/RegistryHelpers.h SetStartProcessFunction", Via("RegisterProgramServices")},
+      {"audio/EncoderBundle.h SetEncoderBundleBackend", Via("InstallExportBundleBackend")},
+      {"frame/ImageGpu.h SetImageGpuBackend", Via("RegisterGpuHooks")},
+      {"frame/ImageGpuConvert.h SetImageGpuConverter", Via("RegisterGpuHooks")},
+      {"frame/GpuScaleHooks.h SetGpuImageScalers", Via("RegisterGpuHooks")},
+      {"app/FailureRecord.h SetCallStackRecorder", Via("RegisterDiagnosticServices")},
+      {"app/UsageQuery.h SetUsageQuerySources", Via("RegisterDiagnosticServices")},
+      {"app/SplashArtwork.h SetSplashArtworkLoader", Via("RegisterSvgArtwork")},
+      {"project/file/ProjectFileWriter.h SetRelativeClipRecordWriter",
+       Via("RegisterProjectHooks", "RegisterFileClipRecordWriter")},
+      {"project/clips/RichText.h SetRichTextCodec", Via("RegisterRichTextCodec")},
+      {"project/subtitles/SubtitleStream.h SetSsaHeaderWriter", Via("RegisterSubtitleServices")},
+      {"project/subtitles/SubtitleClip.h SetSubtitleCueRenderer", Via("RegisterSubtitleServices")},
+      {"project/MediaProbe.h SetMediaProbe", Via("RegisterProgramMediaProbe")},
+      {"project/SoundCacheFolder.h SetSoundAnalysisCache", Via("RegisterAudioCacheServices")},
+      {"project/AudioInfo.h SetAudioCacheHolders", Via("RegisterAudioCacheServices")},
+      {"project/VideoCache.h SetVideoCacheAccess", Via("RegisterRenderHooks")},
+      {"base/system/SettingsAccess.h SetSettingsFunctions", RunTime("the process entry, before settings are read")},
+      {"project/ProjectLookups.h SetProjectLookups", RunTime("each project as it is made")},
+      {"frame/SwscaleHook.h SetSwscaleCalls", RunTime("the FFmpeg binding once its libraries load")},
+      {"platform/MessageQueueInternal.h SetSynthesizedMessageSource", RunTime("the window layer as the first window is made")},
+      {"platform/WindowInternal.h SetMoveSizeHandover", RunTime("the X11 backend while its display is open")},
+      {"platform/WindowInternal.h SetWindowSurfaceMaker", RunTime("the X11 backend while its display is open")},
+      {"platform/optical/OpticalDevice.h SetOpticalDriveSet", Default("the system's drives, /dev/sr0 to /dev/sr15")},
+      {"platform/GpuBackend.h SetGpuAdapterList", Default("the platform's adapter list")},
+      {"platform/KeyStore.h SetKeyStoreDamageHandler", Default("one line on standard error")},
+      {"audio/SourceFormatAdapter.h SetSourceFormatConverter", Default("ConvertAudioSourceFormat")},
+      {"audio/SoundDevice.h SetSoundHintLister", Default("the sound system's hints")},
+      {"audio/cache/AudioAnalysers.h SetTrimDetector", Default("DetectTrimRegions")},
+      {"media/mediafoundation/MfGpuAdmission.h SetMfGpuUsableTest", Default("no GPU decoding")},
+      {"project/file/ProjectBackup.h SetImageSequenceCopier", Default("the clip's own file copied")},
+      {"audio/cache/AudioCacheStore.h SetAudioAnalyserWaker", Waiting("the main window's first display, which starts the audio analysers")},
+      {"audio/cache/AudioAnalysers.h SetDereverbEstimator", Waiting("the audio tools' dereverb estimate")},
+      {"effects/MaskFilter.h SetMaskFilterMaker", Waiting("the mask effects")},
+      {"app/UserConfirmation.h SetConfirmHandler", Waiting("the main window's message boxes")},
+      {"app/diagnostics/ReportServices.h SetYesNoQuestion", Waiting("the main window's message boxes")},
+      {"app/diagnostics/ReportServices.h SetDumpUploader", Waiting("upload")},
+      {"base/editing/CaptureQueries.h SetCaptureQueries", Waiting("capture devices")},
+      {"base/system/RegistryHelpers.h SetClipboardFormatReader", Waiting("the clipboard")},
+      {"export/jobs/RunExportJob.h SetLosslessExport", Waiting("lossless export")},
+      {"export/settings/WindowsMediaRuntime.h SetWindowsMediaRuntime", Waiting("the Windows Media writer")},
+      {"export/tags/TagFiles.h SetTagFormatHandlers", Waiting("the tag readers and writers of each file type")},
+      {"project/TransitionDialogs.h SetTransitionDurationDialog", Waiting("the transition dialogs")},
+      {"ui/window/FeatureSearchBox.h SetFeatureSearchBoxFactory", Waiting("the main window's feature search")},
+      {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Waiting("the transition dialogs")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
   };
@@ -521,8 +609,15 @@ TEST_F(StartupSeams, EachRegisteredSeamReachesTheProgramsImplementation) {
         break;
       case Kind::kViaRegistrar:
         EXPECT_TRUE(CalledAtStartup(row.detail)) << row.detail << " is never called at start-up";
-        EXPECT_NE(DefinitionText(row.detail).find(function + "("), std::string::npos)
-            << row.detail << " does not call " << function;
+        if (row.inner.empty()) {
+          EXPECT_NE(DefinitionText(row.detail).find(function + "("), std::string::npos)
+              << row.detail << " does not call " << function;
+        } else {
+          EXPECT_NE(DefinitionText(row.detail).find(row.inner + "()"), std::string::npos)
+              << row.detail << " does not call " << row.inner;
+          EXPECT_NE(DefinitionText(row.inner).find(function + "("), std::string::npos)
+              << row.inner << " does not call " << function;
+        }
         break;
       case Kind::kRunTime:
       case Kind::kWaiting:

@@ -17,6 +17,7 @@
 #include "platform/Waitable.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/WindowRecorder.h"
+#include "Golden.h"
 #include "ProgramOutput.h"
 #include "ScratchFolder.h"
 
@@ -236,6 +237,42 @@ TEST(OffscreenScreenshots, TwoRunsGiveTheSameImageByImageMagick) {
   }
   std::string out = ProgramOutput({"/usr/bin/compare", "-metric", "AE", first, second, "null:"});
   EXPECT_EQ(out, "0");
+}
+
+// The scene as reviewed: the clipped child cut at the parent's edge, the
+// layered child half over both.
+TEST(OffscreenScreenshots, GoldenSceneMatchesTheReviewedImage) {
+  ScratchFolder scratch;
+  LScene scene;
+  const std::string path = scratch.Native("scene.png");
+  ASSERT_TRUE(PlatformSaveWindowScreenshot(scene.top, path.c_str()));
+  EXPECT_TRUE(golden::MatchesGolden(path, RODUVIDO_GOLDEN_DIR, "offscreen-scene"));
+}
+
+// A golden that differs is reported with the actual image and a diff kept.
+TEST(OffscreenScreenshots, GoldenMismatchKeepsTheActualAndDiffImages) {
+  if (golden::Updating()) GTEST_SKIP() << "updating goldens";
+  ScratchFolder scratch;
+  LScene scene;
+  const std::string path = scratch.Native("scene.png");
+  ASSERT_TRUE(PlatformSaveWindowScreenshot(scene.top, path.c_str()));
+  // A golden folder holding the scene with one pixel changed.
+  const std::string folder = scratch.Native();
+  cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(image);
+  reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))[0] ^= 0x00FFFFFF;
+  cairo_surface_mark_dirty(image);
+  ASSERT_EQ(cairo_surface_write_to_png(image, (folder + "/changed.png").c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(image);
+  const ::testing::AssertionResult result = golden::MatchesGolden(path, folder, "changed");
+  EXPECT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find("1 pixels differ"), std::string::npos) << result.message();
+  EXPECT_TRUE(std::filesystem::exists("golden-failures/changed.diff.png"));
+  EXPECT_TRUE(std::filesystem::exists("golden-failures/changed.actual.png"));
+  EXPECT_FALSE(golden::MatchesGolden(path, folder, "absent"));
+  std::filesystem::remove("golden-failures/changed.diff.png");
+  std::filesystem::remove("golden-failures/changed.actual.png");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/WindowInput.h"
 #include "platform/testing/DialogTestControls.h"
 #include "ui/KeyInput.h"
+#include "ui/window/FeatureSearchBox.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -212,6 +213,102 @@ TEST_F(CaptionToolbar, TheHeightCountsOnlyForACompositedCaption) {
   EXPECT_EQ(themed.frameMode, 2);
   themed.window = nullptr;
   PlatformUnregisterModule("UxTheme.dll");
+}
+
+// A search box that records what the toolbar hands it.
+class LSearchBoxDouble : public LFeatureSearchBox {
+ public:
+  LSearchBoxDouble() { made.push_back(this); }
+  ~LSearchBoxDouble() override { ++destroyed; }
+  void Attach(LWindowBase* w, int32_t first, int32_t code, int32_t third) override {
+    attachedTo = w;
+    ids = {first, code, third};
+  }
+  bool HitTest(int32_t x, int32_t y) const override {
+    return x >= rect.left && x < rect.right - 8 && y >= rect.top && y < rect.bottom;
+  }
+  bool HandleMouseDown(int32_t x, int32_t y) override {
+    if (!HitTest(x, y)) return false;
+    armed = true;
+    return true;
+  }
+  bool HandleMouseMove(int32_t x, int32_t y) override { return HitTest(x, y); }
+  void Paint(_cairo*, const LRect& band, int32_t rightMargin) override {
+    ++paints;
+    rect = {band.right - rightMargin - 160, band.top + 2, band.right - rightMargin - 10, band.bottom - 2};
+  }
+  LWindowBase* attachedTo = nullptr;
+  std::vector<int32_t> ids;
+  int32_t paints = 0;
+  static inline std::vector<LSearchBoxDouble*> made;
+  static inline int32_t destroyed = 0;
+};
+
+LFeatureSearchBox* MakeSearchBoxDouble() { return new LSearchBoxDouble; }
+
+TEST(CaptionSearchBox, TheBoxIsMadeAtInstallOfferedTheMouseFirstAndDestroyedWithTheToolbar) {
+  EnsureTestControls();
+  SetFeatureSearchBoxFactory(MakeSearchBoxDouble);
+  LSearchBoxDouble::made.clear();
+  LSearchBoxDouble::destroyed = 0;
+  LCommandWindow window;
+  std::vector<uint8_t> bytes = PlatformCompileDialogTable(kTable);
+  PlatformWindow hwnd =
+      PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc, reinterpret_cast<int64_t>(&window));
+  ASSERT_NE(hwnd, 0u);
+  {
+    LCaptionToolbar toolbar;
+    toolbar.withSearchBox = true;
+    InstallCaptionToolbar(&toolbar, &window);
+    SetFeatureSearchBoxFactory(nullptr);
+    ASSERT_EQ(LSearchBoxDouble::made.size(), 1u);
+    LSearchBoxDouble* box = LSearchBoxDouble::made[0];
+    EXPECT_EQ(toolbar.searchBox, box);
+    EXPECT_EQ(box->attachedTo, &window);
+    EXPECT_EQ(box->ids, (std::vector<int32_t>{1000, 1001, 1002}));
+    AddCaptionButton(&toolbar, 352, 1100, u"Undo");
+    PlatformMoveWindow(hwnd, 100, 100, 700, 200, true);
+    Pump();
+    ASSERT_GT(box->paints, 0) << "painted with the band";
+    ASSERT_GT(box->rect.right, box->rect.left);
+    LRect r{};
+    PlatformGetWindowRect(hwnd, &r);
+    auto hit = [&](int32_t x, int32_t y) {
+      return PlatformSendMessage(hwnd, WM_NCHITTEST, 0, (static_cast<int64_t>(y) << 16) | (x & 0xFFFF));
+    };
+    const int32_t boxY = r.top + (box->rect.top + box->rect.bottom) / 2;
+    EXPECT_EQ(hit(r.left + box->rect.left + 20, boxY), HTMENU) << "a click in the box never drags the window";
+    EXPECT_EQ(hit(r.left + box->rect.left - 40, boxY), HTCAPTION);
+    box->hidden = true;
+    EXPECT_EQ(hit(r.left + box->rect.left + 20, boxY), HTCAPTION) << "a hidden box takes no room";
+    box->hidden = false;
+    // A press in the box arms it and is not a button press; the release
+    // there only disarms it.
+    Mouse(r.left + box->rect.left + 20, boxY, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(box->armed);
+    Mouse(r.left + box->rect.left + 20, boxY, MOUSEEVENTF_LEFTUP);
+    EXPECT_FALSE(box->armed);
+    EXPECT_TRUE(window.commands.empty());
+    Mouse(5, 1000, 0);
+  }
+  EXPECT_EQ(LSearchBoxDouble::destroyed, 1);
+  PlatformDestroyWindow(hwnd);
+  Pump();
+}
+
+TEST(CaptionSearchBox, WithoutAFactoryThereIsNoBox) {
+  EnsureTestControls();
+  SetFeatureSearchBoxFactory(nullptr);
+  LCommandWindow window;
+  std::vector<uint8_t> bytes = PlatformCompileDialogTable(kTable);
+  PlatformWindow hwnd =
+      PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc, reinterpret_cast<int64_t>(&window));
+  LCaptionToolbar toolbar;
+  toolbar.withSearchBox = true;
+  InstallCaptionToolbar(&toolbar, &window);
+  EXPECT_EQ(toolbar.searchBox, nullptr);
+  PlatformDestroyWindow(hwnd);
+  Pump();
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ class DialogItems : public ::testing::Test {
   LWindow window;
 };
 
+TEST_F(DialogItems, ChildUserDataLeavesTheObjectBindingAlone) {
+  SetChildUserData(&window, 0x1234);
+  EXPECT_EQ(PlatformGetWindowLong(window.hwnd, GWLP_USERDATA), 0x1234);
+  EXPECT_EQ(PlatformGetWindowLong(window.hwnd, DWLP_USER), reinterpret_cast<int64_t>(static_cast<LWindowBase*>(&window)));
+  LWindow unbound;  // no window yet: nothing to store into
+  SetChildUserData(&unbound, 1);
+  SetChildUserData(nullptr, 1);
+}
+
 TEST_F(DialogItems, DisablingTheFocusedControlFocusesThePreviousTabStop) {
   for (int32_t id : {10, 11, 12}) CreateDialogControl(&window, id, kEdit, u"", kChild, 0);
   PlatformWindow middle = PlatformGetDlgItem(window.hwnd, 11);

@@ -11,6 +11,8 @@
 
 #include "frame/ImageBuffer.h"
 #include "ui/draw/FontEditing.h"
+#include "ui/draw/HighlightFrame.h"
+#include "platform/SystemMetrics.h"
 #include "ui/text/FontFaces.h"
 
 namespace {
@@ -451,3 +453,41 @@ TEST(DrawContextImages, StraightAlphaBuffersDrawAsTheirPremultipliedFormWithoutS
   half.context.DrawImageBuffer(red, 0, 0, 2, 2, 1.0f, 0);
   EXPECT_EQ(half.At(0, 0), 0xFFFF7F7Fu) << "half red over white";
 }
+
+namespace {
+
+// The frame's lines sit on the top row, the bottom row, column 1 (not 0) and
+// the last column, in the highlight colour; edges turned off stay white.
+TEST(HighlightFrame, DrawsTheEdgesAskedForInTheHighlightColour) {
+  const uint32_t colorref = PlatformGetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t argb = 0xFF000000u | (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
+  {
+    Canvas c(20, 12);
+    LHighlightFrame frame;
+    PaintHighlightFrame(c.context, frame, 20, 12);
+    EXPECT_EQ(c.Changed(), 0) << "not enabled";
+    frame.enabled = true;
+    PaintHighlightFrame(c.context, frame, 20, 12);
+    for (int32_t x = 2; x < 19; ++x) {
+      EXPECT_EQ(c.At(x, 0), argb) << x;
+      EXPECT_EQ(c.At(x, 11), argb) << x;
+      EXPECT_EQ(c.At(x, 5), 0xFFFFFFFFu) << x;
+    }
+    for (int32_t y = 1; y < 11; ++y) {
+      EXPECT_EQ(c.At(1, y), argb) << y;
+      EXPECT_EQ(c.At(19, y), argb) << y;
+      EXPECT_EQ(c.At(0, y), 0xFFFFFFFFu) << "column 0 stays clear, row " << y;
+    }
+  }
+  Canvas c(20, 12);
+  LHighlightFrame frame;
+  frame.enabled = true;
+  frame.top = frame.left = false;
+  PaintHighlightFrame(c.context, frame, 20, 12);
+  EXPECT_EQ(c.At(8, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(c.At(1, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(c.At(8, 11), argb);
+  EXPECT_EQ(c.At(19, 5), argb);
+}
+
+}  // namespace

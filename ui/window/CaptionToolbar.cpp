@@ -16,6 +16,7 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/Gdi.h"
 #include "ui/KeyInput.h"
+#include "ui/window/FeatureSearchBox.h"
 #include "ui/window/WindowBase.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -230,7 +231,8 @@ int64_t OnActivateOrText(LWindowBase* window, LMessageArgs* args, LMessageHandle
   const auto message = static_cast<uint32_t>(data->value);
   const int64_t result = PlatformDefWindowProc(window->hwnd, message, args->wparam, args->lparam);
   if (toolbar->frameMode == 1) {
-    RedrawFrame(window->hwnd);
+    // Redrawing the frame while the user types would flicker the box.
+    if (!toolbar->searchBox || !toolbar->searchBox->active) RedrawFrame(window->hwnd);
   } else {
     PaintNonClient(toolbar);
   }
@@ -399,6 +401,9 @@ LCaptionMeasures CaptionMeasuresOf(PlatformWindow window, int32_t frameMode) {
 }
 
 LCaptionToolbar::~LCaptionToolbar() {
+  delete searchBox;
+  searchBox = nullptr;
+  if (titleFont_) PlatformDeleteObject(titleFont_);
   while (buttons) {
     LCaptionButton* next = buttons->next;
     delete buttons;
@@ -460,27 +465,36 @@ void LCaptionToolbar::PaintBand(cairo_t* cr, const LRect& strip) {
   DrawSeparator(cr, x + 5, iconTop, icon);
   x += 11 + (frameMode == 1 ? 2 : 0);
   if (x >= available || !hwnd) return;
+  int32_t titleRight = frameMode == 1 ? strip.right - m.rightReserve : strip.right;
+  if (searchBox) {
+    searchBox->Paint(cr, strip, m.rightReserve);
+    if (!searchBox->hidden) titleRight = searchBox->rect.left - icon;
+  }
   // The title.
   char16_t title[261];
   const int32_t n = PlatformGetWindowText(hwnd, title, 261);
   if (n <= 0) return;
   PlatformDc dc = PlatformCreateDcOverCairo(cr);
   if (!dc) return;
-  LLogFont lf;
-  lf.height = -12;
-  std::u16string face = kDialogFace;
-  face.copy(lf.faceName, face.size());
-  PlatformGdiObject font = PlatformCreateFontIndirect(lf);
-  PlatformGdiObject old = PlatformSelectObject(dc, font);
+  if (!titleFont_) {
+    LLogFont lf;
+    lf.height = -12;
+    std::u16string face = kDialogFace;
+    face.copy(lf.faceName, face.size());
+    titleFont_ = PlatformCreateFontIndirect(lf);
+  }
+  PlatformGdiObject old = PlatformSelectObject(dc, titleFont_);
   PlatformSetBkMode(dc, TRANSPARENT);
   PlatformSetTextColor(dc, 0xFFFFFF);
-  LRect units{0, 0, 0, 10};
-  int32_t lineHeight = PlatformMapDialogRect(hwnd, &units) ? units.bottom : 16;
+  if (titleLineHeight_ <= 0) {
+    LRect units{0, 0, 0, 10};
+    titleLineHeight_ = PlatformMapDialogRect(hwnd, &units) ? units.bottom : 16;
+  }
+  const int32_t lineHeight = titleLineHeight_;
   const int32_t textTop = y + (caption - lineHeight) / 2;
-  LRect text{x + 2, textTop, strip.right + 2, textTop + lineHeight};
+  LRect text{x + 2, textTop, titleRight + 2, textTop + lineHeight};
   PlatformDrawText(dc, title, n, &text, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   PlatformSelectObject(dc, old);
-  PlatformDeleteObject(font);
   PlatformDeleteDc(dc);
 }
 
@@ -491,7 +505,15 @@ int64_t LCaptionToolbar::CaptionZone(int32_t x) const {
     width = b->width;
   }
   if (x < count * (width + 1) + 42) return HTMENU;
+  if (ShownSearchBox() && BandX(x) >= searchBox->rect.left) return HTMENU;
   return HTCAPTION;
+}
+
+LFeatureSearchBox* LCaptionToolbar::ShownSearchBox() const { return searchBox && !searchBox->hidden ? searchBox : nullptr; }
+
+int32_t LCaptionToolbar::BandX(int32_t windowX) const {
+  if (frameMode != 1 || !window || !window->hwnd) return windowX;
+  return windowX - CaptionMeasuresOf(window->hwnd, frameMode).side;
 }
 
 LCaptionButton* LCaptionToolbar::ButtonAt(LPoint point) const {
@@ -510,6 +532,7 @@ void LCaptionToolbar::Redraw() const {
 }
 
 void LCaptionToolbar::OnNcButtonDown(int64_t, LPoint point) {
+  if (searchBox && searchBox->HandleMouseDown(BandX(point.x), point.y)) return;
   LCaptionButton* b = ButtonAt(point);
   if (!b || !b->enabled) return;
   b->pressed = 1;
@@ -517,6 +540,10 @@ void LCaptionToolbar::OnNcButtonDown(int64_t, LPoint point) {
 }
 
 void LCaptionToolbar::OnNcButtonUp(int64_t, LPoint point) {
+  if (LFeatureSearchBox* box = ShownSearchBox(); box && box->armed && box->HitTest(BandX(point.x), point.y)) {
+    box->armed = false;
+    return;
+  }
   LCaptionButton* b = ButtonAt(point);
   if (!b || !window || !window->hwnd) return;
   if (b->command == kOverflowCommand) {
@@ -540,6 +567,7 @@ void LCaptionToolbar::OnNcButtonUp(int64_t, LPoint point) {
 }
 
 void LCaptionToolbar::OnNcMouseMove(int64_t, LPoint point) {
+  if (searchBox && searchBox->HandleMouseMove(BandX(point.x), point.y)) return;
   LCaptionButton* under = ButtonAt(point);
   bool changed = false;
   if (under && under->enabled) {
@@ -600,6 +628,10 @@ std::u16string LCaptionToolbar::TooltipText(const LCaptionButton& button) const 
 void InstallCaptionToolbar(LCaptionToolbar* toolbar, LWindowBase* window) {
   if (!toolbar || !window) return;
   toolbar->window = window;
+  if (toolbar->withSearchBox && !toolbar->searchBox) {
+    toolbar->searchBox = CreateFeatureSearchBox();
+    if (toolbar->searchBox) toolbar->searchBox->Attach(window, 1000, 1001, 1002);
+  }
   AttachNonClientMouse(toolbar, window);
   RefreshCaptionFrame(toolbar);
   AddHandler(window, WM_PAINT, &OnPaint, toolbar);

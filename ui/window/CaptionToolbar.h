@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "ui/ThemeApi.h"
 
+class LFeatureSearchBox;
 class LWindowBase;
 struct _cairo;
 
@@ -88,7 +89,9 @@ class LCaptionToolbar : public LNonClientMouse {
   // The current tooltip text; empty while none shows.
   const std::u16string& ShownTooltip() const { return tooltip_; }
 
-  bool withSearchBox = false;  // no feature search box exists yet
+  // Set before InstallCaptionToolbar, which then makes the search box.
+  bool withSearchBox = false;
+  LFeatureSearchBox* searchBox = nullptr;  // owned
   const LKeyTableEntry* shortcuts = nullptr;
   int32_t shortcutCount = 0;
   bool overflowAdded = false;
@@ -99,8 +102,17 @@ class LCaptionToolbar : public LNonClientMouse {
 
  private:
   LCaptionButton* ButtonAt(LPoint point) const;
+  // The search box when it exists and is shown.
+  LFeatureSearchBox* ShownSearchBox() const;
+  // A window x as an x of the painted band (mode 1 paints in the client).
+  int32_t BandX(int32_t windowX) const;
   void Redraw() const;
   std::u16string tooltip_;
+  // Made at the first paint and kept: the title is drawn at every caption
+  // repaint, and making its font and measuring the dialog units each time
+  // cost more than the rest of the band.
+  uint64_t titleFont_ = 0;  // a PlatformGdiObject
+  int32_t titleLineHeight_ = 0;
 };
 
 // Attaches the toolbar to the window: its handlers, the non-client mouse

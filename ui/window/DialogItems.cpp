@@ -130,3 +130,7 @@ void GetDialogItemTextAlloc(LWindowBase* window, int32_t id, char16_t* buffer, i
 void SetDialogItemText(LWindowBase* window, int32_t id, const char16_t* text) {
   if (PlatformWindow control = Item(window, id)) PlatformSetWindowText(control, text);
 }
+
+void SetChildUserData(LWindowBase* object, int64_t value) {
+  if (object && object->hwnd) PlatformSetWindowLong(object->hwnd, GWLP_USERDATA, value);
+}

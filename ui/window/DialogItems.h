@@ -34,5 +34,9 @@ inline constexpr int32_t kDialogItemTextSize = 260;
 void GetDialogItemText(LWindowBase* window, int32_t id, char16_t* buffer);
 void GetDialogItemTextAlloc(LWindowBase* window, int32_t id, char16_t* buffer, int32_t capacity);
 void SetDialogItemText(LWindowBase* window, int32_t id, const char16_t* text);
+// Stores value in the user data of the object's own child window (its
+// GWLP_USERDATA; the object itself is bound through DWLP_USER, which this
+// leaves alone). Nothing happens before the window exists.
+void SetChildUserData(LWindowBase* object, int64_t value);
 // The width of the control's text in its font, in dialog units of the window.
 int32_t DialogItemTextWidth(LWindowBase* window, int32_t id);
