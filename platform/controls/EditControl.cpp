@@ -1,13 +1,15 @@
 // "Edit": single-line edits scrolling sideways, multi-line edits with
 // word wrap, line breaks and a vertical bar, numbers only, read-only and
-// password edits; the caret, the selection, the clipboard and one level
-// of undo (platform/controls/EditText.h).
+// password edits; the caret, the selection, cut, copy and paste through the
+// clipboard (platform/Clipboard.h) and one level of undo
+// (platform/controls/EditText.h).
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/Clipboard.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/ControlCommon.h"
@@ -16,43 +18,27 @@
 namespace controls {
 namespace {
 
-// The process's own store, until the program hands in the system clipboard.
-struct LClipboardSeam {
-  std::mutex lock;
-  LEditClipboard clipboard;
-  std::u16string local;
-};
-LClipboardSeam& Seam() {
-  static LClipboardSeam seam;
-  return seam;
+// Text to and from the clipboard as CF_UNICODETEXT.
+bool CopyOut(PlatformWindow w, const std::u16string& text) {
+  if (!PlatformOpenClipboard(w)) return false;
+  PlatformEmptyClipboard();
+  std::u16string block = text;
+  block.push_back(u'\0');
+  bool put = PlatformSetClipboardData(CF_UNICODETEXT, block.data(), block.size() * sizeof(char16_t));
+  PlatformCloseClipboard();
+  return put;
 }
 
-bool CopyOut(const std::u16string& text) {
-  LClipboardSeam& s = Seam();
-  LEditClipboard c;
-  {
-    std::lock_guard<std::mutex> hold(s.lock);
-    c = s.clipboard;
-    if (!c.setText) {
-      s.local = text;
-      return true;
-    }
-  }
-  return c.setText(text);
-}
-
-bool PasteIn(std::u16string* text) {
-  LClipboardSeam& s = Seam();
-  LEditClipboard c;
-  {
-    std::lock_guard<std::mutex> hold(s.lock);
-    c = s.clipboard;
-    if (!c.getText) {
-      *text = s.local;
-      return true;
-    }
-  }
-  return c.getText(text);
+bool PasteIn(PlatformWindow w, std::u16string* text) {
+  if (!PlatformOpenClipboard(w)) return false;
+  std::vector<uint8_t> block;
+  bool got = PlatformGetClipboardData(CF_UNICODETEXT, &block);
+  PlatformCloseClipboard();
+  if (!got) return false;
+  text->assign(reinterpret_cast<const char16_t*>(block.data()), block.size() / sizeof(char16_t));
+  // Up to the terminator.
+  text->resize(std::char_traits<char16_t>::length(text->c_str()));
+  return true;
 }
 
 // Advance widths of the characters of a font, measured once each.
@@ -285,7 +271,7 @@ void Insert(PlatformWindow w, LEditState& s, const std::u16string& text, bool ty
 void Paste(PlatformWindow w, LEditState& s) {
   if (ReadOnly(w)) return;
   std::u16string text;
-  if (!PasteIn(&text)) return;
+  if (!PasteIn(w, &text)) return;
   uint32_t style = StyleOf(w);
   if (!(style & ES_MULTILINE)) {
     // One line: the text up to its first line break.
@@ -300,8 +286,8 @@ void Paste(PlatformWindow w, LEditState& s) {
   Insert(w, s, text, false);
 }
 
-void Copy(LEditState& s, uint32_t style) {
-  if (s.model.HasSelection() && !(style & ES_PASSWORD)) CopyOut(s.model.Selected());
+void Copy(PlatformWindow w, LEditState& s) {
+  if (s.model.HasSelection() && !(StyleOf(w) & ES_PASSWORD)) CopyOut(w, s.model.Selected());
 }
 
 bool IsWordChar(char16_t c) { return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n'; }
@@ -565,12 +551,6 @@ void OnScroll(PlatformWindow w, LEditState& s, uint32_t code) {
 
 }  // namespace
 
-void PlatformSetEditClipboard(const LEditClipboard& clipboard) {
-  LClipboardSeam& s = Seam();
-  std::lock_guard<std::mutex> hold(s.lock);
-  s.clipboard = clipboard;
-}
-
 int64_t EditProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam) {
   LEditState* s = StateOf<LEditState>(w);
   switch (message) {
@@ -708,12 +688,12 @@ int64_t EditProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lp
       return 0;
     case WM_CUT:
       if (s && !ReadOnly(w) && s->model.HasSelection()) {
-        Copy(*s, StyleOf(w));
+        Copy(w, *s);
         if (!(StyleOf(w) & ES_PASSWORD) && s->model.Delete(true)) Changed(w, *s);
       }
       return 0;
     case WM_COPY:
-      if (s) Copy(*s, StyleOf(w));
+      if (s) Copy(w, *s);
       return 0;
     case WM_PASTE:
       if (s) Paste(w, *s);

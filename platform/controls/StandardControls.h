@@ -174,14 +174,6 @@ inline constexpr uint16_t EN_VSCROLL = 0x0602;
 // An edit holds at most this many characters unless EM_LIMITTEXT says less.
 inline constexpr int32_t kEditDefaultLimit = 32767;
 
-// Where edits cut, copy and paste to. The program hands in the system
-// clipboard; until then a store of this process serves.
-struct LEditClipboard {
-  bool (*setText)(const std::u16string& text) = nullptr;
-  bool (*getText)(std::u16string* text) = nullptr;
-};
-void PlatformSetEditClipboard(const LEditClipboard& clipboard);
-
 // "ComboBox".
 inline constexpr uint32_t CBS_SIMPLE = 0x1;
 inline constexpr uint32_t CBS_DROPDOWN = 0x2;
