@@ -1,0 +1,88 @@
+#include "ui/draw/InterfaceBitmap.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frame/ImageBuffer.h"
+#include "platform/Resources.h"
+
+namespace {
+
+// One pixel of straight BGRA.
+void OnePixel(LImageBuffer& buffer, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  buffer.Allocate(LImageFormat(kPixelBgra32, 1, 1));
+  uint8_t* p = buffer.GetBits();
+  p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+}
+
+const uint8_t* Bits(PlatformGdiObject bitmap, LBitmapFacts* facts) {
+  return PlatformGetBitmapFacts(bitmap, facts) ? facts->bits : nullptr;
+}
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// A 4 x 4 half-transparent red PNG as an RCDATA resource of the id.
+void AddRedPng(int32_t id) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 1, 0, 0, 0.5);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::vector<uint8_t> png;
+  cairo_surface_write_to_png_stream(s, &Append, &png);
+  cairo_surface_destroy(s);
+  PlatformAddResource(RT_RCDATA, id, png);
+}
+
+TEST(InterfaceBitmaps, PremultipliedOnceWithAHalfTransparentGreyCopy) {
+  LStateBitmap bitmap;
+  LImageBuffer pixel;
+  OnePixel(pixel, 0, 0, 0xFF, 0x80);
+  ASSERT_TRUE(bitmap.CreateFromImageBuffer(pixel));
+  bitmap.PrepareForAlphaBlend();
+  LBitmapFacts facts;
+  const uint8_t* p = Bits(bitmap.bitmap(), &facts);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[2], 0x80) << "red 0xFF at alpha 0x80";
+  EXPECT_EQ(p[3], 0x80);
+  bitmap.MakeDisabledImage();
+  const uint8_t* g = Bits(bitmap.disabled(), &facts);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g[3], 0x40) << "half the alpha";
+  EXPECT_EQ(g[0], g[2]) << "grey";
+  bitmap.Resize(1, 5);
+  ASSERT_TRUE(PlatformGetBitmapFacts(bitmap.bitmap(), &facts));
+  EXPECT_EQ(facts.width, 2) << "never narrower than 2";
+  EXPECT_EQ(facts.height, 5);
+  ASSERT_TRUE(PlatformGetBitmapFacts(bitmap.disabled(), &facts));
+  EXPECT_EQ(facts.width, 2);
+}
+
+TEST(InterfaceBitmaps, ResourcePicturesAreScaledAndLoadedOnce) {
+  constexpr int32_t kId = 61731;
+  AddRedPng(kId);
+  LStateBitmap bitmap;
+  EXPECT_FALSE(bitmap.LoadResourceImage(kId, 0, 8)) << "a width of 0 loads nothing";
+  EXPECT_EQ(bitmap.bitmap(), 0u);
+  EXPECT_FALSE(bitmap.LoadResourceImage(kId + 1, 8, 8)) << "no such resource";
+  ASSERT_TRUE(bitmap.LoadResourceImage(kId, 8, 6));
+  LBitmapFacts facts;
+  const uint8_t* p = Bits(bitmap.bitmap(), &facts);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(facts.width, 8);
+  EXPECT_EQ(facts.height, 6);
+  EXPECT_NEAR(p[2], 0x80, 2) << "premultiplied red";
+  EXPECT_NEAR(p[3], 0x80, 2);
+  EXPECT_NE(bitmap.disabled(), 0u);
+  PlatformGdiObject held = bitmap.bitmap();
+  EXPECT_TRUE(bitmap.LoadById(kId)) << "a held image answers at once";
+  EXPECT_EQ(bitmap.bitmap(), held);
+}
+
+}  // namespace
