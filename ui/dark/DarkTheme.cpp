@@ -1,7 +1,12 @@
 #include "ui/dark/DarkTheme.h"
 
+#include "ui/dark/DarkThemeWalk.h"
+
 bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
-  (void)child, (void)param;
+  (void)param;
+  // The installers of each control kind give their dark look; until they
+  // come, choosing one changes nothing but the walk's own marks.
+  (void)DarkInstallerFor(child);
   return true;
 }
 
