@@ -216,8 +216,7 @@ void PaintField(PlatformWindow w) {
 void UpdateListBar(LComboState& s) {
   if (!s.listBar) return;
   bool needed = Count(s) > VisibleItems(s);
-  PlatformShowWindow(s.listBar, needed ? SW_SHOWNA : SW_HIDE);
-  if (!needed) return;
+  if (!needed) PlatformShowWindow(s.listBar, SW_HIDE);
   LScrollInfo info;
   info.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
   info.min = 0;
@@ -225,6 +224,9 @@ void UpdateListBar(LComboState& s) {
   info.page = static_cast<uint32_t>(VisibleItems(s));
   info.pos = s.top;
   PlatformSetScrollInfo(s.listBar, SB_CTL, info, true);
+  // Shown unless a subclass stands in for it (it reads the same information).
+  if (needed && !PlatformIsWindowVisible(s.listBar) && !PlatformGetProp(s.list, u"ScrollBarPointer"))
+    PlatformShowWindow(s.listBar, SW_SHOWNA);
 }
 
 void SetTop(LComboState& s, int32_t top) {
@@ -344,6 +346,8 @@ void MakeList(PlatformWindow w, LComboState& s) {
   if (!s.list) return;
   if (auto* ls = StateOf<LListState>(s.list)) ls->combo = w;
   s.listBar = PlatformCreateWindow(0, kScrollBarClassName, u"", WS_CHILD | SBS_VERT, 0, 0, 0, 0, s.list, 0, nullptr);
+  // The list's own bar: its scroll information is the list's.
+  PlatformSetProp(s.list, kVerticalBarProp, static_cast<int64_t>(s.listBar));
 }
 
 int64_t Insert(PlatformWindow w, LComboState& s, int64_t at, int64_t lparam) {
