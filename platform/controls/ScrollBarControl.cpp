@@ -291,7 +291,9 @@ int64_t ScrollBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
       out->arrowSize = g.arrow;
       out->thumbTop = g.thumbShown ? g.thumbStart : 0;
       out->thumbBottom = g.thumbShown ? g.thumbEnd : 0;
-      out->state = PlatformIsWindowVisible(w) ? 0 : STATE_SYSTEM_INVISIBLE;
+      // A control's bar answers with its geometry also while hidden, so a
+      // window laid over it can draw it.
+      out->state = 0;
       return 1;
     }
     case WM_LBUTTONDOWN:

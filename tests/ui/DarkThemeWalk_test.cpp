@@ -8,6 +8,7 @@
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/dark/DarkScrollBar.h"
 
 namespace {
 
@@ -68,13 +69,15 @@ TEST_F(DarkThemeWalk, EachChildGetsTheInstallerOfItsClassAndStyle) {
 TEST_F(DarkThemeWalk, ShowDialogItemTakesTheCompanionBarAlong) {
   PlatformWindow edit = Child(u"Edit", ES_MULTILINE, 30);
   PlatformWindow bar = Child(u"ScrollBar", SBS_VERT, 10030);
-  PlatformSetProp(bar, u"ScrollBarPointer", 1);
+  LDarkScrollBar dark(bar, true);
+  PlatformSetProp(bar, u"ScrollBarPointer", reinterpret_cast<int64_t>(&dark));
   ShowDialogItem(parent, 30, true);
   EXPECT_FALSE(PlatformIsWindowVisible(edit));
-  EXPECT_FALSE(PlatformIsWindowVisible(bar));
+  EXPECT_FALSE(PlatformIsWindowVisible(dark.overlay));
   ShowDialogItem(parent, 30, false);
   EXPECT_TRUE(PlatformIsWindowVisible(edit));
-  EXPECT_TRUE(PlatformIsWindowVisible(bar));
+  EXPECT_TRUE(PlatformIsWindowVisible(dark.overlay));
+  PlatformRemoveProp(bar, u"ScrollBarPointer");
   // A plain scroll bar is left as it is.
   PlatformWindow plain = Child(u"ScrollBar", SBS_VERT, 31);
   ShowDialogItem(parent, 31, true);

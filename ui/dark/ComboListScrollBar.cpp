@@ -6,12 +6,12 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowPaint.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/dark/DarkThemeWalk.h"
 
 namespace {
 
 constexpr uint32_t kBoxColour = 0x404040;
 constexpr uint32_t kThumbColour = 0x646464;
-constexpr uint32_t kGlyphColour = 0xC8C8C8;
 constexpr const char16_t* kStateProp = u"ScrollBarPointer";
 constexpr uint64_t kSubclassId = 0x43424C;
 
@@ -19,32 +19,13 @@ int32_t RoundFloat(double v) { return static_cast<int32_t>(std::floor(v + 0.5));
 
 int32_t BarWidth() { return PlatformGetSystemMetrics(SM_CXVSCROLL); }
 
-// Brushes and pens every list's bar draws with live for the process, so
-// one list going never frees what another draws with.
+// Brushes every list's bar draws with live for the process, so one list
+// going never frees what another draws with.
 PlatformGdiObject Brush(uint32_t colour) {
   static const PlatformGdiObject box = PlatformCreateSolidBrush(kBoxColour);
   static const PlatformGdiObject thumb = PlatformCreateSolidBrush(kThumbColour);
   return colour == kThumbColour ? thumb : box;
 }
-PlatformGdiObject GlyphPen() {
-  static const PlatformGdiObject pen = PlatformCreatePen(PS_SOLID, 1, kGlyphColour);
-  return pen;
-}
-
-// A chevron of four rows in the box, pointing up or down.
-void Chevron(PlatformDc dc, const LRect& box, bool up) {
-  PlatformGdiObject old = PlatformSelectObject(dc, GlyphPen());
-  int32_t cx = box.left + box.Width() / 2, cy = box.top + box.Height() / 2;
-  for (int32_t i = 0; i < 4; ++i) {
-    int32_t y = up ? cy - 2 + i : cy + 1 - i;
-    PlatformMoveTo(dc, cx - i - 1, y, nullptr);
-    PlatformLineTo(dc, cx - i + 1, y);
-    PlatformMoveTo(dc, cx + i - 1, y, nullptr);
-    PlatformLineTo(dc, cx + i + 1, y);
-  }
-  PlatformSelectObject(dc, old);
-}
-
 int64_t ComboListProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam, uint64_t, uint64_t) {
   auto* s = reinterpret_cast<LComboListScrollBar*>(PlatformGetProp(w, kStateProp));
   if (message == WM_DESTROY) {
@@ -183,9 +164,9 @@ void LComboListScrollBar::Paint(PlatformDc dc) {
   LRect up{bar.left, bar.top, bar.right, bar.top + w};
   LRect down{bar.left, bar.bottom - w, bar.right, bar.bottom};
   PlatformFillRect(dc, up, Brush(kBoxColour));
-  Chevron(dc, up, true);
+  DrawDarkArrow(dc, up, 0);
   PlatformFillRect(dc, down, Brush(kBoxColour));
-  Chevron(dc, down, false);
+  DrawDarkArrow(dc, down, 1);
   LRect thumb = GetThumbRect();
   PlatformFillRect(dc, thumb, Brush(kThumbColour));
   PlatformFillRect(dc, {bar.left, up.bottom, bar.right, thumb.top}, Brush(kBoxColour));

@@ -5,6 +5,7 @@
 
 #include "platform/WindowClassName.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/dark/DarkScrollBar.h"
 
 namespace {
 
@@ -26,11 +27,9 @@ std::u16string Exact(PlatformWindow w) {
 
 constexpr const char16_t* kUpDownClass = u"msctls_updown32";
 constexpr const char16_t* kSkipInputInit = u"SkipInputInit";
-constexpr const char16_t* kScrollBarPointer = u"ScrollBarPointer";
 
 void ShowCompanion(PlatformWindow dialog, int32_t id, int32_t command) {
-  PlatformWindow companion = PlatformGetDlgItem(dialog, id);
-  if (companion && PlatformGetProp(companion, kScrollBarPointer)) PlatformShowWindow(companion, command);
+  if (LDarkScrollBar* dark = DarkScrollBarOf(PlatformGetDlgItem(dialog, id))) dark->ShowOverlay(command != SW_HIDE);
 }
 
 }  // namespace
@@ -88,12 +87,17 @@ bool ShowDialogItem(PlatformWindow dialog, int32_t id, bool hide) {
   if (!control) return false;
   const int32_t command = hide ? SW_HIDE : SW_SHOW;
   const std::u16string name = Exact(control);
-  // A plain up-down or scroll bar has no dark window standing for it.
-  if (name == kUpDownClass || name == kScrollBarClassName) {
-    if (PlatformGetProp(control, name == kUpDownClass ? u"UpDownPointer" : kScrollBarPointer))
-      return PlatformShowWindow(control, command);
+  // A themed scroll bar stays hidden: its overlay shows for it. A plain
+  // up-down or scroll bar has no dark window standing for it.
+  if (name == kScrollBarClassName) {
+    if (LDarkScrollBar* dark = DarkScrollBarOf(control)) {
+      bool was = PlatformIsWindowVisible(dark->overlay);
+      dark->ShowOverlay(!hide);
+      return was;
+    }
     return false;
   }
+  if (name == kUpDownClass) return false;
   if (name == kEditClassName) ShowCompanion(dialog, id + 10000, command);
   if (name == u"SysListView32") {
     ShowCompanion(dialog, id + 10000, command);
@@ -119,6 +123,28 @@ void DrawLine(PlatformDc dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uin
   PlatformLineTo(dc, x2, y2);
   PlatformSelectObject(dc, old);
   PlatformDeleteObject(pen);
+}
+
+void DrawDarkArrow(PlatformDc dc, const LRect& box, int32_t direction) {
+  static const PlatformGdiObject pen = PlatformCreatePen(PS_SOLID, 1, 0xC8C8C8);
+  PlatformGdiObject old = PlatformSelectObject(dc, pen);
+  const int32_t cx = box.left + box.Width() / 2, cy = box.top + box.Height() / 2;
+  const bool vertical = direction < 2;
+  const bool back = direction == 0 || direction == 2;
+  for (int32_t i = 0; i < 4; ++i) {
+    int32_t along = back ? -2 + i : 1 - i;  // the tip first
+    for (int32_t side : {-1, 1}) {
+      int32_t across = side * i;
+      if (vertical) {
+        PlatformMoveTo(dc, cx + across - 1, cy + along, nullptr);
+        PlatformLineTo(dc, cx + across + 1, cy + along);
+      } else {
+        PlatformMoveTo(dc, cx + along, cy + across - 1, nullptr);
+        PlatformLineTo(dc, cx + along, cy + across + 1);
+      }
+    }
+  }
+  PlatformSelectObject(dc, old);
 }
 
 uint32_t StaticTextFlags(uint32_t style) {
