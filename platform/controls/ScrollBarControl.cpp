@@ -419,15 +419,13 @@ int32_t PlatformSetScrollInfo(PlatformWindow window, int32_t bar, const LScrollI
   if (bar == SB_CTL)
     return static_cast<int32_t>(PlatformSendMessage(window, SBM_SETSCROLLINFO, redraw, reinterpret_cast<int64_t>(&info)));
   if ((bar != SB_HORZ && bar != SB_VERT) || !PlatformIsWindow(window)) return 0;
-  int32_t pos;
-  {
-    controls::LWindowBars& bars = controls::WindowBars();
-    std::lock_guard<std::mutex> hold(bars.lock);
-    pos = controls::Apply(&bars.bars[{window, bar}].info, info);
-  }
+  // A companion control keeps the information itself.
   if (PlatformWindow companion = controls::CompanionBar(window, bar))
-    PlatformSendMessage(companion, SBM_SETSCROLLINFO, redraw, reinterpret_cast<int64_t>(&info));
-  return pos;
+    return static_cast<int32_t>(
+        PlatformSendMessage(companion, SBM_SETSCROLLINFO, redraw, reinterpret_cast<int64_t>(&info)));
+  controls::LWindowBars& bars = controls::WindowBars();
+  std::lock_guard<std::mutex> hold(bars.lock);
+  return controls::Apply(&bars.bars[{window, bar}].info, info);
 }
 
 bool PlatformGetScrollInfo(PlatformWindow window, int32_t bar, LScrollInfo* info) {
