@@ -85,4 +85,28 @@ TEST(InterfaceBitmaps, ResourcePicturesAreScaledAndLoadedOnce) {
   EXPECT_EQ(bitmap.bitmap(), held);
 }
 
+TEST(InterfaceBitmaps, LightGreyIsTheTransparentKey) {
+  uint8_t* source = nullptr;
+  PlatformGdiObject bitmap = PlatformCreateDibSection(2, 1, &source);
+  const uint8_t pixels[8] = {0xC0, 0xC0, 0xC0, 0xFF, 0x00, 0x00, 0xFF, 0xFF};  // key grey, red
+  std::copy(pixels, pixels + 8, source);
+  uint8_t* target = nullptr;
+  PlatformGdiObject canvas = PlatformCreateDibSection(4, 2, &target);
+  for (int i = 0; i < 8; ++i) target[i * 4] = 0xFF, target[i * 4 + 3] = 0xFF;  // blue
+  PlatformDc dc = PlatformCreateCompatibleDc(0);
+  PlatformGdiObject old = PlatformSelectObject(dc, canvas);
+  DrawTransparentBitmap(bitmap, dc);
+  EXPECT_EQ(target[0], 0xFF) << "blue stays under the key colour";
+  EXPECT_EQ(target[2], 0x00);
+  EXPECT_EQ(target[4 + 2], 0xFF) << "red drawn";
+  EXPECT_EQ(target[4 + 0], 0x00);
+  DrawTransparentBitmapStretched(bitmap, dc, 0, 4, 2);
+  EXPECT_EQ(target[0], 0xFF);
+  EXPECT_EQ(target[12 + 2], 0xFF) << "the red half stretched over the right";
+  PlatformSelectObject(dc, old);
+  PlatformDeleteDc(dc);
+  PlatformDeleteObject(canvas);
+  PlatformDeleteObject(bitmap);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "frame/ImageBuffer.h"
 #include "frame/ImageScaling.h"
@@ -188,4 +189,56 @@ void LStateBitmap::Resize(int32_t cx, int32_t cy) {
     PlatformDeleteObject(disabled_);
     disabled_ = copy;
   }
+}
+
+namespace {
+
+// White where the bitmap has the key colour, black elsewhere: the mask the
+// xor, and, xor sequence keeps the target under.
+PlatformGdiObject KeyMask(const LBitmapFacts& facts) {
+  uint8_t* bits = nullptr;
+  PlatformGdiObject mask = PlatformCreateDibSection(facts.width, facts.height, &bits);
+  if (!mask || !bits) return mask;
+  for (int32_t y = 0; y < facts.height; ++y) {
+    const uint8_t* s = facts.bits + facts.stride * y;
+    uint8_t* d = bits + static_cast<size_t>(facts.width) * 4 * static_cast<size_t>(y);
+    for (int32_t x = 0; x < facts.width; ++x, s += 4, d += 4) {
+      bool key = s[0] == 0xC0 && s[1] == 0xC0 && s[2] == 0xC0;
+      d[0] = d[1] = d[2] = key ? 0xFF : 0;
+      d[3] = 0xFF;
+    }
+  }
+  return mask;
+}
+
+void TransparentBlit(PlatformGdiObject bitmap, PlatformDc dc, int32_t x, int32_t width, int32_t height, bool stretch) {
+  LBitmapFacts facts;
+  if (!PlatformGetBitmapFacts(bitmap, &facts) || !facts.bits) return;
+  PlatformGdiObject mask = KeyMask(facts);
+  if (!mask) return;
+  PlatformDc image = PlatformCreateCompatibleDc(dc), shape = PlatformCreateCompatibleDc(dc);
+  PlatformGdiObject oldImage = PlatformSelectObject(image, bitmap), oldShape = PlatformSelectObject(shape, mask);
+  uint32_t oldText = PlatformGetTextColor(dc);
+  if (stretch) PlatformSetTextColor(dc, 0);
+  for (auto [source, rop] : {std::pair{image, SRCINVERT}, std::pair{shape, SRCAND}, std::pair{image, SRCINVERT}}) {
+    if (stretch) {
+      PlatformStretchBlt(dc, x, 0, width, height, source, 0, 0, facts.width, facts.height, rop);
+    } else {
+      PlatformBitBlt(dc, 0, 0, facts.width, facts.height, source, 0, 0, rop);
+    }
+  }
+  PlatformSetTextColor(dc, oldText);
+  PlatformSelectObject(image, oldImage);
+  PlatformSelectObject(shape, oldShape);
+  PlatformDeleteDc(image);
+  PlatformDeleteDc(shape);
+  PlatformDeleteObject(mask);
+}
+
+}  // namespace
+
+void DrawTransparentBitmap(PlatformGdiObject bitmap, PlatformDc dc) { TransparentBlit(bitmap, dc, 0, 0, 0, false); }
+
+void DrawTransparentBitmapStretched(PlatformGdiObject bitmap, PlatformDc dc, int32_t x, int32_t width, int32_t height) {
+  TransparentBlit(bitmap, dc, x, width, height, true);
 }

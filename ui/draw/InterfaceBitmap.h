@@ -65,3 +65,8 @@ class LStateBitmap : public LAlphaBitmap {
  private:
   PlatformGdiObject disabled_ = 0;
 };
+
+// Draws the bitmap at (0, 0) of the DC (stretched into x, 0, width, height)
+// with its light grey (192, 192, 192) pixels left out.
+void DrawTransparentBitmap(PlatformGdiObject bitmap, PlatformDc dc);
+void DrawTransparentBitmapStretched(PlatformGdiObject bitmap, PlatformDc dc, int32_t x, int32_t width, int32_t height);
