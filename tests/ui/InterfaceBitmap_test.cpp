@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/ImageBuffer.h"
@@ -83,6 +84,19 @@ TEST(InterfaceBitmaps, ResourcePicturesAreScaledAndLoadedOnce) {
   PlatformGdiObject held = bitmap.bitmap();
   EXPECT_TRUE(bitmap.LoadById(kId)) << "a held image answers at once";
   EXPECT_EQ(bitmap.bitmap(), held);
+  // Blended over white with its alpha, into bits written directly.
+  uint8_t* target = nullptr;
+  PlatformGdiObject canvas = PlatformCreateDibSection(4, 4, &target);
+  std::fill(target, target + 64, 0xFF);
+  PlatformDc dc = PlatformCreateCompatibleDc(0);
+  PlatformGdiObject old = PlatformSelectObject(dc, canvas);
+  bitmap.AlphaBlendStretch(dc, 0, 0, 4, 4);
+  PlatformSelectObject(dc, old);
+  PlatformDeleteDc(dc);
+  const uint8_t* px = target + 5 * 4;
+  EXPECT_NEAR(px[2], 0xFF, 2);
+  EXPECT_NEAR(px[0], 0x7F, 3) << "half the white shows through";
+  PlatformDeleteObject(canvas);
 }
 
 TEST(InterfaceBitmaps, LightGreyIsTheTransparentKey) {
