@@ -19,6 +19,7 @@
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
+#include "platform/controls/StandardControls.h"
 #include "project/ProjectHooks.h"
 #include "render/ProgramMediaImport.h"
 #include "render/ProgramMediaProbe.h"
@@ -77,4 +78,7 @@ void RegisterProgramServices() {
   if (!RegisterUiDialogs()) std::exit(1);
   // Dialog templates name "LPC" items: the class must exist before any opens.
   RegisterLpcWindowClass();
+  // And the standard controls ("Button", "Edit", "ComboBox", ...), which
+  // windows made without a template use too.
+  PlatformRegisterStandardControls();
 }

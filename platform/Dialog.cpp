@@ -14,6 +14,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowInternal.h"
+#include "platform/controls/StandardControls.h"
 
 namespace {
 
@@ -51,7 +52,11 @@ bool WithState(PlatformWindow dialog, F f) {
 
 void EnsureDialogClass() {
   static std::once_flag once;
-  std::call_once(once, [] { PlatformRegisterDialogClass(kDialogClassName, 0); });
+  std::call_once(once, [] {
+    PlatformRegisterDialogClass(kDialogClassName, 0);
+    // Templates name the standard controls by class.
+    PlatformRegisterStandardControls();
+  });
 }
 
 int32_t MulDivRound(int32_t value, int32_t numerator, int32_t denominator) {
@@ -157,6 +162,9 @@ int64_t DefaultDialogProcessing(PlatformWindow dialog, uint32_t message, uint64_
       PlatformWindow to = lparam & 0xFFFF ? static_cast<PlatformWindow>(wparam)
                                           : PlatformGetNextDlgTabItem(dialog, PlatformGetFocus(), wparam != 0);
       FocusControl(dialog, to);
+      // Tabbing into an edit selects its text.
+      if (to && !(lparam & 0xFFFF) && (PlatformSendMessage(to, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        PlatformSendMessage(to, EM_SETSEL, 0, -1);
       return 0;
     }
     case DM_GETDEFID:

@@ -553,6 +553,13 @@ bool PlatformAlphaBlend(PlatformDc handle, int32_t x, int32_t y, int32_t width, 
   cairo_t* cr = GdiContext(dc);
   if (!cr) return false;
   cairo_surface_flush(src->surface);
+  // DIB bits are written directly: cairo must not take either surface for
+  // the blank one it made, or it skips the source or drops the target.
+  cairo_surface_mark_dirty(src->surface);
+  if (dc->surface != src->surface) {
+    cairo_surface_flush(dc->surface);
+    cairo_surface_mark_dirty(dc->surface);
+  }
   cairo_surface_t* from = src->surface;
   bool owned = false;
   if (!(blend.alphaFormat & AC_SRC_ALPHA)) {

@@ -1,7 +1,26 @@
 #include "ui/dark/DarkTheme.h"
 
+#include "platform/controls/StandardControls.h"
+#include "ui/dark/ComboListScrollBar.h"
+#include "ui/dark/DarkThemeWalk.h"
+
 bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
-  (void)child, (void)param;
+  (void)param;
+  // The installers of each control kind give their dark look; until they
+  // come, choosing one changes nothing but the walk's own marks, except for
+  // the combo lists' dark bar.
+  switch (DarkInstallerFor(child)) {
+    case LDarkInstaller::kComboBox:
+    case LDarkInstaller::kEditableComboBox: {
+      // The drop-down list's dark bar comes now; the field's look with the
+      // combo's own installer.
+      LComboBoxInfo info;
+      if (PlatformGetComboBoxInfo(child, &info)) InstallComboListScrollBar(info.list);
+      break;
+    }
+    default:
+      break;
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/gdi/Gdi.h"
+#include "ui/dark/DarkThemeWalk.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -68,10 +69,9 @@ void EnableDialogItemRange(LWindowBase* window, int32_t firstId, int32_t lastId,
 }
 
 void ShowDialogItemRange(LWindowBase* window, int32_t firstId, int32_t lastId, bool show) {
-  // The dark theme's companion windows come with the theme layer.
-  for (int32_t id = firstId; id <= lastId; ++id) {
-    if (PlatformWindow control = Item(window, id)) PlatformShowWindow(control, show ? SW_SHOW : SW_HIDE);
-  }
+  // With their dark companions.
+  if (!window || !window->hwnd) return;
+  for (int32_t id = firstId; id <= lastId; ++id) ShowDialogItem(window->hwnd, id, !show);
 }
 
 int32_t DialogItemTextWidth(LWindowBase* window, int32_t id) {

@@ -222,6 +222,15 @@ int64_t WindowDialogProc(PlatformWindow window, uint32_t message, uint64_t wpara
   auto* object = reinterpret_cast<LWindowBase*>(PlatformGetWindowLong(window, DWLP_USER));
   if (!object || object->hwnd != window) return 0;
   CurrentWindowMessage = static_cast<int32_t>(message);
+  // A colour message's answer is a brush handle, wider than the window
+  // object's 32-bit answer: the handler list answers it here in full.
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    LMessageArgs args{wparam, lparam};
+    if (int64_t brush = CallMessageHooks(object->Handlers(), object, message, &args); brush && brush != 1) {
+      CurrentWindowMessage = 0;
+      return brush;
+    }
+  }
   int32_t result = object->DialogProc(message, wparam, lparam);
   CurrentWindowMessage = 0;
   return result;

@@ -7,6 +7,7 @@
 
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "platform/controls/StandardControls.h"
 #include "ui/layout/LayoutBox.h"
 
 class LWindowBase;
@@ -52,8 +53,6 @@ inline constexpr uint32_t kFirstShowRequest = WM_APP + 0x6A;
 inline constexpr uint32_t kFirstShow = WM_APP + 0x6B;
 inline constexpr uint32_t kMenuPopupShown = WM_APP + 0x6C;
 inline constexpr int32_t IDHELP = 9;
-inline constexpr uint32_t WM_CTLCOLORBTN = 0x0135;
-inline constexpr uint32_t WM_CTLCOLORDLG = 0x0136;
 
 // An object whose deletion waits until the message being handled is done:
 // the framework's loops delete a window's deferred objects after each
