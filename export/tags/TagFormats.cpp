@@ -1,5 +1,6 @@
 #include "export/tags/TagFormats.h"
 
+#include "export/tags/MatroskaTags.h"
 #include "export/tags/Mp4TagWriter.h"
 #include "export/tags/OggComments.h"
 #include "export/tags/RiffInfoTagKeys.h"
@@ -12,6 +13,8 @@ bool ReadMp4(LTagSet& set, const char16_t* path) { return ReadMp4Tags(set, path)
 bool WriteMp4(const LTagSet& set, const char16_t* path) { return WriteMp4Tags(set, path); }
 bool ReadOgg(LTagSet& set, const char16_t* path) { return ReadOggComments(set, path); }
 bool WriteOgg(const LTagSet& set, const char16_t* path) { return WriteOggComments(set, path); }
+bool ReadMatroska(LTagSet& set, const char16_t* path) { return ReadMatroskaTags(set, path); }
+bool WriteMatroska(const LTagSet& set, const char16_t* path) { return WriteMatroskaTags(set, path); }
 bool ReadRiff(LTagSet& set, const char16_t* path) { return ReadRiffInfoTags(set, path); }
 bool WriteRiff(const LTagSet& set, const char16_t* path) { return WriteRiffInfoTags(set, path); }
 
@@ -21,7 +24,9 @@ void RegisterContainerTagFormats() {
   static const LTagFormatHandlers kMp4{ReadMp4, WriteMp4};
   static const LTagFormatHandlers kOgg{ReadOgg, WriteOgg};
   static const LTagFormatHandlers kRiff{ReadRiff, WriteRiff};
+  static const LTagFormatHandlers kMatroska{ReadMatroska, WriteMatroska};
   SetTagFormatHandlers(LTagFormat::kMp4, &kMp4);
   SetTagFormatHandlers(LTagFormat::kOgg, &kOgg);
   SetTagFormatHandlers(LTagFormat::kRiff, &kRiff);
+  SetTagFormatHandlers(LTagFormat::kMatroska, &kMatroska);
 }

@@ -1,0 +1,61 @@
+// The layout of a Matroska or WebM file as the tag code meets it: the EBML
+// header and its document type, the Segment with its SeekHead, top-level
+// look-ups, the Segment size after elements moved, the SeekHead rewritten,
+// and free Void space before the first Cluster.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "export/tags/EbmlElements.h"
+
+inline constexpr uint32_t kMkvSegment = 0x18538067;
+inline constexpr uint32_t kMkvSeekHead = 0x114D9B74;
+inline constexpr uint32_t kMkvSeek = 0x4DBB;
+inline constexpr uint32_t kMkvSeekId = 0x53AB;
+inline constexpr uint32_t kMkvSeekPosition = 0x53AC;
+inline constexpr uint32_t kMkvInfo = 0x1549A966;
+inline constexpr uint32_t kMkvAttachments = 0x1941A469;
+inline constexpr uint32_t kMkvTags = 0x1254C367;
+inline constexpr uint32_t kMkvCluster = 0x1F43B675;
+inline constexpr uint32_t kMkvTracks = 0x1654AE6B;
+inline constexpr uint32_t kMkvCues = 0x1C53BB6B;
+inline constexpr uint32_t kMkvChapters = 0x1043A770;
+
+struct LEbmlHeader {
+  LEbmlElement element;
+  uint64_t version = 1, readVersion = 1, maxIdLength = 4, maxSizeLength = 8;
+  char16_t docType[260] = {};
+  uint64_t docTypeVersion = 1, docTypeReadVersion = 1;
+
+  bool Read(LEbmlFile& file);
+  bool IsValid() const;
+};
+
+struct LMatroskaSegment {
+  LEbmlElement segment;
+  LEbmlElement seekHead;
+  std::vector<std::pair<uint32_t, int64_t>> seeks;  // id, absolute position
+  bool isMatroska = false;
+
+  int64_t FindTopLevel(uint32_t id, LEbmlFile& file);
+  bool FixSize(LEbmlFile& file);
+};
+
+// The offset of the first 0x1A byte of the file.
+bool FindEbmlStart(LEbmlFile& file, LEbmlElement* header);
+// The EBML header, the document type ("matroska" or "webm"), the Segment
+// and its SeekHead; false when the file is no Matroska or WebM file.
+bool OpenMatroska(LEbmlFile& file, LEbmlHeader* header, LMatroskaSegment* segment);
+void ReadSeekHead(LEbmlFile& file, LMatroskaSegment* segment);
+
+// Seek entries to write: id and position relative to the Segment's data.
+using LSeekEntries = std::vector<std::pair<uint32_t, int64_t>>;
+void CollectSeekEntries(LSeekEntries* entries, LEbmlFile& file, const LMatroskaSegment& segment, bool addAttachments,
+                        bool addChapters);
+bool RewriteSeekHead(LEbmlFile& file, const LMatroskaSegment& segment, bool addAttachments, bool addChapters);
+// A run of Void (and CRC-32) elements before the first Cluster that takes
+// an element of dataSize with a four-byte id; the file is positioned there
+// and slack is minus the bytes left over.
+bool FindFreeSpace(LEbmlFile& file, int64_t segmentHeader, uint64_t dataSize, int64_t* slack);
