@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kAttachedFile = 0x61A7, kFileName = 0x466E, kFileMimeType = 0x4660, kFileData = 0x465C,
                    kFileUid = 0x46AE, kEditionEntry = 0x45B9, kEditionFlagDefault = 0x45DB,
                    kEditionFlagHidden = 0x45BD, kChapterAtom = 0xB6, kChapterUid = 0x73C4,
-                   kChapterTimeStart = 0x91, kChapterFlagEnabled = 0x98, kChapterFlagHidden = 0x4598,
+                   kChapterTimeStart = 0x91, kChapterFlagEnabled = 0x4598, kChapterFlagHidden = 0x98,
                    kChapterDisplay = 0x80, kChapString = 0x85, kChapLanguage = 0x437C;
 
 LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
@@ -216,6 +216,19 @@ bool WriteChapters(LEbmlFile& file, LMatroskaSegment& segment, const LTagSet& se
   int64_t t = static_cast<int64_t>(4 + SizeFieldLength(c) + c);
   LEbmlElement info = ElementAt(file, segment.FindTopLevel(kMkvInfo, file));
   int64_t place = file.Size(), rest = 0;
+  // Chapters written before give way to the new ones: in their place when
+  // it is large enough, else they become a Void.
+  LEbmlElement old = ElementAt(file, segment.FindTopLevel(kMkvChapters, file));
+  if (old.id == kMkvChapters && !IsNullElement(old) && old.End() <= file.Size()) {
+    int64_t space = old.TotalSize() + VoidsAfter(file, old.End(), segment.segment.End());
+    if (space >= t && space - t != 1) {
+      file.Seek(old.headerPosition);
+      if (!WriteChaptersElement(file, set)) return false;
+      if (space - t >= 2) WriteVoidElement(file, static_cast<uint64_t>(space - t));
+      return true;
+    }
+    VoidOutElement(file, old);
+  }
   for (int64_t at = IsNullElement(info) ? 0 : info.End(); at && at < file.Size();) {
     LEbmlElement e = ElementAt(file, at);
     if (IsNullElement(e) || e.id == kMkvTracks || e.id == kMkvCluster || e.End() <= at) break;

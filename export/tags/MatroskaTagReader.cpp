@@ -15,7 +15,7 @@ constexpr uint32_t kTag = 0x7373, kSimpleTag = 0x67C8, kTagName = 0x45A3, kTagSt
                    kTitle = 0x7BA9, kAttachedFile = 0x61A7, kFileName = 0x466E, kFileMimeType = 0x4660,
                    kFileData = 0x465C, kEditionEntry = 0x45B9, kEditionFlagDefault = 0x45DB,
                    kEditionFlagHidden = 0x45BD, kChapterAtom = 0xB6, kChapterUid = 0x73C4,
-                   kChapterTimeStart = 0x91, kChapterFlagEnabled = 0x98, kChapterFlagHidden = 0x4598,
+                   kChapterTimeStart = 0x91, kChapterFlagEnabled = 0x4598, kChapterFlagHidden = 0x98,
                    kChapterDisplay = 0x80, kChapString = 0x85;
 
 const struct {

@@ -114,10 +114,10 @@ TEST(MatroskaLayout, DocTypeSeekHeadSizeAndFreeSpace) {
 
   // A SeekHead listing Tags twice: the later position is used.
   std::string info = El(kMkvInfo, UInt(0x2AD7B1, 1000000));
-  std::string head = El(kMkvSeekHead, Seek(kMkvTags, 5) + Seek(kMkvTags, 77));
+  std::string head = El(kMkvSeekHead, Seek(kMkvTags, 5) + Seek(kMkvTags, 17));
   WriteBytes(path, Mkv(head + info));
   ASSERT_TRUE(Open(path, &file, &segment));
-  EXPECT_EQ(segment.FindTopLevel(kMkvTags, file), segment.segment.dataPosition + 77);
+  EXPECT_EQ(segment.FindTopLevel(kMkvTags, file), segment.segment.dataPosition + 17);
 
   // An unknown Segment size is rewritten in its 8 bytes.
   std::string body = info + El(0x1F43B675, std::string(20, 'c'));
@@ -130,7 +130,7 @@ TEST(MatroskaLayout, DocTypeSeekHeadSizeAndFreeSpace) {
   EXPECT_EQ(bytes.substr(EbmlHead("webm").size() + 4, 8), std::string("\x01\0\0\0\0\0\0", 7) + static_cast<char>(body.size()));
 
   // A SeekHead 3 bytes shorter than before, nothing after it: a 3-byte Void.
-  std::string oldHead = El(kMkvSeekHead, Seek(kMkvInfo, 0x10000) + Seek(kMkvTags, 0x10000));
+  std::string oldHead = El(kMkvSeekHead, Seek(kMkvInfo, 0x10000) + Seek(kMkvTags, 0x100));
   std::string tags = El(kMkvTags, El(0x7373, El(kMkvTargets, "") + SimpleTag("A", "b")));
   std::string seg = oldHead + info + tags;
   WriteBytes(path, Mkv(seg));
@@ -159,7 +159,7 @@ TEST(MatroskaTags, ReadingTagsInfoAndHiddenChapters) {
   std::string tags = El(kMkvTags, El(0x7373, El(kMkvTargets, "") + SimpleTag("ALBUM_ARTIST", "X") +
                                                   SimpleTag("TITLE", "Tag title") + SimpleTag("ALBUM_ARTIST", "Y")));
   auto atom = [](uint64_t ns, bool flags) {
-    return El(0xB6, UInt(0x73C4, 9) + UInt(0x91, ns) + (flags ? UInt(0x98, 0) + UInt(0x4598, 1) : "") +
+    return El(0xB6, UInt(0x73C4, 9) + UInt(0x91, ns) + (flags ? UInt(0x4598, 0) + UInt(0x98, 1) : "") +
                         El(0x80, El(0x85, "Mark") + El(0x437C, "und")));
   };
   std::string chapters =
@@ -188,13 +188,13 @@ TEST(MatroskaTags, TagsStayInPlaceWhenTheyFitElseGoToTheEnd) {
     SCOPED_TRACE(wanted);
     ScratchFolder folder;
     std::string path = folder.Native("a.mkv");
-    std::string oldTags = El(kMkvTags, El(0x7373, El(kMkvTargets, "") + SimpleTag("K", std::string(120 - 19, 'v'))));
+    std::string oldTags = El(kMkvTags, El(0x7373, El(kMkvTargets, "") + SimpleTag("K", std::string(120 - 21, 'v'))));
     ASSERT_EQ(oldTags.size(), 120u);
     std::string info = El(kMkvInfo, El(0x4D80, "m"));
     WriteBytes(path, Mkv(info + oldTags + Void(10) + El(kMkvCluster, "c")));
     LTagSet set;
-    // TagsElementSize counts 19 bytes of structure around a 1-byte key.
-    set.SetValue(u"K", std::u16string(wanted - 19, u'v').c_str());
+    // 21 bytes of structure around a 1-byte key and a short value.
+    set.SetValue(u"K", std::u16string(wanted - 21, u'v').c_str());
     ASSERT_EQ(TagsElementSize(set), wanted);
     LEbmlFile file;
     LMatroskaSegment segment;
@@ -214,7 +214,7 @@ TEST(MatroskaTags, TagsStayInPlaceWhenTheyFitElseGoToTheEnd) {
     }
     LTagSet back;
     ASSERT_TRUE(ReadMatroskaTags(back, U16(path).c_str()));
-    EXPECT_EQ(TagValue(back, u"K"), std::u16string(wanted - 19, u'v'));
+    EXPECT_EQ(TagValue(back, u"K"), std::u16string(wanted - 21, u'v'));
   }
 }
 
@@ -305,12 +305,14 @@ TEST(MatroskaTags, MkvmergeFilesCarryOurTagsCoverAndChapters) {
     EXPECT_NE(Mkvmerge(path).find("\"recognized\": true"), std::string::npos) << Mkvmerge(path);
     std::string tags = ProgramOutput({"/usr/bin/mkvextract", path, "tags", "-"});
     EXPECT_NE(tags.find("<Name>ARTIST</Name>"), std::string::npos) << tags;
-    std::string info = ProgramOutput({"/usr/bin/mkvinfo", path});
+    std::string info = ProgramOutput({"/usr/bin/mkvinfo", "-a", path});
     EXPECT_NE(info.find("Chapter flag hidden: 1"), std::string::npos) << info;
     EXPECT_EQ(info.find("cover.jpg") != std::string::npos, !webm) << info;
+    // ffprobe's tag names ignore case: the SimpleTag and the Info title meet.
     std::string probe = FfprobeTags(path);
-    EXPECT_NE(probe.find("TAG:title=Titre é"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("TAG:ARTIST=Ana"), std::string::npos) << probe;
+    for (char& c : probe) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    EXPECT_NE(probe.find("tag:title=titre é"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("tag:artist=ana"), std::string::npos) << probe;
     // A second, shorter write stays readable.
     set.SetValue(u"TITLE", u"T");
     ASSERT_TRUE(WriteTagsToFile(set, U16(path).c_str()));
