@@ -1,5 +1,6 @@
 #include "export/tags/TagFormats.h"
 
+#include "export/tags/AsfAttributes.h"
 #include "export/tags/MatroskaTags.h"
 #include "export/tags/Mp4TagWriter.h"
 #include "export/tags/OggComments.h"
@@ -15,6 +16,8 @@ bool ReadOgg(LTagSet& set, const char16_t* path) { return ReadOggComments(set, p
 bool WriteOgg(const LTagSet& set, const char16_t* path) { return WriteOggComments(set, path); }
 bool ReadMatroska(LTagSet& set, const char16_t* path) { return ReadMatroskaTags(set, path); }
 bool WriteMatroska(const LTagSet& set, const char16_t* path) { return WriteMatroskaTags(set, path); }
+bool ReadAsf(LTagSet& set, const char16_t* path) { return ReadWmTags(set, path); }
+bool WriteAsf(const LTagSet& set, const char16_t* path) { return WriteWmTags(set, path); }
 bool ReadRiff(LTagSet& set, const char16_t* path) { return ReadRiffInfoTags(set, path); }
 bool WriteRiff(const LTagSet& set, const char16_t* path) { return WriteRiffInfoTags(set, path); }
 
@@ -25,8 +28,10 @@ void RegisterContainerTagFormats() {
   static const LTagFormatHandlers kOgg{ReadOgg, WriteOgg};
   static const LTagFormatHandlers kRiff{ReadRiff, WriteRiff};
   static const LTagFormatHandlers kMatroska{ReadMatroska, WriteMatroska};
+  static const LTagFormatHandlers kAsf{ReadAsf, WriteAsf};
   SetTagFormatHandlers(LTagFormat::kMp4, &kMp4);
   SetTagFormatHandlers(LTagFormat::kOgg, &kOgg);
   SetTagFormatHandlers(LTagFormat::kRiff, &kRiff);
   SetTagFormatHandlers(LTagFormat::kMatroska, &kMatroska);
+  SetTagFormatHandlers(LTagFormat::kWindowsMedia, &kAsf);
 }
