@@ -129,7 +129,7 @@ bool WriteFreeBox(LTagFile& file, uint64_t at, uint64_t n) {
   return true;
 }
 
-bool LMp4TagWriter::GrowAncestors(LTagFile& file, int64_t delta, Mp4BoxKind from) const {
+bool LMp4TagWriter::GrowAncestors(LTagFile& file, int64_t delta, Mp4BoxKind from, int64_t shift) const {
   Chain chain = ChainOf(mode);
   int i = 0;
   while (i < chain.count && chain.kinds[i] != from) ++i;
@@ -148,10 +148,10 @@ bool LMp4TagWriter::GrowAncestors(LTagFile& file, int64_t delta, Mp4BoxKind from
     uint64_t size = box.size + delta;
     if (box.headerBytes == 16) {
       StoreBE64(field, size);
-      if (!file.Write(box.start + 8, field, 8)) return false;
+      if (!file.Write(box.start + shift + 8, field, 8)) return false;
     } else {
       StoreBE32(field, static_cast<uint32_t>(size));
-      if (!file.Write(box.start, field, 4)) return false;
+      if (!file.Write(box.start + shift, field, 4)) return false;
     }
   }
   return true;
@@ -200,9 +200,9 @@ bool LMp4TagWriter::Splice(uint64_t start, uint64_t end, const std::string& byte
   fileSize_ = old.Size();
   int64_t delta = static_cast<int64_t>(bytes.size() + padding) - static_cast<int64_t>(end - start);
   bool moovFirst = found_[kMp4BoxMoov].start < found_[kMp4BoxMdat].start;
-  if (!HasDataAfter(old, end)) {
-    // Nothing but free space follows: the file grows or shrinks at its end,
-    // and no media data moves.
+  if (found_[kMp4BoxMoov].End() == end && !HasDataAfter(old, end)) {
+    // The movie box ends here and nothing but free space follows: the file
+    // grows or shrinks at its end, and no media data moves.
     old.Close();
     LTagFile file;
     if (!file.OpenWrite(path_.c_str())) return false;
@@ -211,6 +211,11 @@ bool LMp4TagWriter::Splice(uint64_t start, uint64_t end, const std::string& byte
     if (ok && padding) ok = WriteFreeBox(file, start + bytes.size(), padding);
     ok = ok && file.SetSize(start + bytes.size() + padding);
     return file.Flush() && ok;
+  }
+  // Offsets that would pass 4 GiB cannot move: the movie box moves instead.
+  if (moovFirst && delta > 0 && !ChunkOffsetsFit(old, found_[kMp4BoxMoov].start, delta)) {
+    old.Close();
+    return SpliceIntoMovedMovie(start, end, bytes, padding, growFrom);
   }
   // A new file beside the old one, renamed over it only when complete.
   LPlatformAtomicFile replacement;
@@ -222,6 +227,37 @@ bool LMp4TagWriter::Splice(uint64_t start, uint64_t end, const std::string& byte
   ok = ok && CopyFileRange(old, end, target, start + bytes.size() + padding, fileSize_ - end);
   if (ok && delta) ok = GrowAncestors(target, delta, growFrom);
   if (ok && moovFirst && delta) ok = PatchChunkOffsets(target, found_[kMp4BoxMoov].start, delta);
+  target.Release();
+  old.Close();
+  if (!ok) {
+    replacement.Abandon();
+    return false;
+  }
+  return replacement.Commit();
+}
+
+bool LMp4TagWriter::SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std::string& bytes, uint64_t padding,
+                                         Mp4BoxKind growFrom) {
+  const LMp4BoxHeader& moov = found_[kMp4BoxMoov];
+  LTagFile old;
+  if (!old.OpenRead(path_.c_str())) return false;
+  uint64_t size = old.Size();
+  int64_t shift = static_cast<int64_t>(size - moov.start);
+  LPlatformAtomicFile replacement;
+  if (!replacement.Begin(path_.c_str())) return false;
+  LTagFile target;
+  target.Adopt(replacement.handle());
+  uint64_t at = size;
+  bool ok = CopyFileRange(old, 0, target, 0, size) && target.Write(moov.start + 4, "free", 4) &&
+            CopyFileRange(old, moov.start, target, at, start - moov.start);
+  at += start - moov.start;
+  ok = ok && target.Write(at, bytes.data(), bytes.size());
+  at += bytes.size();
+  if (ok && padding) ok = WriteFreeBox(target, at, padding);
+  at += padding;
+  ok = ok && CopyFileRange(old, end, target, at, moov.End() - end);
+  int64_t delta = static_cast<int64_t>(bytes.size() + padding) - static_cast<int64_t>(end - start);
+  if (ok && delta) ok = GrowAncestors(target, delta, growFrom, shift);
   target.Release();
   old.Close();
   if (!ok) {
@@ -331,6 +367,29 @@ bool PatchChunkOffsets(LTagFile& file, uint64_t moovStart, int64_t delta) {
   }
   for (const Table& table : tables)
     if (!file.Write(table.at, table.bytes.data(), table.bytes.size())) return false;
+  return true;
+}
+
+bool ChunkOffsetsFit(const LTagFile& file, uint64_t moovStart, int64_t delta) {
+  uint64_t size = file.Size();
+  LMp4BoxHeader moov, trak, mdia, minf, stbl, box;
+  if (!ReadMp4BoxHeader(file, moovStart, size, &moov)) return false;
+  for (uint64_t t = moov.start + moov.headerBytes; FindMp4Box(file, t, moov.End(), "trak", &trak); t = trak.End()) {
+    if (!FindMp4Box(file, trak.start + trak.headerBytes, trak.End(), "mdia", &mdia) ||
+        !FindMp4Box(file, mdia.start + mdia.headerBytes, mdia.End(), "minf", &minf) ||
+        !FindMp4Box(file, minf.start + minf.headerBytes, minf.End(), "stbl", &stbl) ||
+        !FindMp4Box(file, stbl.start + stbl.headerBytes, stbl.End(), "stco", &box))
+      continue;
+    uint8_t head[8];
+    uint64_t body = box.start + box.headerBytes;
+    if (box.size < box.headerBytes + 8 || !file.Read(body, head, 8)) return false;
+    uint64_t count = LoadBE32(head + 4);
+    if (count * 4 > box.size - box.headerBytes - 8) return false;
+    std::vector<uint8_t> entries(count * 4);
+    if (!file.Read(body + 8, entries.data(), entries.size())) return false;
+    for (uint64_t i = 0; i < count; ++i)
+      if (static_cast<int64_t>(LoadBE32(entries.data() + 4 * i)) + delta > 0xFFFFFFFFll) return false;
+  }
   return true;
 }
 

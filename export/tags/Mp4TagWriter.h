@@ -51,7 +51,13 @@ class LMp4TagWriter {
  private:
   bool Splice(uint64_t start, uint64_t end, const std::string& bytes, uint64_t padding, Mp4BoxKind growFrom);
   bool HasDataAfter(const LTagFile& file, uint64_t offset) const;
-  bool GrowAncestors(LTagFile& file, int64_t delta, Mp4BoxKind from) const;
+  // Writes the grown sizes of the chain's boxes from `from` up to "moov";
+  // shift moves them (a movie box copied elsewhere).
+  bool GrowAncestors(LTagFile& file, int64_t delta, Mp4BoxKind from, int64_t shift = 0) const;
+  // The movie box with the spliced bytes goes to the end of a replacement
+  // file and its old place becomes "free", so no chunk offset moves.
+  bool SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std::string& bytes, uint64_t padding,
+                            Mp4BoxKind growFrom);
   bool WriteTagBox(const LMp4Box& box, Mp4BoxKind kind);
 
   std::u16string path_;
@@ -68,5 +74,7 @@ bool WriteMp4Tags(const LTagSet& set, const char16_t* path);
 // (nothing written) when an entry count does not fit its box or an offset
 // would leave the range of its table.
 bool PatchChunkOffsets(LTagFile& file, uint64_t moovStart, int64_t delta);
+// Whether every "stco" entry stays within 32 bits after adding delta.
+bool ChunkOffsetsFit(const LTagFile& file, uint64_t moovStart, int64_t delta);
 // A "free" box of exactly n bytes at `at` (n >= 8; 64-bit size above 4 GiB).
 bool WriteFreeBox(LTagFile& file, uint64_t at, uint64_t n);

@@ -287,6 +287,41 @@ TEST(MatroskaTags, MarkersBecomeHiddenChapters) {
   EXPECT_EQ(back.GetMarkerValue(0, u"marker_%u_pos"), 90000);
 }
 
+TEST(MatroskaTags, ChaptersTakeAVoidOnlyWhenNoSingleByteIsLeft) {
+  for (int64_t wanted : {58, 59}) {
+    SCOPED_TRACE(wanted);
+    LTagSet set;
+    for (size_t n = 1; n < 60; ++n) {
+      set.Clear();
+      set.AddMarker(TestMarker(1, std::u16string(n, u'm'), 0));
+      uint64_t c = ChaptersDataSize(set);
+      if (static_cast<int64_t>(4 + SizeFieldLength(c) + c) == wanted) break;
+    }
+    uint64_t c = ChaptersDataSize(set);
+    ASSERT_EQ(static_cast<int64_t>(4 + SizeFieldLength(c) + c), wanted);
+    ScratchFolder folder;
+    std::string path = folder.Native("a.mkv");
+    std::string info = El(kMkvInfo, El(0x4D80, "m"));
+    WriteBytes(path, Mkv(info + Void(60) + El(kMkvCluster, "c")));
+    LEbmlFile file;
+    LMatroskaSegment segment;
+    ASSERT_TRUE(Open(path, &file, &segment, true));
+    uint64_t size = file.Size();
+    ASSERT_TRUE(WriteChapters(file, segment, set));
+    file.file.Close();
+    std::string bytes = ReadBytes(path);
+    size_t at = bytes.find(info) + info.size();
+    if (wanted == 58) {
+      EXPECT_EQ(bytes.size(), size);
+      EXPECT_EQ(bytes.substr(at, 4), std::string("\x10\x43\xA7\x70", 4));
+      EXPECT_EQ(bytes.substr(at + 58, 2), std::string("\xEC\x80", 2));
+    } else {
+      EXPECT_EQ(bytes.size(), size + 59);
+      EXPECT_EQ(bytes[at], '\xEC');
+    }
+  }
+}
+
 TEST(MatroskaTags, MkvmergeFilesCarryOurTagsCoverAndChapters) {
   RegisterContainerTagFormats();
   for (const char* fixture : {"tags.mkv", "tags_font.mkv", "tags.webm"}) {

@@ -201,6 +201,31 @@ TEST(Mp4TagWriter, TooLittleSpaceRebuildsTheFileAndMovesTheChunkOffsets) {
   EXPECT_EQ(FolderNames(folder.Native()).size(), 1u);
 }
 
+TEST(Mp4TagWriter, OffsetsThatWouldPass4GiBMoveTheMovieBoxInstead) {
+  ScratchFolder folder;
+  std::string path = folder.Native("a.mp4");
+  std::string bytes = LaidOutFile(4096);
+  size_t stco = bytes.find("stco") - 4;
+  bytes.replace(stco + 16, 4, BE32(0xFFFFF000u));
+  WriteBytes(path, bytes);
+  uint64_t moovSize = BoxAt(path, {"moov"}).size;
+  LTagSet set;
+  SetCoverOfSize(set, folder, 4976);
+  std::remove(folder.Native("cover.jpg").c_str());
+  ASSERT_TRUE(WriteMp4Tags(set, U16(path).c_str()));
+  std::string after = ReadBytes(path);
+  // The old movie box is free space now; the new one ends the file.
+  EXPECT_EQ(after.substr(0, 20), bytes.substr(0, 20));
+  LMp4BoxHeader moov = BoxAt(path, {"moov"});
+  EXPECT_EQ(moov.start, bytes.size());
+  EXPECT_EQ(moov.size, moovSize + 5000);
+  EXPECT_EQ(after.substr(20 + 4, 4), "free");
+  EXPECT_EQ(ChunkOffsets(path)[0], 0xFFFFF000u);
+  LTagSet back;
+  ASSERT_TRUE(ReadMp4Tags(back, U16(path).c_str()));
+  EXPECT_NE(TagValue(back, u"IMAGE"), u"<absent>");
+}
+
 TEST(Mp4TagWriter, MovieBoxAtTheEndGetsAUdtaAppended) {
   ScratchFolder folder;
   std::string path = folder.Native("a.mp4");

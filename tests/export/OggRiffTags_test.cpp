@@ -73,7 +73,10 @@ TEST(OggComments, RewriteKeepsThePagesAndOtherToolsReadIt) {
   EXPECT_EQ(listed.find("IMAGE"), std::string::npos);
   EXPECT_EQ(listed.find("marker_"), std::string::npos);
   EXPECT_EQ(ProgramOutput({"/usr/bin/oggz-validate", path}), "");
-  std::string probe = FfprobeTags(path);
+  // Vorbis comments are the audio stream's tags to ffprobe.
+  std::string probe = ProgramOutput({"/usr/bin/ffprobe", "-v", "error", "-show_streams", path});
+  EXPECT_NE(probe.find("TAG:TITLE=Vue"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("TAG:ALBUM_ARTIST=Band"), std::string::npos) << probe;
   LTagSet back;
   ASSERT_TRUE(back.ReadFromFile(U16(path).c_str()));
   EXPECT_EQ(TagValue(back, u"ALBUMARTIST"), u"Band");
