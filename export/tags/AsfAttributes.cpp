@@ -372,7 +372,7 @@ bool WriteWmTags(const LTagSet& set, const char16_t* path) {
   editor.SetString(u"Rating", ratingText.c_str());
   editor.SetDword(u"WM/SharedUserRating", rating);
   const char16_t* image = set.FindValue(u"IMAGE");
-  std::u16string extension = LowerExtension(image);
+  std::u16string extension = LowerPathExtension(image);
   std::string picture;
   if (image && image[0] && (extension == u".jpg" || extension == u".png") && ReadTagPictureFile(image, &picture))
     editor.SetPicture(extension == u".png" ? "image/png" : "image/jpeg", picture);

@@ -19,7 +19,7 @@ bool IsNullElement(const LEbmlElement& e) {
          (e.dataSize == 0 && e.id != kMkvTargets);
 }
 
-bool ReadElementId(LEbmlFile& file, uint32_t* id) {
+bool ReadEbmlId(LEbmlFile& file, uint32_t* id) {
   uint8_t b[4];
   if (!file.Read(b, 1) || b[0] == 0 || b[0] < 0x10) return false;
   int n = b[0] & 0x80 ? 1 : b[0] & 0x40 ? 2 : b[0] & 0x20 ? 3 : 4;
@@ -30,7 +30,7 @@ bool ReadElementId(LEbmlFile& file, uint32_t* id) {
   return true;
 }
 
-bool ReadElementSize(LEbmlFile& file, uint64_t* size) {
+bool ReadEbmlSize(LEbmlFile& file, uint64_t* size) {
   uint8_t b[8];
   if (!file.Read(b, 1) || b[0] == 0) return false;
   int n = 1;
@@ -42,12 +42,12 @@ bool ReadElementSize(LEbmlFile& file, uint64_t* size) {
   return true;
 }
 
-void ReadElementHeader(LEbmlElement& element, LEbmlFile& file) {
+void ReadEbmlHeader(LEbmlElement& element, LEbmlFile& file) {
   element = LEbmlElement{};
   if (file.position >= file.Size()) return;
   element.headerPosition = file.position;
   uint64_t size = 0;
-  if (!ReadElementId(file, &element.id) || !ReadElementSize(file, &size)) {
+  if (!ReadEbmlId(file, &element.id) || !ReadEbmlSize(file, &size)) {
     element.id = 0;
     return;
   }
@@ -100,7 +100,7 @@ int64_t FindChildElement(LEbmlElement& element, uint32_t id, LEbmlFile& file) {
   while (file.position < element.End()) {
     LEbmlElement child;
     int64_t before = file.position;
-    ReadElementHeader(child, file);
+    ReadEbmlHeader(child, file);
     // A header that does not read, or one that would not move us on, ends
     // the scan: the element is damaged from here.
     if (child.id == 0 || child.End() <= before) break;
@@ -120,7 +120,7 @@ int64_t FindChildElement(LEbmlElement& element, uint32_t id, LEbmlFile& file) {
 LEbmlCursor::LEbmlCursor(LEbmlFile& file, const LEbmlElement& parent, bool skipCrc) : file_(file), parent_(parent) {
   file_.Seek(parent.dataPosition);
   if (parent.dataSize <= 0) return;
-  ReadElementHeader(current, file_);
+  ReadEbmlHeader(current, file_);
   if (skipCrc && current.id == kEbmlCrc32) Next();
 }
 
@@ -135,7 +135,7 @@ void LEbmlCursor::Next() {
     current = LEbmlElement{};
     return;
   }
-  ReadElementHeader(current, file_);
+  ReadEbmlHeader(current, file_);
 }
 
 uint8_t UIntByteCount(uint64_t value) {

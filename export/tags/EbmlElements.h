@@ -42,10 +42,10 @@ struct LEbmlElement {
 };
 
 bool IsNullElement(const LEbmlElement& element);
-bool ReadElementId(LEbmlFile& file, uint32_t* id);
-bool ReadElementSize(LEbmlFile& file, uint64_t* size);
+bool ReadEbmlId(LEbmlFile& file, uint32_t* id);
+bool ReadEbmlSize(LEbmlFile& file, uint64_t* size);
 // At the file's position; a record left with zero fields when nothing is there.
-void ReadElementHeader(LEbmlElement& element, LEbmlFile& file);
+void ReadEbmlHeader(LEbmlElement& element, LEbmlFile& file);
 // The element's data, at most maxBytes (and never past the file's end).
 bool ReadElementData(const LEbmlElement& element, std::string* out, LEbmlFile& file,
                      uint64_t maxBytes = 1u << 20);

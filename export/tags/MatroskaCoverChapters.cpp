@@ -19,7 +19,7 @@ LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
   LEbmlElement e;
   if (!at || at >= file.Size()) return e;
   file.Seek(at);
-  ReadElementHeader(e, file);
+  ReadEbmlHeader(e, file);
   return e;
 }
 
@@ -41,7 +41,7 @@ const char16_t* ExistingImage(const LTagSet& set) {
   return image;
 }
 
-bool IsPng(const char16_t* image) { return LowerExtension(image) == u".png"; }
+bool IsPng(const char16_t* image) { return LowerPathExtension(image) == u".png"; }
 
 bool WriteCoverAttachment(LEbmlFile& file, const char16_t* image) {
   std::string bytes;

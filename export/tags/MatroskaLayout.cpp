@@ -11,19 +11,19 @@ constexpr uint32_t kEbmlVersion = 0x4286, kEbmlReadVersion = 0x42F7, kEbmlMaxIdL
 int64_t ScanSegmentFor(LEbmlFile& file, const LMatroskaSegment& segment, uint32_t id) {
   LEbmlElement fresh;
   file.Seek(segment.segment.headerPosition);
-  ReadElementHeader(fresh, file);
+  ReadEbmlHeader(fresh, file);
   return IsNullElement(fresh) ? 0 : FindChildElement(fresh, id, file);
 }
 
 }  // namespace
 
-bool LEbmlHeader::Read(LEbmlFile& file) {
+bool LEbmlDocHeader::Read(LEbmlFile& file) {
   docType[0] = 0;
   int64_t at = FindChildElement(element, kDocType, file);
   if (at) {
     LEbmlElement child;
     file.Seek(at);
-    ReadElementHeader(child, file);
+    ReadEbmlHeader(child, file);
     ReadElementString(child, docType, file);
   }
   version = readVersion = 1;
@@ -49,7 +49,7 @@ bool LEbmlHeader::Read(LEbmlFile& file) {
   return IsValid();
 }
 
-bool LEbmlHeader::IsValid() const {
+bool LEbmlDocHeader::IsValid() const {
   std::u16string_view type = docType;
   return !IsNullElement(element) && version && readVersion && maxIdLength >= 1 && maxIdLength <= 4 &&
          maxSizeLength >= 1 && maxSizeLength <= 8 && (type == u"matroska" || type == u"webm") && docTypeVersion &&
@@ -71,16 +71,16 @@ bool FindEbmlStart(LEbmlFile& file, LEbmlElement* header) {
   return false;
 }
 
-bool OpenMatroska(LEbmlFile& file, LEbmlHeader* header, LMatroskaSegment* segment) {
+bool OpenMatroska(LEbmlFile& file, LEbmlDocHeader* header, LMatroskaSegment* segment) {
   LEbmlElement start;
   if (!FindEbmlStart(file, &start)) return false;
   file.Seek(start.headerPosition);
-  ReadElementHeader(header->element, file);
+  ReadEbmlHeader(header->element, file);
   if (header->element.id != kEbmlHeaderId || !header->element.dataPosition || !header->element.dataSize) return false;
   if (!header->Read(file)) return false;
   segment->segment = LEbmlElement{};
   file.Seek(header->element.End());
-  if (file.position < file.Size()) ReadElementHeader(segment->segment, file);
+  if (file.position < file.Size()) ReadEbmlHeader(segment->segment, file);
   if (IsNullElement(segment->segment)) return false;
   // A Segment of unknown or excessive size ends with the file.
   if (segment->segment.End() > file.Size()) segment->segment.dataSize = file.Size() - segment->segment.dataPosition;
@@ -94,7 +94,7 @@ void ReadSeekHead(LEbmlFile& file, LMatroskaSegment* segment) {
   segment->seeks.clear();
   LEbmlElement head;
   file.Seek(segment->segment.dataPosition);
-  ReadElementHeader(head, file);
+  ReadEbmlHeader(head, file);
   if (head.id != kMkvSeekHead || IsNullElement(head)) return;
   segment->seekHead = head;
   for (LEbmlCursor c(file, segment->seekHead, segment->isMatroska); c.Valid(); c.Next()) {
@@ -105,11 +105,11 @@ void ReadSeekHead(LEbmlFile& file, LMatroskaSegment* segment) {
     LEbmlElement idElement, posElement;
     if (idAt) {
       file.Seek(idAt);
-      ReadElementHeader(idElement, file);
+      ReadEbmlHeader(idElement, file);
     }
     if (posAt) {
       file.Seek(posAt);
-      ReadElementHeader(posElement, file);
+      ReadEbmlHeader(posElement, file);
     }
     uint64_t id = 0, position = 0;
     if (IsNullElement(idElement) || IsNullElement(posElement) || idElement.dataSize > 4 ||
@@ -162,7 +162,7 @@ void CollectSeekEntries(LSeekEntries* entries, LEbmlFile& file, const LMatroskaS
   if (IsNullElement(segment.seekHead)) return;
   LEbmlElement fresh;
   file.Seek(segment.segment.headerPosition);
-  ReadElementHeader(fresh, file);
+  ReadEbmlHeader(fresh, file);
   if (IsNullElement(fresh)) return;
   if (fresh.End() > file.Size()) fresh.dataSize = file.Size() - fresh.dataPosition;
   auto has = [&](uint32_t id) {
@@ -203,7 +203,7 @@ bool RewriteSeekHead(LEbmlFile& file, const LMatroskaSegment& segment, bool addA
   const LEbmlElement& old = segment.seekHead;
   LEbmlElement after;
   file.Seek(old.End());
-  ReadElementHeader(after, file);
+  ReadEbmlHeader(after, file);
   int64_t v = after.id == kEbmlVoid && !IsNullElement(after) ? after.TotalSize() : 0;
   int64_t d = 0;
   for (const auto& e : entries) d += 13 + UIntByteCount(static_cast<uint64_t>(e.second));
@@ -230,7 +230,7 @@ bool FindFreeSpace(LEbmlFile& file, int64_t segmentHeader, uint64_t dataSize, in
   int64_t need = static_cast<int64_t>(dataSize + SizeFieldLength(dataSize) + 4);
   LEbmlElement segment;
   file.Seek(segmentHeader);
-  ReadElementHeader(segment, file);
+  ReadEbmlHeader(segment, file);
   if (IsNullElement(segment)) return false;
   if (segment.End() > file.Size()) segment.dataSize = file.Size() - segment.dataPosition;
   for (LEbmlCursor c(file, segment, false); c.Valid(); c.Next()) {
@@ -241,7 +241,7 @@ bool FindFreeSpace(LEbmlFile& file, int64_t segmentHeader, uint64_t dataSize, in
     LEbmlElement next;
     for (int64_t at = first.End(); at < segment.End();) {
       file.Seek(at);
-      ReadElementHeader(next, file);
+      ReadEbmlHeader(next, file);
       if (next.id != kEbmlVoid || IsNullElement(next) || next.End() > segment.End()) break;
       sum += next.TotalSize();
       at = next.End();

@@ -23,7 +23,7 @@ inline constexpr uint32_t kMkvTracks = 0x1654AE6B;
 inline constexpr uint32_t kMkvCues = 0x1C53BB6B;
 inline constexpr uint32_t kMkvChapters = 0x1043A770;
 
-struct LEbmlHeader {
+struct LEbmlDocHeader {
   LEbmlElement element;
   uint64_t version = 1, readVersion = 1, maxIdLength = 4, maxSizeLength = 8;
   char16_t docType[260] = {};
@@ -47,7 +47,7 @@ struct LMatroskaSegment {
 bool FindEbmlStart(LEbmlFile& file, LEbmlElement* header);
 // The EBML header, the document type ("matroska" or "webm"), the Segment
 // and its SeekHead; false when the file is no Matroska or WebM file.
-bool OpenMatroska(LEbmlFile& file, LEbmlHeader* header, LMatroskaSegment* segment);
+bool OpenMatroska(LEbmlFile& file, LEbmlDocHeader* header, LMatroskaSegment* segment);
 void ReadSeekHead(LEbmlFile& file, LMatroskaSegment* segment);
 
 // Seek entries to write: id and position relative to the Segment's data.

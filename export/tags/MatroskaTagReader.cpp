@@ -58,7 +58,7 @@ LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
   LEbmlElement e;
   if (!at) return e;
   file.Seek(at);
-  ReadElementHeader(e, file);
+  ReadEbmlHeader(e, file);
   if (e.End() > file.Size()) e = LEbmlElement{};
   return e;
 }
@@ -276,7 +276,7 @@ void SetDateAndTime(LTagSet& set, int64_t date) {
 bool ReadMatroskaTags(LTagSet& set, const char16_t* path) {
   LEbmlFile file;
   if (!file.file.OpenRead(path)) return false;
-  LEbmlHeader header;
+  LEbmlDocHeader header;
   LMatroskaSegment segment;
   if (!OpenMatroska(file, &header, &segment)) return false;
   ReadTagsElement(set, file, segment);

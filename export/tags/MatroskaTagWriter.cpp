@@ -54,7 +54,7 @@ LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
   LEbmlElement e;
   if (!at || at >= file.Size()) return e;
   file.Seek(at);
-  ReadElementHeader(e, file);
+  ReadEbmlHeader(e, file);
   return e;
 }
 
@@ -208,7 +208,7 @@ int64_t ParseTagDateTime(const char16_t* date, const char16_t* time) {
 }
 
 bool WriteMatroskaTags(const LTagSet& set, const char16_t* path) {
-  LEbmlHeader header;
+  LEbmlDocHeader header;
   LMatroskaSegment segment;
   bool hadAttachments = false, hadChapters = false;
   {

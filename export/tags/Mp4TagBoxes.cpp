@@ -1,7 +1,10 @@
 #include "export/tags/Mp4TagBoxes.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "audio/mp4tags/Mp4TagBoxes.h"
 
 #include "base/bytes/ByteOrder.h"
 #include "export/tags/TagFileIo.h"
@@ -29,24 +32,6 @@ constexpr ItemRow kItems[] = {
     {{'t', 'v', 'e', 'n'}, u"TVEPISODENUMBER"}, {{'t', 'v', 'n', 'n'}, u"TVNETWORKNAME"},
     {{'t', 'v', 's', 'h'}, u"TVSHOWNAME"},
 };
-
-void PutBE32(std::string& out, uint32_t v) {
-  uint8_t b[4];
-  StoreBE32(b, v);
-  out.append(reinterpret_cast<const char*>(b), 4);
-}
-
-LMp4Box Item(const char type[4], uint32_t dataType, const std::string& payload) {
-  LMp4Box data("data");
-  std::string head;
-  PutBE32(head, dataType);  // version 0 and the 24-bit type
-  PutBE32(head, 0);         // locale
-  data.Append(head.data(), head.size());
-  data.Append(payload.data(), payload.size());
-  LMp4Box item(type);
-  item.AppendBox(data);
-  return item;
-}
 
 bool Same(const char16_t* a, const char16_t* b) { return std::u16string_view(a) == std::u16string_view(b); }
 
@@ -97,13 +82,13 @@ const char16_t* Mp4AtomToTagKey(const uint8_t type[4]) {
   return nullptr;
 }
 
-LMp4Box::LMp4Box(const char type[4]) {
+LMp4SerialBox::LMp4SerialBox(const char type[4]) {
   bytes_.assign(8, '\0');
   std::memcpy(bytes_.data() + 4, type, 4);
   StoreBE32(reinterpret_cast<uint8_t*>(bytes_.data()), 8);
 }
 
-void LMp4Box::Append(const void* data, uint64_t n) {
+void LMp4SerialBox::Append(const void* data, uint64_t n) {
   bytes_.append(static_cast<const char*>(data), n);
   StoreBE32(reinterpret_cast<uint8_t*>(bytes_.data()), static_cast<uint32_t>(bytes_.size()));
 }
@@ -118,87 +103,94 @@ int64_t TagInteger(const char16_t* text) {
   return negative ? -v : v;
 }
 
-LMp4Box BuildMp4Ilst(const LTagSet& set) {
-  LMp4Box ilst("ilst");
-  for (const ItemRow& row : kItems) {
+LMp4SerialBox BuildMp4Ilst(const LTagSet& set) {
+  constexpr size_t kSlots = sizeof kItems / sizeof kItems[0] + 1;  // the items, then covr
+  LMp4ItemList ilst(Mp4Type("ilst"), kSlots);
+  std::vector<std::unique_ptr<LMp4DataAtom>> atoms;
+  std::vector<std::unique_ptr<LMp4OneChildBox>> items;
+  auto add = [&](size_t slot, const char type[4], std::unique_ptr<LMp4DataAtom> atom) {
+    uint32_t code = LoadBE32(reinterpret_cast<const uint8_t*>(type));
+    items.push_back(std::make_unique<LMp4OneChildBox>(code, atom.get()));
+    ilst.SetSlot(slot, items.back().get());
+    atoms.push_back(std::move(atom));
+  };
+  for (size_t slot = 0; slot + 1 < kSlots; ++slot) {
+    const ItemRow& row = kItems[slot];
     const char16_t* value = Value(set, row.key);
     if (!value) continue;
-    std::string payload;
-    uint32_t dataType = 1;
-    if (Same(row.key, u"TRACKNUMBER") || Same(row.key, u"DISKNUMBER")) {
-      bool track = Same(row.key, u"TRACKNUMBER");
-      uint8_t number = static_cast<uint8_t>(TagInteger(value));
+    uint32_t code = LoadBE32(reinterpret_cast<const uint8_t*>(row.type));
+    bool track = Same(row.key, u"TRACKNUMBER");
+    std::unique_ptr<LMp4DataAtom> atom;
+    if (track || Same(row.key, u"DISKNUMBER")) {
+      atom = std::make_unique<LMp4DataAtom>(code, 0);
       uint8_t total = static_cast<uint8_t>(TagInteger(set.FindValue(track ? u"M4A/TOTALTRACKS" : u"M4A/TOTALDISCS")));
-      payload = std::string("\0\0\0", 3) + static_cast<char>(number) + '\0' + static_cast<char>(total);
-      if (track) payload += std::string("\0\0", 2);
-      dataType = 0;
+      atom->SetPair(static_cast<uint8_t>(TagInteger(value)), total);
     } else if (Same(row.key, u"RATING")) {
-      payload = std::string(1, '\0') + static_cast<char>(static_cast<uint8_t>(TagInteger(value))) + std::string(2, '\0');
-      dataType = 21;
+      atom = std::make_unique<LMp4DataAtom>(code, LMp4DataAtom::kInteger);
+      atom->SetInteger(static_cast<uint8_t>(TagInteger(value)));
     } else {
-      payload = TagUtf8(value);
+      atom = std::make_unique<LMp4DataAtom>(code, LMp4DataAtom::kText);
+      atom->SetText(TagUtf8(value));
     }
-    ilst.AppendBox(Item(row.type, dataType, payload));
+    add(slot, row.type, std::move(atom));
   }
   const char16_t* image = Value(set, u"IMAGE");
-  std::u16string extension = LowerExtension(image);
-  uint32_t coverType = extension == u".jpg" || extension == u".jpeg" ? 13 : extension == u".png" ? 14 : 0;
-  std::string picture;
-  if (image && coverType && ReadTagPictureFile(image, &picture)) ilst.AppendBox(Item("covr", coverType, picture));
-  return ilst;
+  std::u16string extension = LowerPathExtension(image);
+  uint32_t coverType = extension == u".jpg" || extension == u".jpeg" ? LMp4DataAtom::kJpeg
+                       : extension == u".png"                        ? LMp4DataAtom::kPng
+                                                                     : 0;
+  if (image && coverType) {
+    auto atom = std::make_unique<LMp4DataAtom>(Mp4Type("covr"), coverType);
+    atom->SetPicture(image);
+    if (!atom->picture.empty()) add(kSlots - 1, "covr", std::move(atom));
+  }
+  std::vector<uint8_t> bytes = SerialiseMp4Box(ilst);
+  return LMp4SerialBox(std::string(bytes.begin(), bytes.end()));
 }
 
-LMp4Box BuildMp4Meta(const LMp4Box& ilst) {
-  LMp4Box meta("meta");
-  meta.Append("\0\0\0\0", 4);
-  LMp4Box hdlr("hdlr");
-  std::string body(4 + 4, '\0');  // version, flags, pre-defined
-  body += "mdir";
-  body.append(12 + 1, '\0');  // reserved, empty name
-  hdlr.Append(body.data(), body.size());
-  meta.AppendBox(hdlr);
-  meta.AppendBox(ilst);
-  return meta;
+namespace {
+
+// Bytes already serialised, as a child of a box object.
+class LMp4BytesBox : public LMp4TagBox {
+ public:
+  explicit LMp4BytesBox(const std::string& bytes) : LMp4TagBox(0), bytes(bytes) {}
+  uint32_t GetSize() const override { return static_cast<uint32_t>(bytes.size()); }
+  uint8_t* Write(uint8_t* buffer) const override {
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return buffer + bytes.size();
+  }
+  const std::string& bytes;
+};
+
+}  // namespace
+
+LMp4SerialBox BuildMp4Meta(const LMp4SerialBox& ilst) {
+  LMp4HandlerBox hdlr(Mp4Type("mdir"));
+  LMp4BytesBox items(ilst.Bytes());
+  LMp4TwoChildFullBox meta(Mp4Type("meta"), 0, &hdlr, &items);
+  meta.size = 12 + hdlr.GetSize() + items.GetSize();
+  std::vector<uint8_t> bytes = SerialiseMp4Box(meta);
+  return LMp4SerialBox(std::string(bytes.begin(), bytes.end()));
 }
 
-LMp4Box BuildMp4Chapters(const LTagSet& set) {
-  LMp4Box chpl("chpl");
+LMp4SerialBox BuildMp4Chapters(const LTagSet& set) {
+  LMp4ChapterList chpl;
   int64_t count = set.GetMarkerCount();
-  if (count < 0) count = 0;
-  if (count > 255) count = 255;
-  std::string body = std::string("\x01\0\0\0\0\0\0\0", 8) + static_cast<char>(count);
   int64_t postype = set.GetMarkerPosType();
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && i < 255; ++i) {
     char16_t name[260];
     set.GetMarkerName(i, name);
     name[255] = 0;
-    std::string utf8 = TagUtf8(name, 254);
     int64_t at = set.GetMarkerValue(i, u"marker_%u_pos");
     if (postype) at = set.NormalizeMarkerPosition(at, static_cast<uint32_t>(postype));
-    uint8_t time[8];
-    StoreBE64(time, static_cast<uint64_t>(at) * 10000);
-    body.append(reinterpret_cast<const char*>(time), 8);
-    body += static_cast<char>(utf8.size());
-    body += utf8;
+    AddMp4Chapter(&chpl, static_cast<uint64_t>(at) * 10000, TagUtf8(name, 254));
   }
-  chpl.Append(body.data(), body.size());
-  return chpl;
+  std::vector<uint8_t> bytes = SerialiseMp4Box(chpl);
+  return LMp4SerialBox(std::string(bytes.begin(), bytes.end()));
 }
 
-uint8_t XtraRatingValue(int64_t rating) {
-  switch (static_cast<uint8_t>(rating)) {
-    case 0: return 0;
-    case 1: return 1;
-    case 64: return 25;
-    case 128: return 50;
-    case 196: return 75;
-    case 255: return 99;
-    default: return static_cast<uint8_t>(rating);
-  }
-}
-
-LMp4Box BuildMp4Xtra(const LTagSet& set) {
-  std::vector<std::string> entries;  // in ascending key order, written backwards
+LMp4SerialBox BuildMp4Xtra(const LTagSet& set) {
+  LMp4XtraBox xtra;
   for (const auto* node = set.Map().FirstNode(); node; node = LStringMap::NextNode(node)) {
     const char16_t* key = node->key.c_str();
     char16_t name[260];
@@ -208,31 +200,11 @@ LMp4Box BuildMp4Xtra(const LTagSet& set) {
       rest.resize(rest.size() < 259 ? rest.size() : 259);
       std::char_traits<char16_t>::copy(name, rest.c_str(), rest.size() + 1);
     }
-    const char16_t* value = node->value ? node->value->c_str() : u"";
-    std::string utf8Name = TagUtf8(name);
-    bool rating = Same(name, u"WM/SharedUserRating");
-    std::string data;
-    uint16_t valueType = 8;
-    if (rating) {
-      data = std::string(1, static_cast<char>(XtraRatingValue(TagInteger(value)))) + std::string(7, '\0');
-      valueType = 19;
-    } else {
-      for (const char16_t* c = value; *c; ++c) data += std::string{static_cast<char>(*c & 0xFF), static_cast<char>(*c >> 8)};
-      data += std::string(2, '\0');
-    }
-    std::string entry;
-    uint32_t valueSize = static_cast<uint32_t>(6 + data.size());
-    PutBE32(entry, static_cast<uint32_t>(utf8Name.size() + valueSize + 12));
-    PutBE32(entry, static_cast<uint32_t>(utf8Name.size()));
-    entry += utf8Name;
-    PutBE32(entry, 1);
-    PutBE32(entry, valueSize);
-    entry += static_cast<char>(valueType >> 8);
-    entry += static_cast<char>(valueType & 0xFF);
-    entry += data;
-    entries.push_back(entry);
+    LXtraAttribute attribute;
+    MakeXtraAttribute(&attribute, name, node->value ? node->value->c_str() : u"");
+    // Each entry goes in front: the box lists them in descending key order.
+    xtra.attributes.insert(xtra.attributes.begin(), attribute);
   }
-  LMp4Box xtra("Xtra");
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) xtra.Append(it->data(), it->size());
-  return xtra;
+  std::vector<uint8_t> bytes = SerialiseMp4Box(xtra);
+  return LMp4SerialBox(std::string(bytes.begin(), bytes.end()));
 }

@@ -33,29 +33,29 @@ bool MapExplorerTagName(const char16_t* tagName, char16_t* out);
 // The tag key an ilst item type stands for, or null.
 const char16_t* Mp4AtomToTagKey(const uint8_t type[4]);
 
-// A whole serialised box: size, type, content.
-class LMp4Box {
+// A whole serialised box: size, type, content (the box objects of
+// audio/mp4tags/Mp4TagBoxes.h serialise into one).
+class LMp4SerialBox {
  public:
-  explicit LMp4Box(const char type[4]);
+  explicit LMp4SerialBox(const char type[4]);
+  explicit LMp4SerialBox(const std::string& whole) : bytes_(whole) {}
   uint64_t Size() const { return bytes_.size(); }
   const std::string& Bytes() const { return bytes_; }
   // Appends content and keeps the size field true.
   void Append(const void* data, uint64_t n);
-  void AppendBox(const LMp4Box& child) { Append(child.bytes_.data(), child.bytes_.size()); }
+  void AppendBox(const LMp4SerialBox& child) { Append(child.bytes_.data(), child.bytes_.size()); }
 
  private:
   std::string bytes_;
 };
 
 // "ilst" items from the set, in their fixed order.
-LMp4Box BuildMp4Ilst(const LTagSet& set);
+LMp4SerialBox BuildMp4Ilst(const LTagSet& set);
 // "meta" (version and flags, "hdlr" for "mdir", then the ilst).
-LMp4Box BuildMp4Meta(const LMp4Box& ilst);
+LMp4SerialBox BuildMp4Meta(const LMp4SerialBox& ilst);
 // "chpl" with one chapter per marker (at most 255, the count is a byte).
-LMp4Box BuildMp4Chapters(const LTagSet& set);
-// "Xtra" entries in descending key order; size 8 when none.
-LMp4Box BuildMp4Xtra(const LTagSet& set);
-// The written WM/SharedUserRating byte for a rating of 0 to 255.
-uint8_t XtraRatingValue(int64_t rating);
+LMp4SerialBox BuildMp4Chapters(const LTagSet& set);
+// "Xtra" entries in descending key order; empty (size 0) when none.
+LMp4SerialBox BuildMp4Xtra(const LTagSet& set);
 // Leading white space, a sign, decimal digits; 0 when there are none.
 int64_t TagInteger(const char16_t* text);

@@ -168,7 +168,7 @@ bool LMp4TagWriter::HasDataAfter(const LTagFile& file, uint64_t offset) const {
   return at < fileSize_;
 }
 
-bool LMp4TagWriter::WriteInPlace(const LMp4Box& box, Mp4BoxKind kind) {
+bool LMp4TagWriter::WriteInPlace(const LMp4SerialBox& box, Mp4BoxKind kind) {
   if (!Has(kind)) return false;
   const LMp4BoxHeader& tag = found_[kind];
   const LMp4BoxHeader& innerFree = found_[kMp4BoxInnerFree];
@@ -267,7 +267,7 @@ bool LMp4TagWriter::SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std
   return replacement.Commit();
 }
 
-bool LMp4TagWriter::ReplaceBox(const LMp4Box& box, Mp4BoxKind kind) {
+bool LMp4TagWriter::ReplaceBox(const LMp4SerialBox& box, Mp4BoxKind kind) {
   uint64_t start = BoxStart(kind), end = BoxEnd(kind);
   if (!start || !end) return false;
   bool moovLast = found_[kMp4BoxMoov].start >= found_[kMp4BoxMdat].start;
@@ -275,17 +275,17 @@ bool LMp4TagWriter::ReplaceBox(const LMp4Box& box, Mp4BoxKind kind) {
   return Splice(start, end, box.Bytes(), padding, AncestorOf(kind));
 }
 
-bool LMp4TagWriter::InsertBox(const LMp4Box& box) {
+bool LMp4TagWriter::InsertBox(const LMp4SerialBox& box) {
   if (!Has(kMp4BoxUdta)) return false;
   uint64_t at = found_[kMp4BoxUdta].End();
   return Splice(at, at, box.Bytes(), 0, kMp4BoxUdta);
 }
 
 bool LMp4TagWriter::WriteNewUdta() {
-  LMp4Box udta("udta");
+  LMp4SerialBox udta("udta");
   udta.AppendBox(BuildMp4Meta(BuildMp4Ilst(set_)));
   if (markerCount) udta.AppendBox(BuildMp4Chapters(set_));
-  LMp4Box xtra = BuildMp4Xtra(set_);
+  LMp4SerialBox xtra = BuildMp4Xtra(set_);
   if (xtra.Size() > 8) udta.AppendBox(xtra);
   uint64_t at = found_[kMp4BoxMoov].End();
   LMp4TagMode saved = mode;
@@ -295,7 +295,7 @@ bool LMp4TagWriter::WriteNewUdta() {
   return ok;
 }
 
-bool LMp4TagWriter::WriteTagBox(const LMp4Box& box, Mp4BoxKind kind) {
+bool LMp4TagWriter::WriteTagBox(const LMp4SerialBox& box, Mp4BoxKind kind) {
   if (!Has(kind)) return InsertBox(box);
   return WriteInPlace(box, kind) || ReplaceBox(box, kind);
 }
@@ -305,12 +305,12 @@ bool LMp4TagWriter::Write() {
   if (!Scan()) return false;
   if (!Has(kMp4BoxUdta)) return WriteNewUdta();
   bool result;
-  LMp4Box ilst = BuildMp4Ilst(set_);
+  LMp4SerialBox ilst = BuildMp4Ilst(set_);
   if (Has(kMp4BoxIlst)) {
     result = WriteInPlace(ilst, kMp4BoxIlst) || ReplaceBox(ilst, kMp4BoxIlst);
   } else if (Has(kMp4BoxMeta)) {
     // A "meta" without items: a whole new one takes its place.
-    LMp4Box meta = BuildMp4Meta(ilst);
+    LMp4SerialBox meta = BuildMp4Meta(ilst);
     result = WriteInPlace(meta, kMp4BoxMeta) || ReplaceBox(meta, kMp4BoxMeta);
   } else {
     result = InsertBox(BuildMp4Meta(ilst));
@@ -319,7 +319,7 @@ bool LMp4TagWriter::Write() {
     mode = LMp4TagMode::kChapters;
     if (Scan() && WriteTagBox(BuildMp4Chapters(set_), kMp4BoxChpl)) result = true;
   }
-  LMp4Box xtra = BuildMp4Xtra(set_);
+  LMp4SerialBox xtra = BuildMp4Xtra(set_);
   if (xtra.Size() > 8) {
     mode = LMp4TagMode::kXtra;
     if (Scan()) WriteTagBox(xtra, kMp4BoxXtra);

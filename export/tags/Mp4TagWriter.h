@@ -12,7 +12,7 @@
 #include "export/tags/Mp4BoxWalk.h"
 #include "export/tags/Mp4TagBoxes.h"
 
-class LMp4Box;
+class LMp4SerialBox;
 class LTagFile;
 class LTagSet;
 
@@ -41,11 +41,11 @@ class LMp4TagWriter {
 
   // Over the old box of the kind and free space next to it; false when the
   // box does not fit there (nothing written then).
-  bool WriteInPlace(const LMp4Box& box, Mp4BoxKind kind);
+  bool WriteInPlace(const LMp4SerialBox& box, Mp4BoxKind kind);
   // Instead of the old box (or at the end of "udta" for InsertBox, of
   // "moov" for a new "udta").
-  bool ReplaceBox(const LMp4Box& box, Mp4BoxKind kind);
-  bool InsertBox(const LMp4Box& box);
+  bool ReplaceBox(const LMp4SerialBox& box, Mp4BoxKind kind);
+  bool InsertBox(const LMp4SerialBox& box);
   bool WriteNewUdta();
 
  private:
@@ -58,7 +58,7 @@ class LMp4TagWriter {
   // file and its old place becomes "free", so no chunk offset moves.
   bool SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std::string& bytes, uint64_t padding,
                             Mp4BoxKind growFrom);
-  bool WriteTagBox(const LMp4Box& box, Mp4BoxKind kind);
+  bool WriteTagBox(const LMp4SerialBox& box, Mp4BoxKind kind);
 
   std::u16string path_;
   const LTagSet& set_;

@@ -115,7 +115,7 @@ bool ReadTagPictureFile(const char16_t* path, std::string* out, uint64_t maxByte
   return file.Read(0, out->data(), size);
 }
 
-std::u16string LowerExtension(const char16_t* path) {
+std::u16string LowerPathExtension(const char16_t* path) {
   char16_t extension[260] = {};
   if (path) GetFileExtension(extension, path);
   std::u16string out = extension;

@@ -62,4 +62,4 @@ bool SetCoverFromBytes(LTagSet& set, const void* bytes, uint64_t n, const char16
 // The whole file, when it exists and holds at most maxBytes bytes.
 bool ReadTagPictureFile(const char16_t* path, std::string* out, uint64_t maxBytes = kMaxCoverBytes);
 // The lower-cased extension of a path (with its dot), "" when none.
-std::u16string LowerExtension(const char16_t* path);
+std::u16string LowerPathExtension(const char16_t* path);

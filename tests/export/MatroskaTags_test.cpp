@@ -62,7 +62,7 @@ std::string Mkv(const std::string& segmentBody, const std::string& docType = "ma
 }
 
 bool Open(const std::string& path, LEbmlFile* file, LMatroskaSegment* segment, bool write = false) {
-  LEbmlHeader header;
+  LEbmlDocHeader header;
   bool opened = write ? file->file.OpenWrite(U16(path).c_str()) : file->file.OpenRead(U16(path).c_str());
   return opened && OpenMatroska(*file, &header, segment);
 }
@@ -96,7 +96,7 @@ TEST(EbmlElements, ChildSearchIsLazyAndStopsAtDamage) {
   LEbmlFile file;
   ASSERT_TRUE(file.file.OpenRead(U16(path).c_str()));
   LEbmlElement parent;
-  ReadElementHeader(parent, file);
+  ReadEbmlHeader(parent, file);
   int64_t second = FindChildElement(parent, 0x4287, file);
   EXPECT_EQ(second, parent.dataPosition + 4);
   file.file.Close();

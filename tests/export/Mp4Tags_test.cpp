@@ -155,7 +155,7 @@ TEST(Mp4TagWriter, SpaceTakesTheBoxExactlyOrWithAHeaderOnlyFreeBox) {
     LTagSet none;
     LMp4TagWriter writer(U16(path).c_str(), none);
     ASSERT_TRUE(writer.Scan());
-    LMp4Box ilst = BuildMp4Ilst(TitleOfLength(title));
+    LMp4SerialBox ilst = BuildMp4Ilst(TitleOfLength(title));
     // 52 bytes fit exactly, 44 leave a free box of its header alone, 48
     // leave 4 bytes no box can fill.
     EXPECT_EQ(writer.WriteInPlace(ilst, kMp4BoxIlst), title != 16);
