@@ -133,6 +133,7 @@ TEST(RiffInfoTags, KeysCodePagesAndOtherReaders) {
     ASSERT_NE(cset, std::string::npos);
     EXPECT_EQ(LoadLE16(reinterpret_cast<const uint8_t*>(bytes.data()) + cset + 8), 65001);
     EXPECT_EQ(bytes.find("RATING"), std::string::npos);
+    EXPECT_LT(bytes.find("INAM"), bytes.find("IART"));  // descending key order
     std::string probe = FfprobeTags(file);
     EXPECT_NE(probe.find("TAG:title=Новости"), std::string::npos) << probe;
     EXPECT_NE(probe.find("TAG:artist=Ana"), std::string::npos) << probe;
