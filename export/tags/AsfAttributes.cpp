@@ -7,7 +7,6 @@
 #include "export/tags/Mp4TagBoxes.h"
 #include "export/tags/TagFileIo.h"
 #include "export/tags/TagSet.h"
-#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -261,19 +260,13 @@ bool LAsfAttributeEditor::Flush() {
     if (!file.OpenWrite(path_.c_str())) return false;
     return file.Write(0, header.data(), header.size()) && file.Flush();
   }
-  LPlatformAtomicFile replacement;
+  LTagReplacement replacement;
   if (!replacement.Begin(path_.c_str())) return false;
-  LTagFile target;
-  target.Adopt(replacement.handle());
+  LTagFile& target = replacement.file();
   bool ok = target.Write(0, header.data(), header.size()) &&
             CopyFileRange(old, headerSize_, target, header.size(), fileSize - headerSize_);
-  target.Release();
   old.Close();
-  if (!ok) {
-    replacement.Abandon();
-    return false;
-  }
-  return replacement.Commit();
+  return replacement.Finish(ok);
 }
 
 uint32_t AsfRatingToTag(uint32_t shared) {

@@ -55,6 +55,26 @@ void ReadEbmlHeader(LEbmlElement& element, LEbmlFile& file) {
   element.dataPosition = element.scanPosition = file.position;
 }
 
+LEbmlElement ElementAtPosition(LEbmlFile& file, int64_t at) {
+  LEbmlElement e;
+  if (at <= 0 || at >= file.Size()) return e;
+  file.Seek(at);
+  ReadEbmlHeader(e, file);
+  if (e.End() > file.Size()) e = LEbmlElement{};
+  return e;
+}
+
+int64_t VoidBytesAfter(LEbmlFile& file, int64_t at, int64_t end) {
+  int64_t sum = 0;
+  while (at < end) {
+    LEbmlElement e = ElementAtPosition(file, at);
+    if (e.id != kEbmlVoid || IsNullElement(e) || e.End() > end) break;
+    sum += e.TotalSize();
+    at = e.End();
+  }
+  return sum;
+}
+
 bool ReadElementData(const LEbmlElement& element, std::string* out, LEbmlFile& file, uint64_t maxBytes) {
   out->clear();
   if (element.dataSize < 0 || static_cast<uint64_t>(element.dataSize) > maxBytes ||

@@ -49,6 +49,11 @@ void ReadEbmlHeader(LEbmlElement& element, LEbmlFile& file);
 // The element's data, at most maxBytes (and never past the file's end).
 bool ReadElementData(const LEbmlElement& element, std::string* out, LEbmlFile& file,
                      uint64_t maxBytes = 1u << 20);
+// The element whose header is at `at`; a null record for 0, for a position
+// past the file and for an element that would end beyond it.
+LEbmlElement ElementAtPosition(LEbmlFile& file, int64_t at);
+// The total size of the Void elements that follow `at` directly, up to end.
+int64_t VoidBytesAfter(LEbmlFile& file, int64_t at, int64_t end);
 // The first 259 bytes of the data as UTF-8 text.
 bool ReadElementString(const LEbmlElement& element, char16_t* text, LEbmlFile& file);
 // The big-endian value of 1 to 8 data bytes; false for other lengths.

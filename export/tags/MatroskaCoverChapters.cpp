@@ -15,25 +15,6 @@ constexpr uint32_t kAttachedFile = 0x61A7, kFileName = 0x466E, kFileMimeType = 0
                    kChapterTimeStart = 0x91, kChapterFlagEnabled = 0x4598, kChapterFlagHidden = 0x98,
                    kChapterDisplay = 0x80, kChapString = 0x85, kChapLanguage = 0x437C;
 
-LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
-  LEbmlElement e;
-  if (!at || at >= file.Size()) return e;
-  file.Seek(at);
-  ReadEbmlHeader(e, file);
-  return e;
-}
-
-int64_t VoidsAfter(LEbmlFile& file, int64_t at, int64_t end) {
-  int64_t sum = 0;
-  while (at < end) {
-    LEbmlElement e = ElementAt(file, at);
-    if (e.id != kEbmlVoid || IsNullElement(e) || e.End() > end) break;
-    sum += e.TotalSize();
-    at = e.End();
-  }
-  return sum;
-}
-
 const char16_t* ExistingImage(const LTagSet& set) {
   const char16_t* image = set.FindValue(u"IMAGE");
   LFileInfo info;
@@ -158,10 +139,10 @@ bool RewriteCoverAttachment(LEbmlFile& file, LMatroskaSegment& segment, const LT
     uint64_t a = CoverAttachmentDataSize(image);
     return WriteElementHeader(file, kMkvAttachments, 2 + SizeFieldLength(a) + a) && WriteCoverAttachment(file, image);
   }
-  LEbmlElement attachments = ElementAt(file, at);
+  LEbmlElement attachments = ElementAtPosition(file, at);
   if (attachments.id != kMkvAttachments || IsNullElement(attachments) || attachments.End() > file.Size()) return false;
   // A checksum would no longer match what is changed below.
-  LEbmlElement first = ElementAt(file, attachments.dataPosition);
+  LEbmlElement first = ElementAtPosition(file, attachments.dataPosition);
   if (first.id == kEbmlCrc32) VoidOutElement(file, first);
   LEbmlElement cover;
   bool holdsFiles = false;
@@ -172,7 +153,7 @@ bool RewriteCoverAttachment(LEbmlFile& file, LMatroskaSegment& segment, const LT
     int64_t nameAt = FindChildElement(attached, kFileName, file), mimeAt = FindChildElement(attached, kFileMimeType, file);
     if (nameAt && mimeAt) {
       char16_t name[260], mime[260];
-      LEbmlElement n = ElementAt(file, nameAt), m = ElementAt(file, mimeAt);
+      LEbmlElement n = ElementAtPosition(file, nameAt), m = ElementAtPosition(file, mimeAt);
       ReadElementString(n, name, file);
       ReadElementString(m, mime, file);
       if (IsMatroskaCover(name, mime)) {
@@ -185,7 +166,7 @@ bool RewriteCoverAttachment(LEbmlFile& file, LMatroskaSegment& segment, const LT
   if (!IsNullElement(cover)) {
     if (!image) return VoidOutElement(file, cover);
     uint64_t a = CoverAttachmentDataSize(image);
-    int64_t s = cover.TotalSize() + VoidsAfter(file, cover.End(), attachments.End()) -
+    int64_t s = cover.TotalSize() + VoidBytesAfter(file, cover.End(), attachments.End()) -
                 static_cast<int64_t>(2 + SizeFieldLength(a) + a);
     if (s >= 0 && s != 1) {
       file.Seek(cover.headerPosition);
@@ -214,13 +195,13 @@ bool WriteChapters(LEbmlFile& file, LMatroskaSegment& segment, const LTagSet& se
   uint64_t c = ChaptersDataSize(set);
   if (!c) return true;
   int64_t t = static_cast<int64_t>(4 + SizeFieldLength(c) + c);
-  LEbmlElement info = ElementAt(file, segment.FindTopLevel(kMkvInfo, file));
+  LEbmlElement info = ElementAtPosition(file, segment.FindTopLevel(kMkvInfo, file));
   int64_t place = file.Size(), rest = 0;
   // Chapters written before give way to the new ones: in their place when
   // it is large enough, else they become a Void.
-  LEbmlElement old = ElementAt(file, segment.FindTopLevel(kMkvChapters, file));
+  LEbmlElement old = ElementAtPosition(file, segment.FindTopLevel(kMkvChapters, file));
   if (old.id == kMkvChapters && !IsNullElement(old) && old.End() <= file.Size()) {
-    int64_t space = old.TotalSize() + VoidsAfter(file, old.End(), segment.segment.End());
+    int64_t space = old.TotalSize() + VoidBytesAfter(file, old.End(), segment.segment.End());
     if (space >= t && space - t != 1) {
       file.Seek(old.headerPosition);
       if (!WriteChaptersElement(file, set)) return false;
@@ -230,7 +211,7 @@ bool WriteChapters(LEbmlFile& file, LMatroskaSegment& segment, const LTagSet& se
     VoidOutElement(file, old);
   }
   for (int64_t at = IsNullElement(info) ? 0 : info.End(); at && at < file.Size();) {
-    LEbmlElement e = ElementAt(file, at);
+    LEbmlElement e = ElementAtPosition(file, at);
     if (IsNullElement(e) || e.id == kMkvTracks || e.id == kMkvCluster || e.End() <= at) break;
     int64_t v = e.TotalSize();
     if (e.id == kEbmlVoid && v >= t && v - t != 1) {

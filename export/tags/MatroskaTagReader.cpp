@@ -53,18 +53,8 @@ const struct {
     {u"WRITTEN_BY", u"WRITTENBY"},
 };
 
-// The element whose header is at `at` (a null record for 0).
-LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
-  LEbmlElement e;
-  if (!at) return e;
-  file.Seek(at);
-  ReadEbmlHeader(e, file);
-  if (e.End() > file.Size()) e = LEbmlElement{};
-  return e;
-}
-
 LEbmlElement Child(LEbmlFile& file, LEbmlElement& parent, uint32_t id) {
-  return ElementAt(file, FindChildElement(parent, id, file));
+  return ElementAtPosition(file, FindChildElement(parent, id, file));
 }
 
 struct SimpleTag {
@@ -97,7 +87,7 @@ struct SimpleTag {
 bool ReadTagsElement(LTagSet& set, LEbmlFile& file, LMatroskaSegment& segment) {
   int64_t at = segment.FindTopLevel(kMkvTags, file);
   if (!at) return true;
-  LEbmlElement tags = ElementAt(file, at);
+  LEbmlElement tags = ElementAtPosition(file, at);
   if (tags.id != kMkvTags || IsNullElement(tags)) return false;
   for (LEbmlCursor c(file, tags, segment.isMatroska); c.Valid(); c.Next()) {
     if (c.current.id != kTag) continue;
@@ -105,7 +95,7 @@ bool ReadTagsElement(LTagSet& set, LEbmlFile& file, LMatroskaSegment& segment) {
     int64_t first = FindChildElement(tag, kSimpleTag, file);
     for (int64_t pos = first; pos && pos < tag.End();) {
       SimpleTag simple;
-      simple.element = ElementAt(file, pos);
+      simple.element = ElementAtPosition(file, pos);
       if (simple.element.id != kSimpleTag || !simple.Read(file)) return false;
       if (simple.value.id == kTagString && !set.FindValue(simple.name)) {
         std::string bytes;
@@ -113,7 +103,7 @@ bool ReadTagsElement(LTagSet& set, LEbmlFile& file, LMatroskaSegment& segment) {
         if (head.dataSize > 259) head.dataSize = 259;
         if (ReadElementData(head, &bytes, file)) SetTagFromUtf8(set, simple.name, bytes.data(), bytes.size());
       }
-      pos = ElementAt(file, pos).End();
+      pos = ElementAtPosition(file, pos).End();
     }
     file.Seek(c.current.End());
   }
@@ -146,7 +136,7 @@ const char16_t* MatroskaNameToKey(const char16_t* name) {
 
 void LSegmentInfo::Read(LEbmlFile& file, LMatroskaSegment& segment) {
   *this = LSegmentInfo{};
-  LEbmlElement info = ElementAt(file, segment.FindTopLevel(kMkvInfo, file));
+  LEbmlElement info = ElementAtPosition(file, segment.FindTopLevel(kMkvInfo, file));
   if (info.id != kMkvInfo || IsNullElement(info)) return;
   element = info;
   for (LEbmlCursor c(file, element, false); c.Valid(); c.Next()) {
@@ -179,7 +169,7 @@ bool ReadCoverAttachment(LTagSet& set, LEbmlFile& file, LMatroskaSegment& segmen
   if (!segment.isMatroska) return false;
   int64_t at = segment.FindTopLevel(kMkvAttachments, file);
   if (!at) return true;
-  LEbmlElement attachments = ElementAt(file, at);
+  LEbmlElement attachments = ElementAtPosition(file, at);
   if (attachments.id != kMkvAttachments || IsNullElement(attachments)) return false;
   for (LEbmlCursor c(file, attachments, true); c.Valid(); c.Next()) {
     if (c.current.id != kAttachedFile) continue;
@@ -242,7 +232,7 @@ bool ReadChapterAtoms(LTagSet& set, LEbmlFile& file, const LEbmlElement& edition
 bool ReadChapters(LTagSet& set, LEbmlFile& file, LMatroskaSegment& segment) {
   int64_t at = segment.FindTopLevel(kMkvChapters, file);
   if (!at) return true;
-  LEbmlElement chapters = ElementAt(file, at);
+  LEbmlElement chapters = ElementAtPosition(file, at);
   if (chapters.id != kMkvChapters || IsNullElement(chapters)) return false;
   for (LEbmlCursor c(file, chapters, segment.isMatroska); c.Valid(); c.Next()) {
     if (c.current.id != kEditionEntry) continue;

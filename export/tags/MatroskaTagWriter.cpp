@@ -50,26 +50,6 @@ bool WriteTagsElement(LEbmlFile& file, const LTagSet& set) {
   return ok;
 }
 
-LEbmlElement ElementAt(LEbmlFile& file, int64_t at) {
-  LEbmlElement e;
-  if (!at || at >= file.Size()) return e;
-  file.Seek(at);
-  ReadEbmlHeader(e, file);
-  return e;
-}
-
-// The total size of the Void elements that follow `at` directly.
-int64_t VoidsAfter(LEbmlFile& file, int64_t at, int64_t end) {
-  int64_t sum = 0;
-  while (at < end) {
-    LEbmlElement e = ElementAt(file, at);
-    if (e.id != kEbmlVoid || IsNullElement(e) || e.End() > end) break;
-    sum += e.TotalSize();
-    at = e.End();
-  }
-  return sum;
-}
-
 struct KeptChild {
   uint32_t id;
   std::string data;
@@ -85,12 +65,12 @@ uint64_t TagsElementSize(const LTagSet& set) {
 
 bool RewriteTags(LEbmlFile& file, LMatroskaSegment& segment, const LTagSet& set) {
   int64_t old = 0;
-  LEbmlElement tags = ElementAt(file, segment.FindTopLevel(kMkvTags, file));
+  LEbmlElement tags = ElementAtPosition(file, segment.FindTopLevel(kMkvTags, file));
   bool hasOld = tags.id == kMkvTags && !IsNullElement(tags) && tags.End() <= file.Size();
   if (hasOld) {
     old = tags.TotalSize();
     if (tags.End() < file.Size()) {
-      LEbmlElement after = ElementAt(file, tags.End());
+      LEbmlElement after = ElementAtPosition(file, tags.End());
       if (after.id == kEbmlVoid && !IsNullElement(after) && after.End() <= file.Size()) old += after.TotalSize();
     }
   }
@@ -147,7 +127,7 @@ bool RewriteSegmentInfo(const LSegmentInfo& info, LEbmlFile& file, LMatroskaSegm
     file.Seek(resume);
   }
   const LEbmlElement& e = old.element;
-  int64_t v = VoidsAfter(file, e.End(), segment.segment.End());
+  int64_t v = VoidBytesAfter(file, e.End(), segment.segment.End());
   uint64_t d = info.DataSize() + keptSize;
   int64_t oldWidth = e.dataPosition - e.headerPosition - 4;
   int64_t g = static_cast<int64_t>(SizeFieldLength(d) + d) - (oldWidth + e.dataSize) - v;
@@ -166,7 +146,7 @@ bool RewriteSegmentInfo(const LSegmentInfo& info, LEbmlFile& file, LMatroskaSegm
   int64_t runStart = IsNullElement(segment.seekHead) ? segment.segment.dataPosition : segment.seekHead.End();
   int64_t r = 0;
   for (int64_t at = runStart; at < e.headerPosition;) {
-    LEbmlElement x = ElementAt(file, at);
+    LEbmlElement x = ElementAtPosition(file, at);
     if ((x.id != kEbmlVoid && x.id != kEbmlCrc32) || x.End() <= at) break;
     at = x.End();
     if (at == e.headerPosition) r = e.headerPosition - runStart;

@@ -6,7 +6,6 @@
 #include "base/bytes/ByteOrder.h"
 #include "export/tags/TagFileIo.h"
 #include "export/tags/TagSet.h"
-#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -218,22 +217,16 @@ bool LMp4TagWriter::Splice(uint64_t start, uint64_t end, const std::string& byte
     return SpliceIntoMovedMovie(start, end, bytes, padding, growFrom);
   }
   // A new file beside the old one, renamed over it only when complete.
-  LPlatformAtomicFile replacement;
+  LTagReplacement replacement;
   if (!replacement.Begin(path_.c_str())) return false;
-  LTagFile target;
-  target.Adopt(replacement.handle());
+  LTagFile& target = replacement.file();
   bool ok = CopyFileRange(old, 0, target, 0, start) && target.Write(start, bytes.data(), bytes.size());
   if (ok && padding) ok = WriteFreeBox(target, start + bytes.size(), padding);
   ok = ok && CopyFileRange(old, end, target, start + bytes.size() + padding, fileSize_ - end);
   if (ok && delta) ok = GrowAncestors(target, delta, growFrom);
   if (ok && moovFirst && delta) ok = PatchChunkOffsets(target, found_[kMp4BoxMoov].start, delta);
-  target.Release();
   old.Close();
-  if (!ok) {
-    replacement.Abandon();
-    return false;
-  }
-  return replacement.Commit();
+  return replacement.Finish(ok);
 }
 
 bool LMp4TagWriter::SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std::string& bytes, uint64_t padding,
@@ -243,10 +236,9 @@ bool LMp4TagWriter::SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std
   if (!old.OpenRead(path_.c_str())) return false;
   uint64_t size = old.Size();
   int64_t shift = static_cast<int64_t>(size - moov.start);
-  LPlatformAtomicFile replacement;
+  LTagReplacement replacement;
   if (!replacement.Begin(path_.c_str())) return false;
-  LTagFile target;
-  target.Adopt(replacement.handle());
+  LTagFile& target = replacement.file();
   uint64_t at = size;
   bool ok = CopyFileRange(old, 0, target, 0, size) && target.Write(moov.start + 4, "free", 4) &&
             CopyFileRange(old, moov.start, target, at, start - moov.start);
@@ -258,13 +250,8 @@ bool LMp4TagWriter::SpliceIntoMovedMovie(uint64_t start, uint64_t end, const std
   ok = ok && CopyFileRange(old, end, target, at, moov.End() - end);
   int64_t delta = static_cast<int64_t>(bytes.size() + padding) - static_cast<int64_t>(end - start);
   if (ok && delta) ok = GrowAncestors(target, delta, growFrom, shift);
-  target.Release();
   old.Close();
-  if (!ok) {
-    replacement.Abandon();
-    return false;
-  }
-  return replacement.Commit();
+  return replacement.Finish(ok);
 }
 
 bool LMp4TagWriter::ReplaceBox(const LMp4SerialBox& box, Mp4BoxKind kind) {

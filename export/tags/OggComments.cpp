@@ -7,7 +7,6 @@
 #include "base/bytes/ByteOrder.h"
 #include "export/tags/TagFileIo.h"
 #include "export/tags/TagSet.h"
-#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -221,18 +220,12 @@ bool WriteOggComments(const LTagSet& set, const char16_t* path) {
   uint32_t crc = OggPageChecksum(reinterpret_cast<const uint8_t*>(built.data()), built.size());
   StoreLE32(reinterpret_cast<uint8_t*>(built.data()) + 22, crc);
 
-  LPlatformAtomicFile replacement;
+  LTagReplacement replacement;
   if (!replacement.Begin(path)) return false;
-  LTagFile target;
-  target.Adopt(replacement.handle());
+  LTagFile& target = replacement.file();
   uint64_t after = page.offset + page.Size();
   bool ok = CopyFileRange(file, 0, target, 0, page.offset) && target.Write(page.offset, built.data(), built.size()) &&
             CopyFileRange(file, after, target, page.offset + built.size(), file.Size() - after);
-  target.Release();
   file.Close();
-  if (!ok) {
-    replacement.Abandon();
-    return false;
-  }
-  return replacement.Commit();
+  return replacement.Finish(ok);
 }

@@ -54,6 +54,21 @@ uint64_t LTagFile::Size() const {
 bool LTagFile::SetSize(uint64_t size) { return IsOpen() && PlatformSetFileSize(file_, size); }
 bool LTagFile::Flush() { return IsOpen() && PlatformFlushFile(file_); }
 
+bool LTagReplacement::Begin(const char16_t* path) {
+  if (!atomic_.Begin(path)) return false;
+  target_.Adopt(atomic_.handle());
+  return true;
+}
+
+bool LTagReplacement::Finish(bool ok) {
+  target_.Release();  // the atomic file closes its own handle
+  if (!ok) {
+    atomic_.Abandon();
+    return false;
+  }
+  return atomic_.Commit();
+}
+
 bool CopyFileRange(const LTagFile& from, uint64_t at, LTagFile& to, uint64_t toAt, uint64_t n) {
   std::string block(n < (1u << 20) ? n : (1u << 20), '\0');
   while (n) {

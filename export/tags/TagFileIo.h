@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
 
 class LTagSet;
@@ -43,6 +44,21 @@ class LTagFile {
 
  private:
   LFileHandle file_ = kInvalidFileHandle;
+};
+
+// A new file beside the one whose tags change, renamed over it only when
+// everything was written into it.
+class LTagReplacement {
+ public:
+  bool Begin(const char16_t* path);
+  LTagFile& file() { return target_; }
+  // Renames the new file over the old one when ok (close the old file's
+  // handles first), else deletes it; true when renamed.
+  bool Finish(bool ok);
+
+ private:
+  LPlatformAtomicFile atomic_;
+  LTagFile target_;
 };
 
 // Copies n bytes from one file to another in large blocks.
