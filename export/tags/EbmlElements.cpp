@@ -15,7 +15,7 @@ bool LEbmlFile::Write(const void* data, uint64_t n) {
 }
 
 bool IsNullElement(const LEbmlElement& e) {
-  return e.id == 0 || (e.headerPosition == 0 && e.id != kEbmlHeaderId) || e.dataPosition == 0 ||
+  return e.id == 0 || (e.headerPosition == 0 && e.id != kMkvEbmlHeader) || e.dataPosition == 0 ||
          (e.dataSize == 0 && e.id != kMkvTargets);
 }
 
@@ -68,7 +68,7 @@ int64_t VoidBytesAfter(LEbmlFile& file, int64_t at, int64_t end) {
   int64_t sum = 0;
   while (at < end) {
     LEbmlElement e = ElementAtPosition(file, at);
-    if (e.id != kEbmlVoid || IsNullElement(e) || e.End() > end) break;
+    if (e.id != kMkvVoid || IsNullElement(e) || e.End() > end) break;
     sum += e.TotalSize();
     at = e.End();
   }
@@ -141,7 +141,7 @@ LEbmlCursor::LEbmlCursor(LEbmlFile& file, const LEbmlElement& parent, bool skipC
   file_.Seek(parent.dataPosition);
   if (parent.dataSize <= 0) return;
   ReadEbmlHeader(current, file_);
-  if (skipCrc && current.id == kEbmlCrc32) Next();
+  if (skipCrc && current.id == kMkvCrc32) Next();
 }
 
 bool LEbmlCursor::Valid() const { return !IsNullElement(current) && current.End() <= parent_.End(); }
@@ -203,13 +203,13 @@ bool WriteVoidElement(LEbmlFile& file, uint64_t n) {
   std::string zeros;
   if (SizeFieldLength(n - 2) == 1) {
     zeros.assign(n - 2, '\0');
-    return WriteElement(file, kEbmlVoid, zeros.data(), zeros.size());
+    return WriteElement(file, kMkvVoid, zeros.data(), zeros.size());
   }
   uint8_t l = SizeFieldLength(n - 2);
   uint64_t d = n - 1 - l;
   if (SizeFieldLength(d) == l) {
     zeros.assign(d, '\0');
-    return WriteElement(file, kEbmlVoid, zeros.data(), zeros.size());
+    return WriteElement(file, kMkvVoid, zeros.data(), zeros.size());
   }
   // The size field's length flips at this boundary: an 8-byte field fits.
   if (n < 9) return false;

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "export/tags/TagFileIo.h"
+#include "media/matroska/MatroskaEbml.h"  // the element ids
 
-inline constexpr uint32_t kEbmlVoid = 0xEC;
-inline constexpr uint32_t kEbmlCrc32 = 0xBF;
-inline constexpr uint32_t kEbmlHeaderId = 0x1A45DFA3;
 inline constexpr uint32_t kMkvTargets = 0x63C0;
 
 // A file with a current position, as the element code reads and writes it.

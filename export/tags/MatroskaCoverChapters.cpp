@@ -46,7 +46,7 @@ bool OtherAttachments(LEbmlFile& file, const LEbmlElement& attachments, int64_t 
   out->clear();
   for (LEbmlCursor c(file, attachments, true); c.Valid(); c.Next()) {
     LEbmlElement child = c.current;
-    if (child.headerPosition == skip || child.id == kEbmlVoid || child.id == kEbmlCrc32) continue;
+    if (child.headerPosition == skip || child.id == kMkvVoid || child.id == kMkvCrc32) continue;
     std::string bytes(static_cast<uint64_t>(child.TotalSize()), '\0');
     if (!file.file.Read(child.headerPosition, bytes.data(), bytes.size())) return false;
     *out += bytes;
@@ -143,7 +143,7 @@ bool RewriteCoverAttachment(LEbmlFile& file, LMatroskaSegment& segment, const LT
   if (attachments.id != kMkvAttachments || IsNullElement(attachments) || attachments.End() > file.Size()) return false;
   // A checksum would no longer match what is changed below.
   LEbmlElement first = ElementAtPosition(file, attachments.dataPosition);
-  if (first.id == kEbmlCrc32) VoidOutElement(file, first);
+  if (first.id == kMkvCrc32) VoidOutElement(file, first);
   LEbmlElement cover;
   bool holdsFiles = false;
   for (LEbmlCursor c(file, attachments, true); c.Valid(); c.Next()) {
@@ -214,7 +214,7 @@ bool WriteChapters(LEbmlFile& file, LMatroskaSegment& segment, const LTagSet& se
     LEbmlElement e = ElementAtPosition(file, at);
     if (IsNullElement(e) || e.id == kMkvTracks || e.id == kMkvCluster || e.End() <= at) break;
     int64_t v = e.TotalSize();
-    if (e.id == kEbmlVoid && v >= t && v - t != 1) {
+    if (e.id == kMkvVoid && v >= t && v - t != 1) {
       place = e.headerPosition;
       rest = v - t;
       break;

@@ -76,7 +76,7 @@ bool OpenMatroska(LEbmlFile& file, LEbmlDocHeader* header, LMatroskaSegment* seg
   if (!FindEbmlStart(file, &start)) return false;
   file.Seek(start.headerPosition);
   ReadEbmlHeader(header->element, file);
-  if (header->element.id != kEbmlHeaderId || !header->element.dataPosition || !header->element.dataSize) return false;
+  if (header->element.id != kMkvEbmlHeader || !header->element.dataPosition || !header->element.dataSize) return false;
   if (!header->Read(file)) return false;
   segment->segment = LEbmlElement{};
   file.Seek(header->element.End());
@@ -204,7 +204,7 @@ bool RewriteSeekHead(LEbmlFile& file, const LMatroskaSegment& segment, bool addA
   LEbmlElement after;
   file.Seek(old.End());
   ReadEbmlHeader(after, file);
-  int64_t v = after.id == kEbmlVoid && !IsNullElement(after) ? after.TotalSize() : 0;
+  int64_t v = after.id == kMkvVoid && !IsNullElement(after) ? after.TotalSize() : 0;
   int64_t d = 0;
   for (const auto& e : entries) d += 13 + UIntByteCount(static_cast<uint64_t>(e.second));
   int64_t oldWidth = old.dataPosition - old.headerPosition - 4;
@@ -235,14 +235,14 @@ bool FindFreeSpace(LEbmlFile& file, int64_t segmentHeader, uint64_t dataSize, in
   if (segment.End() > file.Size()) segment.dataSize = file.Size() - segment.dataPosition;
   for (LEbmlCursor c(file, segment, false); c.Valid(); c.Next()) {
     if (c.current.id == kMkvCluster) return false;
-    if (c.current.id != kEbmlVoid && c.current.id != kEbmlCrc32) continue;
+    if (c.current.id != kMkvVoid && c.current.id != kMkvCrc32) continue;
     LEbmlElement first = c.current;
     int64_t sum = first.TotalSize();
     LEbmlElement next;
     for (int64_t at = first.End(); at < segment.End();) {
       file.Seek(at);
       ReadEbmlHeader(next, file);
-      if (next.id != kEbmlVoid || IsNullElement(next) || next.End() > segment.End()) break;
+      if (next.id != kMkvVoid || IsNullElement(next) || next.End() > segment.End()) break;
       sum += next.TotalSize();
       at = next.End();
     }

@@ -9,19 +9,8 @@
 #include <vector>
 
 #include "export/tags/EbmlElements.h"
+#include "media/matroska/MatroskaEbml.h"  // the element ids
 
-inline constexpr uint32_t kMkvSegment = 0x18538067;
-inline constexpr uint32_t kMkvSeekHead = 0x114D9B74;
-inline constexpr uint32_t kMkvSeek = 0x4DBB;
-inline constexpr uint32_t kMkvSeekId = 0x53AB;
-inline constexpr uint32_t kMkvSeekPosition = 0x53AC;
-inline constexpr uint32_t kMkvInfo = 0x1549A966;
-inline constexpr uint32_t kMkvAttachments = 0x1941A469;
-inline constexpr uint32_t kMkvTags = 0x1254C367;
-inline constexpr uint32_t kMkvCluster = 0x1F43B675;
-inline constexpr uint32_t kMkvTracks = 0x1654AE6B;
-inline constexpr uint32_t kMkvCues = 0x1C53BB6B;
-inline constexpr uint32_t kMkvChapters = 0x1043A770;
 
 struct LEbmlDocHeader {
   LEbmlElement element;

@@ -142,7 +142,7 @@ void LSegmentInfo::Read(LEbmlFile& file, LMatroskaSegment& segment) {
   for (LEbmlCursor c(file, element, false); c.Valid(); c.Next()) {
     LEbmlElement child = c.current;
     int64_t resume = file.position;
-    if (child.id == kEbmlCrc32) {
+    if (child.id == kMkvCrc32) {
       crc = child;
     } else if (child.id == kDateUtc && child.dataSize >= 8) {
       LEbmlElement head = child;

@@ -71,7 +71,7 @@ bool RewriteTags(LEbmlFile& file, LMatroskaSegment& segment, const LTagSet& set)
     old = tags.TotalSize();
     if (tags.End() < file.Size()) {
       LEbmlElement after = ElementAtPosition(file, tags.End());
-      if (after.id == kEbmlVoid && !IsNullElement(after) && after.End() <= file.Size()) old += after.TotalSize();
+      if (after.id == kMkvVoid && !IsNullElement(after) && after.End() <= file.Size()) old += after.TotalSize();
     }
   }
   int64_t n = static_cast<int64_t>(TagsElementSize(set));
@@ -118,7 +118,7 @@ bool RewriteSegmentInfo(const LSegmentInfo& info, LEbmlFile& file, LMatroskaSegm
     LEbmlElement child = c.current;
     int64_t resume = file.position;
     if (child.id != kDateUtc && child.id != kMuxingApp && child.id != kWritingApp && child.id != kTitle &&
-        child.id != kEbmlCrc32 && child.id != kEbmlVoid) {
+        child.id != kMkvCrc32 && child.id != kMkvVoid) {
       KeptChild k{child.id, {}};
       if (!ReadElementData(child, &k.data, file)) return false;
       keptSize += ElementHeaderBytes(k.id, k.data.size()) + k.data.size();
@@ -147,7 +147,7 @@ bool RewriteSegmentInfo(const LSegmentInfo& info, LEbmlFile& file, LMatroskaSegm
   int64_t r = 0;
   for (int64_t at = runStart; at < e.headerPosition;) {
     LEbmlElement x = ElementAtPosition(file, at);
-    if ((x.id != kEbmlVoid && x.id != kEbmlCrc32) || x.End() <= at) break;
+    if ((x.id != kMkvVoid && x.id != kMkvCrc32) || x.End() <= at) break;
     at = x.End();
     if (at == e.headerPosition) r = e.headerPosition - runStart;
   }

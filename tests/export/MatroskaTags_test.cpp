@@ -39,7 +39,7 @@ std::string UInt(uint32_t id, uint64_t v) {
   return El(id, b);
 }
 std::string EbmlHead(const std::string& docType) {
-  return El(kEbmlHeaderId, UInt(0x4286, 1) + UInt(0x42F7, 1) + UInt(0x42F2, 4) + UInt(0x42F3, 8) +
+  return El(kMkvEbmlHeader, UInt(0x4286, 1) + UInt(0x42F7, 1) + UInt(0x42F2, 4) + UInt(0x42F3, 8) +
                                El(0x4282, docType) + UInt(0x4287, 4) + UInt(0x4285, 2));
 }
 std::string Seek(uint32_t id, uint64_t position) { return El(kMkvSeek, El(kMkvSeekId, Id(id)) + UInt(kMkvSeekPosition, position)); }
