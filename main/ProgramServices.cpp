@@ -12,6 +12,7 @@
 #include "effects/RegisterEffects.h"
 #include "export/front/ProgramMediaServices.h"
 #include "export/mux/BundleBackend.h"
+#include "export/tags/TagFormats.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
 #include "main/DisplayServices.h"
@@ -51,6 +52,8 @@ void RegisterProgramServices() {
   RegisterEffectServices();
   RegisterMediaServices();
   InstallExportBundleBackend();
+  // Exports write their tags through these after the writers have closed.
+  RegisterContainerTagFormats();
   RegisterProgramEntryHooks();
   RegisterDisplayServices();
   RegisterDiagnosticServices();

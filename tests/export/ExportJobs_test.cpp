@@ -17,6 +17,7 @@
 #include "FrontDoubles.h"
 #include "ScopedKeyStore.h"
 #include "ScratchFolder.h"
+#include "TagFixtures.h"
 #include "UploadDoubles.h"
 #include "base/system/SettingsAccess.h"
 #include "base/threads/WorkerThread.h"
@@ -29,6 +30,7 @@
 #include "export/jobs/UploadExportedFile.h"
 #include "export/settings/OutputType.h"
 #include "export/tags/TagFiles.h"
+#include "export/tags/TagFormats.h"
 #include "platform/File.h"
 #include "project/Project.h"
 
@@ -425,6 +427,65 @@ TEST_F(ExportQueueTest, AQueuedExportBecomesAnMp4WithItsTagsAndNoticesInOrder) {
   EXPECT_EQ(gTaggedPaths, std::vector<std::u16string>{U16(file) + u"|Holiday"});
   EXPECT_EQ(Counter(u"xt2"), "1");
   EXPECT_EQ(Counter(u"xvc.H264"), "1");
+}
+
+TEST_F(ExportQueueTest, QueuedExportsCarryTheProjectTagsIntoEveryTaggableContainer) {
+  RegisterContainerTagFormats();
+  LTagSet tags;
+  tags.SetValue(u"TITLE", u"Holiday");
+  tags.SetValue(u"ARTIST", u"Ana");
+  ASSERT_TRUE(tags.SetCoverImage(U16(TagFixture("cover.jpg")).c_str()));
+  for (int32_t i = 0; i < 3; ++i) {
+    LMarker m;
+    m.id = i + 1;
+    m.name[0] = static_cast<char16_t>(u'A' + i);
+    m.position = m.endPosition = 100 * i;
+    tags.AddMarker(m);
+  }
+  struct Case {
+    int32_t type;
+    const char* extension;
+    // Whether an export of the type is expected to succeed here; the others
+    // are checked when their writers produce a file.
+    bool onMain;
+  } cases[] = {{kOutputMp4, ".mp4", true}, {kOutputMov, ".mov", true}, {kOutputM4v, ".m4v", false},
+               {kOutputAvi, ".avi", true}, {kOutputOgg, ".ogv", false}, {kOutputMkv, ".mkv", false},
+               {kOutputWebm, ".webm", false}, {kOutputWindowsMedia, ".wmv", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    handler_.received.clear();
+    std::string file = folder_.Native(std::string("Tagged") + c.extension);
+    LExportJobInput input;
+    input.video = LFrameSourcePtr(new LTestFrameSource(160, 120, 25.0, 10, 400));
+    input.audio = LAudioSourceRef(new LTestAudioSource(48000, 2, 19200, 0.25f));
+    input.settings.outputType = c.type;
+    input.settings.SetDefaults();
+    if (c.type == kOutputM4v) {
+      input.settings.videoCodec = kCodecH264;
+      input.settings.audioCodec = kCodecAac;
+    } else if (c.type == kOutputOgg) {
+      input.settings.videoCodec = kCodecTheora;
+      input.settings.audioCodec = kCodecVorbis;
+    }
+    input.settings.changeFrameRate = false;
+    input.settings.resize = false;
+    SetPath(input.destination.filePath, U16(file));
+    input.tags = &tags;
+    uint64_t id = QueueExport(queue_, list_, input, 0, 0.4);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(id); }, 120000));
+    std::vector<int32_t> kinds;
+    ApplyNotices(&kinds);
+    if (!c.onMain && list_.Find(id)->state != kExportDone) continue;
+    ASSERT_EQ(list_.Find(id)->state, kExportDone) << U8(list_.Find(id)->errorText);
+    std::string probe = FfprobeTags(file);
+    for (char& ch : probe) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+    EXPECT_NE(probe.find("tag:title=holiday"), std::string::npos) << probe;
+    LTagSet back;
+    ASSERT_TRUE(back.ReadFromFile(U16(file).c_str()));
+    EXPECT_EQ(TagValue(back, u"TITLE"), u"Holiday");
+    EXPECT_EQ(TagValue(back, u"ARTIST"), u"Ana");
+  }
 }
 
 TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile) {

@@ -267,6 +267,7 @@ const std::map<std::string, Row>& Seams() {
       {"text/subtitles/RegisterSubtitles.h RegisterSubtitleServices", Registrar()},
       {"render/SubtitleCues.h RegisterSubtitleCueHook", Registrar()},
       {"export/front/ProgramMediaServices.h RegisterProgramMediaSources", Registrar()},
+      {"export/tags/TagFormats.h RegisterContainerTagFormats", Registrar()},
       {"export/front/ProgramMediaServices.h RegisterProgramClipServices", Registrar()},
 
       // Seams checked through a call.
