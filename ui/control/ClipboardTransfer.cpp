@@ -8,6 +8,8 @@
 #include "base/bytes/MemoryStreams.h"
 #include "base/containers/CheckedAlloc.h"
 #include "base/containers/MemoryCheck.h"
+#include "base/system/RegistryHelpers.h"
+#include "base/text/Strings.h"
 #include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "image/BmpReader.h"
@@ -102,6 +104,22 @@ bool GetClipboardImage(const LClipboardGuard& guard, LImageBuffer* image) {
   stream->Release();
   return ok;
 }
+
+bool ReadClipboardFormatBytes(const char* formatName, LStringA* out) {
+  if (!formatName || !out) return false;
+  uint32_t format = PlatformRegisterClipboardFormat(formatName);
+  if (format == 0 || !PlatformOpenClipboard(0)) return false;
+  std::vector<uint8_t> block;
+  bool ok = PlatformGetClipboardData(format, &block);
+  PlatformCloseClipboard();
+  if (!ok) return false;
+  out->Clear();
+  out->AppendN(reinterpret_cast<const char*>(block.data()), block.size());
+  out->Terminate();
+  return true;
+}
+
+void RegisterClipboardReader() { SetClipboardFormatReader(&ReadClipboardFormatBytes); }
 
 void DrawCheckerboard(LDrawContext& context, int32_t width, int32_t height, int32_t cell, uint32_t colourA,
                       uint32_t colourB) {

@@ -11,6 +11,7 @@
 class LDrawContext;
 struct LByteBuffer;
 struct LImageBuffer;
+class LStringA;
 
 // The caller's clipboard guard: nonzero while it holds the clipboard open.
 struct LClipboardGuard {
@@ -29,6 +30,11 @@ uint32_t GetClipboardImageFormat();
 // count, palette, size (at most 16384 x 16384) or rows do not fit its
 // block is refused before it is read.
 bool GetClipboardImage(const LClipboardGuard& guard, LImageBuffer* image);
+// The clipboard's block of a registered format as bytes (the reader the
+// program hands the base library, so it can read "Rich Text Format").
+bool ReadClipboardFormatBytes(const char* formatName, LStringA* out);
+// Hands that reader to the base library (SetClipboardFormatReader).
+void RegisterClipboardReader();
 // Colour B on the cells whose column parity equals the row parity, over a
 // fill of colour A; cells cut by the edges are drawn partly.
 void DrawCheckerboard(LDrawContext& context, int32_t width, int32_t height, int32_t cell, uint32_t colourA,
