@@ -1,6 +1,10 @@
 #include "ui/control/TextEdit.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <cstdio>
 #include <fstream>
@@ -8,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Eventually.h"
 #include "ScratchFolder.h"
+#include "Xvfb.h"
+#include "platform/X11Display.h"
+#include "frame/ImageBuffer.h"
+#include "ui/draw/DrawContext.h"
 #include "platform/Clipboard.h"
 #include "platform/Window.h"
 #include "platform/WindowInput.h"
@@ -164,6 +173,16 @@ TEST_F(TextEditTest, CopiedRtfReadsBackWithUnrtfAndPastePrefersRtf) {
   EXPECT_TRUE(red);
   layout_.Layout(400, 200);
   EXPECT_EQ(layout_.FormatAt(4).colour, 0) << "the text after keeps its colour";
+
+  // A lone half of a pair from \u becomes U+FFFD; a whole pair stays.
+  const char halves[] = "{\\rtf1\\ansi a\\u-10179?b\\u-10179?\\u-8704?c}";
+  ASSERT_TRUE(PlatformOpenClipboard(0));
+  PlatformEmptyClipboard();
+  PlatformSetClipboardData(PlatformRegisterClipboardFormat("Rich Text Format"), halves, sizeof halves);
+  PlatformCloseClipboard();
+  edit_->OnKey('A' | kTextEditCtrl);
+  edit_->OnKey('V' | kTextEditCtrl);
+  EXPECT_EQ(Str(layout_), u"a\uFFFDb\U0001F600c");
 }
 
 TEST_F(TextEditTest, ChineseAfterALatinFaceGetsAFallbackThatTypingKeeps) {
@@ -185,6 +204,99 @@ TEST_F(TextEditTest, ChineseAfterALatinFaceGetsAFallbackThatTypingKeeps) {
   layout_.Layout(400, 200);
   layout_.GetCharFormat(5, &at);
   EXPECT_EQ(std::u16string(at.face), fallback) << "the next characters keep the fallback face";
+}
+
+}  // namespace
+
+namespace {
+
+// The control painted into an image: selection behind the text, the caret
+// two pixels wide, right-to-left and Chinese text in their faces. The PNG
+// goes beside the test when RODUVIDO_TEXTEDIT_PNG names a path.
+TEST_F(TextEditTest, PaintsSelectionTextAndCaret) {
+  Type(u"Roduvido \u05E9\u05DC\u05D5\u05DD edit \u4E2D\u6587 text\nsecond line");
+  edit_->anchor = 2;
+  edit_->caret = 6;
+  LImageBuffer image;
+  ASSERT_TRUE(image.Create(400, 120, kPixelBgra32));
+  std::memset(image.GetBits(), 0xFF, image.stride0 * 120);
+  {
+    LImageDrawContext context(image);
+    ASSERT_TRUE(context.Bound());
+    edit_->SetRect(10, 10, 390, 110);
+    edit_->Paint(context);
+  }
+  int dark = 0, grey = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const uint8_t* p = image.GetBits() + y * image.stride0 + x * 4;
+      dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+      grey += p[0] > 150 && p[0] < 235 && p[0] == p[1] && p[1] == p[2];
+    }
+  }
+  EXPECT_GT(dark, 200) << "text was drawn";
+  EXPECT_GT(grey, 100) << "the selection was painted";
+  if (const char* path = std::getenv("RODUVIDO_TEXTEDIT_PNG")) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(image.GetBits(), CAIRO_FORMAT_ARGB32, 400, 120,
+                                                             static_cast<int>(image.stride0));
+    cairo_surface_write_to_png(s, path);
+    cairo_surface_destroy(s);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The control and another program over the X11 CLIPBOARD selection.
+class TextEditX11 : public TextEditTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new xvfb_test::LXvfb;
+    if (!server_->Start()) return;
+    setenv("DISPLAY", server_->Name().c_str(), 1);
+    opened_ = PlatformOpenX11Display(nullptr);
+  }
+  static void TearDownTestSuite() {
+    PlatformResetClipboard();
+    if (opened_) PlatformCloseX11Display();
+    delete server_;
+    server_ = nullptr;
+    unsetenv("DISPLAY");
+  }
+  void SetUp() override {
+    if (!opened_) GTEST_SKIP() << "no Xvfb";
+    TextEditTest::SetUp();
+  }
+  std::string XclipOut(std::vector<std::string> arguments) {
+    std::string path = folder_.Native("out");
+    arguments.insert(arguments.begin(), {"xclip", "-selection", "clipboard"});
+    arguments.push_back("-o");
+    if (xvfb_test::WaitTool(xvfb_test::SpawnTool(arguments, path)) != 0) return "<failed>";
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static inline xvfb_test::LXvfb* server_ = nullptr;
+  static inline bool opened_ = false;
+  ScratchFolder folder_;
+};
+
+TEST_F(TextEditX11, PastesFromAndCopiesToAnotherProgram) {
+  std::string path = folder_.Native("in");
+  std::ofstream(path, std::ios::binary) << "x \xf0\x9f\x98\x80 y";
+  ASSERT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"xclip", "-selection", "clipboard", "-i", path})), 0);
+  // xclip may still be taking the selection as its first process ends.
+  ASSERT_TRUE(Eventually([&] {
+    edit_->OnKey('A' | kTextEditCtrl);
+    edit_->OnKey('V' | kTextEditCtrl);
+    return Str(layout_) == u"x \U0001F600 y";
+  }));
+  edit_->anchor = 0;
+  edit_->caret = 4;
+  edit_->OnKey('C' | kTextEditCtrl);
+  EXPECT_EQ(XclipOut({}), "x \xf0\x9f\x98\x80");
+  std::string rtf = XclipOut({"-t", "text/rtf"});
+  EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf;
 }
 
 }  // namespace

@@ -366,6 +366,16 @@ void LTextEdit::Paste() {
     block.push_back(0);
     LRichText source;
     ReadRtf(reinterpret_cast<const char*>(block.data()), &source);
+    // Another program's \u escapes may leave halves of pairs alone.
+    char16_t* t = source.text.length ? source.text.data : nullptr;
+    for (uint64_t i = 0; t && i < source.text.length; ++i) {
+      bool high = t[i] >= 0xD800 && t[i] < 0xDC00, low = t[i] >= 0xDC00 && t[i] < 0xE000;
+      if (high && i + 1 < source.text.length && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) {
+        ++i;
+      } else if (high || low) {
+        t[i] = 0xFFFD;
+      }
+    }
     InsertRichText(source);
   } else if (text) {
     std::u16string wide(block.size() / 2, u'\0');
