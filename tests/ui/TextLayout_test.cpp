@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "frame/ImageBuffer.h"
+#include "ui/draw/DrawContext.h"
 
 namespace {
 
@@ -114,7 +119,22 @@ TEST_F(TextLayoutTest, RightToLeftRunsOnlyForRightToLeftText) {
     EXPECT_LE(p, static_cast<int64_t>(layout.Length()));
   }
   float x = 0;
-  EXPECT_TRUE(layout.BidiCaretX(run, run.merged.start, false, &x) || true);
+  // Selections: one touching no right-to-left run is left to the caller.
+  LImageBuffer image;
+  ASSERT_TRUE(image.Create(500, 40, kPixelBgra32));
+  std::memset(image.GetBits(), 0xFF, image.stride0 * 40);
+  {
+    LImageDrawContext context(image);
+    LSolidBrush grey(0x808080);
+    LTextLayout plain;
+    SetText(plain, u"plain");
+    plain.Layout(500, 40);
+    EXPECT_FALSE(plain.PaintBidiSelection(context, {0, 0}, grey, 0, 2));
+    EXPECT_TRUE(layout.PaintBidiSelection(context, {0, 0}, grey, 5, 6));
+  }
+  int painted = 0;
+  for (uint64_t i = 0; i < image.stride0 * 40; i += 4) painted += image.GetBits()[i] == 0x80;
+  EXPECT_GT(painted, 20);
   EXPECT_FALSE(layout.BidiCaretX(run, static_cast<int64_t>(run.merged.start) - 5, false, &x));
 }
 

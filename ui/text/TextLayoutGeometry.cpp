@@ -160,8 +160,8 @@ bool LTextLayout::HitTestBidi(const LBidiRun& run, float x, int64_t* position, b
                     MeasureLayoutRange(*this, run.merged.format, span, count, chosen->start, mid - chosen->start, &pl, &pr);
       centre = prefix ? (rtl ? pl : pr) : 0;
     }
-    bool right_ = rtl ? rx < centre : rx > centre;
-    if (right_) {
+    bool later = rtl ? rx < centre : rx > centre;
+    if (later) {
       lo = mid + units;
     } else {
       hi = mid;
@@ -303,14 +303,8 @@ bool LTextLayout::PaintBidiSelection(LDrawContext& context, LTextPoint origin, c
   }
   if (!firstRun || static_cast<int64_t>(firstRun->merged.start) >= to) return false;
   const char16_t* text = Text();
-  uint32_t colour = 0xC0C0C0;
-  (void)brush;
   auto fill = [&](float x, float top, float w, float bottom) {
-    if (brush.hasGpBrush && context.graphics) {
-      context.graphics->FillRectangle(brush.gpBrush, x, top, w, bottom - top);
-    } else {
-      context.FillRectangle(colour, x, top, w, bottom - top);
-    }
+    if (context.graphics) context.graphics->FillRectangle(brush.gpBrush, x, top, w, bottom - top);
   };
   size_t nextRun = 0;
   for (size_t i = 0; i < segments.size(); ++i) {
