@@ -10,6 +10,7 @@
 #include "base/system/Processes.h"
 #include "base/system/RegistryHelpers.h"
 #include "effects/RegisterEffects.h"
+#include "ui/control/ClipboardTransfer.h"
 #include "export/front/ProgramMediaServices.h"
 #include "export/mux/BundleBackend.h"
 #include "export/tags/TagFormats.h"
@@ -60,6 +61,7 @@ void RegisterProgramServices() {
   RegisterProjectHooks();
   RegisterProjectServices();
   RegisterRichTextCodec();
+  RegisterClipboardReader();
   RegisterRenderHooks();
   SetTextOverlayRenderHook(CreateTextOverlaySource);
   // The pattern tiles and play icons are pictures our own code draws.

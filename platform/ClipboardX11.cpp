@@ -221,12 +221,16 @@ bool ServedBytes(LSelection& s, const LClipboardBlocks& blocks, Atom target, Ato
     *out = BmpOfDib(b->bytes);
     return !out->empty();
   }
+  // A registered format under its own name; other names register nothing.
   std::string name = AtomName(s.display, target);
-  uint32_t format = name.empty() ? 0 : PlatformRegisterClipboardFormat(name.c_str());
-  const LClipboardBlock* b = format ? Find(blocks, format) : nullptr;
-  if (!b) return false;
-  *out = b->bytes;
-  return true;
+  for (const LClipboardBlock& b : blocks) {
+    std::string known;
+    if (!name.empty() && PlatformGetClipboardFormatName(b.format, &known) && known == name) {
+      *out = b.bytes;
+      return true;
+    }
+  }
+  return false;
 }
 
 void Notify(LSelection& s, const XSelectionRequestEvent& r, Atom property) {

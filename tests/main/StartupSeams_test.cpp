@@ -255,6 +255,7 @@ const std::map<std::string, Row>& Seams() {
       {"effects/audio/AudioClipEffects.h RegisterAudioClipEffects", Registrar()},
       {"effects/EffectRenderers.h RegisterEffectRenderClasses", Registrar()},
       {"frame/FrameHooks.h RegisterFrameHooks", Registrar()},
+      {"ui/control/ClipboardTransfer.h RegisterClipboardReader", Registrar()},
       {"gpu/GpuHooks.h RegisterGpuHooks", Registrar()},
       {"image/svg/SvgResources.h RegisterSvgSteps", Registrar()},
       {"project/ProjectHooks.h RegisterProjectHooks", Registrar()},

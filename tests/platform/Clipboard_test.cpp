@@ -171,7 +171,11 @@ TEST_F(ClipboardX11, OtherProgramsReadOurTextAndRtf) {
   std::vector<uint8_t> text = Wide(u"gr\u00fc\u00dfe \U0001D11E");
   ASSERT_TRUE(PlatformSetClipboardData(CF_UNICODETEXT, text.data(), text.size()));
   ASSERT_TRUE(PlatformSetClipboardData(rtf, rtfText.data(), rtfText.size() + 1));
+  uint32_t effect = PlatformRegisterClipboardFormat("Roduvido Effect");
+  ASSERT_TRUE(PlatformSetClipboardData(effect, "fx", 2));
   ASSERT_TRUE(PlatformCloseClipboard());
+  EXPECT_EQ(XclipOut({"-t", "Roduvido Effect"}), "fx") << "a private format under its name";
+  EXPECT_EQ(XclipOut({"-t", "Not Ours"}), "<failed>");
   EXPECT_EQ(XclipOut({}), "gr\xc3\xbc\xc3\x9f" "e \xf0\x9d\x84\x9e");
   EXPECT_EQ(XclipOut({"-t", "text/rtf"}), rtfText);
   std::string targets = XclipOut({"-t", "TARGETS"});
