@@ -6,6 +6,7 @@
 #include "effects/ColorLookupTableFilter.h"
 #include "effects/ColourFocusEffects.h"
 #include "effects/ColourGradeNodes.h"
+#include "effects/ColourLookNodes.h"
 #include "effects/ColourNodes.h"
 #include "effects/CropZoomNode.h"
 #include "effects/EffectClassTable.h"
@@ -48,5 +49,6 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
          BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
          BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect) ||
-         BuildColourGradeNode(out, upstream, effect);
+         BuildColourGradeNode(out, upstream, effect) ||
+         BuildColourLookNode(out, upstream, effect);
 }
