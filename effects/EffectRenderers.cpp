@@ -23,6 +23,7 @@
 #include "effects/PerspectiveWarp.h"
 #include "effects/SingleParamNodes.h"
 #include "effects/StyliseNodes.h"
+#include "effects/TimedPixelNodes.h"
 #include "effects/TransparencyFilter.h"
 #include "frame/FrameSource.h"
 
@@ -50,5 +51,6 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
          BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect) ||
          BuildColourGradeNode(out, upstream, effect) ||
-         BuildColourLookNode(out, upstream, effect);
+         BuildColourLookNode(out, upstream, effect) ||
+         BuildTimedPixelNode(out, upstream, effect);
 }
