@@ -6,6 +6,7 @@
 #include "effects/EffectNodes.h"
 #include "effects/EffectRenderers.h"
 #include "effects/audio/AudioClipEffects.h"
+#include "effects/masks/RegisterMaskEffects.h"
 #include "render/RenderHooks.h"
 #include "text/SimpleTextOverlayNode.h"
 
@@ -41,5 +42,6 @@ void RegisterEffectServices() {
   SetEffectNodeFactory(&nodes);
   RegisterAudioClipEffects();
   RegisterEffectRenderClasses();
+  RegisterMaskEffects();
   RegisterAudioEffectClasses();
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
 #include "effects/SpeedRampEffect.h"
+#include "effects/EffectClassTable.h"
+#include "effects/masks/MaskEffect.h"
 #include "base/system/HelperRegistry.h"
 #include "base/media/ImageStoreRelease.h"
 #include "base/threads/SilentProgressSink.h"
@@ -398,6 +401,14 @@ const std::map<std::string, Row>& Seams() {
            ++frames;
          }
          return frames >= 25;
+       })},
+      {"effects/masks/RegisterMaskEffects.h RegisterMaskEffects", Registered([] {
+         // A circular mask makes a node of its own, not the pass-through.
+         std::unique_ptr<LEffect> circle(MakeEffect(110));
+         auto* mask = dynamic_cast<LMaskEffect*>(circle.get());
+         if (!mask) return false;
+         LFrameSourcePtr node(CreateMaskFilter(LFrameSourcePtr(), *mask));
+         return typeid(*node.get()) != typeid(LMaskFilter);
        })},
       {"text/TitleResources.h RegisterTitleResources", Registered([] {
          return PlatformFindResource(RT_RCDATA, 3029, nullptr, nullptr) &&
