@@ -7,6 +7,7 @@
 #include "effects/EffectRenderers.h"
 #include "effects/audio/AudioClipEffects.h"
 #include "effects/masks/RegisterMaskEffects.h"
+#include "effects/particles/ParticleEffects.h"
 #include "render/RenderHooks.h"
 #include "text/SimpleTextOverlayNode.h"
 
@@ -43,5 +44,6 @@ void RegisterEffectServices() {
   RegisterAudioClipEffects();
   RegisterEffectRenderClasses();
   RegisterMaskEffects();
+  RegisterParticleEffects();
   RegisterAudioEffectClasses();
 }

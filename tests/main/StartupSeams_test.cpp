@@ -27,6 +27,7 @@
 #include "effects/SpeedRampEffect.h"
 #include "effects/EffectClassTable.h"
 #include "effects/masks/MaskEffect.h"
+#include "effects/particles/ParticleEffects.h"
 #include "base/system/HelperRegistry.h"
 #include "base/media/ImageStoreRelease.h"
 #include "base/threads/SilentProgressSink.h"
@@ -409,6 +410,11 @@ const std::map<std::string, Row>& Seams() {
          if (!mask) return false;
          LFrameSourcePtr node(CreateMaskFilter(LFrameSourcePtr(), *mask));
          return typeid(*node.get()) != typeid(LMaskFilter);
+       })},
+      {"effects/particles/ParticleEffects.h RegisterParticleEffects", Registered([] {
+         // Snow is its own class now, with a render node that draws flakes.
+         std::unique_ptr<LEffect> snow(MakeEffect(84));
+         return dynamic_cast<LSnowEffect*>(snow.get()) != nullptr;
        })},
       {"text/TitleResources.h RegisterTitleResources", Registered([] {
          return PlatformFindResource(RT_RCDATA, 3029, nullptr, nullptr) &&
