@@ -4,6 +4,9 @@
 #include "effects/BlurDetailNodes.h"
 #include "effects/CensorNode.h"
 #include "effects/ColorLookupTableFilter.h"
+#include "effects/ColourFocusEffects.h"
+#include "effects/ColourGradeNodes.h"
+#include "effects/ColourLookNodes.h"
 #include "effects/ColourNodes.h"
 #include "effects/CropZoomNode.h"
 #include "effects/EffectClassTable.h"
@@ -15,10 +18,12 @@
 #include "effects/GlowBlurNodes.h"
 #include "effects/LensFlareEffect.h"
 #include "effects/LensLightEffects.h"
+#include "effects/LevelsGradientEffects.h"
 #include "effects/LookFilterEffects.h"
 #include "effects/PerspectiveWarp.h"
 #include "effects/SingleParamNodes.h"
 #include "effects/StyliseNodes.h"
+#include "effects/TimedPixelNodes.h"
 #include "effects/TransparencyFilter.h"
 #include "frame/FrameSource.h"
 
@@ -28,6 +33,11 @@ void RegisterEffectRenderClasses() {
     RegisterEffectClass(id, id, MakeLensLightEffect);
   for (int32_t id : {kEffectTypeColorLookupTable, kEffectTypeGlitch, kEffectTypeDustScratches, kEffectTypeOldPhoto})
     RegisterEffectClass(id, id, MakeLookFilterEffect);
+  for (int32_t id : {kEffectTypeColorBalance, kEffectTypeColorBoost, kEffectTypeLiquidResize, kEffectTypeLocalFocus,
+                     kEffectTypeVintage, kEffectTypeAmber, kEffectTypeNocturnal})
+    RegisterEffectClass(id, id, MakeColourFocusEffect);
+  RegisterEffectClass(kEffectTypeLevels, kEffectTypeLevels, MakeLevelsGradientEffect);
+  RegisterEffectClass(kEffectTypeGradientMap, kEffectTypeGradientMap, MakeLevelsGradientEffect);
 }
 
 bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
@@ -39,5 +49,8 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
          BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
          BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
-         BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect);
+         BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect) ||
+         BuildColourGradeNode(out, upstream, effect) ||
+         BuildColourLookNode(out, upstream, effect) ||
+         BuildTimedPixelNode(out, upstream, effect);
 }

@@ -1,6 +1,7 @@
 // The type table and the factory: names, which ids make objects of which
 // class, registration, copies, splits and the retired blur type.
 #include "EffectTestSupport.h"
+#include "effects/ColourFocusEffects.h"
 #include "Utf.h"
 #include "effects/EffectClassTable.h"
 #include "effects/EffectSplit.h"
@@ -86,23 +87,26 @@ TEST(EffectTypes, ClassesOfTheOneParameterTable) {
 }
 
 TEST(EffectTypes, ClassesWithoutTheirOwnBuildKeepTheirText) {
-  EffectPtr motion = Make(94);  // Color Balance: no class here yet
+  RegisterEffectClass(94, 94, nullptr);  // Color Balance without its registered class
+  EffectPtr motion = Make(94);
   ASSERT_NE(dynamic_cast<LKeptTextEffect*>(motion.get()), nullptr);
   motion->ReadParams("x=1&y=%20");
   EXPECT_EQ(Text(*motion), "x=1&y=%20");
   EXPECT_FALSE(motion->HasKeyframes());
+  RegisterEffectClass(94, 94, MakeColourFocusEffect);
 }
 
 LEffect* MakeRegisteredDouble(int32_t typeId) { return new LEffectParam(typeId, 0, 42, 0, 100); }
 
 TEST(EffectTypes, RegisteredClassesReplaceTheTableEntries) {
-  RegisterEffectClass(94, 94, MakeRegisteredDouble);  // Color Balance has no class here yet
+  RegisterEffectClass(94, 94, MakeRegisteredDouble);  // in place of Color Balance's class
   auto motion = MakeAs<LEffectParam>(94);
   EXPECT_EQ(motion->value, 42);
   RegisterEffectClass(20, 20, MakeRegisteredDouble);
   EXPECT_EQ(Make(20), nullptr);  // a type without class stays without
   RegisterEffectClass(94, 94, nullptr);
   EXPECT_NE(dynamic_cast<LKeptTextEffect*>(Make(94).get()), nullptr);
+  RegisterEffectClass(94, 94, MakeColourFocusEffect);
 }
 
 TEST(EffectTypes, Classifications) {

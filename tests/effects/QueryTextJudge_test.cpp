@@ -21,6 +21,15 @@ struct TextCase {
 
 const TextCase kCases[] = {
     {kEffectTypeSplitScreen, nullptr},
+    {kEffectTypeColorBalance, "mcr=value%3D0.25&hyb=value%3D-3"},
+    {kEffectTypeColorBoost, nullptr},
+    {kEffectTypeLiquidResize, "width2=value%3D50"},
+    {kEffectTypeLocalFocus, "type=3&x=value%3D0.2"},
+    {kEffectTypeVintage, "bl=value%3D0"},
+    {kEffectTypeAmber, nullptr},
+    {kEffectTypeNocturnal, nullptr},
+    {kEffectTypeLevels, "rs=300&rm=0.25&goh=200"},
+    {kEffectTypeGradientMap, "value=0.5&overlay=1&gm0c=ff00zz&gm0p=0.8&gm1c=ffff0000&gm1p=0.2&gmsize=2"},
     {kEffectTypeSplitScreen, "name=Grid%203x2&partindex=4"},
     {kEffectTypeSplitScreen, "layoutX=3&layoutY=2&mode=1&hbias=value%3D0.25"},
     {kEffectTypeRotation, nullptr},
