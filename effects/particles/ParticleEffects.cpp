@@ -10,6 +10,7 @@
 #include "base/text/Format.h"
 #include "effects/EffectClassTable.h"
 #include "effects/ParamText.h"
+#include "effects/brush/HandDrawnOverlay.h"
 
 namespace {
 
@@ -536,6 +537,7 @@ LEffect* MakeParticleEffect(int32_t typeId) {
     case 98: return CheckedNew<LPetalsEffect>();
     case 114: return CheckedNew<LStarsEffect>();
     case 115: return CheckedNew<LFireEffect>();
+    case 119: return CheckedNew<LHandDrawnOverlayEffect>();
     default: return nullptr;
   }
 }
@@ -543,5 +545,5 @@ LEffect* MakeParticleEffect(int32_t typeId) {
 }  // namespace
 
 void RegisterParticleEffects() {
-  for (int32_t id : {82, 83, 84, 92, 93, 98, 114, 115}) RegisterEffectClass(id, id, MakeParticleEffect);
+  for (int32_t id : {82, 83, 84, 92, 93, 98, 114, 115, 119}) RegisterEffectClass(id, id, MakeParticleEffect);
 }

@@ -216,5 +216,6 @@ inline constexpr int32_t kMaxFireStops = 256;
 void ApplyFireGradientPreset(int32_t preset, std::vector<LFireStop>& stops);
 void ResetFireGradient(LFireEffect& effect);
 
-// Puts the eight classes into the effect class table. Idempotent.
+// Puts the eight classes and the Hand Drawn Overlay (whose strokes are
+// painted as particles) into the effect class table. Idempotent.
 void RegisterParticleEffects();

@@ -75,6 +75,11 @@ void LParticleSystem::Append(std::unique_ptr<LParticle> particle) {
   if (particles.size() < kMaxLiveParticles) particles.push_back(std::move(particle));
 }
 
+void LParticleSystem::ReplaceSprites(int32_t count) {
+  spriteCount_ = std::max(1, count);
+  sprites_.reset(new LImageBuffer[static_cast<size_t>(spriteCount_)]);
+}
+
 // ---- sprite files ----
 
 namespace {

@@ -124,6 +124,8 @@ class LParticleSystem {
   // The size choice: the size range with randsize, else scale at o.
   float ChooseScale(double unit, double o) const;
   void Append(std::unique_ptr<LParticle> particle);
+  // A new, empty sprite array of count buffers (at least one).
+  void ReplaceSprites(int32_t count);
 
  private:
   int32_t spriteCount_;
