@@ -7,6 +7,7 @@
 #include "effects/EffectFilter.h"
 #include "effects/EffectParam.h"
 #include "effects/EffectTypes.h"
+#include "effects/StatefulEffectFilter.h"
 #include "effects/KernelEffectFilter.h"
 #include "effects/LevelsGradientEffects.h"
 #include "effects/kernels/ColorBalance.h"
@@ -24,30 +25,6 @@ bool UsableBgra(LImageBuffer& frame) {
   return frame.IsValid() && frame.format == kPixelBgra32 && frame.GetBits();
 }
 
-// A node over its own copy of the effect and a state built from it once.
-template <typename State>
-class LGradeFilter final : public LEffectFilter {
- public:
-  using Step = bool (*)(State& state, const LEffect& effect, LProgressSink& sink, LImageBuffer& frame, double p);
-
-  LGradeFilter(const LFrameSourcePtr& upstream, const LEffect& effect, Step step)
-      : LEffectFilter(upstream), effect_(effect.Clone()), step_(step) {
-    if (effect_) state_ = std::make_unique<State>(*effect_);
-    if (!effect_ || !state_) BecomeNull(kFrameNullUnusable);
-  }
-
-  bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
-    if (IsNull() || sink.IsCancelled()) return false;
-    if (!ReadUpstreamFrame(sink, frame, waitMs) || !frame.buffer.EnsureCpuMemory()) return false;
-    if (!UsableBgra(frame.buffer) || sink.IsCancelled()) return false;
-    return step_(*state_, *effect_, sink, frame.buffer, GetProgress(frame.time));
-  }
-
- private:
-  std::unique_ptr<LEffect> effect_;
-  std::unique_ptr<State> state_;
-  Step step_;
-};
 
 double OwnValueAt(const LEffect& effect, double p) {
   auto* n = dynamic_cast<const LEffectParam*>(&effect);
@@ -149,11 +126,6 @@ bool RenderSunglow(LSunglowState& s, const LEffect& effect, LProgressSink&, LIma
   return ApplySunglowLook(s.look, frame) == 0;
 }
 
-template <typename State>
-void Make(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
-          typename LGradeFilter<State>::Step step) {
-  out = LFrameSourcePtr(CheckedNew<LGradeFilter<State>>(upstream, effect, step));
-}
 
 }  // namespace
 
@@ -175,24 +147,24 @@ int32_t ApplyToneCurves(const LLevelsCurve curves[4], LProgressSink& sink, LImag
 bool BuildColourGradeNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect) {
   switch (effect.typeId) {
     case kEffectTypeLevels:
-      Make<LLevelsState>(out, upstream, effect, RenderLevels);
+      MakeStatefulNode<LLevelsState>(out, upstream, effect, RenderLevels);
       return true;
     case kEffectTypeGradientMap:
-      Make<LGradientMapState>(out, upstream, effect, RenderGradientMap);
+      MakeStatefulNode<LGradientMapState>(out, upstream, effect, RenderGradientMap);
       return true;
     case kEffectTypeColorBalance:
-      Make<LColorBalanceNodeState>(out, upstream, effect, RenderColorBalance);
+      MakeStatefulNode<LColorBalanceNodeState>(out, upstream, effect, RenderColorBalance);
       return true;
     case kEffectTypeElectric:
     case kEffectTypeRedwood:
     case kEffectTypeAqua:
-      Make<LSingleLookState>(out, upstream, effect, RenderSingleLook);
+      MakeStatefulNode<LSingleLookState>(out, upstream, effect, RenderSingleLook);
       return true;
     case kEffectTypeOrchidLight:
-      Make<LOrchidState>(out, upstream, effect, RenderOrchid);
+      MakeStatefulNode<LOrchidState>(out, upstream, effect, RenderOrchid);
       return true;
     case kEffectTypeSunglow:
-      Make<LSunglowState>(out, upstream, effect, RenderSunglow);
+      MakeStatefulNode<LSunglowState>(out, upstream, effect, RenderSunglow);
       return true;
     default:
       return false;

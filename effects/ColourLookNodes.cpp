@@ -14,6 +14,7 @@
 #include "effects/EffectFilter.h"
 #include "effects/EffectSwitchParam.h"
 #include "effects/EffectTypes.h"
+#include "effects/StatefulEffectFilter.h"
 #include "effects/KernelEffectFilter.h"
 #include "effects/LevelsCurve.h"
 #include "effects/kernels/ColourModels.h"
@@ -21,6 +22,7 @@
 #include "effects/kernels/SeamCarve.h"
 #include "effects/kernels/StyliseKernels.h"
 #include "effects/kernels/ToneLooks.h"
+#include "effects/kernels/VintageTone.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "project/Effect.h"
@@ -53,30 +55,6 @@ LLevelsCurve Brightness(double br) {
   return Curve(0, 255, mid, 0, 255);
 }
 
-// A node over its own copy of the effect and a state built once.
-template <typename State>
-class LLookFilter final : public LEffectFilter {
- public:
-  using Step = bool (*)(State& state, const LEffect& effect, LProgressSink& sink, LImageBuffer& frame, double p);
-
-  LLookFilter(const LFrameSourcePtr& upstream, const LEffect& effect, Step step)
-      : LEffectFilter(upstream), effect_(effect.Clone()), step_(step) {
-    if (effect_) state_ = std::make_unique<State>(*effect_);
-    if (!effect_ || !state_) BecomeNull(kFrameNullUnusable);
-  }
-
-  bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
-    if (IsNull() || sink.IsCancelled()) return false;
-    if (!ReadUpstreamFrame(sink, frame, waitMs) || !frame.buffer.EnsureCpuMemory()) return false;
-    if (!UsableBgra(frame.buffer) || sink.IsCancelled()) return false;
-    return step_(*state_, *effect_, sink, frame.buffer, GetProgress(frame.time));
-  }
-
- private:
-  std::unique_ptr<LEffect> effect_;
-  std::unique_ptr<State> state_;
-  Step step_;
-};
 
 // Auto Fix.
 struct LAutoFixState {
@@ -231,11 +209,23 @@ bool RenderLocalFocus(LLocalFocusState& s, const LEffect& effect, LProgressSink&
   return s.blur.Apply(sink, frame) == 0;
 }
 
-template <typename State>
-void Make(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect,
-          typename LLookFilter<State>::Step step) {
-  out = LFrameSourcePtr(CheckedNew<LLookFilter<State>>(upstream, effect, step));
+// Vintage: the shared vintage tone with the switches' amounts at p.
+struct LVintageState {
+  explicit LVintageState(const LEffect&) {}
+};
+
+bool RenderVintage(LVintageState&, const LEffect& effect, LProgressSink& sink, LImageBuffer& frame, double p) {
+  uint8_t strength = 0;
+  if (EffectSwitchAt(effect, "bl", p)) {
+    const double v = std::round(EffectNumberAt(effect, "blstr", p) * 2.55);
+    strength = std::isfinite(v) ? static_cast<uint8_t>(static_cast<int64_t>(std::clamp(v, -1e15, 1e15)) & 0xFF) : 0;
+  }
+  const double size = EffectNumberAt(effect, "vinsize", p);
+  const double vignette = EffectSwitchAt(effect, "vin", p) ? EffectNumberAt(effect, "vinstr", p) : 0;
+  LVintageTone tone(strength, size, vignette);
+  return tone.Apply(sink, frame) == 0;
 }
+
 
 // The resizing node: its announced size is the effect's output size.
 class LLiquidResizeFilter final : public LEffectFilter {
@@ -321,19 +311,22 @@ void MakeLumaImage(LImageBuffer& destination, const LImageBuffer& source, LProgr
 bool BuildColourLookNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect) {
   switch (effect.typeId) {
     case kEffectTypeAutoFix:
-      Make<LAutoFixState>(out, upstream, effect, RenderAutoFix);
+      MakeStatefulNode<LAutoFixState>(out, upstream, effect, RenderAutoFix);
       return true;
     case kEffectTypeColorBoost:
-      Make<LColorBoostState>(out, upstream, effect, RenderColorBoost);
+      MakeStatefulNode<LColorBoostState>(out, upstream, effect, RenderColorBoost);
       return true;
     case kEffectTypeAmber:
-      Make<LAmberState>(out, upstream, effect, RenderAmber);
+      MakeStatefulNode<LAmberState>(out, upstream, effect, RenderAmber);
       return true;
     case kEffectTypeNocturnal:
-      Make<LNocturnalState>(out, upstream, effect, RenderNocturnal);
+      MakeStatefulNode<LNocturnalState>(out, upstream, effect, RenderNocturnal);
       return true;
     case kEffectTypeLocalFocus:
-      Make<LLocalFocusState>(out, upstream, effect, RenderLocalFocus);
+      MakeStatefulNode<LLocalFocusState>(out, upstream, effect, RenderLocalFocus);
+      return true;
+    case kEffectTypeVintage:
+      MakeStatefulNode<LVintageState>(out, upstream, effect, RenderVintage);
       return true;
     case kEffectTypeLiquidResize:
       out = LFrameSourcePtr(CheckedNew<LLiquidResizeFilter>(upstream, effect));

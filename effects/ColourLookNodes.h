@@ -1,5 +1,5 @@
-// The render nodes of Auto Fix, Color Boost, Amber, Nocturnal, Local Focus
-// and Liquid Resize, with the two kernels only they use
+// The render nodes of Auto Fix, Color Boost, Amber, Nocturnal, Local Focus,
+// Vintage and Liquid Resize, with the two kernels only they use
 // (EqualizeLightness, MakeLumaImage).
 #pragma once
 

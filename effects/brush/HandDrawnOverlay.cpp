@@ -100,7 +100,7 @@ class LBrushStrokeSystem final : public LParticleSystem {
   void DabStroke(const LBrushStroke& stroke, int32_t index, int32_t c, int64_t time) {
     const LBrushSettings& b = stroke.brush;
     std::vector<LStrokeHandlePoint> points;
-    for (const LStrokePoint& p : stroke.points)
+    for (const LDrawnStrokePoint& p : stroke.points)
       points.push_back({p.x * width, p.y * height, p.inX * width, p.inY * height, p.outX * width, p.outY * height});
     std::vector<LStrokeDab> dabs;
     if (points.size() == 1) {
@@ -217,7 +217,7 @@ std::shared_ptr<LImageBuffer> DefaultBrushTip() {
   return tip;
 }
 
-bool ParseStrokePoint(const char* text, LStrokePoint* point) {
+bool ParseStrokePoint(const char* text, LDrawnStrokePoint* point) {
   std::vector<std::string> pieces(1);
   for (const char* p = text; *p; ++p) {
     if (*p == ',') {
@@ -260,7 +260,7 @@ bool LHandDrawnOverlayEffect::Equals(const LEffect& other) const {
       const LBrushStroke &sa = a.strokes[s], &sb = b.strokes[s];
       if (sa.points.size() != sb.points.size() || !sa.brush.Equals(sb.brush)) return false;
       for (size_t i = 0; i < sa.points.size(); ++i) {
-        const LStrokePoint &p = sa.points[i], &q = sb.points[i];
+        const LDrawnStrokePoint &p = sa.points[i], &q = sb.points[i];
         if (p.flag != q.flag || !SameFloat(p.x, q.x) || !SameFloat(p.y, q.y) || !SameFloat(p.inX, q.inX) ||
             !SameFloat(p.inY, q.inY) || !SameFloat(p.outX, q.outX) || !SameFloat(p.outY, q.outY))
           return false;
@@ -286,7 +286,7 @@ void LHandDrawnOverlayEffect::WriteParams(LStringA* out) const {
       std::string stroke;
       const LBrushStroke& s = frame.strokes[n];
       for (size_t i = 0; i < s.points.size(); ++i) {
-        const LStrokePoint& p = s.points[i];
+        const LDrawnStrokePoint& p = s.points[i];
         stroke += "c" + std::to_string(i) + "=";
         for (float v : {p.x, p.y, p.inX, p.inY, p.outX, p.outY}) {
           AppendNumber(stroke, v);
@@ -361,7 +361,7 @@ void LHandDrawnOverlayEffect::ReadParams(const char* text) {
         std::snprintf(name, sizeof name, "c%zu", i);
         const char* pointText = strokeMap.Get(name, "");
         if (!pointText[0]) break;
-        LStrokePoint point;
+        LDrawnStrokePoint point;
         if (ParseStrokePoint(pointText, &point)) stroke.points.push_back(point);
       }
       frame.strokes.push_back(std::move(stroke));

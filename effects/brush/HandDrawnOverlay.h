@@ -11,7 +11,7 @@
 #include "effects/ParticleEffectBase.h"
 #include "effects/brush/BrushSettings.h"
 
-struct LStrokePoint {
+struct LDrawnStrokePoint {
   uint8_t flag = 0;  // editor state, not written
   float x = 0, y = 0;  // fractions of the frame
   float inX = 0, inY = 0;
@@ -19,7 +19,7 @@ struct LStrokePoint {
 };
 
 struct LBrushStroke {
-  std::vector<LStrokePoint> points;
+  std::vector<LDrawnStrokePoint> points;
   LBrushSettings brush;
 };
 
@@ -55,7 +55,7 @@ class LHandDrawnOverlayEffect final : public LParticleEffect {
 
 // Six numbers "x,y,inX,inY,outX,outY", or twelve pieces whose pairs were
 // written with a comma as the decimal separator; false otherwise.
-bool ParseStrokePoint(const char* text, LStrokePoint* point);
+bool ParseStrokePoint(const char* text, LDrawnStrokePoint* point);
 
 class LParticleSystem;
 struct LImageFormat;

@@ -13,7 +13,7 @@ constexpr float kPointTolerance = 1.0f / 8388608.0f;  // 2^-23
 // curve would otherwise walk for ever.
 constexpr uint64_t kMostCurveEvaluations = 64000000;
 
-struct LPoint {
+struct LDabPoint {
   float x, y;
 };
 
@@ -21,7 +21,7 @@ bool Near(float a, float b) { return std::fabs(a - b) <= kPointTolerance; }
 
 float Distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
 
-LPoint Bezier(const LStrokeSegment& s, float t) {
+LDabPoint Bezier(const LStrokeSegment& s, float t) {
   const float u = 1.0f - t;
   const float b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
   return {b0 * s.startX + b1 * s.control1X + b2 * s.control2X + b3 * s.endX,
@@ -110,10 +110,10 @@ void LStrokeDabber::AddCurveDabs(const LStrokeSegment& seg, float startFactor, f
   }
   const float d = Step();
   const float tolerance = d / 15;
-  const LPoint b0 = Bezier(seg, 0), b1 = Bezier(seg, 1);
+  const LDabPoint b0 = Bezier(seg, 0), b1 = Bezier(seg, 1);
   float a = 0.5f;
   while (a > FLT_MIN) {
-    const LPoint p = Bezier(seg, a), q = Bezier(seg, 1 - a);
+    const LDabPoint p = Bezier(seg, a), q = Bezier(seg, 1 - a);
     if (std::fabs(p.x - b0.x) <= tolerance && std::fabs(p.y - b0.y) <= tolerance &&
         std::fabs(q.x - b1.x) <= tolerance && std::fabs(q.y - b1.y) <= tolerance)
       break;
@@ -125,7 +125,7 @@ void LStrokeDabber::AddCurveDabs(const LStrokeSegment& seg, float startFactor, f
   int64_t k = 1;
   auto distanceAt = [&](float at) {
     ++evaluations_;
-    const LPoint p = Bezier(seg, at);
+    const LDabPoint p = Bezier(seg, at);
     return Distance(p.x + offsetX_, p.y + offsetY_, qx, qy);
   };
   while (t < 1) {
@@ -155,7 +155,7 @@ void LStrokeDabber::AddCurveDabs(const LStrokeSegment& seg, float startFactor, f
       }
       break;
     }
-    const LPoint p = Bezier(seg, t);
+    const LDabPoint p = Bezier(seg, t);
     if (!AddDab(p.x + offsetX_, p.y + offsetY_, (1 - t) * startFactor + t * endFactor)) return;
     qx = lastDabX_;
     qy = lastDabY_;

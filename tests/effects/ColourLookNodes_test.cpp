@@ -147,6 +147,12 @@ TEST(ColourLookNodesTest, NodesKeepWhatTheyShould) {
   EXPECT_EQ(Through(*Look(kEffectTypeColorBoost, "st=value%3D0"), 32, 24, pattern), pattern);
   EXPECT_NE(Through(*Look(kEffectTypeColorBoost), 32, 24, pattern), pattern);
 
+  // Vintage with both switches off still runs its tone tables.
+  const Pixels vintage = Through(*Look(kEffectTypeVintage, "bl=value%3D0&vin=value%3D0"), 32, 24, pattern);
+  ASSERT_EQ(vintage.size(), pattern.size());
+  EXPECT_NE(vintage, pattern);
+  EXPECT_NE(Through(*Look(kEffectTypeVintage), 32, 24, pattern), vintage);
+
   int32_t w = 1280, h = 720;
   Look(kEffectTypeLiquidResize, "width2=value%3D50")->AdjustOutputSize(&w, &h);
   EXPECT_EQ(w, 640);

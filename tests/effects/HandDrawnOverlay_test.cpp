@@ -61,7 +61,7 @@ TEST(HandDrawnOverlay, TextRoundTripsAndReadsItsForms) {
   keys.ReadParams("fdata=100%2C103%2C");
   EXPECT_EQ(keys.frames.size(), 1u);
 
-  LStrokePoint p;
+  LDrawnStrokePoint p;
   ASSERT_TRUE(ParseStrokePoint("1,5,2,5,3,5,4,5,5,5,6,5", &p));
   EXPECT_FLOAT_EQ(p.x, 1.5f);
   EXPECT_FLOAT_EQ(p.outY, 6.5f);

@@ -125,10 +125,11 @@ class ProgramExportFixture : public ::testing::Test {
   // What the main window's export command hands the queue for the current
   // sequence: its picture at the media's size and rate, its sound at 48 kHz
   // stereo, H.264 and AAC in MP4.
-  uint64_t Queue(LProject& project, const std::string& file, double rate = kRate) {
+  uint64_t Queue(LProject& project, const std::string& file, double rate = kRate, int32_t width = kWidth,
+                 int32_t height = kHeight) {
     LSequence& s = *project.GetCurrentSequence();
     LVideoFormat format;
-    format.image.Set(kPixelBgra32, kWidth, kHeight);
+    format.image.Set(kPixelBgra32, width, height);
     format.frameRate = rate;
     LExportJobInput input;
     input.project = &project;
