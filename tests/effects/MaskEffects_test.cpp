@@ -13,11 +13,13 @@
 #include "effects/EffectClassTable.h"
 #include "effects/EffectNodes.h"
 #include "effects/EffectRenderers.h"
+#include "effects/InvertImageColours.h"
 #include "effects/masks/GradientMask.h"
 #include "effects/masks/ImageMask.h"
 #include "effects/masks/PolygonMask.h"
 #include "effects/masks/RegisterMaskEffects.h"
 #include "effects/masks/ShapeMasks.h"
+#include "image/still/StillImageFront.h"
 
 namespace {
 
@@ -176,6 +178,35 @@ TEST_F(MaskTest, ShapesLandWhereTheirFractionsSay) {
   EXPECT_EQ(Draw(empty, 64, 36).At(32, 18), 0);
 }
 
+TEST_F(MaskTest, PictureMaskStretchesIntoItsRectangle) {
+  ScratchFolder folder;
+  // Left half white, right half black.
+  Pixels halves(40 * 40 * 4, 255);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 20; x < 40; ++x)
+      for (int c = 0; c < 3; ++c) halves[(size_t(y) * 40 + x) * 4 + c] = 0;
+  LImageBuffer picture;
+  FillBuffer(picture, 40, 40, halves);
+  const std::u16string path = folder.Path("halves.png");
+  ASSERT_TRUE(SaveImageFile(picture, path.c_str()));
+  LImageMaskEffect image;
+  for (size_t i = 0; i < path.size(); ++i) image.path[i] = path[i];
+  image.sx.value = image.sy.value = 0.5;  // the centre quarter
+  DrawnMask m = Draw(image, 160, 90);
+  EXPECT_EQ(m.At(60, 45), 255);
+  EXPECT_EQ(m.At(100, 45), 0);
+  EXPECT_EQ(m.At(10, 10), 0);
+  image.maskInside = 0;
+  DrawnMask inverted = Draw(image, 160, 90);
+  EXPECT_EQ(inverted.At(60, 45), 0);
+  EXPECT_EQ(inverted.At(100, 45), 255);
+  EXPECT_EQ(inverted.At(10, 10), 255);
+  // A missing picture: the background alone.
+  image.path[0] = u'/';
+  image.path[1] = 0;
+  EXPECT_EQ(Draw(image, 160, 90).At(60, 45), 255);
+}
+
 TEST_F(MaskTest, GradientRampsAndClamps) {
   LGradientMaskEffect gradient;
   DrawnMask m = Draw(gradient, 1920, 1080);
@@ -262,6 +293,14 @@ TEST_F(MaskTest, SoftBlendMatchesMaskedMerge) {
   int worst = 0;
   for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(int(ours[i]) - int(uint8_t(reference[i]))));
   EXPECT_LE(worst, 1);
+}
+
+TEST(MaskPixels, Argb1555InversionKeepsTheAlphaBit) {
+  for (auto [in, want] : {std::pair<uint16_t, uint16_t>{0x8000, 0xFFFF}, {0x7FFF, 0x0000}, {0x801F, 0xFFE0}}) {
+    uint16_t out = 0;
+    InvertPixelArgb1555(&in, &out);
+    EXPECT_EQ(out, want) << in;
+  }
 }
 
 TEST_F(MaskTest, HardBlendTakesEveryNonBlackMaskPixel) {
