@@ -179,8 +179,7 @@ class LHandDrawnOverlayFilter final : public LEffectFilter {
   }
   bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
     if (!ReadUpstreamFrame(sink, frame, waitMs) || sink.IsCancelled()) return false;
-    if (!system_) return true;
-    if (frame.buffer.width != system_->width || frame.buffer.height != system_->height)
+    if (!system_ || frame.buffer.width != system_->width || frame.buffer.height != system_->height)
       system_ = std::make_unique<LBrushStrokeSystem>(effect_, frame.buffer.Format(), upstream->length);
     system_->Simulate(frame.time);
     if (!frame.buffer.EnsureCpuMemory()) return false;

@@ -35,9 +35,10 @@ class LParticleFilter final : public LEffectFilter {
 
   bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
     if (!ReadUpstreamFrame(sink, frame, waitMs)) return false;
-    if (!system_ || !effect_->IsActive()) return true;
-    // The frame may arrive at another size than the node was built for.
-    if (frame.buffer.width != system_->width || frame.buffer.height != system_->height) {
+    if (!effect_ || !effect_->IsActive()) return true;
+    // The frame may arrive at another size than the node was built for (or
+    // the upstream may not have known its size).
+    if (!system_ || frame.buffer.width != system_->width || frame.buffer.height != system_->height) {
       system_ = MakeSystem(*effect_, frame.buffer.Format(), upstream->length);
       if (!system_) return true;
     }
