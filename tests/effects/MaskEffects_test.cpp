@@ -351,8 +351,11 @@ TEST_F(MaskTest, ChainScopesTheEffectsAfterAMask) {
     chain.AppendEffect(Make(110));
     chain.AppendEffect(Make(400));
     chain.AppendEffect(Make(3, "value=1"));
-    Pixels out = RunChain(chain, in, w, h, kPixelI420);
+    Pixels out = RunChain(chain, in, w, h);
     ASSERT_FALSE(out.empty());
+    expectNegative(out, 2, 2, true);
+    expectNegative(out, 80, 45, true);
+    expectNegative(out, 158, 88, true);
   }
   {
     // An I420 picture through a mask scope comes out BGRA, unchanged outside.
