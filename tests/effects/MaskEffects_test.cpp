@@ -303,6 +303,30 @@ TEST(MaskPixels, Argb1555InversionKeepsTheAlphaBit) {
   }
 }
 
+TEST_F(MaskTest, TheMaskTurnsWithThePicture) {
+  const int32_t w = 160, h = 90;
+  // Dark left half, bright right half.
+  Pixels in(size_t(w) * h * 4, 255);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) in[(size_t(y) * w + x) * 4 + c] = x < w / 2 ? 40 : 200;
+  LEffectChain chain;
+  chain.AppendEffect(Make(111, "x=value%3D0.25&sx=value%3D0.5&sy=value%3D1"));  // the left half
+  LEffect* spin = Make(91);
+  ASSERT_NE(spin, nullptr);
+  auto* angle = dynamic_cast<LEffectParam*>(spin->GetParam(0));
+  ASSERT_NE(angle, nullptr);
+  angle->value = 180;
+  chain.AppendEffect(spin);
+  chain.AppendEffect(Make(3, "value=1"));
+  Pixels out = RunChain(chain, in, w, h);
+  ASSERT_FALSE(out.empty());
+  // The half turn takes the mask to the right half: there the turned
+  // picture (dark) shows inverted; the left half keeps the input.
+  EXPECT_EQ(out[(size_t(45) * w + 20) * 4 + 1], 40);
+  EXPECT_NEAR(out[(size_t(45) * w + 140) * 4 + 1], 255 - 40, 2);
+}
+
 TEST_F(MaskTest, HardBlendTakesEveryNonBlackMaskPixel) {
   const int32_t w = 8, h = 1;
   Pixels input(w * 4, 10), processed(w * 4, 200), mask(w * 4, 0);
