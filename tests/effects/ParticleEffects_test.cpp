@@ -143,6 +143,29 @@ TEST_F(ParticleTest, SystemsFollowTheirKinds) {
 
   LSnowflakesEffect flakes;
   EXPECT_EQ(MakeSnowflakesSystem(flakes, format, 10000)->seed, 2424432);
+  flakes.dv.value = 0;  // no size variation: sharp sprites, life lt
+  auto f = MakeSnowflakesSystem(flakes, format, 100000);
+  ASSERT_TRUE(f->Simulate(2500));
+  ASSERT_FALSE(f->particles.empty());
+  for (const auto& p : f->particles) {
+    EXPECT_EQ(p->spriteIndex % 3, 0);
+    EXPECT_EQ(p->life, 3000);
+  }
+
+  // Falling from the top moves down at the rising speed.
+  balloons.ftb = 1;
+  auto down = MakeBalloonsSystem(balloons, format, 10000);
+  ASSERT_TRUE(down->Simulate(1500));
+  const LFrameRect frame{0, 0, 320, 180};
+  int32_t x = 0, y = 0;
+  down->particles[0]->Place(1500, frame, &x, &y);
+  EXPECT_EQ(y, -(side / 2) + int32_t(1500.0 * (side + 180) / 3000.0));
+
+  LPixieDustEffect dust;
+  auto d = MakePixieDustSystem(dust, format, 100000);
+  ASSERT_TRUE(d->Simulate(0));
+  ASSERT_FALSE(d->particles.empty());
+  EXPECT_NEAR(d->particles[0]->GetScale(d->particles[0]->life), 0.0f, 1e-6);
 
   LStarsEffect stars;
   auto s = MakeStarsSystem(stars, format, 100000);
