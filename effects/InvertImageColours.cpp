@@ -35,3 +35,7 @@ void InvertImageColours(int* result, LImageBuffer& image) {
   }
   *result = 0;
 }
+
+void InvertPixelArgb1555(const uint16_t* source, uint16_t* destination) {
+  *destination = static_cast<uint16_t>((*source & 0x8000) | (~*source & 0x7FFF));
+}

@@ -6,6 +6,8 @@
 #include "effects/EffectNodes.h"
 #include "effects/EffectRenderers.h"
 #include "effects/audio/AudioClipEffects.h"
+#include "effects/masks/RegisterMaskEffects.h"
+#include "effects/particles/ParticleEffects.h"
 #include "render/RenderHooks.h"
 #include "text/SimpleTextOverlayNode.h"
 
@@ -41,5 +43,7 @@ void RegisterEffectServices() {
   SetEffectNodeFactory(&nodes);
   RegisterAudioClipEffects();
   RegisterEffectRenderClasses();
+  RegisterMaskEffects();
+  RegisterParticleEffects();
   RegisterAudioEffectClasses();
 }

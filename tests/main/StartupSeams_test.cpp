@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 #include "audio/files/AudioOpenerServices.h"
 #include "effects/SpeedRampEffect.h"
 #include "frame/ComponentLookup.h"
+#include "effects/EffectClassTable.h"
+#include "effects/masks/MaskEffect.h"
+#include "effects/particles/ParticleEffects.h"
 #include "base/system/HelperRegistry.h"
 #include "base/media/ImageStoreRelease.h"
 #include "base/threads/SilentProgressSink.h"
@@ -430,6 +434,19 @@ const std::map<std::string, Row>& Seams() {
            ++frames;
          }
          return frames >= 25;
+       })},
+      {"effects/masks/RegisterMaskEffects.h RegisterMaskEffects", Registered([] {
+         // A circular mask makes a node of its own, not the pass-through.
+         std::unique_ptr<LEffect> circle(MakeEffect(110));
+         auto* mask = dynamic_cast<LMaskEffect*>(circle.get());
+         if (!mask) return false;
+         LFrameSourcePtr node(CreateMaskFilter(LFrameSourcePtr(), *mask));
+         return typeid(*node.get()) != typeid(LMaskFilter);
+       })},
+      {"effects/particles/ParticleEffects.h RegisterParticleEffects", Registered([] {
+         // Snow is its own class now, with a render node that draws flakes.
+         std::unique_ptr<LEffect> snow(MakeEffect(84));
+         return dynamic_cast<LSnowEffect*>(snow.get()) != nullptr;
        })},
       {"text/TitleResources.h RegisterTitleResources", Registered([] {
          return PlatformFindResource(RT_RCDATA, 3029, nullptr, nullptr) &&
