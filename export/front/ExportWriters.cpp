@@ -3,6 +3,7 @@
 #include "audio/ChannelConvertSource.h"
 #include "audio/LimiterSource.h"
 #include "audio/ResampleSource.h"
+#include "export/front/FfmpegVideoWriter.h"
 #include "export/front/VideoFitting.h"
 #include "frame/FrameRateNodes.h"
 #include "frame/WriterErrorText.h"
@@ -63,11 +64,15 @@ bool CreateExportWriter(LProgressSink& progress, const LVideoFormat& format, int
   } else if (type == kOutputAvi && settings.aviType == 1) {
     // Through the compressor the settings chose from the compressor list.
     OpenCompressorAviWriter(path, video, settings.aviEncoderMoniker, withAudio, writer, audioSink);
-  } else if (type == kOutputGif || type == kOutputApng || type == kOutputWindowsMedia) {
+  } else if (type == kOutputGif || type == kOutputApng) {
     // Writers of their own families; none is available on this platform yet.
-  } else {
+  } else if (GeneralWriterServes(settings)) {
     OpenGeneralVideoAudioWriter(path, video, withAudio ? sampleRate : 0, withAudio ? channels : 0, settings, writer,
                                 audioSink, outcome);
+  } else {
+    // Every other container and codec pair, Windows Media among them.
+    OpenFfmpegVideoAudioWriter(path, video, withAudio ? sampleRate : 0, withAudio ? channels : 0, settings, writer,
+                               audioSink, outcome);
   }
   if (!writer->get()->IsNull()) return true;
   char16_t text[260];

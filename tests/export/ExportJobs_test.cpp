@@ -189,7 +189,9 @@ class RunExportJobTest : public ::testing::Test {
   }
   bool EncodeRan() const {
     for (const auto& e : progress_.errors)
-      if (e == u"Could not initialize video output.") return true;
+      if (e == u"Could not initialize video output." ||
+          e == u"Unable to use selected video compressor. Please select a different video compressor.")
+        return true;
     return false;
   }
 
@@ -226,7 +228,11 @@ TEST_F(RunExportJobTest, LosslessModes) {
     LosslessDouble::calls.clear();
     LosslessDouble::answer = c.losslessAnswer;
     LExportJobData job = Job(c.destination, c.mode);
-    if (c.outputType == 0) job.settings.outputType = kOutputAvi;
+    if (c.outputType == 0) {
+      // An AVI through a compressor that does not exist: the encode fails.
+      job.settings.outputType = kOutputAvi;
+      job.settings.aviType = 1;
+    }
     EXPECT_EQ(static_cast<int32_t>(RunExportJob(progress_, job)), c.result) << c.destination << " " << c.mode;
     EXPECT_EQ(LosslessDouble::calls, c.calls) << c.destination << " " << c.mode;
     EXPECT_EQ(EncodeRan(), c.encoded) << c.destination << " " << c.mode;

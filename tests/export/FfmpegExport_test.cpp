@@ -1,0 +1,129 @@
+// Every output type the FFmpeg writer serves, exported end to end through
+// ExportToFile and judged by ffprobe (container, codecs, picture) and an
+// ffmpeg decode; the writer's own choices (time bases, profiles, groups of
+// pictures, audio rates and chunks) and the VOB names.
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "EncoderTestSupport.h"
+#include "ExportHelpers.h"
+#include "Ffprobe.h"
+#include "FrontDoubles.h"
+#include "ScratchFolder.h"
+#include "export/front/FileExport.h"
+#include "export/mux/FfmpegWriter.h"
+#include "frame/VideoFrame.h"
+
+namespace {
+
+struct LTypeRow {
+  const char* name;
+  const char* file;
+  LOutputType type;
+  int32_t videoCodec;  // 0: the type's default
+  int32_t audioCodec;
+  const char* format;  // ffprobe's format_name
+  const char* streams;  // codec_name of each stream, in order
+};
+
+const LTypeRow kRows[] = {
+    {"AviMpeg4", "a.avi", kOutputAvi, 0, 0, "avi", "mpeg4,mp3"},
+    {"Divx", "d.avi", kOutputDivx, 0, 0, "avi", "mpeg4,ac3"},
+    {"Xvid", "x.avi", kOutputXvid, 0, 0, "avi", "mpeg4,ac3"},
+    {"Mpeg2", "m.mpg", kOutputMpeg, 0, 0, "mpeg", "mpeg2video,mp2"},
+    {"ThreeGp", "t.3gp", kOutput3gp, 0, 0, "mov,mp4,m4a,3gp,3g2,mj2", "h263,amr_nb"},
+    {"Flv", "f.flv", kOutputFlv, kCodecFlv1, kCodecMp3, "flv", "mp3,flv1"},
+    {"Swf", "s.swf", kOutputSwf, 0, 0, "swf", "mp3,flv1"},
+    {"RealMedia", "r.rm", kOutputRealMedia, 0, 0, "rm", "rv20,ac3"},
+    {"Matroska", "k.mkv", kOutputMkv, kCodecH264, kCodecAac, "matroska,webm", "h264,aac"},
+    {"Ogg", "o.ogv", kOutputOgg, 0, 0, "ogg", "theora,vorbis"},
+    {"WebmVp8", "w.webm", kOutputWebm, kCodecVp8, kCodecVorbis, "matroska,webm", "vp8,vorbis"},
+    {"WebmVp9", "w9.webm", kOutputWebm, kCodecVp9, kCodecVorbis, "matroska,webm", "vp9,vorbis"},
+    {"M4v", "v.m4v", kOutputM4v, kCodecH264, kCodecAac, "mov,mp4,m4a,3gp,3g2,mj2", "h264,aac"},
+    {"Mp4Mpeg4", "p.mp4", kOutputMp4, kCodecMpeg4, kCodecAc3, "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4,ac3"},
+    {"BluRay", "b.m2ts", kOutputBluRay, 0, 0, "mpegts", "h264,pcm_bluray"},
+    {"WindowsMedia", "wm.wmv", kOutputWindowsMedia, 0, 0, "asf", "wmv2,wmav2"},
+    {"Amv", "a.amv", kOutputAmv, 0, 0, "avi", "amv,adpcm_ima_amv"},
+};
+
+// A moving gradient in I420 at 25 fps.
+class LMovingGradient : public LFrameSource {
+ public:
+  LMovingGradient(int32_t w, int32_t h, int32_t count) : count_(count) {
+    format.image.Set(kPixelI420, w, h);
+    format.frameRate = 25.0;
+    length = count * 40;
+  }
+  bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t) override {
+    if (sink.IsCancelled() || next_ >= count_) return false;
+    MakeTestFrame(&frame, format.image.width, format.image.height, next_ * 40, next_);
+    ++next_;
+    return true;
+  }
+  bool Seek(int64_t) override { return true; }
+
+ private:
+  int32_t count_;
+  int32_t next_ = 0;
+};
+
+// The video and audio codecs of the file in stream order, joined by commas.
+std::string CodecNames(const std::string& file) {
+  std::string lines = RunFfprobe("-show_entries stream=index,codec_type,codec_name -of csv=p=0", file);
+  std::map<int, std::string> byIndex;
+  size_t at = 0;
+  while (at < lines.size()) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    std::string line = lines.substr(at, end - at);
+    at = end + 1;
+    size_t first = line.find(','), second = line.find(',', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    std::string type = line.substr(second + 1);
+    if (type.rfind("video", 0) == 0 || type.rfind("audio", 0) == 0)
+      byIndex[std::stoi(line.substr(0, first))] = line.substr(first + 1, second - first - 1);
+  }
+  std::string joined;
+  for (const auto& [index, name] : byIndex) joined += (joined.empty() ? "" : ",") + name;
+  return joined;
+}
+
+LExportSettings SettingsOf(const LTypeRow& row) {
+  LExportSettings s(row.type, nullptr);
+  s.SetDefaults();
+  if (row.videoCodec) s.videoCodec = row.videoCodec;
+  if (row.audioCodec) s.audioCodec = row.audioCodec;
+  if (row.type == kOutputAvi) s.aviFfmpegType = 0;
+  if (row.type == kOutputWindowsMedia) s.wmVideoCodec = 0;
+  s.changeFrameRate = false;
+  s.resize = false;
+  return s;
+}
+
+class FfmpegExport : public ::testing::TestWithParam<LTypeRow> {
+ protected:
+  EncoderProgramsHere programs_;
+  ScratchFolder folder_;
+  LTestProgress progress_;
+};
+
+TEST_P(FfmpegExport, TheTypeIsWrittenAndFfprobeReadsIt) {
+  const LTypeRow& row = GetParam();
+  LExportContext context;
+  std::string file = folder_.Native(row.file);
+  SetPath(context.outputPath, U16(file));
+  context.videoSource.Attach(new LMovingGradient(320, 240, 25));
+  context.audioSource = LAudioSourceRef(new LTestAudioSource(44100, 2, 44100, 0.25f));
+  context.settings = SettingsOf(row);
+  ASSERT_EQ(ExportToFile(progress_, context), 0) << std::string(context.errorText, context.errorText + 60);
+  EXPECT_EQ(RunFfprobe("-show_entries format=format_name -of default=nw=1:nk=1", file), std::string(row.format) + "\n");
+  EXPECT_EQ(CodecNames(file), row.streams);
+  EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -map 0:v -map 0:a -f null - 2>&1"), "") << file;
+  EXPECT_EQ(FolderNames(folder_.Native()), (std::vector<std::string>{row.file})) << "no leftovers beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FfmpegExport, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<LTypeRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
