@@ -11,7 +11,9 @@
 #include "Ffprobe.h"
 #include "FrontDoubles.h"
 #include "ScratchFolder.h"
+#include "export/front/ApngWriter.h"
 #include "export/front/FileExport.h"
+#include "export/front/GifAnimationWriter.h"
 #include "export/mux/FfmpegWriter.h"
 #include "frame/VideoFrame.h"
 
@@ -44,6 +46,8 @@ const LTypeRow kRows[] = {
     {"Mp4Mpeg4", "p.mp4", kOutputMp4, kCodecMpeg4, kCodecAc3, "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4,ac3"},
     {"BluRay", "b.m2ts", kOutputBluRay, 0, 0, "mpegts", "h264,pcm_bluray"},
     {"WindowsMedia", "wm.wmv", kOutputWindowsMedia, 0, 0, "asf", "wmv2,wmav2"},
+    {"Gif", "g.gif", kOutputGif, 0, 0, "gif", "gif"},
+    {"Apng", "n.apng", kOutputApng, 0, 0, "apng", "apng"},
     {"Amv", "a.amv", kOutputAmv, 0, 0, "avi", "amv,adpcm_ima_amv"},
 };
 
@@ -119,11 +123,110 @@ TEST_P(FfmpegExport, TheTypeIsWrittenAndFfprobeReadsIt) {
   ASSERT_EQ(ExportToFile(progress_, context), 0) << std::string(context.errorText, context.errorText + 60);
   EXPECT_EQ(RunFfprobe("-show_entries format=format_name -of default=nw=1:nk=1", file), std::string(row.format) + "\n");
   EXPECT_EQ(CodecNames(file), row.streams);
-  EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -map 0:v -map 0:a -f null - 2>&1"), "") << file;
+  EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -map 0:v -map 0:a? -f null - 2>&1"), "") << file;
   EXPECT_EQ(FolderNames(folder_.Native()), (std::vector<std::string>{row.file})) << "no leftovers beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FfmpegExport, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<LTypeRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The animation chunks of an APNG in order: "acTL n", "fcTL seq delay",
+// "IDAT", "fdAT seq", other chunk types by name.
+std::string ApngChunks(const std::string& file) {
+  std::string bytes = ReadBytes(file);
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  std::string out;
+  for (size_t at = 8; at + 12 <= bytes.size();) {
+    uint32_t length = be32(at);
+    std::string type = bytes.substr(at + 4, 4);
+    out += type;
+    if (type == "acTL") out += " " + std::to_string(be32(at + 8));
+    if (type == "fcTL")
+      out += " " + std::to_string(be32(at + 8)) + " " + std::to_string(be32(at + 28) >> 16);
+    if (type == "fdAT") out += " " + std::to_string(be32(at + 8));
+    out += "|";
+    at += size_t(length) + 12;
+  }
+  return out;
+}
+
+// Frames pushed straight into an animation writer at the given times.
+class AnimationWriters : public ::testing::Test {
+ protected:
+  void Write(LFrameSink* sink, const std::vector<int64_t>& times, int64_t end) {
+    LFrameSinkRef held(sink);
+    ASSERT_FALSE(held->IsNull());
+    if (end > 0) held->SetDuration(end);
+    for (size_t i = 0; i < times.size(); ++i) {
+      LVideoFrame frame;
+      MakeTestFrame(&frame, 64, 48, times[i], static_cast<int32_t>(i));
+      LVideoFrame bgra;
+      bgra.Prepare(LImageFormat(kPixelBgra32, 64, 48), times[i], true);
+      ASSERT_TRUE(bgra.buffer.ConvertFrom(frame.buffer));
+      ASSERT_TRUE(held->PutFrame(bgra));
+    }
+  }
+  LVideoFormat Format(double fps) {
+    LVideoFormat f;
+    f.image.Set(kPixelBgra32, 64, 48);
+    f.frameRate = fps;
+    return f;
+  }
+  ScratchFolder folder_;
+};
+
+TEST_F(AnimationWriters, GifDelaysComeFromTheNextFrameAndTheEndTime) {
+  struct Case {
+    std::vector<int64_t> times;
+    int64_t end;
+    const char* delays;  // gifsicle's delay column, one per image
+  } cases[] = {
+      {{0, 40, 80}, 120, "delay 0.04s delay 0.04s delay 0.04s"},
+      {{0, 40, 80}, 80, "delay 0.04s delay 0.04s"},  // no time left for the last
+      {{0, 40}, 0, "delay 0.04s delay 0.04s"},        // one period at 25 fps
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string file = folder_.Native("a" + std::to_string(n++) + ".gif");
+    LWriterOutcomeRef outcome(new LWriterOutcome);
+    Write(new LGifAnimationWriter(Format(25.0), U16(file).c_str(), 0, outcome.get()), c.times, c.end);
+    EXPECT_EQ(outcome->result.load(), 0);
+    std::string info = RunShell("gifsicle --info '" + file + "' | grep -o 'delay [0-9.]*s' | tr '\\n' ' '");
+    EXPECT_EQ(info, std::string(c.delays) + " ") << file;
+  }
+}
+
+TEST_F(AnimationWriters, ApngFramesDelaysAndSequenceNumbers) {
+  std::string file = folder_.Native("a.apng");
+  LWriterOutcomeRef outcome(new LWriterOutcome);
+  Write(new LApngWriter(Format(30.0), U16(file).c_str(), outcome.get()), {0, 33, 66}, 0);
+  ASSERT_EQ(outcome->result.load(), 0);
+  std::string check = RunShell("pngcheck -v '" + file + "' 2>&1");
+  EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+  // Sequence numbers 0 | 1, 2 | 3, 4; only animation and image chunks.
+  EXPECT_EQ(ApngChunks(file), "IHDR|acTL 3|fcTL 0 33|IDAT|fcTL 1 33|fdAT 2|fcTL 3 33|fdAT 4|IEND|");
+  EXPECT_EQ(RunFfprobe("-count_frames -show_entries stream=nb_read_frames -of csv=p=0", file), "3\n");
+}
+
+TEST_F(AnimationWriters, ALongGapRepeatsTheFrameAndNoFramesLeaveNoFile) {
+  std::string file = folder_.Native("long.apng");
+  LWriterOutcomeRef outcome(new LWriterOutcome);
+  Write(new LApngWriter(Format(30.0), U16(file).c_str(), outcome.get()), {0, 70000}, 0);
+  ASSERT_EQ(outcome->result.load(), 0);
+  EXPECT_EQ(ApngChunks(file), "IHDR|acTL 3|fcTL 0 65535|IDAT|fcTL 1 4465|fdAT 2|fcTL 3 33|fdAT 4|IEND|");
+
+  std::string empty = folder_.Native("empty.apng");
+  LWriterOutcomeRef none(new LWriterOutcome);
+  Write(new LApngWriter(Format(30.0), U16(empty).c_str(), none.get()), {}, 0);
+  EXPECT_EQ(none->result.load(), 2);
+  EXPECT_EQ(FolderNames(folder_.Native()), (std::vector<std::string>{"long.apng"}));
+}
 
 }  // namespace
