@@ -230,3 +230,141 @@ TEST_F(AnimationWriters, ALongGapRepeatsTheFrameAndNoFramesLeaveNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class FfmpegWriterTest : public ::testing::Test {
+ protected:
+  LVideoFormat Format(int32_t w, int32_t h, double fps) {
+    LVideoFormat f;
+    f.image.Set(kPixelI420, w, h);
+    f.frameRate = fps;
+    return f;
+  }
+  EncoderProgramsHere programs_;
+  ScratchFolder folder_;
+};
+
+TEST_F(FfmpegWriterTest, TimeBasesProfilesAndGroupsOfPictures) {
+  struct Case {
+    LOutputType type;
+    const char* file;
+    double fps;
+    LRational base;
+    int32_t profile;  // -99: not checked
+    int32_t gop;
+    int32_t width, height;
+  } cases[] = {
+      {kOutputDivx, "d.avi", 25.0, {1, 25}, 15, 300, 320, 240},
+      {kOutputMpeg, "a.mpg", 24000.0 / 1001.0, {1001, 24000}, -99, 12, 320, 240},
+      {kOutputMpeg, "b.mpg", 26.0, {1, 25}, -99, 12, 320, 240},
+      {kOutputDvd, "VIDEO.VOB", 29.97, {1001, 30000}, -99, 18, 720, 480},
+  };
+  for (const Case& c : cases) {
+    LExportSettings s(c.type, nullptr);
+    s.SetDefaults();
+    s.vobWideScreen = true;
+    LFfmpegWriter writer(s);
+    ASSERT_TRUE(writer.SetOutputFile(folder_.Path(c.file).c_str())) << c.file;
+    LVideoFormat accepted;
+    ASSERT_TRUE(writer.OpenVideo(Format(320, 240, c.fps), &accepted)) << c.file;
+    LRational base = writer.VideoTimeBase();
+    EXPECT_EQ(base.numerator, c.base.numerator) << c.file;
+    EXPECT_EQ(base.denominator, c.base.denominator) << c.file;
+    if (c.profile != -99) EXPECT_EQ(writer.VideoProfile(), c.profile);
+    EXPECT_EQ(writer.GopSize(), c.gop) << c.file;
+    EXPECT_EQ(accepted.image.width, c.width);
+    EXPECT_EQ(accepted.image.height, c.height);
+    if (c.type == kOutputDvd) {
+      EXPECT_EQ(accepted.image.aspectNum * 9 * 720, accepted.image.aspectDen * 16 * 480) << "16:9 at 720 x 480";
+    }
+  }
+}
+
+TEST_F(FfmpegWriterTest, AudioWaitsForWholeEncoderFramesAndSwfRaisesMp3Rates) {
+  LExportSettings s(kOutputAvi, nullptr);
+  s.SetDefaults();
+  s.aviFfmpegType = 0;
+  LFfmpegWriter writer(s);
+  ASSERT_TRUE(writer.SetOutputFile(folder_.Path("chunks.avi").c_str()));
+  LVideoFormat accepted;
+  ASSERT_TRUE(writer.OpenVideo(Format(160, 120, 25.0), &accepted));
+  int32_t rate = 0, channels = 0;
+  ASSERT_TRUE(writer.OpenAudio(44100, 2, &rate, &channels));
+  ASSERT_TRUE(writer.WriteHeader());
+  EXPECT_EQ(writer.AudioFrameSize(), 1152);
+  std::vector<float> silence(2000 * 2, 0.0f);
+  ASSERT_TRUE(writer.WriteAudio(silence.data(), 1000));
+  EXPECT_EQ(writer.PendingAudioFrames(), 1000);
+  ASSERT_TRUE(writer.WriteAudio(silence.data(), 1000));
+  EXPECT_EQ(writer.PendingAudioFrames(), 848);
+  writer.Finish(true);
+
+  LFFmpegEncoderParams p;
+  p.audioCodec = kCodecMp3;
+  p.audioBitrate = 16;
+  LFfmpegAudioChoice swf = ChooseFfmpegAudio(p, kOutputSwf, "swf", 11025, 1);
+  EXPECT_EQ(swf.sampleRate, 22050);
+  EXPECT_EQ(swf.bitrate, 32000);
+  p.audioCodec = kCodecAac;
+  p.audioBitrate = 128;
+  EXPECT_EQ(ChooseFfmpegAudio(p, kOutputMkv, "matroska", 45000, 2).sampleRate, 44100);
+  EXPECT_EQ(ChooseFfmpegAudio(p, kOutputMkv, "matroska", 46050, 2).sampleRate, 48000);
+}
+
+TEST_F(FfmpegWriterTest, AFirstFrameAfterZeroIsAlsoWrittenAtZero) {
+  LExportSettings s(kOutputDivx, nullptr);
+  s.SetDefaults();
+  std::string file = folder_.Native("late.avi");
+  LFfmpegWriter writer(s);
+  ASSERT_TRUE(writer.SetOutputFile(U16(file).c_str()));
+  LVideoFormat accepted;
+  ASSERT_TRUE(writer.OpenVideo(Format(320, 240, 25.0), &accepted));
+  ASSERT_TRUE(writer.WriteHeader());
+  LVideoFrame frame;
+  MakeTestFrame(&frame, accepted.image.width, accepted.image.height, 400, 0);
+  ASSERT_TRUE(writer.WriteVideoFrame(frame));
+  ASSERT_EQ(writer.Finish(false), 0);
+  EXPECT_EQ(RunFfprobe("-select_streams v -show_entries packet=pts -of csv=p=0", file), "0\n10\n");
+}
+
+TEST_F(FfmpegWriterTest, ADvdExportIsCutIntoMaskNamedVobFilesInTheFolder) {
+  LExportSettings s(kOutputDvd, nullptr);
+  s.SetDefaults();
+  s.vobPal = true;
+  CopySettingsText(s.vobMask, u"VTS_%02d_%d.VOB");
+  LExportContext context;
+  LTestProgress progress;
+  SetPath(context.outputPath, folder_.Path("title.vob"));
+  context.videoSource.Attach(new LMovingGradient(320, 240, 25));
+  context.audioSource = LAudioSourceRef(new LTestAudioSource(44100, 2, 44100, 0.25f));
+  context.settings = s;
+  ASSERT_EQ(ExportToFile(progress, context), 0) << std::string(context.errorText, context.errorText + 60);
+  EXPECT_EQ(FolderNames(folder_.Native()), (std::vector<std::string>{"VTS_01_1.VOB"}));
+  std::string vob = folder_.Native("VTS_01_1.VOB");
+  EXPECT_EQ(RunFfprobe("-show_entries format=format_name -of default=nw=1:nk=1", vob), "mpeg\n");
+  EXPECT_EQ(CodecNames(vob), "mpeg2video,ac3");
+  EXPECT_EQ(RunFfprobe("-select_streams v -show_entries stream=width,height,r_frame_rate -of default=nw=1:nk=1", vob),
+            "720\n576\n25/1\n");
+  EXPECT_EQ(ReadBytes(vob).size() % 2048, 0u) << "whole packs";
+}
+
+TEST(VobNames, OnlyNumbersAndPercentAreSubstitutedAndTheNameStaysInTheFolder) {
+  struct Case {
+    const char16_t* mask;
+    const char16_t* name;  // null: refused
+  } cases[] = {
+      {u"VTS_%02d_%d.VOB", u"VTS_03_2.VOB"}, {u"VTS_%i_%u.VOB", u"VTS_3_2.VOB"}, {u"100%%_%d.vob", u"100%_3.vob"},
+      {u"SAME.VOB", u"SAME.VOB"},           {u"%s.VOB", nullptr},              {u"../%d.VOB", nullptr},
+      {u"a/b%d.VOB", nullptr},               {u"a\\%d.VOB", nullptr},           {u"%n", nullptr},
+      {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    char16_t name[260];
+    bool ok = FormatVobName(c.mask, 3, 2, name, 260);
+    EXPECT_EQ(ok, c.name != nullptr) << U8(c.mask);
+    if (ok && c.name) EXPECT_EQ(std::u16string(name), std::u16string(c.name));
+  }
+}
+
+}  // namespace
