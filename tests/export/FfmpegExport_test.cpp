@@ -368,3 +368,32 @@ TEST(VobNames, OnlyNumbersAndPercentAreSubstitutedAndTheNameStaysInTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FfmpegWriterTest, BluRayStreamsHave192BytePacketsAndTheirLpcmDecodesToTheSamples) {
+  for (bool bdav : {true, false}) {
+    LExportSettings s(kOutputBluRay, nullptr);
+    s.SetDefaults();
+    s.m2tsBdav = bdav;
+    LExportContext context;
+    LTestProgress progress;
+    std::string file = folder_.Native(bdav ? "b.m2ts" : "p.ts");
+    SetPath(context.outputPath, U16(file));
+    context.videoSource.Attach(new LMovingGradient(320, 240, 25));
+    context.audioSource = LAudioSourceRef(new LTestAudioSource(48000, 2, 48000, 0.25f));
+    context.settings = s;
+    ASSERT_EQ(ExportToFile(progress, context), 0);
+    std::string bytes = ReadBytes(file);
+    const size_t packet = bdav ? 192 : 188;
+    ASSERT_EQ(bytes.size() % packet, 0u) << bdav;
+    for (size_t at = bdav ? 4 : 0; at < bytes.size(); at += packet) ASSERT_EQ(bytes[at], 0x47) << at;
+    if (!bdav) continue;
+    // 0.25 of full scale, 16-bit: 8192 in every sample, give or take one.
+    std::string samples = RunShell("ffmpeg -v error -i '" + file +
+                                   "' -map 0:a -f s16le - | od -An -td2 -v | tr -s ' ' '\\n' | sort -u | tr '\\n' ' '");
+    EXPECT_TRUE(samples == " 8192 " || samples == " 8191 8192 " || samples == " 8192 8193 ") << samples;
+  }
+}
+
+}  // namespace
