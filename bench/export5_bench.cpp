@@ -29,6 +29,9 @@ namespace {
 const LPreparedExportClip kClip{640, 480, 250, 25.0};
 const char* const kSource = "/tmp/export5_bench_source.mkv";
 
+// The source's codec private data: avcC, then the AudioSpecificConfig.
+std::vector<uint8_t> gPrivate[2];
+
 struct LHeldPacket {
   std::vector<uint8_t> bytes;
   LStreamPacket packet;
@@ -45,6 +48,10 @@ const std::vector<LHeldPacket>& SourcePackets() {
     AVFormatContext* in = nullptr;
     if (avformat_open_input(&in, kSource, nullptr, nullptr) < 0) return v;
     avformat_find_stream_info(in, nullptr);
+    for (int i = 0; i < 2 && i < int(in->nb_streams); ++i) {
+      const AVCodecParameters* par = in->streams[i]->codecpar;
+      gPrivate[i].assign(par->extradata, par->extradata + par->extradata_size);
+    }
     AVPacket* p = av_packet_alloc();
     while (av_read_frame(in, p) >= 0) {
       LHeldPacket h;
@@ -83,6 +90,8 @@ void BM_OwnMatroskaMux(benchmark::State& state) {
     LMatroskaWriter writer(settings, &output);
     writer.AddVideoTrack(640, 360, 25.0);
     writer.AddAudioTrack(48000, 1);
+    writer.SetVideoCodecPrivate(gPrivate[0].data(), static_cast<uint32_t>(gPrivate[0].size()));
+    writer.SetAudioCodecPrivate(gPrivate[1].data(), static_cast<uint32_t>(gPrivate[1].size()));
     writer.Begin();
     for (const LHeldPacket& h : packets) writer.WritePacket(h.packet, h.stream);
     if (!writer.Finish() || !output.Commit()) state.SkipWithError("the write failed");
@@ -128,11 +137,11 @@ BENCHMARK(BM_AviMpeg4Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 void BM_FfmpegAviMpeg4(benchmark::State& state) {
   std::string video = "/tmp/export5_bench_frames.yuv", audio = "/tmp/export5_bench_tone.f32";
   WritePreparedClipFiles(kClip, video, audio);
-  // The writer's settings: quantiser 4 (quality step 3), a key frame every
+  // The writer's settings: quantiser 5 (quality step 3), a key frame every
   // 300 frames, MP3 at 192 kbit/s, 44100 Hz stereo.
   std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 640x480 -r 25 -i " + video +
                         " -f f32le -ar 48000 -ac 2 -i " + audio +
-                        " -c:v mpeg4 -qscale:v 4 -g 300 -vtag XVID -c:a libmp3lame -b:a 192k -ar 44100 "
+                        " -c:v mpeg4 -qscale:v 5 -g 300 -vtag XVID -c:a libmp3lame -b:a 192k -ar 44100 "
                         "/tmp/export5_bench_ff.avi";
   for (auto _ : state)
     if (system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
@@ -140,18 +149,16 @@ void BM_FfmpegAviMpeg4(benchmark::State& state) {
 }
 BENCHMARK(BM_FfmpegAviMpeg4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-const LPreparedExportClip kSmall{320, 240, 100, 25.0};
-
 void BM_ApngWriter(benchmark::State& state) {
-  const std::vector<LVideoFrame>& frames = PreparedFrames(kSmall);
+  const std::vector<LVideoFrame>& frames = PreparedFrames(kClip);
   std::vector<LVideoFrame> bgra(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
-    bgra[i].Prepare(LImageFormat(kPixelBgra32, kSmall.width, kSmall.height), frames[i].time, true);
+    bgra[i].Prepare(LImageFormat(kPixelBgra32, kClip.width, kClip.height), frames[i].time, true);
     bgra[i].buffer.ConvertFrom(frames[i].buffer);
   }
   LVideoFormat format;
-  format.image.Set(kPixelBgra32, kSmall.width, kSmall.height);
-  format.frameRate = kSmall.rate;
+  format.image.Set(kPixelBgra32, kClip.width, kClip.height);
+  format.frameRate = kClip.rate;
   for (auto _ : state) {
     LWriterOutcomeRef outcome(new LWriterOutcome);
     LFrameSinkRef writer(new LApngWriter(format, u"/tmp/export5_bench_own.apng", outcome.get()));
@@ -163,9 +170,9 @@ void BM_ApngWriter(benchmark::State& state) {
 BENCHMARK(BM_ApngWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_FfmpegApng(benchmark::State& state) {
-  std::string video = "/tmp/export5_bench_small.yuv", audio = "/tmp/export5_bench_small.f32";
-  WritePreparedClipFiles(kSmall, video, audio);
-  std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -r 25 -i " + video +
+  std::string video = "/tmp/export5_bench_frames.yuv", audio = "/tmp/export5_bench_tone.f32";
+  WritePreparedClipFiles(kClip, video, audio);
+  std::string command = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 640x480 -r 25 -i " + video +
                         " -pix_fmt rgba -compression_level 6 -f apng /tmp/export5_bench_ff.apng";
   for (auto _ : state)
     if (system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");

@@ -613,6 +613,8 @@ bool LFfmpegWriter::WriteVideoFrame(const LVideoFrame& frame) {
   if (!s.scaler || sws_scale(s.scaler, planes, strides, 0, s.height, s.picture->data, s.picture->linesize) < 0)
     return false;
   s.picture->pts = pts;
+  // Fixed-quantiser encoders take the quantiser from each picture.
+  if (c->flags & AV_CODEC_FLAG_QSCALE) s.picture->quality = c->global_quality;
   if (avcodec_send_frame(c, s.picture) < 0 || !s.DrainEncoder(c, s.videoStream)) {
     s.failed = true;
     return false;

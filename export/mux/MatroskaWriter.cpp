@@ -107,10 +107,12 @@ void LMatroskaWriter::ParseH264Config(const uint8_t* d, uint64_t n) {
     }
     return;
   }
-  // Start-code form: the SPS and the unit after it as the PPS.
+  // Start-code form: the SPS and the unit after it as the PPS. Data in
+  // neither form leaves everything as it was.
+  uint64_t code = 0, i = 0, spsStart = 0, spsEnd = 0;
+  if (!StartCode(d, n, 0, &code)) return;
   rawConfig_ = false;
   annexB_ = true;
-  uint64_t code = 0, i = 0, spsStart = 0, spsEnd = 0;
   bool found = false;
   for (; i < n; ++i) {
     if (!StartCode(d, n, i, &code)) continue;
