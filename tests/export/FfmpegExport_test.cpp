@@ -3,6 +3,7 @@
 // ffmpeg decode; the writer's own choices (time bases, profiles, groups of
 // pictures, audio rates and chunks) and the VOB names.
 #include <map>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,8 @@ std::string CodecNames(const std::string& file) {
   for (const auto& [index, name] : byIndex) joined += (joined.empty() ? "" : ",") + name;
   return joined;
 }
+
+void PrintTo(const LTypeRow& row, std::ostream* out) { *out << row.name; }
 
 LExportSettings SettingsOf(const LTypeRow& row) {
   LExportSettings s(row.type, nullptr);
