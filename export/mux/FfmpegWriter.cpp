@@ -428,6 +428,12 @@ bool LFfmpegWriter::OpenVideo(const LVideoFormat& in, LVideoFormat* accepted) {
     }
     if (p.videoCodec == kCodecMpeg1 || p.videoCodec == kCodecMpeg2) c->rc_max_rate = std::min<int64_t>(c->rc_max_rate, 9800000);
   }
+  if (t == kOutputWindowsMedia) {
+    // The stream's buffer window, and a key frame at least every 5 s.
+    c->rc_buffer_size = static_cast<int>(c->bit_rate * WindowsMediaBufferWindowMs(c->bit_rate) / 1000);
+    c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+    c->gop_size = std::max(1, static_cast<int>(5.0 * rate));
+  }
   if (p.videoCodec == kCodecH264) av_dict_set(&options, "preset", "veryfast", 0);
   if (s.oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (s.settings.vobInterlaced && dvdTarget) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;

@@ -162,8 +162,15 @@ bool SetUpFfmpegEncoderParams(const LExportSettings& s, LFFmpegEncoderParams* p)
       p->height = s.dvPal ? 576 : 480;
       break;
     case kOutputBluRay:
-      p->videoCodec = s.m2tsVideoCodec;
-      p->audioCodec = s.m2tsAudioCodec;
+      // Each mode writes only the pair it labels: Blu-ray H.264 with LPCM,
+      // the plain transport stream MPEG-2 with AC-3.
+      p->videoCodec = s.m2tsBdav ? kCodecH264 : kCodecMpeg2;
+      p->audioCodec = s.m2tsBdav ? kCodecBluRayLpcm : kCodecAc3;
+      if (!s.m2tsBdav) {
+        p->videoBitrate = 8000;
+        p->maxVideoBitrate = 9800;
+        p->audioBitrate = 192;
+      }
       p->sampleRate = 48000;
       p->channels = 2;
       break;
@@ -291,3 +298,5 @@ int32_t FfmpegGopSize(int32_t codecId, bool dvdTarget, bool pal) {
   if (codecId == kCodecMpeg4) return 300;
   return 12;
 }
+
+int32_t WindowsMediaBufferWindowMs(int64_t bitsPerSecond) { return bitsPerSecond < 1000000 ? 3000 : 1000; }

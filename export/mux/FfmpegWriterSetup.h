@@ -66,3 +66,7 @@ LFfmpegAudioChoice ChooseFfmpegAudio(const LFFmpegEncoderParams& params, LOutput
 // The group of pictures of a codec: DVD 15 (PAL) or 18 (NTSC), MPEG-1/2 and
 // H.263 12, MPEG-4 300, RealVideo 1.
 int32_t FfmpegGopSize(int32_t codecId, bool dvdTarget, bool pal);
+
+// The buffer window (ms) of a Windows Media video stream: 3000 below
+// 1000000 bit/s, else 1000.
+int32_t WindowsMediaBufferWindowMs(int64_t bitsPerSecond);

@@ -303,6 +303,9 @@ TEST_F(FfmpegWriterTest, AudioWaitsForWholeEncoderFramesAndSwfRaisesMp3Rates) {
   EXPECT_EQ(writer.PendingAudioFrames(), 848);
   writer.Finish(true);
 
+  EXPECT_EQ(WindowsMediaBufferWindowMs(2000000), 1000);
+  EXPECT_EQ(WindowsMediaBufferWindowMs(768000), 3000);
+
   LFFmpegEncoderParams p;
   p.audioCodec = kCodecMp3;
   p.audioBitrate = 16;
@@ -391,12 +394,37 @@ TEST_F(FfmpegWriterTest, BluRayStreamsHave192BytePacketsAndTheirLpcmDecodesToThe
     const size_t packet = bdav ? 192 : 188;
     ASSERT_EQ(bytes.size() % packet, 0u) << bdav;
     for (size_t at = bdav ? 4 : 0; at < bytes.size(); at += packet) ASSERT_EQ(bytes[at], 0x47) << at;
+    EXPECT_EQ(CodecNames(file), bdav ? "h264,pcm_bluray" : "mpeg2video,ac3");
     if (!bdav) continue;
     // 0.25 of full scale, 16-bit: 8192 in every sample, give or take one.
     std::string samples = RunShell("ffmpeg -v error -i '" + file +
                                    "' -map 0:a -f s16le - | od -An -td2 -v | tr -s ' ' '\\n' | sort -u | tr '\\n' ' '");
     EXPECT_TRUE(samples == " 8192 " || samples == " 8191 8192 " || samples == " 8192 8193 ") << samples;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FfmpegWriterTest, WindowsMediaPicturesAreMadeEven) {
+  LExportSettings s(kOutputWindowsMedia, nullptr);
+  s.SetDefaults();
+  s.wmVideoCodec = 0;
+  LFfmpegWriter writer(s);
+  ASSERT_TRUE(writer.SetOutputFile(folder_.Path("odd.wmv").c_str()));
+  EXPECT_STREQ(writer.ContainerName(), "asf");
+  LVideoFormat accepted;
+  ASSERT_TRUE(writer.OpenVideo(Format(721, 481, 25.0), &accepted));
+  EXPECT_EQ(accepted.image.width, 722);
+  EXPECT_EQ(accepted.image.height, 482);
+  EXPECT_EQ(writer.GopSize(), 125) << "a key frame every 5 s";
+
+  // WMV3 and MSS2 have no encoder here: the writer does not open.
+  s.wmVideoCodec = 1;
+  LFfmpegWriter wmv3(s);
+  ASSERT_TRUE(wmv3.SetOutputFile(folder_.Path("v3.wmv").c_str()));
+  EXPECT_FALSE(wmv3.OpenVideo(Format(320, 240, 25.0), &accepted));
 }
 
 }  // namespace
