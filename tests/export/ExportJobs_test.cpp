@@ -433,6 +433,34 @@ TEST_F(ExportQueueTest, AQueuedExportBecomesAnMp4WithItsTagsAndNoticesInOrder) {
   EXPECT_EQ(Counter(u"xvc.H264"), "1");
 }
 
+TEST_F(ExportQueueTest, QueuedWebmAndWindowsMediaExportsGoThroughTheFfmpegWriter) {
+  struct Case {
+    const char* file;
+    LOutputType type;
+    const char* codecs;
+  } cases[] = {{"clip.webm", kOutputWebm, "vp8\nvorbis\n"}, {"clip.wmv", kOutputWindowsMedia, "wmv2\nwmav2\n"}};
+  for (const Case& c : cases) {
+    handler_.received.clear();
+    std::string file = folder_.Native(c.file);
+    LExportJobInput input;
+    input.video = LFrameSourcePtr(new LTestFrameSource(320, 240, 25.0, 25, 1000, kPixelI420));
+    input.audio = LAudioSourceRef(new LTestAudioSource(44100, 2, 44100, 0.25f));
+    input.settings = LExportSettings(c.type, nullptr);
+    input.settings.SetDefaults();
+    input.settings.wmVideoCodec = 0;
+    SetPath(input.destination.filePath, U16(file));
+    uint64_t id = QueueExport(queue_, list_, input, 0, 0);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(id); }, 120000)) << c.file;
+    std::vector<int32_t> kinds;
+    ApplyNotices(&kinds);
+    EXPECT_EQ(list_.Find(id)->state, kExportDone) << c.file;
+    EXPECT_EQ(RunFfprobe("-show_entries stream=codec_name -of default=nw=1:nk=1", file), c.codecs);
+    EXPECT_EQ(RunFfprobe("-select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0", file),
+              "25\n");
+  }
+}
+
 TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile) {
   std::string file = folder_.Native("long.mp4");
   LExportJobInput input;
