@@ -25,7 +25,10 @@ namespace {
 
 constexpr int32_t kVobLimit = 1073739776;  // 524287 packs of 2048 bytes
 
+constexpr int32_t kCodecAv1 = 0x41563031;  // "AV01" read big-endian
+
 AVCodecID CodecIdOf(int32_t storedId) {
+  if (storedId == kCodecAv1) return AV_CODEC_ID_AV1;
   const char* name = CodecNameOfId(storedId);
   const AVCodecDescriptor* d = name ? avcodec_descriptor_get_by_name(name) : nullptr;
   return d ? d->id : AV_CODEC_ID_NONE;
@@ -36,6 +39,10 @@ AVCodecID CodecIdOf(int32_t storedId) {
 const AVCodec* FindEncoder(int32_t storedId) {
   if (storedId == kCodecVorbis) {
     if (const AVCodec* c = avcodec_find_encoder_by_name("libvorbis")) return c;
+  }
+  if (storedId == kCodecAv1) {
+    for (const char* name : {"libsvtav1", "libaom-av1"})
+      if (const AVCodec* c = avcodec_find_encoder_by_name(name)) return c;
   }
   AVCodecID id = CodecIdOf(storedId);
   return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
@@ -400,7 +407,10 @@ bool LFfmpegWriter::OpenVideo(const LVideoFormat& in, LVideoFormat* accepted) {
   AVDictionary* options = nullptr;
   int64_t kbps = p.videoBitrate;
   int64_t maxKbps = p.maxVideoBitrate;
-  if (p.qualityMode && p.videoCodec != kCodecVp8 && p.videoCodec != kCodecVp9 && !p.forceQuality &&
+  if (p.qualityMode && p.videoCodec == kCodecAv1) {
+    av_dict_set_int(&options, "crf", 35, 0);
+    av_dict_set(&options, "preset", "10", 0);
+  } else if (p.qualityMode && p.videoCodec != kCodecVp8 && p.videoCodec != kCodecVp9 && !p.forceQuality &&
       p.videoCodec != kCodecH264 && p.videoCodec != kCodecHevc) {
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = std::clamp(p.quality, 1, 31) * FF_QP2LAMBDA;

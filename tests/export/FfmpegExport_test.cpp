@@ -40,6 +40,7 @@ const LTypeRow kRows[] = {
     {"Swf", "s.swf", kOutputSwf, 0, 0, "swf", "mp3,flv1"},
     {"RealMedia", "r.rm", kOutputRealMedia, 0, 0, "rm", "rv20,ac3"},
     {"Matroska", "k.mkv", kOutputMkv, kCodecH264, kCodecAac, "matroska,webm", "h264,aac"},
+    {"MatroskaAv1", "k1.mkv", kOutputMkv, 0x41563031, kCodecAac, "matroska,webm", "av1,aac"},
     {"Ogg", "o.ogv", kOutputOgg, 0, 0, "ogg", "theora,vorbis"},
     {"WebmVp8", "w.webm", kOutputWebm, kCodecVp8, kCodecVorbis, "matroska,webm", "vp8,vorbis"},
     {"WebmVp9", "w9.webm", kOutputWebm, kCodecVp9, kCodecVorbis, "matroska,webm", "vp9,vorbis"},
