@@ -3,6 +3,11 @@
 #include "audio/ChannelConvertSource.h"
 #include "audio/LimiterSource.h"
 #include "audio/ResampleSource.h"
+#include <new>
+
+#include "export/front/ApngWriter.h"
+#include "export/front/FfmpegVideoWriter.h"
+#include "export/front/GifAnimationWriter.h"
 #include "export/front/VideoFitting.h"
 #include "frame/FrameRateNodes.h"
 #include "frame/WriterErrorText.h"
@@ -63,11 +68,25 @@ bool CreateExportWriter(LProgressSink& progress, const LVideoFormat& format, int
   } else if (type == kOutputAvi && settings.aviType == 1) {
     // Through the compressor the settings chose from the compressor list.
     OpenCompressorAviWriter(path, video, settings.aviEncoderMoniker, withAudio, writer, audioSink);
-  } else if (type == kOutputGif || type == kOutputApng || type == kOutputWindowsMedia) {
-    // Writers of their own families; none is available on this platform yet.
-  } else {
+  } else if (type == kOutputGif || type == kOutputApng) {
+    // Picture-only writers: the sound is never adapted for them.
+    LWriterOutcome* record = new (std::nothrow) LWriterOutcome;
+    if (record) {
+      LWriterOutcomeRef held(record);
+      if (outcome) *outcome = held;
+      if (type == kOutputGif)
+        writer->Attach(new (std::nothrow) LGifAnimationWriter(video, path, settings.gifLoopTimes == 0 ? 0 : -1, record));
+      else
+        writer->Attach(new (std::nothrow) LApngWriter(video, path, record));
+      if (writer->get()->IsNull()) writer->ResetToNull();
+    }
+  } else if (GeneralWriterServes(settings)) {
     OpenGeneralVideoAudioWriter(path, video, withAudio ? sampleRate : 0, withAudio ? channels : 0, settings, writer,
                                 audioSink, outcome);
+  } else {
+    // Every other container and codec pair, Windows Media among them.
+    OpenFfmpegVideoAudioWriter(path, video, withAudio ? sampleRate : 0, withAudio ? channels : 0, settings, writer,
+                               audioSink, outcome);
   }
   if (!writer->get()->IsNull()) return true;
   char16_t text[260];

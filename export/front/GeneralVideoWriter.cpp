@@ -110,7 +110,8 @@ LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRa
 }
 
 bool GeneralWriterServes(const LExportSettings& settings) {
-  return UsesMp4Writer(settings) || UsesMovWriter(settings) || UsesAviH264Writer(settings);
+  return UsesMp4Writer(settings) || UsesMovWriter(settings) || UsesAviH264Writer(settings) ||
+         UsesMatroskaWriter(settings);
 }
 
 void OpenGeneralVideoAudioWriter(const char16_t* path, const LVideoFormat& format, int32_t sampleRate,

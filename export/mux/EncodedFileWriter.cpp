@@ -14,6 +14,10 @@ LEncodedFileWriter::LEncodedFileWriter(const LExportSettings& exportSettings, LO
     avi = new LAviMuxWriter(output);
     mux.writer = avi;
     kind = kContainerAvi;
+  } else if (UsesMatroskaWriter(settings)) {
+    mkv = new LMatroskaWriter(settings, output);
+    mux.writer = mkv;
+    kind = kContainerMp4;
   } else if (UsesMp4Writer(settings)) {
     mp4 = new LMp4Writer(settings, output);
     kind = kContainerMp4;
@@ -36,6 +40,7 @@ void LEncodedFileWriter::Release() {
   mux = LEncodeMuxState();
   mp4 = nullptr;
   avi = nullptr;
+  mkv = nullptr;
 }
 
 int32_t LEncodedFileWriter::OpenVideo(LImageFormat* format) {

@@ -12,6 +12,7 @@
 #include "export/mux/AviMuxWriter.h"
 #include "export/mux/EncodeAndMux.h"
 #include "export/mux/EncoderChoice.h"
+#include "export/mux/MatroskaWriter.h"
 #include "frame/ImageFormat.h"
 
 struct LVideoFrame;
@@ -49,6 +50,7 @@ class LEncodedFileWriter {
   LEncodeMuxState mux;
   LMp4WriterBase* mp4 = nullptr;
   LAviMuxWriter* avi = nullptr;
+  LMatroskaWriter* mkv = nullptr;  // kind kContainerMp4: one of the own containers
   LImageFormat picture;
   int32_t audioRate = 0;
   int32_t audioChannels = 0;

@@ -39,6 +39,12 @@ bool UsesMp4Writer(const LExportSettings& settings) {
   return IsMp3OrAac(p.audioCodec) && (p.videoCodec == kCodecH264 || p.videoCodec == kCodecHevc);
 }
 
+bool UsesMatroskaWriter(const LExportSettings& settings) {
+  LEncoderParams p;
+  if (settings.outputType != kOutputMkv || !settings.GetCodecParams(&p)) return false;
+  return IsMp3OrAac(p.audioCodec) && p.videoCodec == kCodecH264;
+}
+
 bool UsesMovWriter(const LExportSettings& settings) {
   LEncoderParams p;
   if (settings.outputType != kOutputMov || !settings.GetCodecParams(&p)) return false;
@@ -124,7 +130,8 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   } else {
     return -1;  // MPEG-4 Part 2 needs a frame encoder this build does not have
   }
-  int32_t stream = writer->mp4->Mp4AddVideoTrack(picture->width, picture->height, writer->settings.frameRate);
+  int32_t stream = writer->mkv ? writer->mkv->AddVideoTrack(picture->width, picture->height, writer->settings.frameRate)
+                                : writer->mp4->Mp4AddVideoTrack(picture->width, picture->height, writer->settings.frameRate);
   if (stream < 0) {
     delete encoder;
     return -1;
@@ -132,9 +139,9 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   if (params.flag1) {
     uint32_t length = 0;
     const uint8_t* data = encoder->CodecPrivate(&length);
-    writer->mp4->SetVideoCodecPrivate(data, length);
+    writer->mux.writer->SetVideoCodecPrivate(data, length);
   }
-  if (writer->settings.sphericalVideo && writer->settings.outputType == kOutputMp4) {
+  if (writer->mp4 && writer->settings.sphericalVideo && writer->settings.outputType == kOutputMp4) {
     LStringA text;
     BuildSphericalVideoText(writer->settings.stereoLayout, &text);
     writer->mp4->SetSphericalText(text.c_str());
@@ -155,7 +162,7 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
     return -1;
   }
   auto* encoder = new LProcessAudioEncoder(process, rate, channels);
-  int32_t stream = writer->mp4->Mp4AddAudioTrack(rate, channels);
+  int32_t stream = writer->mkv ? writer->mkv->AddAudioTrack(rate, channels) : writer->mp4->Mp4AddAudioTrack(rate, channels);
   if (stream < 0) {
     delete encoder;
     return -1;
@@ -163,7 +170,7 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
   if (!mp3 && params.flag2) {
     uint8_t config[2];
     uint32_t length = process->GetCodecPrivate(config);
-    writer->mp4->SetAudioCodecPrivate(config, length);
+    writer->mux.writer->SetAudioCodecPrivate(config, length);
   }
   writer->mux.audio = encoder;
   return stream;

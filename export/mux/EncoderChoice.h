@@ -15,6 +15,9 @@ struct LImageFormat;
 enum : int32_t { kContainerNone = -1, kContainerAvi = 0, kContainerMp4 = 1 };
 
 bool UsesMp4Writer(const LExportSettings& settings);
+// Output type 15 with H.264 video and MP3 or AAC audio: the own Matroska
+// writer. (Other pairs, WebM among them, go through the FFmpeg writer.)
+bool UsesMatroskaWriter(const LExportSettings& settings);
 bool UsesMovWriter(const LExportSettings& settings);
 // Output type 0 with the FFmpeg AVI kind and H.264.
 bool UsesAviH264Writer(const LExportSettings& settings);

@@ -1,6 +1,9 @@
 #include "export/mux/FfmpegWriterSetup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include "export/settings/EncoderParams.h"
 
@@ -159,8 +162,15 @@ bool SetUpFfmpegEncoderParams(const LExportSettings& s, LFFmpegEncoderParams* p)
       p->height = s.dvPal ? 576 : 480;
       break;
     case kOutputBluRay:
-      p->videoCodec = s.m2tsVideoCodec;
-      p->audioCodec = s.m2tsAudioCodec;
+      // Each mode writes only the pair it labels: Blu-ray H.264 with LPCM,
+      // the plain transport stream MPEG-2 with AC-3.
+      p->videoCodec = s.m2tsBdav ? kCodecH264 : kCodecMpeg2;
+      p->audioCodec = s.m2tsBdav ? kCodecBluRayLpcm : kCodecAc3;
+      if (!s.m2tsBdav) {
+        p->videoBitrate = 8000;
+        p->maxVideoBitrate = 9800;
+        p->audioBitrate = 192;
+      }
       p->sampleRate = 48000;
       p->channels = 2;
       break;
@@ -174,6 +184,15 @@ bool SetUpFfmpegEncoderParams(const LExportSettings& s, LFFmpegEncoderParams* p)
       p->channels = 2;
       if (p->audioBitrate == 0) p->audioBitrate = 128;
       if (p->videoBitrate == 0) p->videoBitrate = 1000;
+      break;
+    case kOutputWindowsMedia:
+      // The runtime here is libavformat's ASF muxer: WMV2 and WMA v2 only.
+      p->videoCodec = s.wmVideoCodec == 0 ? kCodecWmv2 : s.wmVideoCodec == 2 ? kCodecMss2 : kCodecWmv3;
+      p->audioCodec = kCodecWmaV2;
+      p->videoBitrate = s.wmVideoBitrate > 0 ? s.wmVideoBitrate / 1000 : 2000;
+      p->audioBitrate = 128;
+      p->sampleRate = 44100;
+      p->channels = 2;
       break;
     case kOutputDivx: Mpeg4Preset(DivxPreset(s.divxProfile), s.divxAudioBitrate, p); break;
     case kOutputXvid: Mpeg4Preset(XvidPreset(s.xvidProfile), s.xvidAudioBitrate, p); break;
@@ -192,3 +211,92 @@ bool SetUpFfmpegEncoderParams(const LExportSettings& s, LFFmpegEncoderParams* p)
   }
   return true;
 }
+
+LRational ChooseFfmpegTimeBase(int32_t codecId, double fps) {
+  if (!(fps > 0.0)) fps = 30.0;
+  LRational base = DoubleToRational(1.0 / fps);
+  if (codecId == kCodecMpeg4 && base.denominator > 65535) {
+    int32_t num = 0, den = 0;
+    ReduceRationalBounded(static_cast<int64_t>(std::llround(65535.0 / fps)), 65535, 65535, &num, &den);
+    base = LRational{num, den};
+  }
+  if (codecId == kCodecMpeg1 || codecId == kCodecMpeg2) {
+    static constexpr LRational kRates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001},
+                                           {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+    const LRational* best = nullptr;
+    double bestDistance = 0.0;
+    for (const LRational& r : kRates) {
+      if (int64_t(r.numerator) * base.numerator == int64_t(r.denominator) * base.denominator) {
+        best = &r;
+        break;
+      }
+      double distance = std::fabs(double(r.numerator) / r.denominator - fps);
+      if (!best || distance < bestDistance) {
+        best = &r;
+        bestDistance = distance;
+      }
+    }
+    base = LRational{best->denominator, best->numerator};
+  }
+  if (base.denominator == 0) base.denominator = 1;
+  return base;
+}
+
+LFfmpegAudioChoice ChooseFfmpegAudio(const LFFmpegEncoderParams& p, LOutputType type, const char* container,
+                                     int32_t sourceRate, int32_t sourceChannels) {
+  LFfmpegAudioChoice c;
+  if (type == kOutputDvd) sourceRate = 48000;
+  if (type == kOutputFlv && p.audioCodec == kCodecMp3)
+    sourceRate = sourceRate <= 11025 ? 11025 : sourceRate <= 22050 ? 22050 : 44100;
+  int32_t kbps = p.audioBitrate;
+  if (p.audioCodec == kCodecMp3 && kbps > 160 && sourceRate <= 24000) kbps = 160;
+  c.sampleRate = p.sampleRate > 0 ? p.sampleRate : sourceRate;
+  if (p.audioCodec == kCodecAac) {
+    static constexpr int32_t kAacRates[] = {96000, 88200, 64000, 48000, 44100, 32000,
+                                            24000, 22050, 16000, 12000, 11025, 8000};
+    int32_t best = kAacRates[0];
+    for (int32_t r : kAacRates)
+      if (std::abs(r - c.sampleRate) < std::abs(best - c.sampleRate)) best = r;
+    c.sampleRate = best;
+  }
+  if (IsFfmpegCodecType(type) && p.channelMode > 0 && sourceChannels >= p.channelMode) sourceChannels = p.channelMode;
+  c.bitrate = int64_t(kbps) * 1000;
+  c.channels = p.channels > 0 ? p.channels : sourceChannels;
+  const bool swf = container && std::string_view(container) == "swf";
+  switch (p.audioCodec) {
+    case kCodecAmrNb:
+      c.sampleRate = 8000;
+      c.channels = 1;
+      break;
+    case kCodecMp2:
+      if (c.channels == 1 && c.bitrate > 192007) c.bitrate = 192000;
+      break;
+    case kCodecMp3:
+      c.channels = std::min(c.channels, 2);
+      if (swf) {
+        if (c.sampleRate <= 22050) {
+          c.sampleRate = 22050;
+          c.bitrate = std::max<int64_t>(c.bitrate, c.channels == 1 ? 32000 : 48000);
+        } else {
+          c.sampleRate = 44100;
+          c.bitrate = std::max<int64_t>(c.bitrate, c.channels == 1 ? 64000 : 112000);
+        }
+      }
+      break;
+    case kCodecAac:
+      c.bitrate = std::min<int64_t>(c.bitrate, int64_t(c.channels) * 45 * c.sampleRate / 10);
+      break;
+    case kCodecVorbis: c.channels = 2; break;
+    default: break;
+  }
+  return c;
+}
+
+int32_t FfmpegGopSize(int32_t codecId, bool dvdTarget, bool pal) {
+  if (dvdTarget) return pal ? 15 : 18;
+  if (codecId == kCodecRealVideo2) return 1;
+  if (codecId == kCodecMpeg4) return 300;
+  return 12;
+}
+
+int32_t WindowsMediaBufferWindowMs(int64_t bitsPerSecond) { return bitsPerSecond < 1000000 ? 3000 : 1000; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/math/Rational.h"
 #include "export/settings/ExportSettings.h"
 
 struct LFFmpegEncoderParams {
@@ -44,3 +45,28 @@ const LMpeg4Preset& XvidPreset(int32_t index);
 // False when the settings ask for what the FFmpeg writer does not do (an
 // AVI through a system compressor); the writer then stays failed.
 bool SetUpFfmpegEncoderParams(const LExportSettings& settings, LFFmpegEncoderParams* params);
+
+// The codec time base for a frame rate: 1/fps as a fraction (denominators
+// up to 1001000, MPEG-4 up to 65535), snapped for MPEG-1 and MPEG-2 video to
+// the nearest rate those standards allow (an exact match first, ties keeping
+// the lower rate).
+LRational ChooseFfmpegTimeBase(int32_t codecId, double fps);
+
+// The audio stream the FFmpeg writer opens for a source: rate, channels and
+// bit rate (bit/s) after the rules of the codec and container (Flash rates
+// for MP3, AAC rates, AMR-NB at 8000 Hz mono, the MP3 rate floors in "swf").
+struct LFfmpegAudioChoice {
+  int32_t sampleRate = 0;
+  int32_t channels = 0;
+  int64_t bitrate = 0;
+};
+LFfmpegAudioChoice ChooseFfmpegAudio(const LFFmpegEncoderParams& params, LOutputType type, const char* container,
+                                     int32_t sourceRate, int32_t sourceChannels);
+
+// The group of pictures of a codec: DVD 15 (PAL) or 18 (NTSC), MPEG-1/2 and
+// H.263 12, MPEG-4 300, RealVideo 1.
+int32_t FfmpegGopSize(int32_t codecId, bool dvdTarget, bool pal);
+
+// The buffer window (ms) of a Windows Media video stream: 3000 below
+// 1000000 bit/s, else 1000.
+int32_t WindowsMediaBufferWindowMs(int64_t bitsPerSecond);

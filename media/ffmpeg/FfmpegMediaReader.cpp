@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "base/files/BufferedFile.h"
 #include "base/containers/CheckedAlloc.h"
@@ -73,10 +74,16 @@ bool LFFmpegMediaReader::Open(const char16_t* path) {
 }
 
 void LFFmpegMediaReader::ApplySwfTiming(const char16_t* path) {
-  uint8_t head[64];
+  // The whole file is walked: a malformed one keeps FFmpeg's own values.
+  constexpr uint64_t kMostSwfBytes = uint64_t(256) << 20;
+  std::vector<uint8_t> bytes;
   LBufferedFile file;
   LSwfTiming timing;
-  if (!file.Open(path, 0) || !ReadSwfTiming(head, file.Read(head, sizeof head), &timing)) return;
+  if (!file.Open(path, 0)) return;
+  uint8_t piece[65536];
+  for (uint64_t n; bytes.size() <= kMostSwfBytes && (n = file.Read(piece, sizeof piece)) > 0;)
+    bytes.insert(bytes.end(), piece, piece + n);
+  if (bytes.size() > kMostSwfBytes || !ReadSwfFile(bytes.data(), bytes.size(), &timing)) return;
   format_->duration = static_cast<int64_t>(timing.frames * 1000000.0 / timing.rate);
   // The whole file is one key frame from the start.
   const LFfmpegApi* api = GetFfmpegApi();

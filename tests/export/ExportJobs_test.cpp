@@ -191,7 +191,9 @@ class RunExportJobTest : public ::testing::Test {
   }
   bool EncodeRan() const {
     for (const auto& e : progress_.errors)
-      if (e == u"Could not initialize video output.") return true;
+      if (e == u"Could not initialize video output." ||
+          e == u"Unable to use selected video compressor. Please select a different video compressor.")
+        return true;
     return false;
   }
 
@@ -228,7 +230,11 @@ TEST_F(RunExportJobTest, LosslessModes) {
     LosslessDouble::calls.clear();
     LosslessDouble::answer = c.losslessAnswer;
     LExportJobData job = Job(c.destination, c.mode);
-    if (c.outputType == 0) job.settings.outputType = kOutputAvi;
+    if (c.outputType == 0) {
+      // An AVI through a compressor that does not exist: the encode fails.
+      job.settings.outputType = kOutputAvi;
+      job.settings.aviType = 1;
+    }
     EXPECT_EQ(static_cast<int32_t>(RunExportJob(progress_, job)), c.result) << c.destination << " " << c.mode;
     EXPECT_EQ(LosslessDouble::calls, c.calls) << c.destination << " " << c.mode;
     EXPECT_EQ(EncodeRan(), c.encoded) << c.destination << " " << c.mode;
@@ -485,6 +491,34 @@ TEST_F(ExportQueueTest, QueuedExportsCarryTheProjectTagsIntoEveryTaggableContain
     ASSERT_TRUE(back.ReadFromFile(U16(file).c_str()));
     EXPECT_EQ(TagValue(back, u"TITLE"), u"Holiday");
     EXPECT_EQ(TagValue(back, u"ARTIST"), u"Ana");
+  }
+}
+
+TEST_F(ExportQueueTest, QueuedWebmAndWindowsMediaExportsGoThroughTheFfmpegWriter) {
+  struct Case {
+    const char* file;
+    LOutputType type;
+    const char* codecs;
+  } cases[] = {{"clip.webm", kOutputWebm, "vp8\nvorbis\n"}, {"clip.wmv", kOutputWindowsMedia, "wmv2\nwmav2\n"}};
+  for (const Case& c : cases) {
+    handler_.received.clear();
+    std::string file = folder_.Native(c.file);
+    LExportJobInput input;
+    input.video = LFrameSourcePtr(new LTestFrameSource(320, 240, 25.0, 25, 1000, kPixelI420));
+    input.audio = LAudioSourceRef(new LTestAudioSource(44100, 2, 44100, 0.25f));
+    input.settings = LExportSettings(c.type, nullptr);
+    input.settings.SetDefaults();
+    input.settings.wmVideoCodec = 0;
+    SetPath(input.destination.filePath, U16(file));
+    uint64_t id = QueueExport(queue_, list_, input, 0, 0);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Finished(id); }, 120000)) << c.file;
+    std::vector<int32_t> kinds;
+    ApplyNotices(&kinds);
+    EXPECT_EQ(list_.Find(id)->state, kExportDone) << c.file;
+    EXPECT_EQ(RunFfprobe("-show_entries stream=codec_name -of default=nw=1:nk=1", file), c.codecs);
+    EXPECT_EQ(RunFfprobe("-select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0", file),
+              "25\n");
   }
 }
 

@@ -233,7 +233,7 @@ TEST(ExportWriters, AudioIsResampledThenRemappedAndLimitedOnlyAboveThePeakBound)
   }
 }
 
-TEST(ExportWriters, OutputTypesWithoutAWriterFail) {
+TEST(ExportWriters, OutputTypesWithoutAWriterOrFileFail) {
   LTestProgress progress;
   LExportSettings settings;
   LFrameSinkRef writer;
@@ -244,7 +244,8 @@ TEST(ExportWriters, OutputTypesWithoutAWriterFail) {
   EXPECT_FALSE(CreateExportWriter(progress, format, 0, 0, u"/tmp/none.dpg", &writer, &audio, settings, nullptr));
   EXPECT_TRUE(progress.errors.empty());
   settings.outputType = kOutputGif;
-  EXPECT_FALSE(CreateExportWriter(progress, format, 0, 0, u"/tmp/none.gif", &writer, &audio, settings, nullptr));
+  EXPECT_FALSE(CreateExportWriter(progress, format, 0, 0, u"/nonexistent-folder/none.gif", &writer, &audio, settings,
+                                  nullptr));
   EXPECT_EQ(progress.errors.size(), 1u);
   EXPECT_TRUE(writer->IsNull());
 }

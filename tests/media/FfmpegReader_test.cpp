@@ -272,14 +272,63 @@ TEST(SwfHeader, RateAndFrameCount) {
   ASSERT_TRUE(ReadSwfTiming(bytes, sizeof bytes, &t));
   EXPECT_EQ(t.rate, 25.0);
   EXPECT_EQ(t.frames, 15u);
-  bytes[15] = 128;  // fraction 128 / 255
+  bytes[15] = 128;  // fraction 128 / 256
   bytes[16] = 12;
   ASSERT_TRUE(ReadSwfTiming(bytes, sizeof bytes, &t));
-  EXPECT_DOUBLE_EQ(t.rate, 12 + 128 / 255.0);
+  EXPECT_DOUBLE_EQ(t.rate, 12.5);
+  bytes[15] = 0;  // 0x1800: 24 frames per second
+  bytes[16] = 0x18;
+  ASSERT_TRUE(ReadSwfTiming(bytes, sizeof bytes, &t));
+  EXPECT_EQ(t.rate, 24.0);
   bytes[0] = 'C';  // compressed: not read
   EXPECT_FALSE(ReadSwfTiming(bytes, sizeof bytes, &t));
   bytes[0] = 'F';
   EXPECT_FALSE(ReadSwfTiming(bytes, 17, &t));  // cut short
+}
+
+// Tags after the header: each case appends its tag bytes to the 19-byte
+// header above (rectangle of 7 bytes, rate, 15 frames).
+TEST(SwfHeader, TheTagWalkRefusesWhatIsCutShortOrTooDeep) {
+  const std::vector<uint8_t> head = {'F', 'W', 'S', 6, 0, 0, 0, 0, 0x60, 0, 0x28, 0, 0, 0x1E, 0, 0, 0x18, 15, 0};
+  auto tag = [](uint32_t code, std::vector<uint8_t> data) {
+    std::vector<uint8_t> out = {uint8_t(((code << 6) | data.size()) & 0xFF), uint8_t((code << 6 | data.size()) >> 8)};
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+  };
+  auto sprite = [&](int depth) {
+    std::vector<uint8_t> inner = tag(0, {});
+    for (int i = 0; i < depth; ++i) {
+      std::vector<uint8_t> data = {1, 0, 1, 0};
+      data.insert(data.end(), inner.begin(), inner.end());
+      data.insert(data.end(), {0, 0});
+      uint32_t n = static_cast<uint32_t>(data.size());
+      inner = {uint8_t((39 << 6 | 63) & 0xFF), uint8_t((39 << 6 | 63) >> 8), uint8_t(n), uint8_t(n >> 8), 0, 0};
+      inner.insert(inner.end(), data.begin(), data.end());
+    }
+    return inner;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> tags;
+    bool accepted;
+  } cases[] = {
+      {"show frame and end", [&] { auto t = tag(1, {}); auto e = tag(0, {}); t.insert(t.end(), e.begin(), e.end()); return t; }(), true},
+      {"long header, 256 bytes", [] { std::vector<uint8_t> t = {0x3F, 0, 0, 1, 0, 0}; t.resize(6 + 256); return t; }(), true},
+      {"data cut short", [&] { auto t = tag(2, {1, 2, 3, 4}); t.pop_back(); return t; }(), false},
+      {"long length past the end", {0x3F, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1}, false},
+      {"DefineSound under 7 bytes", tag(14, {1, 0, 0x20, 0, 0}), false},
+      {"DefineSound of 7", tag(14, {1, 0, 0x20, 0, 0, 0, 0}), true},
+      {"StartSound envelope past its tag", tag(15, {1, 0, 8, 3, 0}), false},
+      {"PlaceObject2 without its character", tag(26, {2, 1, 0}), false},
+      {"sprites 16 deep", sprite(16), true},
+      {"sprites 17 deep", sprite(17), false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = head;
+    file.insert(file.end(), c.tags.begin(), c.tags.end());
+    LSwfTiming t;
+    EXPECT_EQ(ReadSwfFile(file.data(), file.size(), &t), c.accepted) << c.name;
+  }
 }
 
 namespace {
