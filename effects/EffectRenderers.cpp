@@ -16,6 +16,7 @@
 #include "effects/LensFlareEffect.h"
 #include "effects/LensLightEffects.h"
 #include "effects/LookFilterEffects.h"
+#include "effects/OldPhotoFilter.h"
 #include "effects/PerspectiveWarp.h"
 #include "effects/SingleParamNodes.h"
 #include "effects/StyliseNodes.h"
@@ -39,5 +40,6 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildColourNode(out, upstream, effect) || BuildGeometryDistortionNode(out, upstream, effect, target) ||
          BuildBlurDetailNode(out, upstream, effect) || BuildFilmLightNode(out, upstream, effect) ||
          BuildFreezePositionNode(out, upstream, effect, target) || BuildPerspectiveNode(out, upstream, effect) ||
-         BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect);
+         BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect) ||
+         BuildOldPhotoNode(out, upstream, effect);
 }

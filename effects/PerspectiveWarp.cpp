@@ -8,7 +8,7 @@
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"
 #include "effects/KernelEffectFilter.h"
-#include "effects/kernels/ColourModels.h"
+#include "frame/ColourModels.h"
 #include "effects/kernels/CornerPin.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"

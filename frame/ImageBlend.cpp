@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/ColourModels.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
 #include "frame/PixelFormat.h"
@@ -164,6 +165,25 @@ void CopyImageWithOpacity(int32_t opacity, const LImageBuffer& source, LImageBuf
     from.Read(colour);
     colour[3] = uint8_t((o * colour[3] * 257 + 257) >> 16);
     to.Write(colour);
+  }
+}
+
+void ApplyTextureBlend(LImageBuffer& image, const LImageBuffer& texture, uint8_t strength) {
+  if (!image.IsValid() || !texture.IsValid() || image.width != texture.width || image.height != texture.height)
+    return;
+  LPixelCursor base;
+  InitPixelReadWriteCursor(base, image, 0);
+  LPixelCursor over;
+  InitPixelCursor(over, const_cast<LImageBuffer&>(texture), 0);
+  uint8_t b[4], t[4];
+  for (; !base.Done() && !over.Done(); base.Next(), over.Next()) {
+    base.Read(b);
+    over.Read(t);
+    const uint32_t bp = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24);
+    const uint32_t tp = t[0] | (t[1] << 8) | (t[2] << 16) | (uint32_t(t[3]) << 24);
+    const uint32_t mixed = BlendLinearLight(bp, BlendOverlay(bp, tp, 255), strength);
+    for (int k = 0; k < 4; ++k) b[k] = uint8_t(mixed >> (8 * k));
+    base.Write(b);
   }
 }
 

@@ -255,3 +255,24 @@ TEST(ImageBlend, AgreesWithPixmanOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageBlend, TextureBlendOverlaysByStrength) {
+  LImageBuffer base, texture, small;
+  Make(base, kPixelBgra32, 3, 2, {100, 100, 100, 200});
+  Make(texture, kPixelBgra32, 3, 2, {200, 200, 200, 255});
+  Make(small, kPixelBgra32, 2, 2, {200, 200, 200, 255});
+  ApplyTextureBlend(base, small, 255);  // another size: nothing
+  EXPECT_EQ(At(base, 2, 1, 4)[0], 100);
+  ApplyTextureBlend(base, texture, 0);
+  EXPECT_EQ(At(base, 2, 1, 4)[0], 100);
+  // Overlay of 200 on 100 is 156; its linear light on 100 at full strength
+  // is 100 + 2 x (156 - 128) = 156. The base's alpha stays.
+  ApplyTextureBlend(base, texture, 255);
+  EXPECT_NEAR(At(base, 2, 1, 4)[0], 156, 1);
+  EXPECT_NEAR(At(base, 0, 0, 4)[2], 156, 1);
+  EXPECT_EQ(At(base, 1, 1, 4)[3], 200);
+}
+
+}  // namespace
