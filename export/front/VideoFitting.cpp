@@ -69,8 +69,8 @@ LFrameSourcePtr FitVideoSourceToFormat(const LFrameSourcePtr& source, const LVid
   if (!keepPixelAspect) current = MakeSquarePixelFrameSource(current, highQuality);
   // Transparent parts become black on the way to a writer that keeps no
   // alpha; a writer that does keep it gets the frames as they are.
-  if (!current->IsNull())
-    current = LFrameSourcePtr(CheckedNew<LAlphaFlattenFilter>(current, PixelFormatHasAlpha(want.format)));
+  if (!current->IsNull() && PixelFormatHasAlpha(current->format.image.format) && !PixelFormatHasAlpha(want.format))
+    current = LFrameSourcePtr(CheckedNew<LAlphaFlattenFilter>(current));
   const LImageFormat& have = current->format.image;
   if (!(have.width == want.width && have.height == want.height && HaveSameDisplayAspect(have, want))) {
     int32_t w = want.width, h = want.height;
