@@ -14,13 +14,13 @@ namespace {
 
 // Where a layout keeps its channels: bytes per pixel and, for byte layouts,
 // the offsets of red, green and blue; 16-bit layouts by their bit fields.
-struct LLayout {
+struct LChannelLayout {
   int32_t bytes = 0;
   int32_t r = 0, g = 0, b = 0;
   int32_t greenBits = 0;  // 16-bit layouts: 6 (565) or 5 (555); 0 for byte layouts
 };
 
-bool LayoutOf(int32_t format, LLayout& out) {
+bool LayoutOf(int32_t format, LChannelLayout& out) {
   switch (format) {
     case kPixelBgra32:
     case kPixelBgrx32: out = {4, 2, 1, 0, 0}; return true;
@@ -40,7 +40,7 @@ uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 // Every pixel's red, green, blue handed to op (which changes them in place).
 template <typename Op>
-void ForEachRgb(LImageBuffer& frame, const LLayout& layout, Op op) {
+void ForEachRgb(LImageBuffer& frame, const LChannelLayout& layout, Op op) {
   LImageRowSpan span;
   GetImageRowSpanForWrite(span, frame, 0);
   const int32_t w = frame.width;
@@ -90,7 +90,7 @@ void ShiftPixel(uint8_t rgb[3]) {
 }
 
 // The vignette and the shift, the steps both looks end with.
-int32_t FinishLook(LProgressSink& sink, LImageBuffer& frame, const LLayout& layout, double amount, double size) {
+int32_t FinishLook(LProgressSink& sink, LImageBuffer& frame, const LChannelLayout& layout, double amount, double size) {
   if (sink.IsCancelled()) return 1;
   sink.SetProgress(0.5);
   if (amount > 0) {
@@ -117,7 +117,7 @@ uint8_t TableByte(double v) {
 }  // namespace
 
 int32_t ApplyTonalLook(LProgressSink& sink, LImageBuffer& frame, const LTonalLookSettings& settings) {
-  LLayout layout;
+  LChannelLayout layout;
   if (!frame.IsValid() || !LayoutOf(frame.format, layout) || !frame.EnsureCpuMemory()) return 2;
   const int32_t s = settings.overlayStrength;
   if (s > 0 && sink.IsCancelled()) return 1;
@@ -143,7 +143,7 @@ LVintageTone::LVintageTone(uint8_t strengthByte, double size, double vignette)
 }
 
 int32_t LVintageTone::Apply(LProgressSink& sink, LImageBuffer& frame) const {
-  LLayout layout;
+  LChannelLayout layout;
   if (!frame.IsValid() || !LayoutOf(frame.format, layout) || !frame.EnsureCpuMemory()) return 2;
   const int32_t s = strength;
   int32_t ymin = 255, ymax = 0;
