@@ -101,6 +101,16 @@ bool PremultipliedPixel(uint8_t* d, const uint8_t* s) {
   return true;
 }
 
+// ceil(2^32 / A) for A = 1..255: n x it >> 32 is floor(n / A) exactly for
+// every n below 2^32 / 255, which holds for the composite's numerators.
+struct LReciprocals {
+  uint64_t of[256] = {};
+  constexpr LReciprocals() {
+    for (uint64_t a = 1; a < 256; ++a) of[a] = ((uint64_t{1} << 32) + a - 1) / a;
+  }
+};
+constexpr LReciprocals kReciprocals;
+
 bool CompositePixel(uint8_t* d, const uint8_t* s) {
   const uint32_t a = s[3];
   if (a == 0) return false;
@@ -112,7 +122,8 @@ bool CompositePixel(uint8_t* d, const uint8_t* s) {
   const uint32_t outA = a + (255 - a) * da / 255;
   for (int i = 0; i < 3; ++i) {
     const uint32_t under = (255 - a) * (d[i] * da / 255) / 255;
-    d[i] = uint8_t(std::min<uint32_t>(255, (under + s[i] * a / 255) * 255 / outA));
+    const uint64_t n = uint64_t(under + s[i] * a / 255) * 255;
+    d[i] = uint8_t(std::min<uint64_t>(255, (n * kReciprocals.of[outA]) >> 32));
   }
   d[3] = uint8_t(outA);
   return true;
