@@ -1,5 +1,6 @@
 #include "effects/PerspectiveWarp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -120,6 +121,43 @@ void BuildPerspectiveCorrectionMatrix(double vp, double vs, double vpos, double 
   m[0] = hs, m[3] = hp, m[5] = vs, m[7] = vp, m[10] = 1, m[12] = hpos, m[13] = vpos, m[15] = 1;
 }
 
+namespace {
+
+// SampleBilinear's arithmetic on BGRA32 rows read directly: the four
+// neighbours clamped into the image (alpha 0 outside), mixed across by the
+// fraction in 1/255 steps, then down.
+uint32_t FetchBgra(const uint8_t* bits, int64_t stride, int32_t w, int32_t h, int32_t x, int32_t y) {
+  const int32_t cx = std::clamp(x, 0, w - 1), cy = std::clamp(y, 0, h - 1);
+  uint32_t p;
+  std::memcpy(&p, bits + cy * stride + static_cast<int64_t>(cx) * 4, 4);
+  return cx != x || cy != y ? p & 0x00FFFFFFu : p;
+}
+
+uint32_t LerpBgra(uint32_t a, uint32_t b, int32_t c) {
+  uint32_t out = 0;
+  for (int k = 0; k < 32; k += 8) {
+    const int32_t u = (a >> k) & 0xFF, v = (b >> k) & 0xFF;
+    out |= static_cast<uint32_t>(((u * (255 - c) + v * c + 1) * 257) >> 16) << k;
+  }
+  return out;
+}
+
+int32_t FractionStep(double f) { return static_cast<int32_t>(std::clamp(f, 0.0, 1.0) * 255); }
+
+uint32_t SampleBgraBilinear(const uint8_t* bits, int64_t stride, int32_t w, int32_t h, double x, double y) {
+  x = std::clamp(x, -2147483520.0, 2147483520.0);
+  y = std::clamp(y, -2147483520.0, 2147483520.0);
+  const int32_t i = static_cast<int32_t>(x), j = static_cast<int32_t>(y);
+  // x - trunc(x) is fmod(x, 1) exactly for finite x.
+  const int32_t cx = FractionStep(x - std::trunc(x)), cy = FractionStep(y - std::trunc(y));
+  const uint32_t top = LerpBgra(FetchBgra(bits, stride, w, h, i, j), FetchBgra(bits, stride, w, h, i + 1, j), cx);
+  const uint32_t bottom =
+      LerpBgra(FetchBgra(bits, stride, w, h, i, j + 1), FetchBgra(bits, stride, w, h, i + 1, j + 1), cx);
+  return LerpBgra(top, bottom, cy);
+}
+
+}  // namespace
+
 bool WarpImageProjective(const LImageBuffer& source, LImageBuffer& destination, const double forward[16]) {
   auto& src = const_cast<LImageBuffer&>(source);
   if (!source.IsValid() || source.format != kPixelBgra32 || source.width <= 0 || source.height <= 0 ||
@@ -132,9 +170,9 @@ bool WarpImageProjective(const LImageBuffer& source, LImageBuffer& destination, 
   destination.Allocate(source.Format());
   if (!destination.IsValid()) return false;
   destination.Clear();
-  LPixelCursor cursor;
-  InitPixelReadWriteCursor(cursor, src, 0);
-  if (!cursor.start) return false;
+  const uint8_t* from = src.GetBits();
+  if (!from) return false;
+  const int64_t fromStride = static_cast<int64_t>(src.stride0);
   const int32_t W = destination.width, H = destination.height;
   const double sw = W > 1 ? W - 1 : 1, sh = H > 1 ? H - 1 : 1;
   uint8_t* bits = destination.GetBits();
@@ -152,7 +190,7 @@ bool WarpImageProjective(const LImageBuffer& source, LImageBuffer& destination, 
       // Undefined or far-off places stay transparent.
       if (!std::isfinite(sx) || !std::isfinite(sy) || std::abs(sx) > kFarOutside || std::abs(sy) > kFarOutside)
         continue;
-      out[c] = SampleBilinear(cursor, source, sx, sy);
+      out[c] = SampleBgraBilinear(from, fromStride, source.width, source.height, sx, sy);
     }
   }
   return true;
