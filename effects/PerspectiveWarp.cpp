@@ -142,14 +142,30 @@ uint32_t LerpBgra(uint32_t a, uint32_t b, int32_t c) {
   return out;
 }
 
+// v itself, or the whole number within 1e-7 of it (halves away from zero,
+// as std::round), without a library call per pixel. v is finite.
+double SnapToWhole(double v) {
+  if (std::abs(v) >= 4503599627370496.0) return v;  // 2^52: already whole
+  const double r = static_cast<double>(static_cast<int64_t>(v + (v >= 0 ? 0.5 : -0.5)));
+  return std::abs(v - r) < 1e-7 ? r : v;
+}
+
 int32_t FractionStep(double f) { return static_cast<int32_t>(std::clamp(f, 0.0, 1.0) * 255); }
 
 uint32_t SampleBgraBilinear(const uint8_t* bits, int64_t stride, int32_t w, int32_t h, double x, double y) {
   x = std::clamp(x, -2147483520.0, 2147483520.0);
   y = std::clamp(y, -2147483520.0, 2147483520.0);
   const int32_t i = static_cast<int32_t>(x), j = static_cast<int32_t>(y);
-  // x - trunc(x) is fmod(x, 1) exactly for finite x.
-  const int32_t cx = FractionStep(x - std::trunc(x)), cy = FractionStep(y - std::trunc(y));
+  // x - trunc(x) is fmod(x, 1) exactly for finite x, and i is trunc(x).
+  const int32_t cx = FractionStep(x - i), cy = FractionStep(y - j);
+  if (i >= 0 && j >= 0 && i + 1 < w && j + 1 < h) {
+    // All four neighbours inside: no clamping.
+    const uint8_t* p = bits + j * stride + static_cast<int64_t>(i) * 4;
+    uint32_t q[4];
+    std::memcpy(q, p, 8);
+    std::memcpy(q + 2, p + stride, 8);
+    return LerpBgra(LerpBgra(q[0], q[1], cx), LerpBgra(q[2], q[3], cx), cy);
+  }
   const uint32_t top = LerpBgra(FetchBgra(bits, stride, w, h, i, j), FetchBgra(bits, stride, w, h, i + 1, j), cx);
   const uint32_t bottom =
       LerpBgra(FetchBgra(bits, stride, w, h, i, j + 1), FetchBgra(bits, stride, w, h, i + 1, j + 1), cx);
@@ -184,12 +200,13 @@ bool WarpImageProjective(const LImageBuffer& source, LImageBuffer& destination, 
       const double x = c / sw - 0.5;
       const double w = 1.0 / (x * i[3] + rowW);
       double sx = ((x * i[0] + rowX) * w + 0.5) * sw, sy = ((x * i[1] + rowY) * w + 0.5) * sh;
+      // Undefined places stay transparent.
+      if (!std::isfinite(sx) || !std::isfinite(sy)) continue;
       // Rounding noise must not pull a whole-pixel place onto its neighbour.
-      if (std::abs(sx - std::round(sx)) < 1e-7) sx = std::round(sx);
-      if (std::abs(sy - std::round(sy)) < 1e-7) sy = std::round(sy);
-      // Undefined or far-off places stay transparent.
-      if (!std::isfinite(sx) || !std::isfinite(sy) || std::abs(sx) > kFarOutside || std::abs(sy) > kFarOutside)
-        continue;
+      sx = SnapToWhole(sx);
+      sy = SnapToWhole(sy);
+      // Far-off places stay transparent.
+      if (std::abs(sx) > kFarOutside || std::abs(sy) > kFarOutside) continue;
       out[c] = SampleBgraBilinear(from, fromStride, source.width, source.height, sx, sy);
     }
   }
