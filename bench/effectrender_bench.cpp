@@ -193,6 +193,21 @@ void BM_ProjectiveWarp1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectiveWarp1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The node's way: the table of places made once, then applied per frame.
+void BM_ProjectiveWarpMap1080p(benchmark::State& state) {
+  LImageBuffer source, frame;
+  NoiseFrame(source);
+  double m[16];
+  BuildPerspectiveCorrectionMatrix(0.25, 1, 0, 0, 1, 0, m);
+  LProjectiveWarpMap map;
+  if (!map.Prepare(m, kWidth, kHeight)) {
+    state.SkipWithError("the warp was refused");
+    return;
+  }
+  for (auto _ : state) map.Apply(source, frame);
+}
+BENCHMARK(BM_ProjectiveWarpMap1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FfmpegPerspective1080p(benchmark::State& state) {
   FfmpegOneThread(state, "perspective", "x0=480:y0=0:x1=1440:y1=0:x2=0:y2=1080:x3=1920:y3=1080:sense=destination");
 }

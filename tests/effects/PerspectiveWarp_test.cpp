@@ -101,6 +101,30 @@ TEST(PerspectiveWarpTest, SamplingEqualsTheSharedBilinearSampler) {
   EXPECT_EQ(differing, 0);
 }
 
+TEST(PerspectiveWarpTest, TheKeptTableWarpsAsTheWarpDoes) {
+  constexpr int32_t w = 31, h = 19;
+  LImageBuffer source, direct, mapped;
+  FillBuffer(source, w, h, PatternPixels(w, h));
+  double m[16];
+  BuildPerspectiveCorrectionMatrix(0.2, 1.1, 0.05, -0.1, 0.9, 0.1, m);
+  ASSERT_TRUE(WarpImageProjective(source, direct, m));
+  LProjectiveWarpMap map;
+  ASSERT_TRUE(map.Prepare(m, w, h));
+  ASSERT_TRUE(map.Apply(source, mapped));
+  EXPECT_EQ(ReadPixels(mapped), ReadPixels(direct));
+  ASSERT_TRUE(map.Prepare(m, w, h));  // kept
+  ASSERT_TRUE(map.Apply(source, mapped));
+  EXPECT_EQ(ReadPixels(mapped), ReadPixels(direct));
+  // Another size is refused until prepared for it; a singular matrix
+  // leaves no map.
+  LImageBuffer other;
+  FillBuffer(other, 8, 8, PatternPixels(8, 8));
+  EXPECT_FALSE(map.Apply(other, mapped));
+  const double singular[16] = {};
+  EXPECT_FALSE(map.Prepare(singular, w, h));
+  EXPECT_FALSE(map.Apply(source, mapped));
+}
+
 TEST(PerspectiveWarpTest, CornerPinMatchesFfmpegInsideTheTrapezoid) {
   const int32_t w = 160, h = 120;
   Pixels in(size_t(w) * h * 4);
