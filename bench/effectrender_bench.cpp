@@ -1,7 +1,9 @@
 // The effect kernels with an FFmpeg counterpart, one thread each, on 1080p
 // BGRA noise: pixelate against pixelize, the 3D ".cube" table against lut3d
 // (and the parse of a 65-point file), the colour-adjust table against
-// lutrgb, and the directional blur against dblur.
+// lutrgb, the directional blur against dblur, the Green Screen keyer
+// against colorkey, the projective warp against perspective and non-local
+// means against nlmeans.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -23,7 +25,10 @@ extern "C" {
 #include "effects/CubeLut.h"
 #include "effects/GlowBlurNodes.h"
 #include "effects/kernels/StyliseKernels.h"
+#include "effects/PerspectiveWarp.h"
 #include "frame/ImageBuffer.h"
+#include "image/kernels/ChromaKey.h"
+#include "image/kernels/NonLocalMeans.h"
 
 namespace {
 
@@ -154,5 +159,78 @@ BENCHMARK(BM_DirectionalBlur1080p)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_FfmpegDblur1080p(benchmark::State& state) { FfmpegOneThread(state, "dblur", "angle=30:radius=27"); }
 BENCHMARK(BM_FfmpegDblur1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChromaKey1080p(benchmark::State& state) {
+  LImageBuffer source, frame;
+  NoiseFrame(source);
+  LChromaKey key;
+  key.SetMode(1);
+  key.SetThresholds(20, 40);
+  LSilentProgressSink sink;
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.CopyFrom(source);
+    state.ResumeTiming();
+    key.KeyFrame(sink, frame);
+  }
+}
+BENCHMARK(BM_ChromaKey1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegColorkey1080p(benchmark::State& state) {
+  FfmpegOneThread(state, "colorkey", "color=0x00FF00:similarity=0.15:blend=0.1");
+}
+BENCHMARK(BM_FfmpegColorkey1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProjectiveWarp1080p(benchmark::State& state) {
+  LImageBuffer source, frame;
+  NoiseFrame(source);
+  frame.Allocate(source.Format());
+  // The top corners pulled in by a quarter of the width.
+  double m[16];
+  BuildPerspectiveCorrectionMatrix(0.25, 1, 0, 0, 1, 0, m);
+  for (auto _ : state)
+    if (!WarpImageProjective(source, frame, m)) state.SkipWithError("the warp was refused");
+}
+BENCHMARK(BM_ProjectiveWarp1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The node's way: the table of places made once, then applied per frame.
+void BM_ProjectiveWarpMap1080p(benchmark::State& state) {
+  LImageBuffer source, frame;
+  NoiseFrame(source);
+  double m[16];
+  BuildPerspectiveCorrectionMatrix(0.25, 1, 0, 0, 1, 0, m);
+  LProjectiveWarpMap map;
+  if (!map.Prepare(m, kWidth, kHeight)) {
+    state.SkipWithError("the warp was refused");
+    return;
+  }
+  for (auto _ : state) map.Apply(source, frame);
+}
+BENCHMARK(BM_ProjectiveWarpMap1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegPerspective1080p(benchmark::State& state) {
+  FfmpegOneThread(state, "perspective", "x0=480:y0=0:x1=1440:y1=0:x2=0:y2=1080:x3=1920:y3=1080:sense=destination");
+}
+BENCHMARK(BM_FfmpegPerspective1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NonLocalMeans1080p(benchmark::State& state) {
+  LImageBuffer source, frame;
+  NoiseFrame(source);
+  LNonLocalMeansParams params;
+  params.sigma = 10;
+  params.patchRadius = 3;
+  params.searchRadius = 10;
+  LSilentProgressSink sink;
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.CopyFrom(source);
+    state.ResumeTiming();
+    NonLocalMeansDenoise(params, sink, frame);
+  }
+}
+BENCHMARK(BM_NonLocalMeans1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_FfmpegNlmeans1080p(benchmark::State& state) { FfmpegOneThread(state, "nlmeans", "s=10:p=7:r=21"); }
+BENCHMARK(BM_FfmpegNlmeans1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

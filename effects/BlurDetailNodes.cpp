@@ -15,6 +15,7 @@
 #include "effects/KernelEffectFilter.h"
 #include "effects/kernels/PolarBlur.h"
 #include "frame/ImageBuffer.h"
+#include "frame/LookAheadFilter.h"
 #include "frame/PixelFormat.h"
 #include "image/kernels/NonLocalMeans.h"
 #include "project/Effect.h"
@@ -111,10 +112,17 @@ class LMotionBlurFilter final : public LEffectFilter {
     reseek_ = false;
     const int64_t target = seekTarget_;
     accumulator_.buffer.Reset();
-    // The trail before the target is rebuilt; a bounded number of reads.
+    // The trail before the target is rebuilt, a bounded number of reads;
+    // the result is the frame showing at the target, found by peeking at the
+    // time of the one after it.
     for (int32_t n = 0; n < kMostTrailFrames; ++n) {
       if (sink.IsCancelled() || !ReadOne(sink, frame, waitMs)) return false;
       if (frame.time >= target) return true;
+      LFrameQuery next;
+      next.sink = &sink;
+      next.waitMs = waitMs;
+      if (!upstream->Query(kQueryNextFrameTime, &next, 0)) return false;
+      if (next.nextTime > target) return true;
     }
     return false;
   }
@@ -289,7 +297,11 @@ int32_t OilPaintImage(int32_t radius, LProgressSink& sink, LImageBuffer& destina
 
 bool BuildBlurDetailNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect) {
   if (effect.typeId == kEffectTypeMotionBlur) {
-    out = LFrameSourcePtr(CheckedNew<LMotionBlurFilter>(upstream, effect));
+    // The re-seek asks for the time of the next frame: a source that cannot
+    // tell gets a one-frame look-ahead in front.
+    LFrameSourcePtr source = upstream;
+    if (!source->Query(kQueryCanPeekTime, nullptr, 0)) source = LFrameSourcePtr(CheckedNew<LLookAheadFilter>(upstream));
+    out = LFrameSourcePtr(CheckedNew<LMotionBlurFilter>(source, effect));
     return true;
   }
   for (const LBlurStep& s : kSteps)

@@ -17,7 +17,7 @@
 #include "effects/StatefulEffectFilter.h"
 #include "effects/KernelEffectFilter.h"
 #include "effects/LevelsCurve.h"
-#include "effects/kernels/ColourModels.h"
+#include "frame/ColourModels.h"
 #include "effects/kernels/FocusBlur.h"
 #include "effects/kernels/SeamCarve.h"
 #include "effects/kernels/StyliseKernels.h"

@@ -20,6 +20,7 @@
 #include "effects/LensLightEffects.h"
 #include "effects/LevelsGradientEffects.h"
 #include "effects/LookFilterEffects.h"
+#include "effects/OldPhotoFilter.h"
 #include "effects/PerspectiveWarp.h"
 #include "effects/SingleParamNodes.h"
 #include "effects/StyliseNodes.h"
@@ -52,5 +53,6 @@ bool BuildRenderedEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
          BuildLensFlareNode(out, upstream, effect) || BuildDustScratchesNode(out, upstream, effect) ||
          BuildColourGradeNode(out, upstream, effect) ||
          BuildColourLookNode(out, upstream, effect) ||
-         BuildTimedPixelNode(out, upstream, effect);
+         BuildTimedPixelNode(out, upstream, effect) ||
+         BuildOldPhotoNode(out, upstream, effect);
 }

@@ -60,38 +60,13 @@ class LDustScratchesFilter final : public LEffectFilter {
     const uint8_t strength = static_cast<uint8_t>(static_cast<int64_t>(std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0));
     if (strength == 0) return true;
     if (effect_.gtype < 0 || effect_.gtype >= kFilmTextureCount) return true;  // no texture of that number
-    if (!Fit(image.width, image.height)) return false;
-    return ApplyTextureScreenBlend(fitted_, strength, image) == 0;
+    if (!texture_.Fit(image.width, image.height)) return false;
+    return ApplyTextureScreenBlend(texture_.Image(), strength, image) == 0;
   }
 
  private:
-  bool Fit(int32_t width, int32_t height) {
-    if (fitted_.IsValid() && fitted_.width == width && fitted_.height == height) return true;
-    if (!decoded_.IsValid()) {
-      if (tried_) return false;
-      tried_ = true;
-      char16_t path[kPathLimit];
-      if (!FindDustScratchTexture(path, effect_.gtype)) return false;
-      LImageBuffer texture;
-      LoadImageFile(texture, path, kStillOpenTimeoutMs);
-      if (!texture.IsValid() || static_cast<int64_t>(texture.width) * texture.height > kLargestTexturePixels)
-        return false;
-      decoded_.Allocate(LImageFormat(kPixelBgra32, texture.width, texture.height));
-      if (!decoded_.IsValid() || !decoded_.ConvertFrom(texture)) {
-        decoded_.Reset();
-        return false;
-      }
-    }
-    fitted_.Reset();
-    fitted_.Allocate(LImageFormat(kPixelBgra32, width, height));
-    if (!fitted_.IsValid()) return false;
-    ScaleImageSmooth(fitted_, decoded_);
-    return true;
-  }
-
   LDustScratchesEffect effect_;
-  LImageBuffer decoded_, fitted_;
-  bool tried_ = false;
+  LFittedFilmTexture texture_{effect_.gtype};
 };
 
 }  // namespace
@@ -113,6 +88,30 @@ bool FindDustScratchTexture(char16_t* out, int32_t index) {
   if (path.size() >= kPathLimit || !FileExists(path.c_str())) return false;
   std::copy(path.begin(), path.end(), out);
   out[path.size()] = 0;
+  return true;
+}
+
+bool LFittedFilmTexture::Fit(int32_t width, int32_t height) {
+  if (fitted_.IsValid() && fitted_.width == width && fitted_.height == height) return true;
+  if (!decoded_.IsValid()) {
+    if (tried_) return false;
+    tried_ = true;
+    char16_t path[kPathLimit];
+    if (!FindDustScratchTexture(path, index_)) return false;
+    LImageBuffer texture;
+    LoadImageFile(texture, path, kStillOpenTimeoutMs);
+    if (!texture.IsValid() || static_cast<int64_t>(texture.width) * texture.height > kLargestTexturePixels)
+      return false;
+    decoded_.Allocate(LImageFormat(kPixelBgra32, texture.width, texture.height));
+    if (!decoded_.IsValid() || !decoded_.ConvertFrom(texture)) {
+      decoded_.Reset();
+      return false;
+    }
+  }
+  fitted_.Reset();
+  fitted_.Allocate(LImageFormat(kPixelBgra32, width, height));
+  if (!fitted_.IsValid()) return false;
+  ScaleImageSmooth(fitted_, decoded_);
   return true;
 }
 

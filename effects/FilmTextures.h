@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "frame/ImageBuffer.h"
+
 class LEffect;
 class LFrameSourcePtr;
 
@@ -24,6 +26,22 @@ bool FindDustScratchTexture(char16_t* out, int32_t index);
 // The folder holding "dustscratch_textures" (tests point it at their own);
 // null: the program's own folder.
 void SetFilmTextureFolder(const char16_t* folder);
+
+// One film texture decoded once (capped at 100 MP) and fitted to the frame
+// size, fitted again only when that size changes.
+class LFittedFilmTexture {
+ public:
+  explicit LFittedFilmTexture(int32_t index) : index_(index) {}
+  // False for an index outside the table or a missing, unreadable or
+  // oversized file (tried once).
+  bool Fit(int32_t width, int32_t height);
+  const LImageBuffer& Image() const { return fitted_; }
+
+ private:
+  int32_t index_;
+  LImageBuffer decoded_, fitted_;
+  bool tried_ = false;
+};
 
 // The node of a Dust & Scratches effect over upstream; false for others.
 bool BuildDustScratchesNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect);

@@ -80,8 +80,8 @@ bool RenderPlaceIn360(LKernelEffectFilter& node, LProgressSink&, LVideoFrame& fr
   out.Allocate(frame.buffer.Format());
   if (!canvas.IsValid() || !out.IsValid()) return false;
   canvas.Clear();
-  // Only a GPU can draw the placement; without one the panorama stays empty.
-  if (!RenderPlaceIn360(r, out, canvas, frame.buffer)) out.CopyPixels(canvas);
+  if (!RenderPlaceIn360(r, out, canvas, frame.buffer) && !RenderPlaceIn360Cpu(r, out, canvas, frame.buffer))
+    return false;
   frame.buffer.Swap(out);
   return true;
 }

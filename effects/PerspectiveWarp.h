@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class LEffect;
 class LFrameSourcePtr;
@@ -30,3 +31,26 @@ void BuildPerspectiveCorrectionMatrix(double verticalPerspective, double vertica
 // not finite) get alpha 0. BGRA32; false for a singular matrix or an
 // unusable source.
 bool WarpImageProjective(const LImageBuffer& source, LImageBuffer& destination, const double m[16]);
+
+// The places WarpImageProjective samples for every output pixel, made once
+// for a matrix and a size and kept while both stay, so that a picture
+// warped the same way frame after frame is warped by table.
+class LProjectiveWarpMap {
+ public:
+  // True when the map is ready (also when it already was); false for a
+  // singular matrix or a size below 1, the map then empty.
+  bool Prepare(const double forward[16], int32_t width, int32_t height);
+  // WarpImageProjective's result, for a BGRA32 source of the prepared size.
+  bool Apply(const LImageBuffer& source, LImageBuffer& destination) const;
+
+ private:
+  enum : uint8_t { kPlaceTransparent = 0, kPlaceInside = 1, kPlaceBorder = 2 };
+  struct LPlace {
+    int32_t i, j;    // the whole source pixel
+    uint8_t cx, cy;  // the mixing steps across and down
+    uint8_t kind;
+  };
+  std::vector<LPlace> places_;
+  double forward_[16] = {};
+  int32_t width_ = 0, height_ = 0;
+};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/ColourModels.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelCursor.h"
 #include "frame/PixelFormat.h"
@@ -100,6 +101,16 @@ bool PremultipliedPixel(uint8_t* d, const uint8_t* s) {
   return true;
 }
 
+// ceil(2^32 / A) for A = 1..255: n x it >> 32 is floor(n / A) exactly for
+// every n below 2^32 / 255, which holds for the composite's numerators.
+struct LReciprocals {
+  uint64_t of[256] = {};
+  constexpr LReciprocals() {
+    for (uint64_t a = 1; a < 256; ++a) of[a] = ((uint64_t{1} << 32) + a - 1) / a;
+  }
+};
+constexpr LReciprocals kReciprocals;
+
 bool CompositePixel(uint8_t* d, const uint8_t* s) {
   const uint32_t a = s[3];
   if (a == 0) return false;
@@ -111,10 +122,91 @@ bool CompositePixel(uint8_t* d, const uint8_t* s) {
   const uint32_t outA = a + (255 - a) * da / 255;
   for (int i = 0; i < 3; ++i) {
     const uint32_t under = (255 - a) * (d[i] * da / 255) / 255;
-    d[i] = uint8_t(std::min<uint32_t>(255, (under + s[i] * a / 255) * 255 / outA));
+    const uint64_t n = uint64_t(under + s[i] * a / 255) * 255;
+    d[i] = uint8_t(std::min<uint64_t>(255, (n * kReciprocals.of[outA]) >> 32));
   }
   d[3] = uint8_t(outA);
   return true;
+}
+
+// AlphaBlendPixel over a BGRA32 row, four pixels at a time where SSE2 is
+// there: floor(x / 255) of the 16-bit sums is (x + 1 + (x >> 8)) >> 8,
+// exact up to 255 x 255, and the saturating byte add is min(255, a + d.A).
+void AlphaBlendRow(uint8_t* d, const uint8_t* s, int32_t count) {
+  int32_t x = 0;
+#ifdef RODUVIDO_X86_SIMD
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i all255 = _mm_set1_epi16(255);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+  auto half = [&](__m128i sw, __m128i dw) {
+    // Each pixel's alpha into its four words.
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sw, 0xFF), 0xFF);
+    __m128i r = _mm_add_epi16(_mm_mullo_epi16(dw, _mm_sub_epi16(all255, a)), _mm_mullo_epi16(sw, a));
+    r = _mm_add_epi16(_mm_add_epi16(r, one), _mm_srli_epi16(r, 8));
+    return _mm_srli_epi16(r, 8);
+  };
+  for (; x + 4 <= count; x += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
+    const __m128i lo = half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+    const __m128i colour = _mm_packus_epi16(lo, hi);
+    const __m128i alpha = _mm_adds_epu8(sp, dp);
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaMask, colour), _mm_and_si128(alphaMask, alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), out);
+  }
+#endif
+  for (; x < count; ++x) AlphaBlendPixel(d + 4 * x, s + 4 * x);
+}
+
+// CompositePixel over a BGRA32 row, four pixels at a time where SSE2 is
+// there. The floors of 8-bit products by 255 are taken in 16-bit lanes as
+// in AlphaBlendRow; the division by the result's alpha is a float division
+// truncated, exact here: a quotient that is not whole lies at least 1/255
+// from the next whole number, far beyond the float's rounding. Sources of
+// alpha 0 leave their destination pixels as they were.
+void CompositeRow(uint8_t* d, const uint8_t* s, int32_t count) {
+  int32_t x = 0;
+#ifdef RODUVIDO_X86_SIMD
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i all255 = _mm_set1_epi16(255);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i alphaWord = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto div255 = [&](__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+  };
+  // Words of two pixels: colour words, and the alpha words replaced by the
+  // result's alpha; the 32-bit quotients of the colours come back as words.
+  auto half = [&](__m128i sw, __m128i dw) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sw, 0xFF), 0xFF);
+    const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dw, 0xFF), 0xFF);
+    const __m128i inv = _mm_sub_epi16(all255, a);
+    const __m128i outA = _mm_add_epi16(a, div255(_mm_mullo_epi16(inv, da)));
+    const __m128i under = div255(_mm_mullo_epi16(inv, div255(_mm_mullo_epi16(dw, da))));
+    const __m128i sum = _mm_add_epi16(under, div255(_mm_mullo_epi16(sw, a)));  // at most 510
+    // sum x 255 needs 32 bits: low and high pixel apart.
+    const __m128 n0 = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(sum, zero), _mm_set1_epi32(255)));
+    const __m128 n1 = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpackhi_epi16(sum, zero), _mm_set1_epi32(255)));
+    const __m128 a0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(outA, zero));
+    const __m128 a1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(outA, zero));
+    const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(_mm_div_ps(n0, a0)), _mm_cvttps_epi32(_mm_div_ps(n1, a1)));
+    const __m128i colour = _mm_min_epi16(q, all255);
+    return _mm_or_si128(_mm_andnot_si128(alphaWord, colour), _mm_and_si128(alphaWord, outA));
+  };
+  const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+  for (; x + 4 <= count; x += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
+    const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(sp, alphaMask), zero);
+    if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
+    const __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero)),
+                                           half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero)));
+    const __m128i out = _mm_or_si128(_mm_and_si128(transparent, dp), _mm_andnot_si128(transparent, mixed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), out);
+  }
+#endif
+  for (; x < count; ++x) CompositePixel(d + 4 * x, s + 4 * x);
 }
 
 }  // namespace
@@ -126,6 +218,12 @@ void AlphaBlendImageRect(const LImageBuffer& source, LImageBuffer& destination, 
   if (!ClipImageRect(c, source.width, source.height, destination.width, destination.height, dstX, dstY, srcX, srcY,
                      width, height))
     return;
+  LRectRows rows;
+  if (BgraRows(rows, source, destination, c)) {
+    for (int32_t y = 0; y < c.height; ++y)
+      AlphaBlendRow(rows.destination + y * rows.destinationStride, rows.source + y * rows.sourceStride, c.width);
+    return;
+  }
   BlendRect(source, destination, c, AlphaBlendPixel);
 }
 
@@ -147,6 +245,12 @@ void CompositeImageRect(const LImageBuffer& source, LImageBuffer& destination, i
   if (!ClipImageRect(c, source.width, source.height, destination.width, destination.height, dstX, dstY, srcX, srcY,
                      width, height))
     return;
+  LRectRows rows;
+  if (BgraRows(rows, source, destination, c)) {
+    for (int32_t y = 0; y < c.height; ++y)
+      CompositeRow(rows.destination + y * rows.destinationStride, rows.source + y * rows.sourceStride, c.width);
+    return;
+  }
   BlendRect(source, destination, c, CompositePixel);
 }
 
@@ -164,6 +268,25 @@ void CopyImageWithOpacity(int32_t opacity, const LImageBuffer& source, LImageBuf
     from.Read(colour);
     colour[3] = uint8_t((o * colour[3] * 257 + 257) >> 16);
     to.Write(colour);
+  }
+}
+
+void ApplyTextureBlend(LImageBuffer& image, const LImageBuffer& texture, uint8_t strength) {
+  if (!image.IsValid() || !texture.IsValid() || image.width != texture.width || image.height != texture.height)
+    return;
+  LPixelCursor base;
+  InitPixelReadWriteCursor(base, image, 0);
+  LPixelCursor over;
+  InitPixelCursor(over, const_cast<LImageBuffer&>(texture), 0);
+  uint8_t b[4], t[4];
+  for (; !base.Done() && !over.Done(); base.Next(), over.Next()) {
+    base.Read(b);
+    over.Read(t);
+    const uint32_t bp = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24);
+    const uint32_t tp = t[0] | (t[1] << 8) | (t[2] << 16) | (uint32_t(t[3]) << 24);
+    const uint32_t mixed = BlendLinearLight(bp, BlendOverlay(bp, tp, 255), strength);
+    for (int k = 0; k < 4; ++k) b[k] = uint8_t(mixed >> (8 * k));
+    base.Write(b);
   }
 }
 

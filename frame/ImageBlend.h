@@ -38,6 +38,10 @@ void CompositeImageRect(const LImageBuffer& source, LImageBuffer& destination, i
 // opacity / 255 (opacity clamped to 0..255).
 void CopyImageWithOpacity(int32_t opacity, const LImageBuffer& source, LImageBuffer& destination);
 
+// The texture's overlay onto the image, mixed in by linear light at the
+// strength; the image's alpha is kept. Nothing unless both have one size.
+void ApplyTextureBlend(LImageBuffer& image, const LImageBuffer& texture, uint8_t strength);
+
 // One BGRA straight-alpha pixel over another (see BlendRowOver).
 void BlendPixelOver(uint8_t destination[4], const uint8_t source[4]);
 // count BGRA pixels of source over destination, four at a time where SSE2

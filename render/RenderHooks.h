@@ -26,7 +26,7 @@ struct LClipRenderOptions {
   bool keepAlpha = false;
   bool renderHint = false;
   int32_t resizeMode = 0;  // kResizeLetterbox..kResizeBlurPadding
-  double blurPaddingStrength = 5.0;
+  double blurPaddingStrength = 5.0;  // the background's blur, percent of the smaller side
 };
 
 // Resize modes of the sequence output.

@@ -12,9 +12,9 @@
 #include "project/sequence/Track.h"
 #include "project/sequence/TrackClip.h"
 #include "project/sequence/Transition.h"
-#include "render/BlurPaddedSource.h"
 #include "render/CachedFrameSource.h"
 #include "render/CenterCropSource.h"
+#include "render/FitNodes.h"
 #include "render/PixelFormatSource.h"
 #include "render/ResizeSource.h"
 #include "render/VideoCache.h"
@@ -228,11 +228,11 @@ LFrameSourcePtr LTrackFrameSource::BuildClipSource(LTrackClip& clip) {
         return CreateResizedFrameSource(source, W, H, options_.highQualityScaling);
       case kResizeBlurPadding:
         if (u < t)
-          source = CreateBlurPaddedFrameSource(source, static_cast<int32_t>(m), static_cast<int32_t>(t / W),
-                                               options_.blurPaddingStrength);
+          source = CreateFillFitFrameSource(source, static_cast<int32_t>(m), static_cast<int32_t>(t / W),
+                                            options_.blurPaddingStrength);
         else
-          source = CreateBlurPaddedFrameSource(source, static_cast<int32_t>(u / H), static_cast<int32_t>(o),
-                                               options_.blurPaddingStrength);
+          source = CreateFillFitFrameSource(source, static_cast<int32_t>(u / H), static_cast<int32_t>(o),
+                                            options_.blurPaddingStrength);
         reachedH = source->format.image.height;
         break;
       default:

@@ -22,7 +22,7 @@ struct LTrackSourceOptions {
   int32_t view = 0;
   bool keepStereoPair = false;
   int32_t resizeMode = kResizeLetterbox;
-  double blurPaddingStrength = 5.0;
+  double blurPaddingStrength = 5.0;  // the background's blur, percent of the smaller side
   bool highQualityScaling = false;
   bool notFirstLayer = false;
   bool renderHint = false;

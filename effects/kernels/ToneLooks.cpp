@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "effects/kernels/ColourModels.h"
+#include "frame/ColourModels.h"
 #include "effects/kernels/EffectPixelKernels.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"

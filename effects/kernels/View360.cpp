@@ -163,3 +163,56 @@ bool RenderPlaceIn360(const L360PlacementRenderer& renderer, LImageBuffer& desti
   return TryKernelPass(PlacementShader(), block, 20, placed, source, shape) &&
          ConvertBgraImageGpu(destination, placed, background);
 }
+
+bool RenderPlaceIn360Cpu(const L360PlacementRenderer& renderer, LImageBuffer& destination,
+                         const LImageBuffer& background, const LImageBuffer& source) {
+  if (!background.IsValid() || !source.IsValid() || background.format != kPixelBgra32 ||
+      source.format != kPixelBgra32 || background.width <= 0 || background.height <= 0 || source.width <= 0 ||
+      source.height <= 0 || &destination == &source)
+    return false;
+  if (&destination != &background) {
+    destination.Allocate(LImageFormat(kPixelBgra32, background.width, background.height));
+    if (!destination.IsValid() || !destination.CopyPixels(background)) return false;
+  }
+  LImageBuffer& input = const_cast<LImageBuffer&>(source);  // only brought into CPU memory
+  if (!destination.EnsureCpuMemory() || !input.EnsureCpuMemory()) return false;
+  float m[9];
+  BuildPlacementMatrix(renderer, m);
+  const double s = std::clamp(renderer.scale, 1, 100000) / 100.0;
+  LBillboardQuad quad;
+  SetBillboardQuad(quad, source.width, source.height);
+  const double x0 = quad.corners[0][0], x1 = quad.corners[2][0], y0 = quad.corners[0][1], y1 = quad.corners[1][1];
+  const int32_t W = destination.width, H = destination.height;
+  const double pi = 3.14159265358979323846;
+  for (int32_t y = 0; y < H; ++y) {
+    // Rows run with the latitude and columns with the longitude, as the
+    // 360 view reads them: the centre column looks along +z.
+    const double latitude = ((y + 0.5) / H - 0.5) * pi;
+    uint8_t* row = destination.GetBits() + static_cast<size_t>(y) * destination.stride0;
+    for (int32_t x = 0; x < W; ++x) {
+      const double longitude = ((x + 0.5) / W - 0.5) * 2 * pi;
+      const double d[3] = {std::cos(latitude) * std::sin(longitude), std::sin(latitude),
+                           std::cos(latitude) * std::cos(longitude)};
+      // Into the picture's own frame: the rotation's rows are orthonormal
+      // and the third is scaled by s, so the inverse divides by s twice.
+      const double lx = d[0] * m[0] + d[1] * m[1] + d[2] * m[2];
+      const double ly = d[0] * m[3] + d[1] * m[4] + d[2] * m[5];
+      const double lz = (d[0] * m[6] + d[1] * m[7] + d[2] * m[8]) / (s * s);
+      if (!(lz > 1e-9)) continue;
+      const double px = lx / lz, py = ly / lz;
+      if (px < x0 || px >= x1 || py < y0 || py >= y1) continue;
+      const int32_t sx = std::min(source.width - 1, static_cast<int32_t>((px - x0) / (x1 - x0) * source.width));
+      const int32_t sy = std::min(source.height - 1, static_cast<int32_t>((py - y0) / (y1 - y0) * source.height));
+      const uint8_t* p = input.GetBits() + static_cast<size_t>(sy) * input.stride0 + 4 * static_cast<size_t>(sx);
+      uint8_t* q = row + 4 * static_cast<size_t>(x);
+      const uint32_t a = p[3];
+      if (a == 255) {
+        std::memcpy(q, p, 4);
+      } else if (a != 0) {
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>((q[k] * (255 - a) + p[k] * a) / 255);
+        q[3] = static_cast<uint8_t>(std::min<uint32_t>(255, a + q[3] * (255 - a) / 255));
+      }
+    }
+  }
+  return true;
+}

@@ -51,7 +51,12 @@ bool Render360View(L360ViewRenderer& renderer, LImageBuffer& destination, const 
 void BuildPlacementMatrix(const L360PlacementRenderer& renderer, float out[9]);
 // The flat source as a rectangle seen in the renderer's direction, over the
 // background, into the destination in the background's format (BGRA32 or
-// NV12). There is no CPU form: false when the GPU cannot do it, and the
-// caller shows the background unchanged.
+// NV12); false when the GPU cannot do it.
 bool RenderPlaceIn360(const L360PlacementRenderer& renderer, LImageBuffer& destination, const LImageBuffer& background,
                       const LImageBuffer& source);
+// The CPU form, BGRA32 only: every panorama pixel looks along its longitude
+// and latitude, and where that ray meets the placed rectangle in front of
+// the viewer the source's nearest pixel is laid over the background. The
+// destination may be the background itself.
+bool RenderPlaceIn360Cpu(const L360PlacementRenderer& renderer, LImageBuffer& destination,
+                         const LImageBuffer& background, const LImageBuffer& source);

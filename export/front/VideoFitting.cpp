@@ -8,6 +8,9 @@
 #include "frame/DisplayAspect.h"
 #include "frame/FitSinks.h"
 #include "frame/FrameRateNodes.h"
+#include "frame/PixelFormat.h"
+#include "frame/RotateCropFilter.h"
+#include "render/FitNodes.h"
 #include "render/FixedRateSource.h"
 #include "render/PixelFormatSource.h"
 #include "render/ResizeSource.h"
@@ -54,11 +57,8 @@ void FitSizeInside(int32_t e, int32_t d, int32_t targetW, int32_t targetH, int32
 LFrameSourcePtr MakeSquarePixelFrameSource(const LFrameSourcePtr& source, bool highQuality) {
   const LImageFormat& f = source->format.image;
   if (source->IsNull() || f.aspectNum == f.aspectDen || f.aspectNum <= 0 || f.aspectDen <= 0) return source;
-  LImageFormat square = f;
-  square.MakeSquarePixels();
-  LFrameSourcePtr out = Resized(source, square.width, square.height, highQuality);
-  out->format.image.aspectNum = out->format.image.aspectDen = 1;
-  return out;
+  int32_t in = 0, out = 0;
+  return CreateSquarePixelFrameSource(source, &in, &out, highQuality);
 }
 
 LFrameSourcePtr FitVideoSourceToFormat(const LFrameSourcePtr& source, const LVideoFormat& target, bool highQuality,
@@ -67,6 +67,10 @@ LFrameSourcePtr FitVideoSourceToFormat(const LFrameSourcePtr& source, const LVid
   LFrameSourcePtr current = source;
   const LImageFormat& want = target.image;
   if (!keepPixelAspect) current = MakeSquarePixelFrameSource(current, highQuality);
+  // Transparent parts become black on the way to a writer that keeps no
+  // alpha; a writer that does keep it gets the frames as they are.
+  if (!current->IsNull() && PixelFormatHasAlpha(current->format.image.format) && !PixelFormatHasAlpha(want.format))
+    current = LFrameSourcePtr(CheckedNew<LAlphaFlattenFilter>(current));
   const LImageFormat& have = current->format.image;
   if (!(have.width == want.width && have.height == want.height && HaveSameDisplayAspect(have, want))) {
     int32_t w = want.width, h = want.height;

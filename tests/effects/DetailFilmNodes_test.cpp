@@ -79,6 +79,33 @@ TEST(BlurDetailNodesTest, MotionBlurFirstFramePassesAndStillPictureStays) {
   }
 }
 
+TEST(BlurDetailNodesTest, MotionBlurSeekGivesTheFrameShowingAtTheTarget) {
+  const Pixels in = PatternPixels(8, 6);
+  std::vector<int64_t> times;
+  for (int64_t t = 0; t <= 2000; t += 40) times.push_back(t);
+  auto* source = new PictureSource(8, 6, in, times, 2040);
+  LFrameSourcePtr node = Node(*Effect(kEffectTypeMotionBlur, "value=200"), LFrameSourcePtr(source), 8, 6);
+  CancelSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(node->ReadFrame(sink, frame, 0xFFFFFFFF));
+  struct Case {
+    int64_t target, shown;
+  } cases[] = {{1010, 1000}, {1500, 1480}, {300, 280}, {1000, 1000}};
+  for (const Case& c : cases) {
+    const int reads = source->reads;
+    ASSERT_TRUE(node->Seek(c.target));
+    ASSERT_TRUE(node->ReadFrame(sink, frame, 0xFFFFFFFF)) << c.target;
+    EXPECT_EQ(frame.time, c.shown) << c.target;
+    EXPECT_EQ(ReadPixels(frame.buffer), in);
+    // The trail is rebuilt from 200 ms before, one frame peeked beyond.
+    EXPECT_LE(source->reads - reads, 8) << c.target;
+  }
+  // A seek within the frame shown keeps the trail and the reading goes on.
+  ASSERT_TRUE(node->Seek(1020));
+  ASSERT_TRUE(node->ReadFrame(sink, frame, 0xFFFFFFFF));
+  EXPECT_EQ(frame.time, 1040);
+}
+
 TEST(BlurDetailNodesTest, BlurSoftensAnEdge) {
   Pixels edge = Colour(40, 40, 0, 0, 0);
   for (int y = 0; y < 40; ++y)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "NodeTestSupport.h"
@@ -11,6 +12,8 @@
 #include "effects/EffectRenderers.h"
 #include "effects/EffectTypes.h"
 #include "effects/PerspectiveWarp.h"
+#include "frame/ColourModels.h"
+#include "frame/PixelCursor.h"
 #include "project/Effect.h"
 
 namespace {
@@ -70,6 +73,56 @@ TEST(PerspectiveWarpTest, ShiftAndSingularCorners) {
   EXPECT_FALSE(Through(*Effect(kEffectTypePerspectiveDistortion,
                                "Y1=value%3D0&Y2=value%3D0&Y3=value%3D0&Y4=value%3D0"),
                        w, h, in, &out));
+}
+
+TEST(PerspectiveWarpTest, SamplingEqualsTheSharedBilinearSampler) {
+  // A shift by a fraction of a pixel both ways: every output pixel, the
+  // borders with their transparent outside included, is the shared
+  // sampler's value at the same place.
+  constexpr int32_t w = 23, h = 17;
+  const Pixels in = PatternPixels(w, h);
+  LImageBuffer source, out;
+  FillBuffer(source, w, h, in);
+  const double sw = w - 1, sh = h - 1, tx = 0.3 / sw, ty = -0.45 / sh;
+  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -tx, -ty, 0, 1};
+  ASSERT_TRUE(WarpImageProjective(source, out, m));
+  LPixelCursor cursor;
+  InitPixelReadWriteCursor(cursor, source, 0);
+  int32_t differing = 0;
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c) {
+      const double x = c / sw - 0.5, y = r / sh - 0.5;
+      const double sx = ((x + tx) * 1.0 + 0.5) * sw, sy = ((y + ty) * 1.0 + 0.5) * sh;
+      const uint32_t want = SampleBilinear(cursor, source, sx, sy);
+      uint32_t got;
+      std::memcpy(&got, out.GetBits() + r * out.stride0 + 4 * c, 4);
+      differing += got != want;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(PerspectiveWarpTest, TheKeptTableWarpsAsTheWarpDoes) {
+  constexpr int32_t w = 31, h = 19;
+  LImageBuffer source, direct, mapped;
+  FillBuffer(source, w, h, PatternPixels(w, h));
+  double m[16];
+  BuildPerspectiveCorrectionMatrix(0.2, 1.1, 0.05, -0.1, 0.9, 0.1, m);
+  ASSERT_TRUE(WarpImageProjective(source, direct, m));
+  LProjectiveWarpMap map;
+  ASSERT_TRUE(map.Prepare(m, w, h));
+  ASSERT_TRUE(map.Apply(source, mapped));
+  EXPECT_EQ(ReadPixels(mapped), ReadPixels(direct));
+  ASSERT_TRUE(map.Prepare(m, w, h));  // kept
+  ASSERT_TRUE(map.Apply(source, mapped));
+  EXPECT_EQ(ReadPixels(mapped), ReadPixels(direct));
+  // Another size is refused until prepared for it; a singular matrix
+  // leaves no map.
+  LImageBuffer other;
+  FillBuffer(other, 8, 8, PatternPixels(8, 8));
+  EXPECT_FALSE(map.Apply(other, mapped));
+  const double singular[16] = {};
+  EXPECT_FALSE(map.Prepare(singular, w, h));
+  EXPECT_FALSE(map.Apply(source, mapped));
 }
 
 TEST(PerspectiveWarpTest, CornerPinMatchesFfmpegInsideTheTrapezoid) {

@@ -91,3 +91,35 @@ TEST(VideoFitting, ASinkFittedToAFrameFormatConvertsOnTheWayIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of a colour with alpha 0.
+class LClearFrameSource final : public LTestFrameSource {
+ public:
+  LClearFrameSource() : LTestFrameSource(64, 32, 25.0, 1, 40) {}
+  bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override {
+    if (!LTestFrameSource::ReadFrame(sink, frame, waitMs)) return false;
+    const uint8_t clear[4] = {50, 80, 160, 0};
+    frame.buffer.FillColor(clear);
+    return true;
+  }
+};
+
+TEST(VideoFitting, TransparencyBecomesBlackOnlyForWritersWithoutAlpha) {
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  LFrameSourcePtr opaque = FitVideoSourceToFormat(LFrameSourcePtr(new LClearFrameSource), Target(kPixelBgr24, 64, 32),
+                                                  false, false);
+  ASSERT_TRUE(opaque->ReadFrame(sink, frame, 0xFFFFFFFF));
+  ASSERT_EQ(frame.buffer.format, kPixelBgr24);
+  EXPECT_EQ(frame.buffer.GetBits()[0], 0);
+  EXPECT_EQ(frame.buffer.GetBits()[2], 0);
+  LFrameSourcePtr keeping = FitVideoSourceToFormat(LFrameSourcePtr(new LClearFrameSource),
+                                                   Target(kPixelBgra32, 64, 32), false, false);
+  ASSERT_TRUE(keeping->ReadFrame(sink, frame, 0xFFFFFFFF));
+  EXPECT_EQ(frame.buffer.GetBits()[0], 50);
+  EXPECT_EQ(frame.buffer.GetBits()[3], 0);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -252,6 +253,99 @@ TEST(ImageBlend, AgreesWithPixmanOver) {
   EXPECT_LE(worst[0], 1) << "CompositeImageRect";
   EXPECT_LE(worst[1], 1) << "AlphaBlendImageRect";
   EXPECT_LE(worst[2], 1) << "BlendImageOver";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageBlend, TextureBlendOverlaysByStrength) {
+  LImageBuffer base, texture, small;
+  Make(base, kPixelBgra32, 3, 2, {100, 100, 100, 200});
+  Make(texture, kPixelBgra32, 3, 2, {200, 200, 200, 255});
+  Make(small, kPixelBgra32, 2, 2, {200, 200, 200, 255});
+  ApplyTextureBlend(base, small, 255);  // another size: nothing
+  EXPECT_EQ(At(base, 2, 1, 4)[0], 100);
+  ApplyTextureBlend(base, texture, 0);
+  EXPECT_EQ(At(base, 2, 1, 4)[0], 100);
+  // Overlay of 200 on 100 is 156; its linear light on 100 at full strength
+  // is 100 + 2 x (156 - 128) = 156. The base's alpha stays.
+  ApplyTextureBlend(base, texture, 255);
+  EXPECT_NEAR(At(base, 2, 1, 4)[0], 156, 1);
+  EXPECT_NEAR(At(base, 0, 0, 4)[2], 156, 1);
+  EXPECT_EQ(At(base, 1, 1, 4)[3], 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageBlend, AlphaBlendRowsEqualTheFormulaForEveryAlpha) {
+  constexpr int32_t w = 37, h = 9;  // not a multiple of four: the tail goes pixel by pixel
+  LImageBuffer s, d;
+  s.Allocate(MakeFormat(kPixelBgra32, w, h));
+  d.Allocate(MakeFormat(kPixelBgra32, w, h));
+  std::mt19937 random(7);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w * 4; ++x) {
+      s.GetBits()[y * s.stride0 + x] = uint8_t(random());
+      d.GetBits()[y * d.stride0 + x] = uint8_t(random());
+    }
+  std::vector<uint8_t> want;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* sp = At(s, x, y, 4);
+      const uint8_t* dp = At(d, x, y, 4);
+      const uint32_t a = sp[3];
+      for (int i = 0; i < 3; ++i) want.push_back(uint8_t((dp[i] * (255 - a) + sp[i] * a) / 255));
+      want.push_back(uint8_t(std::min<uint32_t>(255, a + dp[3])));
+    }
+  AlphaBlendImageRect(s, d, 0, 0, 0, 0, w, h);
+  std::vector<uint8_t> got;
+  for (int32_t y = 0; y < h; ++y) got.insert(got.end(), At(d, 0, y, 4), At(d, 0, y, 4) + w * 4);
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageBlend, CompositeRowsEqualTheFormulaForEveryAlpha) {
+  constexpr int32_t w = 41, h = 7;
+  LImageBuffer s, d, before;
+  s.Allocate(MakeFormat(kPixelBgra32, w, h));
+  d.Allocate(MakeFormat(kPixelBgra32, w, h));
+  std::mt19937 random(11);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w * 4; ++x) {
+      s.GetBits()[y * s.stride0 + x] = uint8_t(random());
+      d.GetBits()[y * d.stride0 + x] = uint8_t(random());
+    }
+  // Whole groups of transparent and of opaque sources, and lone ones.
+  for (int32_t x = 0; x < 8; ++x) s.GetBits()[x * 4 + 3] = x < 4 ? 0 : 255;
+  s.GetBits()[s.stride0 + 5 * 4 + 3] = 0;
+  s.GetBits()[s.stride0 + 9 * 4 + 3] = 255;
+  std::vector<uint8_t> want;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* sp = At(s, x, y, 4);
+      const uint8_t* dp = At(d, x, y, 4);
+      const uint32_t a = sp[3], da = dp[3];
+      if (a == 0) {
+        want.insert(want.end(), dp, dp + 4);
+        continue;
+      }
+      const uint32_t outA = a + (255 - a) * da / 255;
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t under = (255 - a) * (dp[i] * da / 255) / 255;
+        want.push_back(uint8_t(std::min<uint32_t>(255, (under + sp[i] * a / 255) * 255 / outA)));
+      }
+      want.push_back(uint8_t(outA));
+    }
+  CompositeImageRect(s, d, 0, 0, 0, 0, w, h);
+  std::vector<uint8_t> got;
+  for (int32_t y = 0; y < h; ++y) got.insert(got.end(), At(d, 0, y, 4), At(d, 0, y, 4) + w * 4);
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "SequenceRenderDoubles.h"
 #include "base/threads/JobKeys.h"
 #include "base/threads/SilentProgressSink.h"
+#include "render/preview/ThumbnailCacheHost.h"
 
 namespace {
 
@@ -96,6 +97,30 @@ TEST(ThumbnailJobKeys, TheSameClipAndFlagIsTheSameJob) {
   EXPECT_TRUE(ka->Equals(*kb));
   EXPECT_FALSE(ka->Equals(*kc));
   EXPECT_FALSE(ka->Equals(*kd));
+}
+
+}  // namespace
+
+namespace {
+
+void CopyProject(LProject& into, void* context) { into.CopyFrom(*static_cast<const LProject*>(context), true); }
+
+TEST_F(ThumbnailJobTest, PicturesAreKeptInTheThumbnailCache) {
+  TestClip* clip = AddMedia(*project, kClipVideo, u"v", 10000);
+  LImageCacheSet caches;
+  LThumbnailCacheHost cacheHost(caches, CopyProject, project.get());
+  LThumbnailJob job(clip->GetHandle(), 20, &cacheHost, 1);
+  for (int64_t t : {1000, 3000}) job.AddTime(t);
+  ASSERT_EQ(Run(job), LJobResult::kDone);
+  EXPECT_EQ(caches.ThumbnailCount(), 0u);  // nothing until the interface thread collects
+  std::vector<std::unique_ptr<LThumbnailResult>> done;
+  EXPECT_EQ(cacheHost.Collect(5, &done), 2u);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(caches.ThumbnailCount(), 2u);
+  const LImageBuffer* picture = caches.FindFrameThumbnail(done[0]->paramText.c_str(), 3001, 6);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, kThumbnailWidth);
+  EXPECT_EQ(cacheHost.Collect(7), 0u);
 }
 
 }  // namespace

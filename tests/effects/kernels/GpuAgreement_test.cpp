@@ -245,6 +245,11 @@ TEST_F(KernelGpuTest, PlacementPutsTheFlatPictureInTheViewDirection) {
   const bool right = turned.GetBits()[16 * turned.stride0 + 4 * 48 + 2] == 250;
   const bool left = turned.GetBits()[16 * turned.stride0 + 4 * 16 + 2] == 250;
   EXPECT_TRUE(right != left);
+  // The CPU form turns the same way.
+  LImageBuffer cpu;
+  ASSERT_TRUE(RenderPlaceIn360Cpu(renderer, cpu, background, flat));
+  EXPECT_EQ(cpu.GetBits()[16 * cpu.stride0 + 4 * 48 + 2] == 250, right);
+  EXPECT_EQ(cpu.GetBits()[16 * cpu.stride0 + 4 * 16 + 2] == 250, left);
   // Over an NV12 background the picture's luma lands in the middle.
   LImageBuffer nv12, mixed;
   nv12.Allocate(LImageFormat(kPixelNv12, 64, 32));

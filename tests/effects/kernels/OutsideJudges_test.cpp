@@ -14,7 +14,7 @@
 #include "KernelTestSupport.h"
 #include "ProgramOutput.h"
 #include "ScratchFolder.h"
-#include "effects/kernels/ColourModels.h"
+#include "frame/ColourModels.h"
 #include "effects/kernels/CornerPin.h"
 #include "effects/kernels/EffectPixelKernels.h"
 #include "effects/kernels/View360.h"

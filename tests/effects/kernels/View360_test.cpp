@@ -55,7 +55,7 @@ TEST(View360, BillboardQuadAndRotation) {
   for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(m[k], k % 4 == 0 ? 1 : 0);
 }
 
-TEST(View360, PlacementMatrixAndNoCpuForm) {
+TEST(View360, PlacementMatrix) {
   L360PlacementRenderer renderer;
   float m[9];
   BuildPlacementMatrix(renderer, m);
@@ -63,8 +63,42 @@ TEST(View360, PlacementMatrixAndNoCpuForm) {
   renderer.scale = 200;
   BuildPlacementMatrix(renderer, m);
   EXPECT_FLOAT_EQ(m[8], 2);
-  LImageBuffer background, flat, out;
-  MakeImage(background, kPixelBgra32, 8, 4, [](int32_t, int32_t, uint8_t* p) { p[3] = 255; });
-  MakeImage(flat, kPixelBgra32, 4, 4, [](int32_t, int32_t, uint8_t* p) { p[3] = 255; });
-  EXPECT_FALSE(RenderPlaceIn360(renderer, out, background, flat));
+}
+
+TEST(View360, PlacementOnTheCpuPutsThePictureInTheViewDirection) {
+  LImageBuffer background, flat;
+  MakeImage(background, kPixelBgra32, 64, 32, [](int32_t, int32_t, uint8_t* p) {
+    p[0] = 200, p[1] = 0, p[2] = 0, p[3] = 255;
+  });
+  MakeImage(flat, kPixelBgra32, 16, 9, [](int32_t, int32_t, uint8_t* p) {
+    p[0] = 0, p[1] = 0, p[2] = 250, p[3] = 255;
+  });
+  L360PlacementRenderer renderer;
+  LImageBuffer out;
+  ASSERT_TRUE(RenderPlaceIn360Cpu(renderer, out, background, flat));
+  auto red = [](LImageBuffer& b, int32_t x, int32_t y) { return b.GetBits()[y * b.stride0 + 4 * x + 2]; };
+  EXPECT_EQ(red(out, 32, 16), 250);  // straight ahead: the picture
+  EXPECT_EQ(red(out, 0, 16), 0);     // behind: the background
+  EXPECT_EQ(red(out, 32, 1), 0);
+  EXPECT_EQ(out.GetBits()[16 * out.stride0 + 3], 255);
+  // Turned a quarter to the side, the picture moves a quarter of the width.
+  renderer.yaw = 90;
+  LImageBuffer turned;
+  ASSERT_TRUE(RenderPlaceIn360Cpu(renderer, turned, background, flat));
+  EXPECT_EQ(red(turned, 32, 16), 0);
+  EXPECT_TRUE((red(turned, 48, 16) == 250) != (red(turned, 16, 16) == 250));
+  // Twice as far, the picture covers fewer pixels.
+  renderer.yaw = 0;
+  renderer.scale = 200;
+  LImageBuffer far;
+  ASSERT_TRUE(RenderPlaceIn360Cpu(renderer, far, background, flat));
+  int32_t near = 0, distant = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 64; ++x) near += red(out, x, y) == 250, distant += red(far, x, y) == 250;
+  EXPECT_GT(distant, 0);
+  EXPECT_LT(distant, near);
+  // Only BGRA32.
+  LImageBuffer nv12;
+  nv12.Allocate(LImageFormat(kPixelNv12, 64, 32));
+  EXPECT_FALSE(RenderPlaceIn360Cpu(renderer, far, nv12, flat));
 }

@@ -1,4 +1,4 @@
-#include "effects/kernels/ColourModels.h"
+#include "frame/ColourModels.h"
 
 #include <algorithm>
 #include <cmath>

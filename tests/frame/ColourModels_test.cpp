@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "KernelTestSupport.h"
-#include "effects/kernels/ColourModels.h"
-#include "frame/PixelCursor.h"
+#include <functional>
 
-using namespace kernel_test;
+#include "frame/ColourModels.h"
+#include "frame/ImageBuffer.h"
+#include "frame/PixelCursor.h"
+#include "frame/PixelFormat.h"
+
+namespace {
+
+// A BGRA32 image whose pixel (x, y) the function fills.
+void MakeImage(LImageBuffer& image, int32_t format, int32_t w, int32_t h,
+               const std::function<void(int32_t x, int32_t y, uint8_t* pixel)>& fill) {
+  image.Allocate(LImageFormat(format, w, h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) fill(x, y, image.GetBits() + y * image.stride0 + static_cast<size_t>(x) * 4);
+}
+
+}  // namespace
 
 TEST(ColourModels, HslOfPrimariesAndTheNegativeHue) {
   const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
