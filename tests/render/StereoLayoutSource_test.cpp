@@ -47,7 +47,7 @@ class HalvesSource final : public LFrameSource {
   bool stacked_;
 };
 
-struct LayoutCase {
+struct StereoLayoutCase {
   int32_t width, height, input, output;
   bool keepSize;
   int32_t outWidth, outHeight;
@@ -55,10 +55,10 @@ struct LayoutCase {
   int lastBlue;   // at the bottom right
 };
 
-class StereoLayout : public ::testing::TestWithParam<LayoutCase> {};
+class StereoLayout : public ::testing::TestWithParam<StereoLayoutCase> {};
 
 TEST_P(StereoLayout, LaysOutTheViews) {
-  const LayoutCase& c = GetParam();
+  const StereoLayoutCase& c = GetParam();
   LSilentProgressSink sink;
   LFrameSourcePtr source(new HalvesSource(c.width, c.height, c.input == 4 || c.input == 5));
   LFrameSourcePtr node = CreateStereoLayoutSource(source, c.input, c.output, c.keepSize);
@@ -78,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Side by side right first to over and under right on top: the
         // first half (the right view) goes on top.
-        LayoutCase{3840, 1080, 2, 4, false, 1920, 2160, 10, 200},
+        StereoLayoutCase{3840, 1080, 2, 4, false, 1920, 2160, 10, 200},
         // Keep size with layout 0: the right view alone at the source size.
-        LayoutCase{16, 4, 2, 0, true, 16, 4, 10, 10},
-        LayoutCase{16, 4, 3, 0, true, 16, 4, 200, 200},
+        StereoLayoutCase{16, 4, 2, 0, true, 16, 4, 10, 10},
+        StereoLayoutCase{16, 4, 3, 0, true, 16, 4, 200, 200},
         // Without keep size the view keeps its own size.
-        LayoutCase{16, 4, 3, 1, false, 8, 4, 10, 10},
+        StereoLayoutCase{16, 4, 3, 1, false, 8, 4, 10, 10},
         // Over and under left on top to side by side right first.
-        LayoutCase{8, 8, 5, 2, false, 16, 4, 200, 10}));
+        StereoLayoutCase{8, 8, 5, 2, false, 16, 4, 200, 10}));
 
 TEST(StereoLayoutSource, RefusesLayoutsOutsideTheTable) {
   LFrameSourcePtr source(new HalvesSource(8, 4, false));
