@@ -47,13 +47,15 @@ bool LStereoLayoutSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uin
   if (source_ == 0 || source_ == 1) {
     // One picture a frame: the pair is the current frame and the one before.
     if (!held_.buffer.IsValid()) {
-      if (!held_.buffer.CopyFrom(current_.buffer)) return false;
-      if (!ReadUpstreamFrame(sink, current_, waitMs)) return false;
+      if (!held_.CopyFrom(current_)) return false;
+      // A source of one frame (a still) pairs that frame with itself rather
+      // than giving nothing at all.
+      if (!ReadUpstreamFrame(sink, current_, waitMs) && !current_.CopyFrom(held_)) return false;
     }
     if (!current_.buffer.EnsureCpuMemory() || !held_.buffer.EnsureCpuMemory()) return false;
     if (!SynthesizeStereoPair(settings, current_.buffer, held_.buffer, left, right)) return false;
     held_.buffer.Reset();
-    if (!held_.buffer.CopyFrom(current_.buffer)) return false;
+    if (!held_.CopyFrom(current_)) return false;
   } else {
     if (!current_.buffer.EnsureCpuMemory()) return false;
     if (!SplitStereoFrame(settings, current_.buffer, left, right)) return false;

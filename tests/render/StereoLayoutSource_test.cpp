@@ -130,6 +130,17 @@ TEST(StereoLayoutSource, PairsAFlatFrameWithTheOneBefore) {
   expectPair(40, 2, 1);
 }
 
+TEST(StereoLayoutSource, PairsTheOnlyFrameOfAStillWithItself) {
+  LFrameSourcePtr node = CreateStereoLayoutSource(LFrameSourcePtr(new ScriptedSource({0}, 40)), 1, 2, false);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  ASSERT_TRUE(node->ReadFrame(sink, frame, 0));
+  EXPECT_EQ(frame.time, 0);
+  EXPECT_EQ(PixelAt(frame.buffer, 1, 1)[0], 1);
+  EXPECT_EQ(PixelAt(frame.buffer, 6, 1)[0], 1);
+  EXPECT_FALSE(node->ReadFrame(sink, frame, 0));
+}
+
 // A media file of one packed side-by-side picture size.
 class SideBySideMedia final : public LMediaSourceFactory {
  public:
