@@ -1,5 +1,7 @@
 #include "render/StereoLayoutSource.h"
 
+#include <cstring>
+
 #include "base/containers/CheckedAlloc.h"
 #include "frame/ImageScaling.h"
 #include "frame/PixelFormat.h"
@@ -17,6 +19,44 @@ void LaidOutSize(int32_t sourceLayout, int32_t outputLayout, int32_t* w, int32_t
   if (sourceLayout == 4 || sourceLayout == 5) *h /= 2;
   if (outputLayout == 2 || outputLayout == 3) *w *= 2;
   if (outputLayout == 4 || outputLayout == 5) *h *= 2;
+}
+
+bool IsPacked(int32_t layout) { return layout >= 2 && layout <= 5; }
+
+// Packed layout to packed layout: each view's rows go straight from the
+// source into their place in the output (the split and the join in one
+// copy, into the caller's buffer when it fits). Views are the source's
+// halves as the split takes them: the first half-width columns or half-height
+// rows, and the same count from the middle on.
+bool RelayPackedViews(int32_t sourceLayout, int32_t outputLayout, const LImageBuffer& source,
+                      LImageBuffer& output) {
+  const bool sideBySide = sourceLayout == 2 || sourceLayout == 3;
+  const int32_t vw = sideBySide ? source.width / 2 : source.width;
+  const int32_t vh = sideBySide ? source.height : source.height / 2;
+  if (vw < 1 || vh < 1) return false;
+  const bool outSideBySide = outputLayout == 2 || outputLayout == 3;
+  output.Allocate(LImageFormat(kPixelBgra32, outSideBySide ? vw * 2 : vw, outSideBySide ? vh : vh * 2));
+  if (!output.IsValid() || !output.EnsureCpuMemory()) return false;
+  const uint8_t* src = ImagePlane(source, 0);
+  if (!src) return false;
+  const size_t rowBytes = static_cast<size_t>(vw) * 4;
+  // Source offsets of the left and right views, output offsets likewise.
+  const uint8_t* firstView = src;
+  const uint8_t* secondView = sideBySide ? src + rowBytes : src + static_cast<size_t>(vh) * source.stride0;
+  const bool sourceLeftFirst = sourceLayout == 3 || sourceLayout == 5;
+  const uint8_t* leftSrc = sourceLeftFirst ? firstView : secondView;
+  const uint8_t* rightSrc = sourceLeftFirst ? secondView : firstView;
+  uint8_t* dst = output.GetBits();
+  uint8_t* firstPlace = dst;
+  uint8_t* secondPlace = outSideBySide ? dst + rowBytes : dst + static_cast<size_t>(vh) * output.stride0;
+  const bool outputLeftFirst = outputLayout == 3 || outputLayout == 5;
+  uint8_t* leftDst = outputLeftFirst ? firstPlace : secondPlace;
+  uint8_t* rightDst = outputLeftFirst ? secondPlace : firstPlace;
+  for (int32_t y = 0; y < vh; ++y) {
+    std::memcpy(leftDst + y * output.stride0, leftSrc + y * source.stride0, rowBytes);
+    std::memcpy(rightDst + y * output.stride0, rightSrc + y * source.stride0, rowBytes);
+  }
+  return true;
 }
 
 }  // namespace
@@ -43,6 +83,17 @@ bool LStereoLayoutSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uin
   LStereoSettings settings;
   settings.input = source_;
   settings.output = output_;
+  int32_t laidW = current_.buffer.width, laidH = current_.buffer.height;
+  LaidOutSize(source_, output_, &laidW, &laidH);
+  if (IsPacked(source_) && IsPacked(output_) && laidW == format.image.width && laidH == format.image.height) {
+    if (!current_.buffer.EnsureCpuMemory() || !RelayPackedViews(source_, output_, current_.buffer, frame.buffer)) {
+      frame.buffer.Reset();
+      return false;
+    }
+    frame.time = current_.time;
+    frame.flags = current_.flags;
+    return true;
+  }
   LImageBuffer left, right;
   if (source_ == 0 || source_ == 1) {
     // One picture a frame: the pair is the current frame and the one before.

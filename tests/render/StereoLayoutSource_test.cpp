@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         StereoLayoutCase{16, 4, 3, 0, true, 16, 4, 200, 200},
         // Without keep size the view keeps its own size.
         StereoLayoutCase{16, 4, 3, 1, false, 8, 4, 10, 10},
+        // Keep size with two packed layouts: the composed pair is scaled
+        // back to the source size.
+        StereoLayoutCase{16, 4, 2, 4, true, 16, 4, 10, 200},
+        // An odd width: the last column belongs to neither view.
+        StereoLayoutCase{9, 4, 3, 2, false, 8, 4, 200, 10},
         // Over and under left on top to side by side right first.
         StereoLayoutCase{8, 8, 5, 2, false, 16, 4, 200, 10}));
 
