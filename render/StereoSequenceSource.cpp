@@ -2,7 +2,7 @@
 
 #include "base/containers/CheckedAlloc.h"
 #include "render/SequenceFrameSource.h"
-#include "render/StereoPairSource.h"
+#include "render/StereoViewPairSource.h"
 
 LFrameSourcePtr CreateStereoSequenceSource(const LSequence& sequence, const LProject& project,
                                            const LVideoFormat& wanted, const LSequenceSourceOptions& options,
@@ -12,5 +12,5 @@ LFrameSourcePtr CreateStereoSequenceSource(const LSequence& sequence, const LPro
   LFrameSourcePtr left(CheckedNew<LSequenceFrameSource>(sequence, project, wanted, eye));
   eye.view = 0;
   LFrameSourcePtr right(CheckedNew<LSequenceFrameSource>(sequence, project, wanted, eye));
-  return CreateStereoPairSource(right, left, outputLayout);
+  return CreateStereoViewPairSource(right, left, outputLayout);
 }

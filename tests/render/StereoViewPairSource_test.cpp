@@ -6,7 +6,7 @@
 #include "base/threads/SilentProgressSink.h"
 #include "frame/ImageGpu.h"
 #include "frame/PixelFormat.h"
-#include "render/StereoPairSource.h"
+#include "render/StereoViewPairSource.h"
 #include "RenderTestSources.h"
 
 namespace {
@@ -16,7 +16,7 @@ LFrameSourcePtr Views(std::vector<int64_t> times, ScriptSpec spec = {}) {
   return LFrameSourcePtr(new ScriptedSource(std::move(times), end, spec));
 }
 
-TEST(StereoPairSource, ComposesTheFirstSourceAsTheLeftView) {
+TEST(StereoViewPairSource, ComposesTheFirstSourceAsTheLeftView) {
   struct Case {
     int32_t layout, width, height;
     int32_t secondX, secondY;  // where the second source's view lands
@@ -28,7 +28,7 @@ TEST(StereoPairSource, ComposesTheFirstSourceAsTheLeftView) {
     LVideoFrame skip;
     LSilentProgressSink sink;
     ASSERT_TRUE(first->ReadFrame(sink, skip, 0));
-    LFrameSourcePtr pair = CreateStereoPairSource(second, first, c.layout);
+    LFrameSourcePtr pair = CreateStereoViewPairSource(second, first, c.layout);
     ASSERT_FALSE(pair->IsNull());
     EXPECT_EQ(pair->format.image.width, c.width);
     EXPECT_EQ(pair->format.image.height, c.height);
@@ -41,11 +41,11 @@ TEST(StereoPairSource, ComposesTheFirstSourceAsTheLeftView) {
     EXPECT_EQ(PixelAt(frame.buffer, c.secondX, c.secondY)[0], 1);
     EXPECT_EQ(PixelAt(frame.buffer, c.width - 1 - c.secondX, c.height - 1 - c.secondY)[0], 2);
   }
-  EXPECT_TRUE(CreateStereoPairSource(Views({0}), Views({0}), 8)->IsNull());
+  EXPECT_TRUE(CreateStereoViewPairSource(Views({0}), Views({0}), 8)->IsNull());
 }
 
-TEST(StereoPairSource, ASecondSourceEndingEarlyRepeatsTheFirstSourcesFrame) {
-  LFrameSourcePtr pair = CreateStereoPairSource(Views({0}), Views({0, 40}), 3);
+TEST(StereoViewPairSource, ASecondSourceEndingEarlyRepeatsTheFirstSourcesFrame) {
+  LFrameSourcePtr pair = CreateStereoViewPairSource(Views({0}), Views({0, 40}), 3);
   LSilentProgressSink sink;
   LVideoFrame frame;
   ASSERT_TRUE(pair->ReadFrame(sink, frame, 0));
@@ -60,11 +60,11 @@ TEST(StereoPairSource, ASecondSourceEndingEarlyRepeatsTheFirstSourcesFrame) {
   EXPECT_EQ(PixelAt(frame.buffer, 6, 1)[0], 1);
 }
 
-TEST(StereoPairSource, Nv12ViewsGiveAnNv12Pair) {
+TEST(StereoViewPairSource, Nv12ViewsGiveAnNv12Pair) {
   ScriptSpec spec;
   spec.pixelFormat = kPixelNv12;
   spec.width = 8;
-  LFrameSourcePtr pair = CreateStereoPairSource(Views({0}, spec), Views({0}, spec), 4);
+  LFrameSourcePtr pair = CreateStereoViewPairSource(Views({0}, spec), Views({0}, spec), 4);
   ASSERT_EQ(pair->format.image.format, kPixelNv12);
   LSilentProgressSink sink;
   LVideoFrame frame;
@@ -90,8 +90,8 @@ class TextureViews final : public LFrameSource {
   bool Seek(int64_t) override { return true; }
 };
 
-TEST(StereoPairSource, BecomesNullWhenAViewCannotComeToTheCpu) {
-  LFrameSourcePtr pair = CreateStereoPairSource(Views({0, 40}), LFrameSourcePtr(new TextureViews()), 3);
+TEST(StereoViewPairSource, BecomesNullWhenAViewCannotComeToTheCpu) {
+  LFrameSourcePtr pair = CreateStereoViewPairSource(Views({0, 40}), LFrameSourcePtr(new TextureViews()), 3);
   LSilentProgressSink sink;
   LVideoFrame frame;
   frame.buffer.Allocate(LImageFormat(kPixelBgra32, 8, 4));

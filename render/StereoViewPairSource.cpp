@@ -1,4 +1,4 @@
-#include "render/StereoPairSource.h"
+#include "render/StereoViewPairSource.h"
 
 #include "base/containers/CheckedAlloc.h"
 #include "frame/PixelFormat.h"
@@ -19,7 +19,7 @@ bool BringToCpu(LImageBuffer& buffer) {
 
 }  // namespace
 
-LStereoPairSource::LStereoPairSource(const LFrameSourcePtr& second, const LFrameSourcePtr& first,
+LStereoViewPairSource::LStereoViewPairSource(const LFrameSourcePtr& second, const LFrameSourcePtr& first,
                                      int32_t outputLayout)
     : output_(outputLayout), first_(first), second_(second) {
   if (outputLayout < 0 || outputLayout > 7 || first->IsNull() || second->IsNull()) {
@@ -34,7 +34,7 @@ LStereoPairSource::LStereoPairSource(const LFrameSourcePtr& second, const LFrame
   length = first->length;
 }
 
-bool LStereoPairSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
+bool LStereoViewPairSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) {
   if (nullKind != kFrameNullNone) return false;
   const bool haveA = first_->ReadFrame(sink, a_, waitMs) && a_.IsValid();
   const bool haveB = second_->ReadFrame(sink, b_, waitMs) && b_.IsValid();
@@ -52,7 +52,7 @@ bool LStereoPairSource::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint3
   return true;
 }
 
-bool LStereoPairSource::Compose(LVideoFrame& frame) {
+bool LStereoViewPairSource::Compose(LVideoFrame& frame) {
   // A view on the GPU means the output is wanted there too.
   const bool onGpu = a_.buffer.IsOnGpu() || b_.buffer.IsOnGpu() || frame.buffer.IsOnGpu();
   if (!BringToCpu(a_.buffer) || !BringToCpu(b_.buffer)) {
@@ -86,20 +86,20 @@ bool LStereoPairSource::Compose(LVideoFrame& frame) {
   return true;
 }
 
-bool LStereoPairSource::Seek(int64_t timeMs) {
+bool LStereoViewPairSource::Seek(int64_t timeMs) {
   const bool a = first_->Seek(timeMs);
   const bool b = second_->Seek(timeMs);
   return a || b;
 }
 
-bool LStereoPairSource::SeekWithMargin(int64_t timeMs, int64_t beforeMs, int64_t afterMs) {
+bool LStereoViewPairSource::SeekWithMargin(int64_t timeMs, int64_t beforeMs, int64_t afterMs) {
   const bool a = first_->SeekWithMargin(timeMs, beforeMs, afterMs);
   const bool b = second_->SeekWithMargin(timeMs, beforeMs, afterMs);
   return a || b;
 }
 
-LFrameSourcePtr CreateStereoPairSource(const LFrameSourcePtr& second, const LFrameSourcePtr& first,
+LFrameSourcePtr CreateStereoViewPairSource(const LFrameSourcePtr& second, const LFrameSourcePtr& first,
                                        int32_t outputLayout) {
-  LFrameSourcePtr node(CheckedNew<LStereoPairSource>(second, first, outputLayout));
+  LFrameSourcePtr node(CheckedNew<LStereoViewPairSource>(second, first, outputLayout));
   return node->IsNull() ? LFrameSourcePtr() : node;
 }
