@@ -1,5 +1,6 @@
 // Rendering: the BGRA32 blend against ffmpeg's overlay filter (one thread,
-// 1920 x 1080), and the video cache writer and reader against raw TurboJPEG
+// 1920 x 1080), the stereo re-layout of a side-by-side frame against
+// ffmpeg's stereo3d filter (one thread, 1920 x 1080), and the video cache writer and reader against raw TurboJPEG
 // compression and decompression of the same frame.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@ extern "C" {
 #include "media/components/ComponentStore.h"
 #include "platform/Thread.h"
 #include "render/LayerBlend.h"
+#include "render/StereoLayoutSource.h"
 #include "render/VideoCache.h"
 #include "render/VideoCacheReader.h"
 #include "render/VideoCacheWriter.h"
@@ -102,6 +104,75 @@ void BM_FfmpegOverlay1080p(benchmark::State& state) {
   avfilter_graph_free(&graph);
 }
 BENCHMARK(BM_FfmpegOverlay1080p)->Unit(benchmark::kMillisecond);
+
+// The same side-by-side picture at every read, handed out without a copy
+// (as a decoder hands out its frames).
+class StillSideBySide final : public LFrameSource {
+ public:
+  explicit StillSideBySide(LImageBuffer& picture) : picture_(picture) {
+    format.image.Set(kPixelBgra32, kW, kH);
+    length = kFrameLengthUnknown;
+  }
+  bool ReadFrame(LProgressSink&, LVideoFrame& frame, uint32_t) override {
+    frame.buffer.Reset();
+    frame.buffer.WrapStoreWithStride(picture_, new LImageExternalMemory(picture_.GetBits()), picture_.stride0);
+    frame.time = time_;
+    time_ += 40;
+    return true;
+  }
+  bool Seek(int64_t) override { return true; }
+
+ private:
+  LImageBuffer& picture_;
+  int64_t time_ = 0;
+};
+
+void BM_StereoRelayout1080p(benchmark::State& state) {
+  LImageBuffer picture;
+  Pattern(picture, false);
+  LFrameSourcePtr node = CreateStereoLayoutSource(LFrameSourcePtr(new StillSideBySide(picture)), 3, 5, false);
+  LSilentProgressSink sink;
+  LVideoFrame frame;
+  for (auto _ : state) {
+    if (!node->ReadFrame(sink, frame, 0)) {
+      state.SkipWithError("re-layout");
+      return;
+    }
+    benchmark::DoNotOptimize(frame.buffer.GetBits()[0]);
+  }
+}
+BENCHMARK(BM_StereoRelayout1080p)->Unit(benchmark::kMillisecond);
+
+void BM_FfmpegStereo3d1080p(benchmark::State& state) {
+  LImageBuffer picture;
+  Pattern(picture, false);
+  AVFilterGraph* graph = avfilter_graph_alloc();
+  graph->nb_threads = 1;
+  AVFilterContext *in = nullptr, *stereo = nullptr, *out = nullptr;
+  const std::string args = "video_size=1920x1080:pix_fmt=" + std::to_string(AV_PIX_FMT_BGRA) +
+                           ":time_base=1/25:pixel_aspect=1/1";
+  avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, graph);
+  avfilter_graph_create_filter(&stereo, avfilter_get_by_name("stereo3d"), "stereo3d", "sbsl:abl", nullptr, graph);
+  avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph);
+  avfilter_link(in, 0, stereo, 0);
+  avfilter_link(stereo, 0, out, 0);
+  if (avfilter_graph_config(graph, nullptr) < 0) {
+    state.SkipWithError("stereo3d graph");
+    return;
+  }
+  AVFrame* source = ToAvFrame(picture);
+  AVFrame* result = av_frame_alloc();
+  int64_t pts = 0;
+  for (auto _ : state) {
+    source->pts = pts++;
+    av_buffersrc_add_frame_flags(in, source, AV_BUFFERSRC_FLAG_KEEP_REF);
+    while (av_buffersink_get_frame(out, result) >= 0) av_frame_unref(result);
+  }
+  av_frame_free(&result);
+  av_frame_free(&source);
+  avfilter_graph_free(&graph);
+}
+BENCHMARK(BM_FfmpegStereo3d1080p)->Unit(benchmark::kMillisecond);
 
 struct CacheSetUp {
   CacheSetUp() {

@@ -6,7 +6,7 @@
 #include "media/open/MediaOpen.h"
 #include "media/subpictures/SubpicturePacketSource.h"
 #include "render/FixedRateSource.h"
-#include "render/StereoFrameNode.h"
+#include "render/StereoLayoutSource.h"
 
 bool LProgramMediaProbe::ProbeContainer(const char16_t* path, LContainerVideoFormat* format) {
   if (!path || !path[0] || !format) return false;
@@ -51,6 +51,6 @@ LProgramMediaProbe gProbe;
 
 void RegisterProgramMediaProbe() {
   SetMediaProbe(&gProbe);
-  SetStereoNodeFactory(&CreateStereoFrameNode);
+  SetStereoNodeFactory(&CreateStereoLayoutSource);
   SetSubpictureEncoderHook(&EncodeSubpictureUnit);
 }

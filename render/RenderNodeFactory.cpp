@@ -17,6 +17,7 @@
 #include "render/RenderHooks.h"
 #include "render/ResizeSource.h"
 #include "render/SpeedSource.h"
+#include "render/StereoLayoutSource.h"
 #include "render/TimeWindowSource.h"
 #include "render/VideoCacheReader.h"
 
@@ -79,10 +80,15 @@ LFrameSourcePtr LRenderNodes::CreateFadeInFilter(const LFrameSourcePtr& source, 
   return LFrameSourcePtr(CheckedNew<LFadeInAlphaSource>(CreatePixelFormatSource(source, kPixelBgra32), fadeMs));
 }
 
-LFrameSourcePtr LRenderNodes::CreateFileClipFrameSource(const char16_t* path, int32_t, int32_t, bool,
-                                                        int64_t duration) {
+LFrameSourcePtr LRenderNodes::CreateFileClipFrameSource(const char16_t* path, int32_t stereoFormat,
+                                                        int32_t stereoMode, bool stereoStretch, int64_t duration) {
   LFrameSourcePtr source = OpenMediaVideo(path, LVideoFormat());
-  if (source->IsNull() || duration <= 0) return source;
+  if (source->IsNull()) return source;
+  // A clip stored in another stereo layout than the output wants is laid
+  // out again; -1 on either side means no stereo handling.
+  if (stereoFormat >= 0 && stereoMode >= 0 && stereoFormat != stereoMode)
+    source = CreateStereoLayoutSource(source, stereoFormat, stereoMode, stereoStretch);
+  if (duration <= 0) return source;
   return CreateTimeWindowSource(source, 0, duration);
 }
 

@@ -22,8 +22,8 @@ class LRenderNodes : public LRenderNodeFactory {
                                          int32_t audioSampleRate) override;
   LFrameSourcePtr ConvertPixelFormat(const LFrameSourcePtr& source, int32_t pixelFormat) override;
   LFrameSourcePtr CreateFadeInFilter(const LFrameSourcePtr& source, int64_t fadeMs) override;
-  // The registered media opener's frames cut to the duration; the
-  // stereoscopic layout is not applied yet.
+  // The registered media opener's frames cut to the duration, laid out
+  // again when the clip's stereo layout is not the wanted one.
   LFrameSourcePtr CreateFileClipFrameSource(const char16_t* path, int32_t stereoFormat, int32_t stereoMode,
                                             bool stereoStretch, int64_t duration) override;
   LFrameSourcePtr CreateSolidFrameSource(const LRenderOutput& output, uint32_t colour, uint8_t alpha,

@@ -44,7 +44,7 @@
 #include "image/codecs/SubpictureUnit.h"
 #include "media/index/ClipVideoOpen.h"
 #include "media/subpictures/SubpicturePacketSource.h"
-#include "render/StereoFrameNode.h"
+#include "render/StereoLayoutSource.h"
 #include "project/ClipServices.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
@@ -303,7 +303,7 @@ const std::map<std::string, Row>& Seams() {
                 SpeedRampMapsClipTimes();
        })},
       {"media/index/ClipVideoOpen.h SetStereoNodeFactory",
-       Registered([] { return GetStereoNodeFactory() == &CreateStereoFrameNode; })},
+       Registered([] { return GetStereoNodeFactory() == &CreateStereoLayoutSource; })},
       {"media/subpictures/SubpicturePacketSource.h SetSubpictureEncoderHook",
        Registered([] { return GetSubpictureEncoderHook() == &EncodeSubpictureUnit; })},
       {"render/RenderHooks.h SetMediaSourceFactory", Registered([] {

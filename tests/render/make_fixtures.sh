@@ -55,4 +55,11 @@ ref trim a -- "[0:v]trim=start=0.52:end=1.52,setpts=PTS-STARTPTS,tpad=start_dura
 # cut: each side holds its end frame where it has no more pictures.
 ref crossfade a b -- "[0:v]trim=end=1.5,tpad=stop_mode=clone:stop_duration=0.5[x];[1:v]trim=start=0.5,setpts=PTS-STARTPTS,tpad=start_mode=clone:start_duration=0.52[y];[x][y]xfade=transition=fade:duration=1:offset=1[v]"
 ffmpeg -hide_banner -loglevel error -y -i "$e/a.mkv" -af areverse -f f32le -c:a pcm_f32le "$e/reverse.f32"
+# A lossless side-by-side clip (left view first), its frames as ffmpeg
+# decodes them, and ffmpeg's own re-layout of it to over and under.
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x120:rate=25:duration=0.4 \
+  -c:v ffv1 -pix_fmt bgra "$out/sbs.mkv"
+ffmpeg -hide_banner -loglevel error -y -i "$out/sbs.mkv" -f rawvideo -pix_fmt bgra "$out/sbs.bgra"
+ffmpeg -hide_banner -loglevel error -y -i "$out/sbs.mkv" -vf stereo3d=sbsl:abl -f rawvideo -pix_fmt bgra \
+  "$out/abl.bgra"
 touch "$out/.made"
