@@ -22,7 +22,7 @@
 #include "effects/kernels/SeamCarve.h"
 #include "effects/kernels/StyliseKernels.h"
 #include "effects/kernels/ToneLooks.h"
-#include "effects/kernels/VintageTone.h"
+#include "effects/kernels/TonalLook.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "project/Effect.h"
