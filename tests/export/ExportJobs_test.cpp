@@ -484,7 +484,8 @@ TEST_F(ExportQueueTest, QueuedExportsCarryTheProjectTagsIntoEveryTaggableContain
     ApplyNotices(&kinds);
     if (!c.onMain && list_.Find(id)->state != kExportDone) continue;
     ASSERT_EQ(list_.Find(id)->state, kExportDone) << U8(list_.Find(id)->errorText);
-    std::string probe = FfprobeTags(file);
+    // Ogg keeps its comments with the streams, so ffprobe shows them there.
+    std::string probe = FfprobeTags(file) + ProgramOutput({"/usr/bin/ffprobe", "-v", "error", "-show_streams", file});
     for (char& ch : probe) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
     EXPECT_NE(probe.find("tag:title=holiday"), std::string::npos) << probe;
     LTagSet back;

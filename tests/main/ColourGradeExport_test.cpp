@@ -39,12 +39,8 @@ TEST_F(ColourGradeExportTest, LevelsAndLiquidResizeReachTheExportedFile) {
                         "-pix_fmt yuv444p -qp 0 -c:a pcm_s16le '" + flat + "'"));
   LVideoClip* clip = Import(project, flat);
   ASSERT_NE(clip, nullptr);
-  LSequence& s = *project.GetCurrentSequence();
-  LTrack* track = s.FindTrack(TrackOf(s, kTrackVideo));
-  const LHandle placed = s.AddClipToTrack(&project, *clip, track->GetHandle(), 0);
-  ASSERT_NE(placed, 0);
-  s.UpdateLength(false);
-  auto* onTrack = static_cast<LTrackClip*>(track->FindClip(placed));
+  LTrackClip* onTrack = PlaceOnVideoTrack(project, *clip);
+  ASSERT_NE(onTrack, nullptr);
   LEffect* levels = CreateEffect(kEffectTypeLevels);
   LEffect* resize = CreateEffect(kEffectTypeLiquidResize);
   ASSERT_TRUE(levels && resize) << "the effect classes are registered at start-up";

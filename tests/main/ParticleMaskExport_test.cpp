@@ -56,12 +56,8 @@ TEST_F(ParticleMaskExportTest, SnowAndAMaskedBlurReachTheExportedFile) {
                         "-preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + movie + "'"));
   LVideoClip* clip = Import(project, movie);
   ASSERT_NE(clip, nullptr);
-  LSequence& s = *project.GetCurrentSequence();
-  LTrack* track = s.FindTrack(TrackOf(s, kTrackVideo));
-  const LHandle placed = s.AddClipToTrack(&project, *clip, track->GetHandle(), 0);
-  ASSERT_NE(placed, 0);
-  s.UpdateLength(false);
-  auto* onTrack = static_cast<LTrackClip*>(track->FindClip(placed));
+  LTrackClip* onTrack = PlaceOnVideoTrack(project, *clip);
+  ASSERT_NE(onTrack, nullptr);
   LEffect* snow = CreateEffect(84);
   LEffect* circle = CreateEffect(110);
   LEffect* blur = CreateEffect(59);

@@ -105,6 +105,17 @@ class ProgramExportFixture : public ::testing::Test {
     return static_cast<LVideoClip*>(video);
   }
 
+  // The clip placed at 0 on the first video track, the sequence's length
+  // brought up to date; null when it could not be placed.
+  LTrackClip* PlaceOnVideoTrack(LProject& project, LClip& clip) {
+    LSequence& s = *project.GetCurrentSequence();
+    LTrack* track = s.FindTrack(TrackOf(s, kTrackVideo));
+    const LHandle placed = s.AddClipToTrack(&project, clip, track->GetHandle(), 0);
+    if (placed == 0) return nullptr;
+    s.UpdateLength(false);
+    return static_cast<LTrackClip*>(track->FindClip(placed));
+  }
+
   // The open and load stages of the program; the project is filled and the
   // context (when given) keeps what the load reports.
   void LoadProject(const std::string& file, LProject* project, LProjectLoadContext* result = nullptr) {

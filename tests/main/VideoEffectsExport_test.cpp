@@ -34,12 +34,8 @@ TEST_F(VideoEffectsExportTest, FlipCropToSquareAndALookupTableReachTheExportedFi
                         "-preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le '" + soft + "'"));
   LVideoClip* clip = Import(project, soft);
   ASSERT_NE(clip, nullptr);
-  LSequence& s = *project.GetCurrentSequence();
-  LTrack* track = s.FindTrack(TrackOf(s, kTrackVideo));
-  const LHandle placed = s.AddClipToTrack(&project, *clip, track->GetHandle(), 0);
-  ASSERT_NE(placed, 0);
-  s.UpdateLength(false);
-  auto* onTrack = static_cast<LTrackClip*>(track->FindClip(placed));
+  LTrackClip* onTrack = PlaceOnVideoTrack(project, *clip);
+  ASSERT_NE(onTrack, nullptr);
   LEffect* flip = CreateEffect(kEffectTypeFlip);
   LEffect* square = CreateEffect(kEffectTypeCropToAspect);
   LEffect* lut = CreateEffect(kEffectTypeColorLookupTable);
