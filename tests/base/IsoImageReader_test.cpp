@@ -15,69 +15,20 @@
 #include <vector>
 
 #include "base/optical/DvdVideoImage.h"
+#include "IsoImages.h"
 #include "ProgramOutput.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
 
 namespace {
 
-// Source trees and their images live in one folder of the build tree, made
-// once; each image is written under a private name and renamed into place
-// so that test programs running side by side never see half of one.
-const std::string& FixtureFolder() {
-  static const std::string folder = [] {
-    char cwd[4096];
-    std::string f = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/iso-fixtures";
-    mkdir(f.c_str(), 0755);
-    return f;
-  }();
-  return folder;
-}
-
-void MakeTree(const std::string& root, const std::map<std::string, std::string>& files) {
-  mkdir(root.c_str(), 0755);
-  for (const auto& [name, bytes] : files) {
-    std::string path = root + "/" + name;
-    for (size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-      mkdir(path.substr(0, slash).c_str(), 0755);
-    WriteBytes(path, bytes);
-  }
-}
-
-std::string PseudoRandomBytes(size_t n, uint32_t seed) {
-  std::string bytes(n, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
-
-// The image of a tree of files, with Joliet names or without.
-std::string Image(const std::string& name, const std::map<std::string, std::string>& files, bool joliet) {
-  std::string image = FixtureFolder() + "/" + name + ".iso";
-  if (Exists(image)) return image;
-  std::string unique = std::to_string(getpid());
-  std::string tree = FixtureFolder() + "/" + name + "-tree-" + unique;
-  MakeTree(tree, files);
-  std::string partial = image + "." + unique;
-  std::vector<std::string> args = {"/usr/bin/xorriso", "-as", "mkisofs", "-quiet"};
-  if (joliet) args.push_back("-J");
-  for (const std::string& a : {std::string("-o"), partial, tree}) args.push_back(a);
-  ProgramOutput(args);
-  std::rename(partial.c_str(), image.c_str());
-  ProgramOutput({"/bin/rm", "-rf", tree});
-  EXPECT_TRUE(Exists(image)) << "xorriso made no " << image;
-  return image;
-}
-
 const std::map<std::string, std::string>& TreeFiles() {
   static const std::map<std::string, std::string> files = {
       {"readme.txt", "hello\n"},
       {"empty", ""},
       {"Long mixed Name.text", "x"},
-      {"Sub/deeper/data.bin", PseudoRandomBytes(100000, 7)},
-      {"Sub/two sectors.bin", PseudoRandomBytes(4096, 9)},
+      {"Sub/deeper/data.bin", IsoTestBytes(100000, 7)},
+      {"Sub/two sectors.bin", IsoTestBytes(4096, 9)},
   };
   return files;
 }
@@ -120,7 +71,7 @@ class IsoImageReading : public ::testing::TestWithParam<bool> {};
 
 TEST_P(IsoImageReading, FoldersAndFilesMatchIsoinfo) {
   bool joliet = GetParam();
-  std::string image = Image(joliet ? "tree-joliet" : "tree-plain", TreeFiles(), joliet);
+  std::string image = MakeIsoImage(joliet ? "tree-joliet" : "tree-plain", TreeFiles(), joliet);
   LIsoImageReader reader;
   ASSERT_TRUE(reader.Open(U16(image).c_str())) << U8(reader.Error());
   EXPECT_EQ(reader.HasJolietNames(), joliet);
@@ -157,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Names, IsoImageReading, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Joliet" : "Plain"; });
 
 TEST(IsoImageReader, LookupErrors) {
-  std::string image = Image("tree-joliet", TreeFiles(), true);
+  std::string image = MakeIsoImage("tree-joliet", TreeFiles(), true);
   LIsoImageReader reader;
   ASSERT_TRUE(reader.Open(U16(image).c_str()));
   std::vector<LIsoEntry> entries;
@@ -197,7 +148,7 @@ size_t RecordOffset(const std::string& bytes, uint32_t folderSector, const std::
 }
 
 TEST(IsoImageReader, DamagedImagesFailWithAMessage) {
-  std::string image = Image("tree-plain", TreeFiles(), false);
+  std::string image = MakeIsoImage("tree-plain", TreeFiles(), false);
   std::string bytes = ReadBytes(image);
   ASSERT_GT(bytes.size(), 40u * 2048);
   auto listing = IsoinfoListing(image, false);
@@ -248,7 +199,7 @@ TEST(IsoImageReader, DamagedImagesFailWithAMessage) {
 }
 
 TEST(IsoImageReader, RefusesWhatIsNoImage) {
-  std::string image = Image("tree-plain", TreeFiles(), false);
+  std::string image = MakeIsoImage("tree-plain", TreeFiles(), false);
   ScratchFolder folder;
   WriteBytes(folder.Native("empty.iso"), "");
   WriteBytes(folder.Native("text.iso"), std::string(40000, 'x'));
@@ -268,18 +219,18 @@ TEST(IsoImageReader, RefusesWhatIsNoImage) {
 
 TEST(DvdVideoImage, FindsTitleSetVobs) {
   std::map<std::string, std::string> dvd = {
-      {"VIDEO_TS/VIDEO_TS.IFO", PseudoRandomBytes(2048, 1)},
-      {"VIDEO_TS/VIDEO_TS.VOB", PseudoRandomBytes(3000, 2)},
-      {"VIDEO_TS/VTS_01_0.IFO", PseudoRandomBytes(2048, 3)},
-      {"VIDEO_TS/VTS_01_0.VOB", PseudoRandomBytes(2048, 4)},
-      {"VIDEO_TS/VTS_01_2.VOB", PseudoRandomBytes(6000, 5)},
-      {"VIDEO_TS/VTS_01_1.VOB", PseudoRandomBytes(5000, 6)},
-      {"VIDEO_TS/VTS_02_1.VOB", PseudoRandomBytes(100, 7)},
-      {"VIDEO_TS/VTS_00_1.VOB", PseudoRandomBytes(100, 8)},
-      {"VIDEO_TS/VTS_01_X.VOB", PseudoRandomBytes(100, 10)},
+      {"VIDEO_TS/VIDEO_TS.IFO", IsoTestBytes(2048, 1)},
+      {"VIDEO_TS/VIDEO_TS.VOB", IsoTestBytes(3000, 2)},
+      {"VIDEO_TS/VTS_01_0.IFO", IsoTestBytes(2048, 3)},
+      {"VIDEO_TS/VTS_01_0.VOB", IsoTestBytes(2048, 4)},
+      {"VIDEO_TS/VTS_01_2.VOB", IsoTestBytes(6000, 5)},
+      {"VIDEO_TS/VTS_01_1.VOB", IsoTestBytes(5000, 6)},
+      {"VIDEO_TS/VTS_02_1.VOB", IsoTestBytes(100, 7)},
+      {"VIDEO_TS/VTS_00_1.VOB", IsoTestBytes(100, 8)},
+      {"VIDEO_TS/VTS_01_X.VOB", IsoTestBytes(100, 10)},
       {"AUDIO_TS/keep", ""},
   };
-  std::string image = Image("dvd-video", dvd, false);
+  std::string image = MakeIsoImage("dvd-video", dvd, false);
   EXPECT_TRUE(IsDvdVideoImage(U16(image).c_str()));
 
   LIsoImageReader reader;
@@ -303,9 +254,9 @@ TEST(DvdVideoImage, FindsTitleSetVobs) {
 }
 
 TEST(DvdVideoImage, OtherImagesAndFilesAreNot) {
-  std::string tree = Image("tree-joliet", TreeFiles(), true);
-  std::string menusOnly = Image("dvd-menus-only", {{"VIDEO_TS/VIDEO_TS.IFO", "x"}, {"VIDEO_TS/VTS_01_0.VOB", "y"}}, false);
-  std::string elsewhere = Image("dvd-vobs-elsewhere", {{"MOVIES/VTS_01_1.VOB", "z"}}, false);
+  std::string tree = MakeIsoImage("tree-joliet", TreeFiles(), true);
+  std::string menusOnly = MakeIsoImage("dvd-menus-only", {{"VIDEO_TS/VIDEO_TS.IFO", "x"}, {"VIDEO_TS/VTS_01_0.VOB", "y"}}, false);
+  std::string elsewhere = MakeIsoImage("dvd-vobs-elsewhere", {{"MOVIES/VTS_01_1.VOB", "z"}}, false);
   ScratchFolder folder;
   WriteBytes(folder.Native("junk.iso"), std::string(50000, '\x01'));
   for (const std::string& path : {tree, menusOnly, elsewhere, folder.Native("junk.iso"), folder.Native("none.iso")})
