@@ -4,6 +4,7 @@
 
 #include "base/system/Components.h"
 #include "base/files/Paths.h"
+#include "base/optical/DvdVideoImage.h"
 #include "base/text/TextCompare.h"
 #include "media/containers/AviProbes.h"
 #include "media/ffmpeg/DiscByteSource.h"
@@ -77,6 +78,9 @@ void SetMediaOpenReaders(const LMediaOpenReaders* readers) { gReaders.store(read
 LFrameSourcePtr OpenMediaVideoSource(LProgressSink& sink, const char16_t* path, bool softwareDecoding) {
   LFrameSourcePtr none;
   if (sink.IsCancelled() || IsRefusedMediaExtension(path)) return none;
+  // Of disc images only DVD-Video ones have pictures; any other ".iso"
+  // goes on to the sound and picture importers without a reader trying it.
+  if (ExtensionIs(path, {u".iso"}) && !IsDvdVideoImage(path)) return none;
   const LMediaOpenReaders& readers = Readers();
   if (IsDiscPath(path)) {
     // Disc titles are the disc reader's alone.
