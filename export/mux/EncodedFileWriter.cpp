@@ -8,9 +8,13 @@ uint8_t OpenFailureKind(int32_t openResult) {
 }
 
 LEncodedFileWriter::LEncodedFileWriter(const LExportSettings& exportSettings, LOutputFile* out,
-                                       const std::atomic<bool>* cancelFlag)
+                                       const std::atomic<bool>* cancelFlag, const char16_t* path)
     : settings(exportSettings), cancel(cancelFlag), output(out) {
-  if (UsesAviH264Writer(settings)) {
+  if (UsesM2tsWriter(settings)) {
+    m2ts = new LM2tsWriter(settings, output, path);
+    mux.writer = m2ts;
+    kind = kContainerMp4;
+  } else if (UsesAviH264Writer(settings)) {
     avi = new LAviMuxWriter(output);
     mux.writer = avi;
     kind = kContainerAvi;
@@ -41,6 +45,7 @@ void LEncodedFileWriter::Release() {
   mp4 = nullptr;
   avi = nullptr;
   mkv = nullptr;
+  m2ts = nullptr;
 }
 
 int32_t LEncodedFileWriter::OpenVideo(LImageFormat* format) {
