@@ -104,6 +104,7 @@ int32_t LEncodedFileWriter::Finish() {
   }
   // The file is completed even after a failure or a cancel, so what was
   // written stays playable; the result still says it is not finished.
+  if (m2ts && (failed_ || (cancel && cancel->load()))) m2ts->SkipClipInformation();
   if (begun_ && mux.writer && !mux.writer->Finish()) failed_ = true;
   if (output->Failed() || !output->Flush()) failed_ = true;
   finished_ = true;

@@ -243,6 +243,7 @@ bool LM2tsWriter::Finish() {
     arrival_ += kTicksPerPacket;
   }
   if (output_->Failed()) return false;
+  if (skipClipInfo_) return true;
   LClipInfo info;
   const int64_t start = baseTime_ + startOffset_;
   const double seconds = static_cast<double>(largestTime_ - start) / 90000.0;

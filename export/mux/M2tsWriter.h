@@ -36,6 +36,9 @@ class LM2tsWriter final : public LMuxWriter {
   void SetAudioCodecPrivate(const uint8_t* bytes, uint32_t length) override;
   bool Finish() override;
 
+  // A stream that will be thrown away (cancelled, failed) gets no clip
+  // information file at Finish.
+  void SkipClipInformation() { skipClipInfo_ = true; }
   bool BluRay() const { return bluRay_; }
   int64_t SourcePackets() const { return spn_; }
 
@@ -77,6 +80,7 @@ class LM2tsWriter final : public LMuxWriter {
   bool graphicsSeen_ = false;
   bool firstPacket_ = true;
   bool finished_ = false;
+  bool skipClipInfo_ = false;
   int32_t nalLengthSize_ = 0;
   LPacketBuffer parameterSets_;
   std::vector<uint8_t> audioPrivate_;
