@@ -290,6 +290,36 @@ TEST_F(M2tsWriterTest, PlainStreamHas188BytePacketsFromPointSevenSecondsAndNoCli
   EXPECT_FALSE(std::ifstream(folder_.Native("plain.clpi")).good());
 }
 
+TEST_F(M2tsWriterTest, GraphicsSegmentsStopTheTableRepeatsAndCarryADtsUnlessTheyArePresentationOnes) {
+  const std::string file = folder_.Native("menu.m2ts");
+  const std::u16string path = U16(file);
+  {
+    LFileOutput output;
+    ASSERT_TRUE(output.Open(path.c_str()));
+    LM2tsWriter writer(BluRaySettings(), &output, path.c_str());
+    ASSERT_TRUE(writer.Begin());
+    LOwnedPacket first(0, FakeFrame(true, 500), true);
+    ASSERT_TRUE(writer.WritePacket(first.packet, LM2tsWriter::kVideoStream));
+    LOwnedPacket palette(0, {0x14, 0, 2, 0, 0}, true), button(0, {0x18, 0, 2, 0, 0}, true);
+    ASSERT_TRUE(writer.WritePacket(palette.packet, LM2tsWriter::kGraphicsStream));
+    ASSERT_TRUE(writer.WritePacket(button.packet, LM2tsWriter::kGraphicsStream));
+    for (int i = 1; i < 50; ++i) {
+      LOwnedPacket v(i * 40, FakeFrame(false, 300), false);
+      ASSERT_TRUE(writer.WritePacket(v.packet, LM2tsWriter::kVideoStream));
+    }
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(output.Commit());
+  }
+  int pats = 0;
+  std::vector<int64_t> graphicsDts;
+  for (const LTsUnit& u : Demux(ReadAll(file), 192)) {
+    if (u.pid == 0) ++pats;
+    if (u.pid == 0x1400 && u.start) graphicsDts.push_back(u.dts);
+  }
+  EXPECT_EQ(pats, 1) << "no table group after the first graphics packet";
+  EXPECT_EQ(graphicsDts, (std::vector<int64_t>{-1, 54000000}));
+}
+
 TEST(ClipInfo, FormatAndRateBytes) {
   const struct {
     double fps;
