@@ -229,7 +229,12 @@ bool LM2tsWriter::WritePacket(const LStreamPacket& packet, int32_t stream) {
 bool LM2tsWriter::Finish() {
   if (finished_) return !output_->Failed();
   finished_ = true;
-  // Audio still waiting for a later video packet belongs to the stream.
+  // Audio still waiting for a later video packet belongs to the stream;
+  // without any video before it, the tables lead it.
+  if (!heldAudio_.empty() && lastTableTime_ < 0) {
+    WriteTables();
+    lastTableTime_ = heldAudio_.front().pts;
+  }
   WriteHeldAudio(0, true);
   if (!bluRay_) return !output_->Failed();
   uint8_t null[kTsPacketSize];

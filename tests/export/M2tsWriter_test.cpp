@@ -320,6 +320,34 @@ TEST_F(M2tsWriterTest, GraphicsSegmentsStopTheTableRepeatsAndCarryADtsUnlessThey
   EXPECT_EQ(graphicsDts, (std::vector<int64_t>{-1, 54000000}));
 }
 
+TEST_F(M2tsWriterTest, AudioWithoutVideoIsWrittenBehindTheTablesAtFinish) {
+  const std::string file = folder_.Native("sound.m2ts");
+  const std::u16string path = U16(file);
+  {
+    LFileOutput output;
+    ASSERT_TRUE(output.Open(path.c_str()));
+    LM2tsWriter writer(BluRaySettings(), &output, path.c_str());
+    ASSERT_TRUE(writer.Begin());
+    LLpcmEncoder lpcm;
+    ASSERT_TRUE(lpcm.Configure(48000, 2));
+    std::vector<float> silence(4800 * 2, 0.0f);
+    ASSERT_TRUE(lpcm.EncodeSamples(silence.data(), 4800));
+    ASSERT_TRUE(lpcm.Drain());
+    LStreamPacket a;
+    while (lpcm.ReceivePacket(&a)) ASSERT_TRUE(writer.WritePacket(a, LM2tsWriter::kAudioStream));  // 480 frames each
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(output.Commit());
+  }
+  const std::vector<LTsUnit> units = Demux(ReadAll(file), 192);
+  ASSERT_FALSE(units.empty());
+  EXPECT_EQ(units.front().pid, 0u);
+  EXPECT_EQ(StreamCodecs(file), "h264 pcm_bluray ");
+  EXPECT_EQ(RunFfprobe("-v quiet -select_streams a -count_packets -show_entries stream=nb_read_packets -of csv=p=0",
+                       file)
+                .substr(0, 3),
+            "10\n");
+}
+
 TEST(ClipInfo, FormatAndRateBytes) {
   const struct {
     double fps;
