@@ -17,8 +17,8 @@ namespace {
 // completes the file.
 class LWriterCore {
  public:
-  LWriterCore(const LExportSettings& settings, LWriterOutcome* outcome)
-      : outcome_(outcome), writer(settings, &output, &outcome->abandon) {}
+  LWriterCore(const LExportSettings& settings, LWriterOutcome* outcome, const char16_t* path)
+      : outcome_(outcome), writer(settings, &output, &outcome->abandon, path) {}
 
   void AddSink() { sinks_.fetch_add(1); }
   void ReleaseSink() {
@@ -96,6 +96,16 @@ LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRa
     out.sampleRate = SnapAacSampleRate(out.sampleRate);
   }
   int64_t kbps = params.audioBitrate;
+  if (params.audioCodec == kCodecBluRayLpcm) {
+    // The rates Blu-ray LPCM carries keep the source's samples untouched;
+    // others are resampled to 48 kHz. Uncompressed 24-bit samples.
+    const bool carried = sourceRate == 48000 || sourceRate == 96000 || sourceRate == 192000;
+    out.sampleRate = carried ? sourceRate : 48000;
+    if (out.channels > 2) out.channels = 2;
+    kbps = static_cast<int64_t>(out.sampleRate) * out.channels * 24 / 1000;
+    out.kbps = static_cast<int32_t>(kbps);
+    return out;
+  }
   if (IsFfmpegCodecType(settings.outputType)) {
     const LEncoderQuality& a = params.audio;
     kbps = a.useQualityScale ? kStepKbps[a.quality >= 0 && a.quality <= 4 ? a.quality : 3] : a.bitrate;
@@ -111,7 +121,7 @@ LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRa
 
 bool GeneralWriterServes(const LExportSettings& settings) {
   return UsesMp4Writer(settings) || UsesMovWriter(settings) || UsesAviH264Writer(settings) ||
-         UsesMatroskaWriter(settings);
+         UsesMatroskaWriter(settings) || UsesM2tsWriter(settings);
 }
 
 void OpenGeneralVideoAudioWriter(const char16_t* path, const LVideoFormat& format, int32_t sampleRate,
@@ -130,7 +140,7 @@ void OpenGeneralVideoAudioWriter(const char16_t* path, const LVideoFormat& forma
   // The container's time scale follows the stream's rate.
   LExportSettings own = settings;
   own.frameRate = format.frameRate > 0.0 ? format.frameRate : 30.0;
-  LWriterCore* core = new (std::nothrow) LWriterCore(own, record);
+  LWriterCore* core = new (std::nothrow) LWriterCore(own, record, path);
   if (!core) {
     ReportAllocationFailure();
     record->result.store(2);

@@ -8,9 +8,13 @@ uint8_t OpenFailureKind(int32_t openResult) {
 }
 
 LEncodedFileWriter::LEncodedFileWriter(const LExportSettings& exportSettings, LOutputFile* out,
-                                       const std::atomic<bool>* cancelFlag)
+                                       const std::atomic<bool>* cancelFlag, const char16_t* path)
     : settings(exportSettings), cancel(cancelFlag), output(out) {
-  if (UsesAviH264Writer(settings)) {
+  if (UsesM2tsWriter(settings)) {
+    m2ts = new LM2tsWriter(settings, output, path);
+    mux.writer = m2ts;
+    kind = kContainerMp4;
+  } else if (UsesAviH264Writer(settings)) {
     avi = new LAviMuxWriter(output);
     mux.writer = avi;
     kind = kContainerAvi;
@@ -41,6 +45,7 @@ void LEncodedFileWriter::Release() {
   mp4 = nullptr;
   avi = nullptr;
   mkv = nullptr;
+  m2ts = nullptr;
 }
 
 int32_t LEncodedFileWriter::OpenVideo(LImageFormat* format) {
@@ -99,6 +104,7 @@ int32_t LEncodedFileWriter::Finish() {
   }
   // The file is completed even after a failure or a cancel, so what was
   // written stays playable; the result still says it is not finished.
+  if (m2ts && (failed_ || (cancel && cancel->load()))) m2ts->SkipClipInformation();
   if (begun_ && mux.writer && !mux.writer->Finish()) failed_ = true;
   if (output->Failed() || !output->Flush()) failed_ = true;
   finished_ = true;

@@ -12,6 +12,7 @@
 #include "export/mux/AviMuxWriter.h"
 #include "export/mux/EncodeAndMux.h"
 #include "export/mux/EncoderChoice.h"
+#include "export/mux/M2tsWriter.h"
 #include "export/mux/MatroskaWriter.h"
 #include "frame/ImageFormat.h"
 
@@ -24,8 +25,10 @@ uint8_t OpenFailureKind(int32_t openResult);
 class LEncodedFileWriter {
  public:
   // The output must stay valid while the writer lives; cancel may be null.
+  // path is the output's final name (the M2TS writer's clip information
+  // file goes beside it).
   LEncodedFileWriter(const LExportSettings& settings, LOutputFile* output,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::atomic<bool>* cancel = nullptr, const char16_t* path = nullptr);
   ~LEncodedFileWriter();
   LEncodedFileWriter(const LEncodedFileWriter&) = delete;
   LEncodedFileWriter& operator=(const LEncodedFileWriter&) = delete;
@@ -51,6 +54,7 @@ class LEncodedFileWriter {
   LMp4WriterBase* mp4 = nullptr;
   LAviMuxWriter* avi = nullptr;
   LMatroskaWriter* mkv = nullptr;  // kind kContainerMp4: one of the own containers
+  LM2tsWriter* m2ts = nullptr;     // kind kContainerMp4 too
   LImageFormat picture;
   int32_t audioRate = 0;
   int32_t audioChannels = 0;

@@ -4,6 +4,7 @@
 #include "export/encoders/AudioEncoderProcess.h"
 #include "export/encoders/ProcessAudioEncoder.h"
 #include "export/encoders/ProcessVideoEncoder.h"
+#include "export/jobs/LpcmEncoder.h"
 #include "export/mux/EncodedFileWriter.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/EncoderParams.h"
@@ -37,6 +38,12 @@ bool UsesMp4Writer(const LExportSettings& settings) {
   LEncoderParams p;
   if (settings.outputType != kOutputMp4 || !settings.GetCodecParams(&p)) return false;
   return IsMp3OrAac(p.audioCodec) && (p.videoCodec == kCodecH264 || p.videoCodec == kCodecHevc);
+}
+
+bool UsesM2tsWriter(const LExportSettings& settings) {
+  LEncoderParams p;
+  if (settings.outputType != kOutputBluRay || !settings.m2tsBdav || !settings.GetCodecParams(&p)) return false;
+  return p.videoCodec == kCodecH264 && p.audioCodec == kCodecBluRayLpcm;
 }
 
 bool UsesMatroskaWriter(const LExportSettings& settings) {
@@ -130,8 +137,9 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   } else {
     return -1;  // MPEG-4 Part 2 needs a frame encoder this build does not have
   }
-  int32_t stream = writer->mkv ? writer->mkv->AddVideoTrack(picture->width, picture->height, writer->settings.frameRate)
-                                : writer->mp4->Mp4AddVideoTrack(picture->width, picture->height, writer->settings.frameRate);
+  int32_t stream = writer->m2ts  ? LM2tsWriter::kVideoStream
+                   : writer->mkv ? writer->mkv->AddVideoTrack(picture->width, picture->height, writer->settings.frameRate)
+                                 : writer->mp4->Mp4AddVideoTrack(picture->width, picture->height, writer->settings.frameRate);
   if (stream < 0) {
     delete encoder;
     return -1;
@@ -154,6 +162,16 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
   LEncoderParams params;
   if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params) || rate <= 0 || channels <= 0)
     return -1;
+  if (writer->m2ts) {
+    // Blu-ray LPCM is packed here, no encoder program is involved.
+    auto* lpcm = new LLpcmEncoder;
+    if (!lpcm->Configure(rate, channels)) {
+      delete lpcm;
+      return -1;
+    }
+    writer->mux.audio = lpcm;
+    return LM2tsWriter::kAudioStream;
+  }
   bool mp3 = params.audioCodec == kCodecMp3;
   auto* process = new LAudioEncoderProcess(mp3 ? LAudioProcessKind::kMp3 : LAudioProcessKind::kAac, rate, channels,
                                            kbps, params.flag2 != 0, writer->cancel);

@@ -15,6 +15,9 @@ struct LImageFormat;
 enum : int32_t { kContainerNone = -1, kContainerAvi = 0, kContainerMp4 = 1 };
 
 bool UsesMp4Writer(const LExportSettings& settings);
+// Output type 13 in Blu-ray mode with H.264 and Blu-ray LPCM: the own M2TS
+// writer. (The plain transport stream's MPEG-2 and AC-3 come from FFmpeg.)
+bool UsesM2tsWriter(const LExportSettings& settings);
 // Output type 15 with H.264 video and MP3 or AAC audio: the own Matroska
 // writer. (Other pairs, WebM among them, go through the FFmpeg writer.)
 bool UsesMatroskaWriter(const LExportSettings& settings);

@@ -523,29 +523,60 @@ TEST_F(ExportQueueTest, QueuedWebmAndWindowsMediaExportsGoThroughTheFfmpegWriter
   }
 }
 
-TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile) {
-  std::string file = folder_.Native("long.mp4");
+TEST_F(ExportQueueTest, AQueuedBluRayExportWritesTheOwnStreamAndItsClipInformation) {
+  std::string file = folder_.Native("disc.m2ts");
   LExportJobInput input;
-  input.video = LFrameSourcePtr(new LTestFrameSource(320, 180, 30.0, 100000, 100000 * 1000 / 30));
-  input.settings = Mp4Settings();
+  input.video = LFrameSourcePtr(new LTestFrameSource(160, 120, 25.0, 10, 400));
+  input.audio = LAudioSourceRef(new LTestAudioSource(48000, 2, 19200, 0.25f));
+  input.settings.outputType = kOutputBluRay;
+  input.settings.SetDefaults();
+  input.settings.changeFrameRate = false;
+  input.settings.resize = false;
   SetPath(input.destination.filePath, U16(file));
-  uint64_t id = QueueExport(queue_, list_, input, 0, 0);
-  // Cancel once the export reports progress.
-  ASSERT_TRUE(PumpUntil([&] {
-    for (const ReceivedNotice& n : handler_.received)
-      if (n.As<LJobNoticeRecord>().stage == kExportNoticeStatus) return true;
-    return false;
-  }, 60000));
-  queue_.CancelAll();
-  ASSERT_TRUE(PumpUntil([&] { return queue_.Jobs().Worker(0)->IsIdle(); }, 60000));
-  PumpMessages();
+  uint64_t id = QueueExport(queue_, list_, input, 0, 0.4);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Finished(id); }, 120000));
   std::vector<int32_t> kinds;
   ApplyNotices(&kinds);
-  EXPECT_EQ(kinds.front(), kExportNoticeStarted);
-  for (int32_t k : kinds) EXPECT_NE(k, kExportNoticeFinished);
-  EXPECT_EQ(list_.Find(id)->state, kExportRunningWithNews);
-  EXPECT_TRUE(FolderNames(folder_.Native()).empty());
-  EXPECT_TRUE(gTaggedPaths.empty());
+  ASSERT_EQ(list_.Find(id)->state, kExportDone) << U8(list_.Find(id)->errorText);
+  EXPECT_EQ(FolderNames(folder_.Native()), (std::vector<std::string>{"disc.clpi", "disc.m2ts"}));
+  EXPECT_EQ(ReadBytes(file).size() % 6144, 0u);
+  EXPECT_EQ(RunFfprobe("-select_streams v -show_entries stream=codec_name -of csv=p=0", file).substr(0, 5), "h264\n");
+  EXPECT_EQ(ReadBytes(folder_.Native("disc.clpi")).substr(0, 8), "HDMV0100");
+}
+
+TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile) {
+  // The Blu-ray stream also leaves no clip information behind.
+  for (bool bluRay : {false, true}) {
+    SCOPED_TRACE(bluRay);
+    handler_.received.clear();
+    std::string file = folder_.Native(bluRay ? "long.m2ts" : "long.mp4");
+    LExportJobInput input;
+    input.video = LFrameSourcePtr(new LTestFrameSource(320, 180, 30.0, 100000, 100000 * 1000 / 30));
+    input.settings = Mp4Settings();
+    if (bluRay) {
+      input.settings.outputType = kOutputBluRay;
+      input.settings.SetDefaults();
+    }
+    SetPath(input.destination.filePath, U16(file));
+    uint64_t id = QueueExport(queue_, list_, input, 0, 0);
+    // Cancel once the export reports progress.
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const ReceivedNotice& n : handler_.received)
+        if (n.As<LJobNoticeRecord>().stage == kExportNoticeStatus) return true;
+      return false;
+    }, 60000));
+    queue_.CancelAll();
+    ASSERT_TRUE(PumpUntil([&] { return queue_.Jobs().Worker(0)->IsIdle(); }, 60000));
+    PumpMessages();
+    std::vector<int32_t> kinds;
+    ApplyNotices(&kinds);
+    EXPECT_EQ(kinds.front(), kExportNoticeStarted);
+    for (int32_t k : kinds) EXPECT_NE(k, kExportNoticeFinished);
+    EXPECT_EQ(list_.Find(id)->state, kExportRunningWithNews);
+    EXPECT_TRUE(FolderNames(folder_.Native()).empty());
+    EXPECT_TRUE(gTaggedPaths.empty());
+  }
 }
 
 TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo) {

@@ -128,7 +128,10 @@ TEST_P(FfmpegExport, TheTypeIsWrittenAndFfprobeReadsIt) {
   EXPECT_EQ(RunFfprobe("-show_entries format=format_name -of default=nw=1:nk=1", file), std::string(row.format) + "\n");
   EXPECT_EQ(CodecNames(file), row.streams);
   EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -map 0:v -map 0:a? -f null - 2>&1"), "") << file;
-  EXPECT_EQ(FolderNames(folder_.Native()), (std::vector<std::string>{row.file})) << "no leftovers beside it";
+  // A Blu-ray stream has its clip information beside it; nothing else stays.
+  std::vector<std::string> expected{row.file};
+  if (row.type == kOutputBluRay) expected.insert(expected.begin(), "b.clpi");
+  EXPECT_EQ(FolderNames(folder_.Native()), expected) << "no leftovers beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FfmpegExport, ::testing::ValuesIn(kRows),
