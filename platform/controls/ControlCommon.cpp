@@ -8,6 +8,7 @@
 
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/Tooltip.h"
 
 namespace controls {
 
@@ -108,6 +109,7 @@ void PlatformRegisterStandardControls() {
         {kComboBoxExClassName, &controls::ComboBoxProc, CS_DBLCLKS},
         {kComboListClassName, &controls::ComboListProc, 0},
         {kScrollBarClassName, &controls::ScrollBarProc, CS_DBLCLKS},
+        {kTooltipClassName, &controls::TooltipProc, 0},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
