@@ -8,7 +8,9 @@
 
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/ProgressBar.h"
 #include "platform/controls/Tooltip.h"
+#include "platform/controls/Trackbar.h"
 
 namespace controls {
 
@@ -110,6 +112,8 @@ void PlatformRegisterStandardControls() {
         {kComboListClassName, &controls::ComboListProc, 0},
         {kScrollBarClassName, &controls::ScrollBarProc, CS_DBLCLKS},
         {kTooltipClassName, &controls::TooltipProc, 0},
+        {kProgressClassName, &controls::ProgressProc, 0},
+        {kTrackbarClassName, &controls::TrackbarProc, 0},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
