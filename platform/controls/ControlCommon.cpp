@@ -11,6 +11,7 @@
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
+#include "platform/controls/UpDown.h"
 
 namespace controls {
 
@@ -114,6 +115,7 @@ void PlatformRegisterStandardControls() {
         {kTooltipClassName, &controls::TooltipProc, 0},
         {kProgressClassName, &controls::ProgressProc, 0},
         {kTrackbarClassName, &controls::TrackbarProc, 0},
+        {kUpDownClassName, &controls::UpDownProc, 0},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
