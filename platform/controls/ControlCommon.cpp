@@ -9,6 +9,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/ProgressBar.h"
+#include "platform/controls/TabControl.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
 #include "platform/controls/UpDown.h"
@@ -116,6 +117,7 @@ void PlatformRegisterStandardControls() {
         {kProgressClassName, &controls::ProgressProc, 0},
         {kTrackbarClassName, &controls::TrackbarProc, 0},
         {kUpDownClassName, &controls::UpDownProc, 0},
+        {kTabControlClassName, &controls::TabControlProc, 0},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
