@@ -9,6 +9,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/ProgressBar.h"
+#include "platform/controls/StatusBar.h"
 #include "platform/controls/TabControl.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
@@ -118,6 +119,7 @@ void PlatformRegisterStandardControls() {
         {kTrackbarClassName, &controls::TrackbarProc, 0},
         {kUpDownClassName, &controls::UpDownProc, 0},
         {kTabControlClassName, &controls::TabControlProc, 0},
+        {kStatusBarClassName, &controls::StatusBarProc, 0},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
