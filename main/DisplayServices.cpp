@@ -9,6 +9,7 @@
 #include "platform/X11Display.h"
 #include "project/EditKeys.h"
 #include "ui/window/DesktopWindowHost.h"
+#include "ui/window/MessageBoxes.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ bool OpenDisplay() {
   }
   SetAppWindowHost(DesktopWindowHost());
   SetEditKeyQuery(&LayerEditKeyDown);
+  // Only with a display do questions become boxes; without one they keep
+  // their headless answers.
+  RegisterMessageBoxQuestions();
   return true;
 }
 

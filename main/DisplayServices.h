@@ -3,5 +3,6 @@
 // either.
 #pragma once
 
-// Registers the display opener, the window host and the edit-key query.
+// Registers the display opener, the window host and the edit-key query;
+// once a display opens, the message boxes answer the program's questions.
 void RegisterDisplayServices();

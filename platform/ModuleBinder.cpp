@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/TaskDialog.h"
+
 namespace {
 
 int32_t FillVersion(LDllVersionInfo* info, uint32_t major, uint32_t minor) {
@@ -18,7 +20,10 @@ int32_t FillVersion(LDllVersionInfo* info, uint32_t major, uint32_t minor) {
 int32_t CommonControlsVersion(LDllVersionInfo* info) { return FillVersion(info, 6, 10); }
 int32_t ShellVersion(LDllVersionInfo* info) { return FillVersion(info, 6, 0); }
 
-const LModuleEntry kCommonControls[] = {{"DllGetVersion", reinterpret_cast<void*>(&CommonControlsVersion)}};
+const LModuleEntry kCommonControls[] = {
+    {"DllGetVersion", reinterpret_cast<void*>(&CommonControlsVersion)},
+    {"TaskDialogIndirect", reinterpret_cast<void*>(&PlatformTaskDialogIndirect)},
+};
 const LModuleEntry kShell[] = {{"DllGetVersion", reinterpret_cast<void*>(&ShellVersion)}};
 
 struct LModule {
@@ -60,7 +65,7 @@ void RegisterLocked(LBinder& binder, const char* name, const LModuleEntry* entri
 }
 
 void RegisterBuiltInsLocked(LBinder& binder, const char* only) {
-  if (!only || SameName("comctl32.dll", only)) RegisterLocked(binder, "comctl32.dll", kCommonControls, 1);
+  if (!only || SameName("comctl32.dll", only)) RegisterLocked(binder, "comctl32.dll", kCommonControls, 2);
   if (!only || SameName("shell32.dll", only)) RegisterLocked(binder, "shell32.dll", kShell, 1);
 }
 

@@ -8,6 +8,12 @@
 
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/ProgressBar.h"
+#include "platform/controls/StatusBar.h"
+#include "platform/controls/TabControl.h"
+#include "platform/controls/Tooltip.h"
+#include "platform/controls/Trackbar.h"
+#include "platform/controls/UpDown.h"
 
 namespace controls {
 
@@ -108,6 +114,12 @@ void PlatformRegisterStandardControls() {
         {kComboBoxExClassName, &controls::ComboBoxProc, CS_DBLCLKS},
         {kComboListClassName, &controls::ComboListProc, 0},
         {kScrollBarClassName, &controls::ScrollBarProc, CS_DBLCLKS},
+        {kTooltipClassName, &controls::TooltipProc, 0},
+        {kProgressClassName, &controls::ProgressProc, 0},
+        {kTrackbarClassName, &controls::TrackbarProc, 0},
+        {kUpDownClassName, &controls::UpDownProc, 0},
+        {kTabControlClassName, &controls::TabControlProc, 0},
+        {kStatusBarClassName, &controls::StatusBarProc, 0},
     };
     for (const auto& c : classes) {
       LWindowClass wc;

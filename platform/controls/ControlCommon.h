@@ -80,6 +80,12 @@ int64_t StaticProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t 
 int64_t EditProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t ComboBoxProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t ComboListProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t ProgressProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t TrackbarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t UpDownProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t TabControlProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t TooltipProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t ScrollBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 
 // Colours of the flat light look.

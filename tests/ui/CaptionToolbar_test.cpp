@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/ModuleBinder.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/Tooltip.h"
 #include "platform/testing/DialogTestControls.h"
 #include "ui/KeyInput.h"
 #include "ui/window/FeatureSearchBox.h"
@@ -169,6 +171,41 @@ TEST_F(CaptionToolbar, TooltipsNameTheShortcutAndClicksSendTheCommandUnlessDisab
   Mouse(Rect().left + 200, Rect().top + 100, 0);
   EXPECT_FALSE(Button(1100)->hot);
   EXPECT_TRUE(toolbar.ShownTooltip().empty());
+}
+
+TEST_F(CaptionToolbar, TheHotButtonGetsItsTipAfterTheDelayAndLosesItWithTheButton) {
+  PlatformStartVirtualTime();
+  const LPoint undo = At(1100);
+  Mouse(undo.x, undo.y, 0);
+  const PlatformWindow tip = toolbar.TooltipWindow();
+  ASSERT_NE(tip, 0u);
+  Mouse(undo.x + 1, undo.y, 0);
+  EXPECT_FALSE(PlatformIsWindowVisible(tip)) << "the tip waits for the pointer to rest";
+  PlatformAdvanceVirtualTime(kTooltipInitialMs);
+  Pump();
+  ASSERT_TRUE(PlatformIsWindowVisible(tip));
+  char16_t text[64] = {};
+  LToolInfo current;
+  current.textBuffer = text;
+  current.textBufferSize = 64;
+  EXPECT_EQ(PlatformSendMessage(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<int64_t>(&current)), 1);
+  EXPECT_EQ(std::u16string(text), u"Undo (Ctrl+Z)");
+  LRect r{};
+  PlatformGetWindowRect(tip, &r);
+  EXPECT_GT(r.top, undo.y) << "below the pointer";
+  if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
+    PlatformSaveWindowScreenshot(tip, (std::string(dir) + "/caption-tip.png").c_str());
+  // A disabled button removes the tip window; so does leaving the buttons.
+  SetCaptionButtonEnabled(&toolbar, 1101, false);
+  const LPoint redo = At(1101);
+  Mouse(redo.x, redo.y, 0);
+  EXPECT_EQ(toolbar.TooltipWindow(), 0u);
+  EXPECT_FALSE(PlatformIsWindow(tip));
+  Mouse(undo.x, undo.y, 0);
+  EXPECT_NE(toolbar.TooltipWindow(), 0u);
+  Mouse(Rect().left + 200, Rect().top + 100, 0);
+  EXPECT_EQ(toolbar.TooltipWindow(), 0u);
+  PlatformStopVirtualTime();
 }
 
 // A window manager that composes: the caption moves into the client area.

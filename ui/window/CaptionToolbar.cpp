@@ -13,6 +13,8 @@
 #include "platform/WindowFrame.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
+#include "platform/controls/StandardControls.h"
+#include "platform/controls/Tooltip.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/Gdi.h"
 #include "ui/KeyInput.h"
@@ -401,6 +403,7 @@ LCaptionMeasures CaptionMeasuresOf(PlatformWindow window, int32_t frameMode) {
 }
 
 LCaptionToolbar::~LCaptionToolbar() {
+  DestroyTip();
   delete searchBox;
   searchBox = nullptr;
   if (titleFont_) PlatformDeleteObject(titleFont_);
@@ -576,8 +579,10 @@ void LCaptionToolbar::OnNcMouseMove(int64_t, LPoint point) {
       changed = true;
     }
     tooltip_ = TooltipText(*under);
+    ShowButtonTip(*under);
   } else {
     tooltip_.clear();
+    DestroyTip();
   }
   for (LCaptionButton* b = buttons; b; b = b->next) {
     if (b == under || !b->enabled || !(b->hot || b->pressed)) continue;
@@ -595,7 +600,57 @@ void LCaptionToolbar::OnNcMouseLeave() {
     changed = true;
   }
   tooltip_.clear();
+  DestroyTip();
   if (changed) Redraw();
+}
+
+void LCaptionToolbar::ShowButtonTip(const LCaptionButton& button) {
+  if (!window || !window->hwnd) return;
+  const PlatformWindow owner = window->hwnd;
+  if (tipWindow_ && !PlatformIsWindow(tipWindow_)) tipWindow_ = 0;
+  if (!tipWindow_) {
+    PlatformRegisterStandardControls();
+    tipWindow_ = PlatformCreateWindow(WS_EX_TOPMOST, kTooltipClassName, u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                      0, 0, 0, 0, owner, 0, nullptr);
+    if (!tipWindow_) return;  // no tip then
+    PlatformSetWindowPos(tipWindow_, kWindowTopmost, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    tipButton_ = nullptr;
+  }
+  if (tipButton_ == &button) return;
+  // The tool lies in client coordinates: in mode 1 the band is the client,
+  // otherwise the caption above the client's top edge.
+  LRect tool{button.x, button.y, button.x + button.width, button.y + button.height};
+  if (frameMode != 1) {
+    LRect outer{};
+    PlatformGetWindowRect(owner, &outer);
+    LPoint clientTop{0, 0};
+    PlatformClientToScreen(owner, &clientTop);
+    const int32_t side = CaptionMeasuresOf(owner, frameMode).side;
+    const int32_t bandLeft = outer.left + side - clientTop.x;
+    tool = {bandLeft + button.x, outer.top - clientTop.y, bandLeft + button.x + button.width, 0};
+  }
+  LToolInfo info;
+  info.flags = TTF_SUBCLASS;
+  info.window = owner;
+  info.id = 0;
+  info.rect = tool;
+  info.text = tooltip_.c_str();
+  if (tipButton_) {
+    // Another button: the old tip goes and the new one waits its delay.
+    PlatformSendMessage(tipWindow_, TTM_POP, 0, 0);
+    PlatformSendMessage(tipWindow_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<int64_t>(&info));
+    PlatformSendMessage(tipWindow_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<int64_t>(&info));
+  } else {
+    PlatformSendMessage(tipWindow_, TTM_ADDTOOLW, 0, reinterpret_cast<int64_t>(&info));
+  }
+  tipButton_ = &button;
+}
+
+void LCaptionToolbar::DestroyTip() {
+  if (tipWindow_ && PlatformIsWindow(tipWindow_)) PlatformDestroyWindow(tipWindow_);
+  tipWindow_ = 0;
+  tipButton_ = nullptr;
 }
 
 PlatformMenu LCaptionToolbar::BuildHiddenMenu() const {

@@ -88,6 +88,8 @@ class LCaptionToolbar : public LNonClientMouse {
   std::u16string TooltipText(const LCaptionButton& button) const;
   // The current tooltip text; empty while none shows.
   const std::u16string& ShownTooltip() const { return tooltip_; }
+  // The "tooltips_class32" window of the hot button; 0 while none exists.
+  uint64_t TooltipWindow() const { return tipWindow_; }
 
   // Set before InstallCaptionToolbar, which then makes the search box.
   bool withSearchBox = false;
@@ -107,7 +109,13 @@ class LCaptionToolbar : public LNonClientMouse {
   // A window x as an x of the painted band (mode 1 paints in the client).
   int32_t BandX(int32_t windowX) const;
   void Redraw() const;
+  // Makes the tip window on first need and points its one tool at the
+  // button; destroying it drops any tip showing or pending.
+  void ShowButtonTip(const LCaptionButton& button);
+  void DestroyTip();
   std::u16string tooltip_;
+  uint64_t tipWindow_ = 0;  // a PlatformWindow
+  const LCaptionButton* tipButton_ = nullptr;
   // Made at the first paint and kept: the title is drawn at every caption
   // repaint, and making its font and measuring the dialog units each time
   // cost more than the rest of the band.
