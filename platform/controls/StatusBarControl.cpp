@@ -15,7 +15,7 @@ constexpr int32_t kMaxParts = 256;
 constexpr int32_t kGrip = 14;
 constexpr uint32_t kPartLine = 0xD9D9D9;
 
-struct LPart {
+struct LStatusPart {
   int32_t right = -1;
   std::u16string text;
   int64_t data = 0;  // owner-drawn parts
@@ -24,7 +24,7 @@ struct LPart {
 };
 
 struct LStatusState {
-  std::vector<LPart> parts = std::vector<LPart>(1);
+  std::vector<LStatusPart> parts = std::vector<LStatusPart>(1);
   PlatformGdiObject font = 0;
 };
 
@@ -66,7 +66,7 @@ void Paint(PlatformWindow w, const LStatusState& s) {
   PlatformGdiObject old = PlatformSelectObject(dc, FontOr(s.font));
   PlatformSetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < s.parts.size(); ++i) {
-    const LPart& part = s.parts[i];
+    const LStatusPart& part = s.parts[i];
     LRect r = PartRect(w, s, i);
     if (r.right <= r.left) continue;
     if (!(part.flags & SBT_NOBORDERS) && i + 1 < s.parts.size())
@@ -186,7 +186,7 @@ int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
     case SB_SETTEXTW: {
       const size_t index = wparam & 0xFF;
       if (index >= s->parts.size()) return 0;
-      LPart& part = s->parts[index];
+      LStatusPart& part = s->parts[index];
       part.flags = static_cast<uint32_t>(wparam & 0xFF00);
       if (part.flags & SBT_OWNERDRAW) {
         part.data = lparam;
@@ -202,7 +202,7 @@ int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
     case SB_GETTEXTLENGTHW:
     case SB_GETTEXTW: {
       if (wparam >= s->parts.size()) return 0;
-      const LPart& part = s->parts[wparam];
+      const LStatusPart& part = s->parts[wparam];
       if (message == SB_GETTEXTW && (part.flags & SBT_OWNERDRAW)) return part.data;
       if (message == SB_GETTEXTW && lparam) {
         auto* out = reinterpret_cast<char16_t*>(lparam);
