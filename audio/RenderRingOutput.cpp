@@ -223,14 +223,24 @@ int64_t LRenderRingOutput::UpdatePlayedPosition() {
     error = kSoundErrorNoRing;
     return playedPosition.load();
   }
-  int64_t padding = pcm ? pcm->Delay() : 0;
+  // The device's delay and the ring's content at one moment: the render
+  // thread moves frames from one to the other under the ring lock, and two
+  // readings apart would count those frames in neither (the position would
+  // run ahead, then fall back).
+  int64_t padding = 0;
+  int64_t content = 0;
+  {
+    std::lock_guard<std::mutex> hold(ring.lock);
+    padding = pcm ? pcm->Delay() : 0;
+    content = ring.Content();
+  }
   if (padding < 0) {
     error = kSoundErrorWrite;
     padding = 0;
   }
   LAudioSourceRef s = CurrentStream();
   int64_t position = s->GetPosition();
-  int64_t behind = RingContent() / channels + padding;
+  int64_t behind = content / channels + padding;
   playedPosition = std::max<int64_t>(0, position + s->MapPosition(-behind, position));
   return playedPosition.load();
 }
