@@ -330,21 +330,38 @@ bool TakeProperty(LSelection& s, Atom* type, std::vector<uint8_t>* out, int* for
   return ok;
 }
 
-void Finish(LSelection& s, bool ok) {
-  std::lock_guard<std::mutex> hold(s.lock);
+// The opener reads and resets the fetch from its own thread, so every look
+// at it here is under the lock; the X calls stay outside it.
+void FinishLocked(LSelection& s, bool ok) {
   s.fetch.ok = ok;
   s.fetch.done = true;
   s.fetch.active = false;
   s.answered.notify_all();
 }
 
+void Finish(LSelection& s, bool ok) {
+  std::lock_guard<std::mutex> hold(s.lock);
+  FinishLocked(s, ok);
+}
+
+// Whether the opener still waits for a plain (incr false) or piecewise
+// (incr true) answer to this target.
+bool Awaiting(LSelection& s, bool incr, Atom target) {
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.fetch.active && s.fetch.incr == incr && (target == None || s.fetch.target == target);
+}
+
 void OnSelectionNotify(LSelection& s, const XSelectionEvent& e) {
-  if (!s.fetch.active || s.fetch.incr || e.requestor != s.window || e.target != s.fetch.target) return;
+  if (e.requestor != s.window || !Awaiting(s, false, e.target)) return;
   if (e.property == None) return Finish(s, false);
   Atom type = None;
   int bits = 0;
   std::vector<uint8_t> data;
-  if (!TakeProperty(s, &type, &data, &bits)) return Finish(s, false);
+  bool taken = TakeProperty(s, &type, &data, &bits);
+  std::lock_guard<std::mutex> hold(s.lock);
+  // The opener may have given up meanwhile.
+  if (!s.fetch.active || s.fetch.target != e.target) return;
+  if (!taken) return FinishLocked(s, false);
   if (type == s.atoms.incr) {
     // The deletion above asked for the first piece.
     s.fetch.incr = true;
@@ -353,21 +370,24 @@ void OnSelectionNotify(LSelection& s, const XSelectionEvent& e) {
   }
   s.fetch.type = type;
   s.fetch.data = std::move(data);
-  Finish(s, true);
+  FinishLocked(s, true);
 }
 
 void OnPropertyNotify(LSelection& s, const XPropertyEvent& p) {
   if (p.state == PropertyDelete) return SendNextPiece(s, p);
-  if (p.window != s.window || p.atom != s.atoms.property || !s.fetch.active || !s.fetch.incr) return;
+  if (p.window != s.window || p.atom != s.atoms.property || !Awaiting(s, true, None)) return;
   Atom type = None;
   int bits = 0;
   std::vector<uint8_t> piece;
-  if (!TakeProperty(s, &type, &piece, &bits)) return Finish(s, false);
+  bool taken = TakeProperty(s, &type, &piece, &bits);
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (!s.fetch.active || !s.fetch.incr) return;
+  if (!taken) return FinishLocked(s, false);
   if (piece.empty()) {
     s.fetch.type = type;
-    return Finish(s, true);
+    return FinishLocked(s, true);
   }
-  if (s.fetch.data.size() + piece.size() > kClipboardForeignLimit) return Finish(s, false);
+  if (s.fetch.data.size() + piece.size() > kClipboardForeignLimit) return FinishLocked(s, false);
   s.fetch.data.insert(s.fetch.data.end(), piece.begin(), piece.end());
 }
 

@@ -382,7 +382,7 @@ TEST_F(ProgramProcessesTest, OnADisplayTheCloseButtonKeepsThePlacementAndASecond
 
   // Another program takes the keyboard; a second start hands over, exits,
   // and the first window has the keyboard again.
-  pid_t clock = xvfb_test::SpawnTool({"xlogo", "-geometry", "200x200+300+300"});
+  pid_t clock = xvfb_test::SpawnTool({"xlogo", "-geometry", "200x200+300+300"}, "", -1, true);
   ASSERT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"timeout", "40", "xdotool", "search", "--sync", "--onlyvisible",
                                                       "--class", "xlogo", "windowfocus", "--sync", "%1"})),
             0);

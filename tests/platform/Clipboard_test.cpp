@@ -132,7 +132,7 @@ class ClipboardX11 : public ::testing::Test {
   bool XclipIn(const std::string& text) {
     std::string path = folder_.Native("in");
     std::ofstream(path, std::ios::binary) << text;
-    return xvfb_test::WaitTool(xvfb_test::SpawnTool({"xclip", "-selection", "clipboard", "-i", path})) == 0;
+    return xvfb_test::WaitTool(xvfb_test::SpawnTool({"xclip", "-selection", "clipboard", "-i", path}, "", -1, true)) == 0;
   }
 
   static inline xvfb_test::LXvfb* server_ = nullptr;

@@ -25,9 +25,12 @@ extern char** environ;
 namespace xvfb_test {
 
 // Starts the program; its standard output goes to outputPath when given.
+// A program that may outlive the test (a server, a tool that stays in the
+// background) is started detached: its output goes nowhere, so it can never
+// keep the test run's own output open after the test has ended.
 // -1 when it cannot be started.
 inline pid_t SpawnTool(const std::vector<std::string>& arguments, const std::string& outputPath = "",
-                       int descriptorThree = -1) {
+                       int descriptorThree = -1, bool detached = false) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -36,7 +39,10 @@ inline pid_t SpawnTool(const std::vector<std::string>& arguments, const std::str
   if (descriptorThree >= 0) posix_spawn_file_actions_adddup2(&actions, descriptorThree, 3);
   if (!outputPath.empty()) {
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else if (detached) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
+  if (detached) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -85,7 +91,8 @@ class LXvfb {
   bool Start() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    pid_ = SpawnTool({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "", fds[1]);
+    pid_ = SpawnTool({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, "", fds[1],
+                    true);
     close(fds[1]);
     std::string number;
     pollfd wait{fds[0], POLLIN, 0};

@@ -284,7 +284,7 @@ class TextEditX11 : public TextEditTest {
 TEST_F(TextEditX11, PastesFromAndCopiesToAnotherProgram) {
   std::string path = folder_.Native("in");
   std::ofstream(path, std::ios::binary) << "x \xf0\x9f\x98\x80 y";
-  ASSERT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"xclip", "-selection", "clipboard", "-i", path})), 0);
+  ASSERT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"xclip", "-selection", "clipboard", "-i", path}, "", -1, true)), 0);
   // xclip may still be taking the selection as its first process ends.
   ASSERT_TRUE(Eventually([&] {
     edit_->OnKey('A' | kTextEditCtrl);
