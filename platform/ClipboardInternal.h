@@ -20,5 +20,8 @@ bool ClipboardX11Foreign(std::vector<uint32_t>* formats);
 bool ClipboardX11Fetch(uint32_t format, std::vector<uint8_t>* out);
 // Takes CLIPBOARD and serves these blocks until another program takes it.
 void ClipboardX11Own(std::shared_ptr<const LClipboardBlocks> blocks);
+// How long another program has to answer one request; 3 s unless set
+// (tests on a loaded machine give the other program longer).
+void ClipboardX11SetAnswerTime(uint32_t milliseconds);
 // Ends the connection and its thread.
 void ClipboardX11Disconnect();

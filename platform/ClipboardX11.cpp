@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -28,8 +29,9 @@ namespace {
 
 // Blocks above this go out in INCR pieces of this size.
 constexpr size_t kIncrPiece = size_t{256} << 10;
-// How long another program has to answer one request.
-constexpr auto kAnswerTime = std::chrono::seconds(3);
+// How long another program has to answer one request (or, in a piecewise
+// transfer, to send its next piece).
+std::atomic<uint32_t> g_answerMs{3000};
 
 constexpr const char* kRtfName = "Rich Text Format";
 
@@ -422,7 +424,9 @@ void Run(LSelection* s) {
       XNextEvent(s->display, &e);
       HandleEvent(*s, e);
     }
+    // Flushing may read events into Xlib's queue; then there is no waiting.
     XFlush(s->display);
+    if (XEventsQueued(s->display, QueuedAlready) > 0) continue;
     pollfd fds[2] = {{ConnectionNumber(s->display), POLLIN, 0}, {s->wake, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
     if (fds[0].revents & (POLLHUP | POLLERR)) break;
@@ -472,7 +476,8 @@ bool Request(LSelection& s, Atom target, std::vector<uint8_t>* out, Atom* type) 
   // while its pieces come.
   size_t seen = 0;
   for (;;) {
-    if (s.answered.wait_for(hold, kAnswerTime, [&] { return s.fetch.done || s.stop; })) break;
+    auto answerTime = std::chrono::milliseconds(g_answerMs.load());
+    if (s.answered.wait_for(hold, answerTime, [&] { return s.fetch.done || s.stop; })) break;
     if (s.fetch.data.size() == seen) break;
     seen = s.fetch.data.size();
   }
@@ -659,6 +664,8 @@ void ClipboardX11Own(std::shared_ptr<const LClipboardBlocks> blocks) {
     s->served = owned ? blocks : nullptr;
   });
 }
+
+void ClipboardX11SetAnswerTime(uint32_t milliseconds) { g_answerMs = milliseconds; }
 
 void ClipboardX11Disconnect() {
   std::lock_guard<std::mutex> hold(g_connectLock);

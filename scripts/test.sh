@@ -14,4 +14,4 @@ cmake --build "$build"
 bash "$root/scripts/tsan.sh"
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --timeout 1200 -j "$(nproc)"

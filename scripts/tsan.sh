@@ -18,12 +18,14 @@ cmake --build "$build" --target platform_tests base_tests frame_tests effects_te
   render_tests export_tests media_tests ui_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$root/scripts/tsan-suppressions.txt
 export RODUVIDO_TEST_DATA=$build/testdata
-"$build/tests/platform/platform_tests"
-"$build/tests/base/base_tests"
-"$build/tests/frame/frame_tests" --gtest_filter='FrameSourcePtr.*:FrameSinkRef.*'
-"$build/tests/effects/effects_tests" --gtest_filter='CurveWorkerPool.*'
-"$build/tests/audio/audio_tests" --gtest_filter='SoundPlayer*:SessionVolume*'
-"$build/tests/render/render_tests" --gtest_filter='ImageSequencePlayerTest.*:PreviewPlayer*:PlayerCommandQueue.*:PreviewSoundTest.*:ThumbnailJob*:RelayTest.*:ReadAheadFrameSource.*:ThreadedFrameSink.*:SteadyState.*:ManagerTest.*'
-"$build/tests/export/export_tests" --gtest_filter='ExportQueueTest.*:ExportJob.*:RunExportJobTest.*:ProcessQueueHost.*:QueuedUpload.*'
-"$build/tests/media/media_tests" --gtest_filter='FfmpegReader.*:FfmpegDelivery.*:DecoderPrograms.*'
-"$build/tests/ui/ui_tests" --gtest_filter='LogRing.*'
+# A hung test ends the run naming itself, not at the CI's own limit.
+guard() { timeout --kill-after=30 1200 "$@"; }
+guard "$build/tests/platform/platform_tests"
+guard "$build/tests/base/base_tests"
+guard "$build/tests/frame/frame_tests" --gtest_filter='FrameSourcePtr.*:FrameSinkRef.*'
+guard "$build/tests/effects/effects_tests" --gtest_filter='CurveWorkerPool.*'
+guard "$build/tests/audio/audio_tests" --gtest_filter='SoundPlayer*:SessionVolume*'
+guard "$build/tests/render/render_tests" --gtest_filter='ImageSequencePlayerTest.*:PreviewPlayer*:PlayerCommandQueue.*:PreviewSoundTest.*:ThumbnailJob*:RelayTest.*:ReadAheadFrameSource.*:ThreadedFrameSink.*:SteadyState.*:ManagerTest.*'
+guard "$build/tests/export/export_tests" --gtest_filter='ExportQueueTest.*:ExportJob.*:RunExportJobTest.*:ProcessQueueHost.*:QueuedUpload.*'
+guard "$build/tests/media/media_tests" --gtest_filter='FfmpegReader.*:FfmpegDelivery.*:DecoderPrograms.*'
+guard "$build/tests/ui/ui_tests" --gtest_filter='LogRing.*'

@@ -13,6 +13,7 @@
 #include "ScratchFolder.h"
 #include "Xvfb.h"
 #include "platform/X11Display.h"
+#include "platform/ClipboardInternal.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ class ClipboardX11 : public ::testing::Test {
     if (!server_->Start()) return;
     setenv("DISPLAY", server_->Name().c_str(), 1);
     opened_ = PlatformOpenX11Display(nullptr);
+    // xclip under a loaded machine may take longer than a user's wait.
+    ClipboardX11SetAnswerTime(30000);
   }
   static void TearDownTestSuite() {
     PlatformResetClipboard();

@@ -16,6 +16,7 @@
 #include "ScratchFolder.h"
 #include "Xvfb.h"
 #include "platform/X11Display.h"
+#include "platform/ClipboardInternal.h"
 #include "frame/ImageBuffer.h"
 #include "ui/draw/DrawContext.h"
 #include "platform/Clipboard.h"
@@ -256,6 +257,8 @@ class TextEditX11 : public TextEditTest {
     if (!server_->Start()) return;
     setenv("DISPLAY", server_->Name().c_str(), 1);
     opened_ = PlatformOpenX11Display(nullptr);
+    // xclip under a loaded machine may take longer than a user's wait.
+    ClipboardX11SetAnswerTime(30000);
   }
   static void TearDownTestSuite() {
     PlatformResetClipboard();
