@@ -16,6 +16,7 @@
 #include "ProgramWorld.h"
 #include "ScratchFolder.h"
 #include "Utf.h"
+#include "base/threads/SilentProgressSink.h"
 #include "export/jobs/ExportQueue.h"
 #include "export/jobs/NoticeMailbox.h"
 #include "export/stabilise/StabilizeQueueJob.h"
