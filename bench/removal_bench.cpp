@@ -71,7 +71,10 @@ void BM_FfmpegYadifPal(benchmark::State& state) {
   int64_t pts = 0;
   for (auto _ : state) {
     in->pts = pts++;
-    av_buffersrc_add_frame_flags(source, in, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (av_buffersrc_add_frame_flags(source, in, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
+      state.SkipWithError("yadif refused a frame");
+      break;
+    }
     if (av_buffersink_get_frame(sink, out) >= 0) av_frame_unref(out);
   }
   av_frame_free(&out);
@@ -154,12 +157,13 @@ void RunFfmpegPass(const char* filter, const std::string& args) {
     FillI420(in->data[0], in->linesize[0], in->data[1], in->linesize[1], in->data[2], in->linesize[2], kClipWidth,
              kClipHeight, ShakeX(n), ShakeY(n));
     in->pts = n;
-    av_buffersrc_add_frame_flags(source, in, 0);
+    const int added = av_buffersrc_add_frame_flags(source, in, 0);
     av_frame_free(&in);
+    if (added < 0) break;
     while (av_buffersink_get_frame(sink, out) >= 0) av_frame_unref(out);
   }
-  av_buffersrc_add_frame_flags(source, nullptr, 0);
-  while (av_buffersink_get_frame(sink, out) >= 0) av_frame_unref(out);
+  if (av_buffersrc_add_frame_flags(source, nullptr, 0) >= 0)
+    while (av_buffersink_get_frame(sink, out) >= 0) av_frame_unref(out);
   av_frame_free(&out);
   avfilter_graph_free(&graph);
 }
