@@ -13,6 +13,7 @@
 #include "effects/removal/Inpainting.h"
 #include "effects/removal/MaskTiles.h"
 #include "effects/removal/MotionRemoval.h"
+#include "effects/removal/ObjectRemovalSource.h"
 #include "frame/VideoFrame.h"
 
 namespace {
@@ -307,10 +308,19 @@ TEST(MotionRemoval, MostFrequentColourFirstSeenWinsOneColourStaysClear) {
   EXPECT_EQ(shown[(2 * w + 3) * 4], 50);  // frame 0 had 40 there
   EXPECT_EQ(shown[(1 * w + 2) * 4], 30);
 
+  // The dialog's call: mode 1 overlays the background, other modes inpaint.
+  LFrameSourcePtr motion = BuildObjectRemovalSource(sink, source, mask, kObjectRemovalMotionMode);
+  ASSERT_FALSE(motion->IsNull());
+  LVideoFrame overlaid;
+  ASSERT_TRUE(motion->ReadFrame(sink, overlaid, 0));
+  EXPECT_EQ(ReadPixels(overlaid.buffer)[(2 * w + 3) * 4], 50);
+  EXPECT_NE(dynamic_cast<LInpaintTileFilter*>(BuildObjectRemovalSource(sink, source, mask, 0).get()), nullptr);
+
   sink.cancelled = true;
   LImageBuffer again;
   LMotionRemovalJob cancelled{source, &mask, &again};
   EXPECT_EQ(BuildMotionRemovalBackground(sink, cancelled), 1);
+  EXPECT_TRUE(BuildObjectRemovalSource(sink, source, mask, kObjectRemovalMotionMode)->IsNull());
 }
 
 TEST(MotionRemoval, HistogramsStopAtSixtyFourColours) {
