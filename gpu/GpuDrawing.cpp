@@ -9,6 +9,7 @@
 #include "base/math/Matrix4.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageGpu.h"
+#include "gpu/PageCurlPoint.h"
 #include "gpu/SceneRasterizer.h"
 
 namespace {
@@ -101,19 +102,8 @@ void BuildPageCurlIndices(bool startLeft, bool startTop, uint16_t* out) {
 void CurlPagePoint(float x, float y, float theta, float rho, bool startLeft, bool startTop, float out[3]) {
   if (startLeft) x = 2 - x;
   if (startTop) y = 2 - y;
-  float sinT = std::sin(theta), cosT = std::cos(theta);
-  float R = std::sqrt(x * x + (y + 1.01f) * (y + 1.01f));
   float X = x, Y = y, Z = 0;
-  if (R != 0) {
-    float beta = CurlAsin(x / R) / sinT;
-    float r = R * sinT;
-    float xp = r * std::sin(beta);
-    float yp = R - 1.01f - r * (1 - std::cos(beta)) * sinT;
-    float zp = r * (1 - std::cos(beta)) * cosT;
-    X = xp * std::cos(rho) - zp * std::sin(rho);
-    Z = xp * std::sin(rho) + zp * std::cos(rho);
-    Y = yp;
-  }
+  PageCurlPoint(&X, &Y, &Z, theta, rho, CurlAsin);
   out[0] = startLeft ? -(X - 1) : X - 1;
   out[1] = startTop ? -(Y - 1) : Y - 1;
   out[2] = Z;

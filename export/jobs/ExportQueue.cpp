@@ -3,12 +3,14 @@
 #include "base/containers/CheckedAlloc.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/NoticeMailbox.h"
+#include "export/stabilise/StabilizeQueueJob.h"
 #include "platform/Thread.h"
 
 namespace {
 
 LJobResult RunExportQueueJob(const LJobRun& run) {
   auto* queue = static_cast<LExportQueue*>(run.context);
+  if (auto* stabilise = dynamic_cast<LStabilizeQueueJob*>(run.job)) return stabilise->Run(*run.sink);
   return static_cast<LExportJob*>(run.job)->Run(*run.sink, queue->Poster());
 }
 
@@ -30,6 +32,8 @@ void LExportQueue::SetNoticeWindow(PlatformTarget target) {
 bool LExportQueue::Start() { return queue->IsRunning() || queue->StartBelowNormal(); }
 
 void LExportQueue::Push(LExportJob* job) { queue->Push(job); }
+
+void LExportQueue::PushStabilize(LStabilizeQueueJob* job) { queue->Push(job); }
 
 void LExportQueue::CancelAll() { queue->CancelAll(); }
 

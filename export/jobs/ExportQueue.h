@@ -12,6 +12,7 @@
 #include "export/jobs/ExportJob.h"
 
 class LExportList;
+class LStabilizeQueueJob;
 class LNoticeMailbox;
 
 class LExportQueue {
@@ -29,6 +30,8 @@ class LExportQueue {
   bool Start();
   // Takes the job.
   void Push(LExportJob* job);
+  // Takes a stabilisation, run by the same worker in turn.
+  void PushStabilize(LStabilizeQueueJob* job);
   // Cancels the running export and deletes the queued ones unrun.
   void CancelAll();
 

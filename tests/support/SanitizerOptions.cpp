@@ -8,4 +8,8 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 // and a short test can end while that thread still holds what it built.
 // libpgf 7.21 loses each image's sub-band table (a few hundred bytes per
 // PGF read or write, inside CPGFImage); nothing of ours can free it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libpgf.so\n"; }
+// libvidstab 1.1 loses its camera-path and motion-field scratch blocks
+// (cameraPathGaussian, localmotions_getx/gety) on every rendering pass.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpgf.so\nleak:libvidstab.so\n";
+}
