@@ -1,0 +1,190 @@
+#include "ui/preview/WindowDisplay.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "effects/kernels/View360.h"
+#include "frame/ImageBuffer.h"
+#include "frame/PixelFormat.h"
+#include "platform/WindowPaint.h"
+
+namespace {
+
+// Two channels at once: the lanes 0x00FF00FF of a and b mixed with weight w
+// of b (0..256).
+inline uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w) {
+  return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FFu;
+}
+
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  return MixLanes(a & 0x00FF00FFu, b & 0x00FF00FFu, w) | (MixLanes((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu, w) << 8);
+}
+
+// A straight-alpha pixel laid over a premultiplied one.
+inline uint32_t Over(uint32_t pixel, uint32_t under) {
+  const uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
+  if (a == 0) return under;
+  const uint32_t w = a + (a >> 7);  // 0..256
+  const uint32_t rb = (pixel & 0x00FF00FFu) * w >> 8 & 0x00FF00FFu;
+  const uint32_t g = (pixel & 0x0000FF00u) * w >> 8 & 0x0000FF00u;
+  const uint32_t keep = 256 - w;
+  const uint32_t urb = (under & 0x00FF00FFu) * keep >> 8 & 0x00FF00FFu;
+  const uint32_t uag = ((under >> 8) & 0x00FF00FFu) * keep >> 8 & 0x00FF00FFu;
+  return ((rb + urb) & 0x00FF00FFu) + (g + (uag << 8 & 0x0000FF00u)) + ((a + (uag >> 16)) << 24);
+}
+
+struct LTap {
+  int32_t first;
+  int32_t second;
+  uint32_t weight;  // of the second, 0..256
+};
+
+// Sample positions of the destination cells along one axis: cell centres
+// mapped into the source span, clamped at its edges.
+void BuildTaps(int32_t sourceStart, int32_t sourceEnd, int32_t destinationStart, int32_t destinationLength,
+               int32_t from, int32_t to, std::vector<LTap>& taps) {
+  taps.resize(static_cast<size_t>(std::max(0, to - from)));
+  const int64_t span = sourceEnd - sourceStart;
+  for (int32_t d = from; d < to; ++d) {
+    const int64_t cell = d - destinationStart;
+    // 16.16 position of the centre: start + (cell + 0.5) * span / length - 0.5
+    int64_t pos = (static_cast<int64_t>(sourceStart) << 16) + ((2 * cell + 1) * span << 16) / (2 * destinationLength) - 32768;
+    LTap& tap = taps[static_cast<size_t>(d - from)];
+    if (pos < (static_cast<int64_t>(sourceStart) << 16)) pos = static_cast<int64_t>(sourceStart) << 16;
+    tap.first = static_cast<int32_t>(pos >> 16);
+    tap.weight = static_cast<uint32_t>((pos >> 8) & 0xFF);
+    if (tap.first >= sourceEnd - 1) {
+      tap.first = sourceEnd - 1;
+      tap.weight = 0;
+    }
+    tap.second = std::min(tap.first + 1, sourceEnd - 1);
+  }
+}
+
+}  // namespace
+
+void StretchBgraBilinear(const uint8_t* source, int64_t sourceStride, int32_t sourceWidth, int32_t sourceHeight,
+                         const LRect& sourceRect, uint32_t* target, int64_t targetStride, int32_t targetWidth,
+                         int32_t targetHeight, const LRect& destination) {
+  LRect s = sourceRect;
+  s.left = std::max(0, s.left), s.top = std::max(0, s.top);
+  s.right = std::min(sourceWidth, s.right), s.bottom = std::min(sourceHeight, s.bottom);
+  if (s.Empty() || destination.Empty() || !source || !target) return;
+  const int32_t x0 = std::max(0, destination.left), x1 = std::min(targetWidth, destination.right);
+  const int32_t y0 = std::max(0, destination.top), y1 = std::min(targetHeight, destination.bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  thread_local std::vector<LTap> columns, rows;
+  BuildTaps(s.left, s.right, destination.left, destination.Width(), x0, x1, columns);
+  BuildTaps(s.top, s.bottom, destination.top, destination.Height(), y0, y1, rows);
+  const LTap* cols = columns.data();
+  const int32_t count = x1 - x0;
+  for (int32_t y = y0; y < y1; ++y) {
+    const LTap& r = rows[static_cast<size_t>(y - y0)];
+    const auto* top = reinterpret_cast<const uint32_t*>(source + r.first * sourceStride);
+    const auto* bottom = reinterpret_cast<const uint32_t*>(source + r.second * sourceStride);
+    uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * targetStride) + x0;
+    const uint32_t wy = r.weight;
+    for (int32_t i = 0; i < count; ++i) {
+      const LTap& c = cols[i];
+      const uint32_t upper = Mix(top[c.first], top[c.second], c.weight);
+      const uint32_t lower = Mix(bottom[c.first], bottom[c.second], c.weight);
+      const uint32_t p = wy ? Mix(upper, lower, wy) : upper;
+      // Frames are opaque as a rule; translucent pixels blend over the background.
+      out[i] = (p >> 24) == 255 ? p : Over(p, out[i]);
+    }
+  }
+}
+
+LGpuWindowDisplay::LGpuWindowDisplay() = default;
+LGpuWindowDisplay::~LGpuWindowDisplay() = default;
+
+bool LGpuWindowDisplay::BeginDraw() {
+  if (!window) return false;
+  LRect client;
+  if (!PlatformGetClientRect(window, &client) || client.Empty()) return false;
+  if (client.Width() != width || client.Height() != height || !pixels_) {
+    const size_t count = static_cast<size_t>(client.Width()) * client.Height();
+    std::unique_ptr<uint32_t[]> fresh(new (std::nothrow) uint32_t[count]);
+    if (!fresh) return false;
+    std::fill_n(fresh.get(), count, 0xFF000000u);
+    pixels_ = std::move(fresh);
+    width = client.Width();
+    height = client.Height();
+  }
+  drawing = true;
+  return true;
+}
+
+void LGpuWindowDisplay::EndDraw() {
+  if (!drawing) return;
+  drawing = false;
+  cairo_t* context = PlatformGetWindowContext(window);
+  if (!context) return;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.get()),
+                                                                 CAIRO_FORMAT_ARGB32, width, height,
+                                                                 static_cast<int>(Stride()));
+  cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(context, surface, 0, 0);
+  cairo_paint(context);
+  cairo_surface_destroy(surface);
+  PlatformReleaseWindowContext(context);
+  ++puts_;
+}
+
+bool LGpuWindowDisplay::Clear(const uint8_t colour[5]) {
+  if (!pixels_ || width <= 0 || height <= 0) return false;
+  const uint32_t a = colour[4];
+  auto pre = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 127) / 255); };
+  const uint32_t word = a << 24 | pre(colour[0]) << 16 | pre(colour[1]) << 8 | pre(colour[2]);
+  std::fill_n(pixels_.get(), static_cast<size_t>(width) * height, word);
+  return true;
+}
+
+bool LGpuWindowDisplay::DrawImage(const LImageBuffer& image, const LRect& source, const LRect& destination) {
+  if (width <= 0 || height <= 0 || !pixels_ || !image.IsValid()) return false;
+  LImageBuffer& input = const_cast<LImageBuffer&>(image);  // only brought into CPU memory
+  const LImageBuffer* bgra = &input;
+  if (image.format != kPixelBgra32) {
+    if (!scratch_) scratch_.reset(new (std::nothrow) LImageBuffer);
+    if (!scratch_ || !scratch_->Create(image.width, image.height, kPixelBgra32) || !scratch_->ConvertFrom(image))
+      return false;
+    bgra = scratch_.get();
+  } else if (!input.EnsureCpuMemory()) {
+    return false;
+  }
+  LImageBuffer& pixels = const_cast<LImageBuffer&>(*bgra);
+  StretchBgraBilinear(pixels.GetBits(), static_cast<int64_t>(pixels.stride0), pixels.width, pixels.height, source,
+                      pixels_.get(), Stride(), width, height, destination);
+  return true;
+}
+
+bool LGpuWindowDisplay::Draw360View(const LImageBuffer& image, const LRect& destination, int32_t yaw, int32_t pitch,
+                                    int32_t fieldOfView) {
+  if (!drawing || width <= 0 || height <= 0 || destination.Empty() || !image.IsValid()) return false;
+  if (!view_) view_.reset(new (std::nothrow) L360ViewRenderer);
+  if (!scratch_) scratch_.reset(new (std::nothrow) LImageBuffer);
+  if (!view_ || !scratch_) return false;
+  view_->yaw = yaw;
+  view_->pitch = pitch;
+  view_->fieldOfView = fieldOfView;
+  const int32_t w = destination.Width(), h = destination.Height();
+  if (!scratch_->Create(w, h, kPixelBgra32)) return false;
+  if (!Render360ViewGpu(*view_, *scratch_, image) || !scratch_->EnsureCpuMemory()) return false;
+  const LRect all{0, 0, w, h};
+  StretchBgraBilinear(scratch_->GetBits(), static_cast<int64_t>(scratch_->stride0), w, h, all, pixels_.get(),
+                      Stride(), width, height, destination);
+  return true;
+}
+
+void LGpuWindowDisplay::Release() {
+  pixels_.reset();
+  scratch_.reset();
+  view_.reset();
+  width = height = 0;
+  drawing = false;
+}
