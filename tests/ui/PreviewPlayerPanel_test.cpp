@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "PlayerTestDoubles.h"
+#include "tests/render/PlayerTestDoubles.h"
 #include "ScopedKeyStore.h"
 #include "frame/PixelFormat.h"
 #include "frame/VideoFormat.h"

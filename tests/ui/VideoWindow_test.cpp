@@ -105,6 +105,8 @@ TEST_F(VideoWindow, AWideFrameIsFittedBetweenBandsOfTheBackground) {
   EXPECT_EQ(window_->pictureWidth, 400);
   EXPECT_EQ(window_->pictureHeight, 225);
   EXPECT_EQ(window_->lastFrameTime, 40);
+  Pump();
+  host_.events.clear();
   window_->PaintNow();
   const LRect picture = window_->PictureRect();
   EXPECT_EQ(picture.top, 87);
@@ -114,8 +116,11 @@ TEST_F(VideoWindow, AWideFrameIsFittedBetweenBandsOfTheBackground) {
   EXPECT_EQ(Shown(200, 10), 0xFF102030u);
   EXPECT_EQ(Shown(200, 390), 0xFF102030u);
   Pump();
+  EXPECT_EQ(std::count(host_.events.begin(), host_.events.end(), 514), 1);  // painted, once a paint
+  host_.events.clear();
+  ASSERT_TRUE(sink_->PutFrame(frame));
+  Pump();
   EXPECT_NE(std::find(host_.events.begin(), host_.events.end(), 515), host_.events.end());  // uploaded
-  EXPECT_EQ(std::count(host_.events.begin(), host_.events.end(), 514), 1);                  // painted
 }
 
 TEST_F(VideoWindow, AnOddI420SourceGetsAnEvenSurface) {
@@ -159,6 +164,8 @@ TEST_F(VideoWindow, AWindowOverTwoScreensPaintsBothAndPostsPaintedOnce) {
   Fill(frame, kPixelBgra32, 1920, 1080);
   ASSERT_TRUE(sink_->PutFrame(frame));
   for (LVideoWindowScreen* s = window_->screens; s; s = s->next) EXPECT_TRUE(s->hasContent);
+  Pump();
+  host_.events.clear();
   window_->PaintNow();
   Pump();
   EXPECT_EQ(std::count(host_.events.begin(), host_.events.end(), 514), 1);

@@ -15,6 +15,7 @@
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "platform/MessageQueue.h"
+#include "platform/OffscreenDisplay.h"
 #include "platform/WindowPaint.h"
 #include "tests/gpu/GpuImageSupport.h"
 #include "ui/control/LpcWindowClass.h"

@@ -74,12 +74,13 @@ void LGpuImageControl::OnPaint() {
 }
 
 void LGpuImageControl::Repaint() {
-  if (!hwnd || !display.BeginDraw()) return;
+  // Released: nothing is drawn again, not even the background.
+  if (!hwnd || !enabled || !display.BeginDraw()) return;
   const uint32_t bg = Background();
   const uint8_t colour[5] = {static_cast<uint8_t>(bg), static_cast<uint8_t>(bg >> 8), static_cast<uint8_t>(bg >> 16), 0,
                              255};
   display.Clear(colour);
-  if (enabled) {
+  {
     std::lock_guard<std::mutex> hold(mailbox_.lock);
     LImageBuffer& frame = mailbox_.pending;
     if (frame.IsValid()) {

@@ -29,13 +29,13 @@ inline uint32_t Over(uint32_t pixel, uint32_t under) {
   const uint32_t a = pixel >> 24;
   if (a == 255) return pixel;
   if (a == 0) return under;
-  const uint32_t w = a + (a >> 7);  // 0..256
-  const uint32_t rb = (pixel & 0x00FF00FFu) * w >> 8 & 0x00FF00FFu;
-  const uint32_t g = (pixel & 0x0000FF00u) * w >> 8 & 0x0000FF00u;
-  const uint32_t keep = 256 - w;
-  const uint32_t urb = (under & 0x00FF00FFu) * keep >> 8 & 0x00FF00FFu;
-  const uint32_t uag = ((under >> 8) & 0x00FF00FFu) * keep >> 8 & 0x00FF00FFu;
-  return ((rb + urb) & 0x00FF00FFu) + (g + (uag << 8 & 0x0000FF00u)) + ((a + (uag >> 16)) << 24);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t s = shift == 24 ? 255 : (pixel >> shift & 0xFF);
+    const uint32_t d = under >> shift & 0xFF;
+    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
 }
 
 struct LTap {
