@@ -1,6 +1,8 @@
 #include "ui/preview/WindowDisplay.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +70,40 @@ void BuildTaps(int32_t sourceStart, int32_t sourceEnd, int32_t destinationStart,
 
 }  // namespace
 
+namespace {
+
+// The horizontal step for two destination pixels at a time: each pixel's
+// source pair gathered channel by channel (b0 b1 g0 g1 ...) with one byte
+// shuffle and weighted by 6-bit factors (the multiply-add takes signed
+// bytes) in one multiply-add.
+__attribute__((target("ssse3"))) void MixColumnsSsse3(const uint32_t* mixed, const int32_t* offsets,
+                                                      const uint64_t* weights, int32_t count, uint32_t* out) {
+  const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + offsets[i]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + offsets[i + 1]));
+    const __m128i channels = _mm_shuffle_epi8(_mm_unpacklo_epi64(a, b), order);
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+    const __m128i sum = _mm_srli_epi16(_mm_maddubs_epi16(channels, w), 6);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(sum, sum));
+  }
+  for (; i < count; ++i) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + offsets[i]));
+    const __m128i channels = _mm_shuffle_epi8(a, order);
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+    const __m128i sum = _mm_srli_epi16(_mm_maddubs_epi16(channels, w), 6);
+    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+  }
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+}  // namespace
+
 void StretchBgraBilinear(const uint8_t* source, int64_t sourceStride, int32_t sourceWidth, int32_t sourceHeight,
                          const LRect& sourceRect, uint32_t* target, int64_t targetStride, int32_t targetWidth,
                          int32_t targetHeight, const LRect& destination) {
@@ -79,21 +115,88 @@ void StretchBgraBilinear(const uint8_t* source, int64_t sourceStride, int32_t so
   const int32_t y0 = std::max(0, destination.top), y1 = std::min(targetHeight, destination.bottom);
   if (x0 >= x1 || y0 >= y1) return;
   thread_local std::vector<LTap> columns, rows;
+  thread_local std::vector<uint32_t> blended, pairWeights;
   BuildTaps(s.left, s.right, destination.left, destination.Width(), x0, x1, columns);
   BuildTaps(s.top, s.bottom, destination.top, destination.Height(), y0, y1, rows);
-  const LTap* cols = columns.data();
-  const int32_t count = x1 - x0;
+  const int32_t count = x1 - x0, span = s.Width();
+  // The weights of each column as two 16-bit factors (first, second).
+  pairWeights.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t w = columns[static_cast<size_t>(i)].weight;
+    pairWeights[static_cast<size_t>(i)] = w << 16 | (256 - w);
+  }
+  // The SSSE3 form's tables: each column's pair offset in the mixed row and
+  // its weights as four byte pairs (64 - w, w) of 6 bits.
+  const bool fast = HasSsse3();
+  thread_local std::vector<int32_t> offsets;
+  thread_local std::vector<uint64_t> pairBytes;
+  thread_local std::vector<uint32_t> aside;
+  if (fast) {
+    offsets.resize(static_cast<size_t>(count));
+    pairBytes.resize(static_cast<size_t>(count));
+    aside.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const LTap& c = columns[static_cast<size_t>(i)];
+      offsets[static_cast<size_t>(i)] = c.first - s.left;
+      const uint64_t w = (c.weight + 2) >> 2, pair = (w << 8) | (64 - w);
+      pairBytes[static_cast<size_t>(i)] = pair * 0x0001000100010001ull;
+    }
+  }
+  // One row of the source span mixed vertically, with the last pixel
+  // repeated once so that every column can read a pair.
+  blended.resize(static_cast<size_t>(span) + 4);
+  uint32_t* mixed = blended.data();
+  const __m128i zero = _mm_setzero_si128();
   for (int32_t y = y0; y < y1; ++y) {
     const LTap& r = rows[static_cast<size_t>(y - y0)];
-    const auto* top = reinterpret_cast<const uint32_t*>(source + r.first * sourceStride);
-    const auto* bottom = reinterpret_cast<const uint32_t*>(source + r.second * sourceStride);
+    const auto* top = reinterpret_cast<const uint32_t*>(source + r.first * sourceStride) + s.left;
+    const auto* bottom = reinterpret_cast<const uint32_t*>(source + r.second * sourceStride) + s.left;
+    const __m128i wTop = _mm_set1_epi16(static_cast<int16_t>(256 - r.weight));
+    const __m128i wBottom = _mm_set1_epi16(static_cast<int16_t>(r.weight));
+    int32_t x = 0;
+    __m128i alphaAll = _mm_set1_epi32(-1);
+    for (; x + 4 <= span; x += 4) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
+      const __m128i lo = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wTop), _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wBottom)), 8);
+      const __m128i hi = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), wTop), _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wBottom)), 8);
+      const __m128i packed = _mm_packus_epi16(lo, hi);
+      alphaAll = _mm_and_si128(alphaAll, packed);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + x), packed);
+    }
+    uint32_t alphaTail = 0xFF000000u;
+    for (; x < span; ++x) {
+      mixed[x] = r.weight ? Mix(top[x], bottom[x], r.weight) : top[x];
+      alphaTail &= mixed[x];
+    }
+    mixed[span] = mixed[span - 1];
+    // All the mixed row's alpha bytes 255: the row is opaque.
+    const bool opaque = (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(alphaAll, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))),
+                                                          _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)))) == 0xFFFF) &&
+                        (alphaTail & 0xFF000000u) == 0xFF000000u;
     uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * targetStride) + x0;
-    const uint32_t wy = r.weight;
+    if (fast) {
+      // Opaque rows (the rule for frames) are written straight; a row with
+      // translucent pixels is mixed aside and laid over what is there.
+      uint32_t* into = opaque ? out : aside.data();
+      MixColumnsSsse3(mixed, offsets.data(), pairBytes.data(), count, into);
+      if (!opaque)
+        for (int32_t i = 0; i < count; ++i) out[i] = (into[i] >> 24) == 255 ? into[i] : Over(into[i], out[i]);
+      continue;
+    }
+    const LTap* cols = columns.data();
+    const uint32_t* weights = pairWeights.data();
     for (int32_t i = 0; i < count; ++i) {
-      const LTap& c = cols[i];
-      const uint32_t upper = Mix(top[c.first], top[c.second], c.weight);
-      const uint32_t lower = Mix(bottom[c.first], bottom[c.second], c.weight);
-      const uint32_t p = wy ? Mix(upper, lower, wy) : upper;
+      // (b0 g0 r0 a0 b1 g1 r1 a1) as 16-bit lanes, paired per channel, then
+      // each pair weighted and summed.
+      const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + (cols[i].first - s.left)));
+      const __m128i wide = _mm_unpacklo_epi8(pair, zero);
+      const __m128i channels = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));
+      const __m128i sum = _mm_srli_epi32(_mm_madd_epi16(channels, _mm_set1_epi32(static_cast<int32_t>(weights[i]))), 8);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+      const uint32_t p = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
       // Frames are opaque as a rule; translucent pixels blend over the background.
       out[i] = (p >> 24) == 255 ? p : Over(p, out[i]);
     }
