@@ -205,3 +205,47 @@ TEST_F(WindowDisplay360, TheViewMatchesFfmpegsFlatProjection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stretch against a plain floating-point bilinear resampling of the
+// same cell centres, over shrinking, growing and partial source rectangles.
+TEST(StretchBgraBilinear, AgreesWithPlainBilinearSampling) {
+  const int32_t ws = 37, hs = 23;
+  std::vector<uint8_t> source(size_t(ws) * hs * 4);
+  uint32_t seed = 7;
+  for (size_t i = 0; i < source.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    source[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(seed >> 24);
+  }
+  struct Case {
+    LRect from;
+    int32_t w, h;
+  } cases[] = {{{0, 0, 37, 23}, 20, 11}, {{0, 0, 37, 23}, 80, 50}, {{0, 0, 37, 23}, 37, 23}, {{5, 3, 30, 20}, 61, 9}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> out(size_t(c.w) * c.h, 0);
+    StretchBgraBilinear(source.data(), ws * 4, ws, hs, c.from, out.data(), c.w * 4, c.w, c.h, {0, 0, c.w, c.h});
+    auto at = [&](double position, int32_t start, int32_t end, int32_t* first, double* weight) {
+      position = std::max<double>(position, start);
+      *first = std::min(static_cast<int32_t>(position), end - 1);
+      *weight = *first == end - 1 ? 0 : position - *first;
+    };
+    int worst = 0;
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) {
+        int32_t x0, y0;
+        double fx, fy;
+        at(c.from.left + (x + 0.5) * c.from.Width() / c.w - 0.5, c.from.left, c.from.right, &x0, &fx);
+        at(c.from.top + (y + 0.5) * c.from.Height() / c.h - 0.5, c.from.top, c.from.bottom, &y0, &fy);
+        const int32_t x1 = std::min(x0 + 1, c.from.right - 1), y1 = std::min(y0 + 1, c.from.bottom - 1);
+        for (int k = 0; k < 4; ++k) {
+          auto p = [&](int32_t px, int32_t py) { return source[4 * (size_t(py) * ws + px) + k]; };
+          const double v = (p(x0, y0) * (1 - fx) + p(x1, y0) * fx) * (1 - fy) + (p(x0, y1) * (1 - fx) + p(x1, y1) * fx) * fy;
+          worst = std::max(worst, std::abs(static_cast<int>(out[size_t(y) * c.w + x] >> (8 * k) & 0xFF) - static_cast<int>(std::lround(v))));
+        }
+      }
+    EXPECT_LE(worst, 4) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace

@@ -140,13 +140,11 @@ bool LVideoWindow::Put(const LVideoFrame& frame) {
   {
     std::lock_guard<std::mutex> hold(lock);
     lastFrameTime = frame.time;
-    if (!hwnd) return true;
-    LRect client;
-    if (!PlatformGetClientRect(hwnd, &client) || client.Empty() || !frame.IsValid()) return true;
+    if (!hwnd || placed.Empty() || !frame.IsValid()) return true;
     const LImageBuffer& image = frame.buffer;
     const double aspect = static_cast<double>(image.width) * std::max(1, image.aspectNum) /
                           (static_cast<double>(image.height) * std::max(1, image.aspectDen));
-    const int32_t W = client.Width(), H = client.Height();
+    const int32_t W = placed.Width(), H = placed.Height();
     if (static_cast<double>(W) / H > aspect) {
       pictureHeight = H;
       pictureWidth = std::max(1, static_cast<int32_t>(std::lround(H * aspect)));
@@ -160,9 +158,7 @@ bool LVideoWindow::Put(const LVideoFrame& frame) {
     for (LVideoWindowScreen* s = screens; s; s = s->next) stale |= s->displayGeneration != g_displayGeneration.load();
     // A display-mode change makes every surface again before the upload.
     if (stale) BuildScreens(image.width, image.height, image.format);
-    LPoint origin{0, 0};
-    PlatformClientToScreen(hwnd, &origin);
-    const LRect onScreen{origin.x, origin.y, origin.x + W, origin.y + H};
+    const LRect onScreen = placed;
     for (LVideoWindowScreen* s = screens; s; s = s->next) {
       s->hasContent = false;
       const LRect shared = Intersect(onScreen, s->info.monitor);
@@ -176,6 +172,17 @@ bool LVideoWindow::Put(const LVideoFrame& frame) {
   }
   return true;
 }
+
+void LVideoWindow::UpdatePlacement() {
+  if (!hwnd) return;
+  LRect client;
+  LPoint origin{0, 0};
+  if (!PlatformGetClientRect(hwnd, &client) || !PlatformClientToScreen(hwnd, &origin)) return;
+  std::lock_guard<std::mutex> hold(lock);
+  placed = {origin.x, origin.y, origin.x + client.Width(), origin.y + client.Height()};
+}
+
+void LVideoWindow::OnSize() { UpdatePlacement(); }
 
 LRect LVideoWindow::PictureRect() {
   const int32_t W = width, H = height;
@@ -197,6 +204,9 @@ void LVideoWindow::PaintNow() {
     LRect client;
     if (!PlatformGetClientRect(hwnd, &client) || client.Empty()) return;
     width = client.Width(), height = client.Height();
+    LPoint at{0, 0};
+    PlatformClientToScreen(hwnd, &at);
+    placed = {at.x, at.y, at.x + width, at.y + height};
     if (width != backWidth_ || height != backHeight_ || !back_) {
       back_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(width) * height]);
       if (!back_) return;
@@ -308,6 +318,7 @@ LFrameSinkRef CreateVideoWindow(LWindow* parent, int32_t controlId, const LVideo
     delete sink;
     return LFrameSinkRef();
   }
+  window->UpdatePlacement();
   sink->owner = window;
   AddReference(sink);
   window->sink = sink;

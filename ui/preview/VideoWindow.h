@@ -69,6 +69,9 @@ class LVideoWindow : public LControl {
   void OnLButtonDblClk(int32_t x, int32_t y) override { SendEvent(kVideoEventDoubleClick, x, y); }
   void OnMouseMove(int32_t x, int32_t y) override { SendEvent(kVideoEventMove, x, y); }
   void OnMouseHover(int32_t x, int32_t y) override { SendEvent(kVideoEventHover, x, y); }
+  void OnSize() override;
+  // Reads the client area's place on the screen (interface thread).
+  void UpdatePlacement();
 
   // The picture of a frame in the client area (centred), from the last frame.
   LRect PictureRect();
@@ -83,6 +86,10 @@ class LVideoWindow : public LControl {
   int32_t frameWidth = 0, frameHeight = 0;     // of the last frame
   int32_t pictureWidth = 0, pictureHeight = 0;  // its fitted size
   LVideoWindowScreen* screens = nullptr;
+  // The client area on the screen as the interface thread last saw it:
+  // frames from other threads place themselves by it (window geometry is
+  // the owning thread's to read).
+  LRect placed;
   std::mutex lock;
   LFrameSink* sink = nullptr;  // the embedded sink, counted by its handles
 

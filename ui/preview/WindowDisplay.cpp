@@ -72,28 +72,42 @@ void BuildTaps(int32_t sourceStart, int32_t sourceEnd, int32_t destinationStart,
 
 namespace {
 
-// The horizontal step for two destination pixels at a time: each pixel's
-// source pair gathered channel by channel (b0 b1 g0 g1 ...) with one byte
-// shuffle and weighted by 6-bit factors (the multiply-add takes signed
-// bytes) in one multiply-add.
-__attribute__((target("ssse3"))) void MixColumnsSsse3(const uint32_t* mixed, const int32_t* offsets,
-                                                      const uint64_t* weights, int32_t count, uint32_t* out) {
-  const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+// One destination row straight from two source rows: for each pixel its
+// pair of columns in both rows, mixed down the rows by one byte multiply-add
+// (6-bit factors: the instruction takes signed bytes) and across by one
+// word multiply-add. Pixels whose alpha is not 255 are laid over the row.
+__attribute__((target("ssse3"))) void MixRowSsse3(const uint32_t* top, const uint32_t* bottom, const int32_t* firsts,
+                                                  const int32_t* across, uint32_t down, int32_t count, uint32_t* out) {
+  const __m128i words = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m128i vertical = _mm_set1_epi16(static_cast<int16_t>(down << 8 | (64 - down)));
+  const __m128i half = _mm_set1_epi32(1 << 11);
   int32_t i = 0;
   for (; i + 2 <= count; i += 2) {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + offsets[i]));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + offsets[i + 1]));
-    const __m128i channels = _mm_shuffle_epi8(_mm_unpacklo_epi64(a, b), order);
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
-    const __m128i sum = _mm_srli_epi16(_mm_maddubs_epi16(channels, w), 6);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(sum, sum));
+    // Two pixels at once: their pairs side by side in one register.
+    const __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + firsts[i])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + firsts[i + 1])));
+    const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + firsts[i])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + firsts[i + 1])));
+    const __m128i first = _mm_shuffle_epi8(_mm_maddubs_epi16(_mm_unpacklo_epi8(t, b), vertical), words);
+    const __m128i second = _mm_shuffle_epi8(_mm_maddubs_epi16(_mm_unpackhi_epi8(t, b), vertical), words);
+    const __m128i sumFirst = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(first, _mm_set1_epi32(across[i])), half), 12);
+    const __m128i sumSecond =
+        _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(second, _mm_set1_epi32(across[i + 1])), half), 12);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sumFirst, sumSecond), sumFirst);
+    const uint64_t two = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
+    const uint32_t p = static_cast<uint32_t>(two), q = static_cast<uint32_t>(two >> 32);
+    out[i] = (p >> 24) == 255 ? p : Over(p, out[i]);
+    out[i + 1] = (q >> 24) == 255 ? q : Over(q, out[i + 1]);
   }
   for (; i < count; ++i) {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + offsets[i]));
-    const __m128i channels = _mm_shuffle_epi8(a, order);
-    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
-    const __m128i sum = _mm_srli_epi16(_mm_maddubs_epi16(channels, w), 6);
-    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + firsts[i]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + firsts[i]));
+    const __m128i mixed = _mm_maddubs_epi16(_mm_unpacklo_epi8(t, b), vertical);
+    const __m128i paired = _mm_shuffle_epi8(mixed, words);
+    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(paired, _mm_set1_epi32(across[i])), half), 12);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+    const uint32_t p = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    out[i] = (p >> 24) == 255 ? p : Over(p, out[i]);
   }
 }
 
@@ -125,21 +139,21 @@ void StretchBgraBilinear(const uint8_t* source, int64_t sourceStride, int32_t so
     const uint32_t w = columns[static_cast<size_t>(i)].weight;
     pairWeights[static_cast<size_t>(i)] = w << 16 | (256 - w);
   }
-  // The SSSE3 form's tables: each column's pair offset in the mixed row and
-  // its weights as four byte pairs (64 - w, w) of 6 bits.
+  // The SSSE3 form: each column's first source pixel and its two 6-bit
+  // factors as 16-bit words; columns whose pair would reach past the
+  // source's row are left to the plain form.
   const bool fast = HasSsse3();
-  thread_local std::vector<int32_t> offsets;
-  thread_local std::vector<uint64_t> pairBytes;
-  thread_local std::vector<uint32_t> aside;
+  thread_local std::vector<int32_t> firsts, across;
+  int32_t vectorCount = 0;
   if (fast) {
-    offsets.resize(static_cast<size_t>(count));
-    pairBytes.resize(static_cast<size_t>(count));
-    aside.resize(static_cast<size_t>(count));
+    firsts.resize(static_cast<size_t>(count));
+    across.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       const LTap& c = columns[static_cast<size_t>(i)];
-      offsets[static_cast<size_t>(i)] = c.first - s.left;
-      const uint64_t w = (c.weight + 2) >> 2, pair = (w << 8) | (64 - w);
-      pairBytes[static_cast<size_t>(i)] = pair * 0x0001000100010001ull;
+      if (c.first + 1 < sourceWidth) vectorCount = i + 1;
+      firsts[static_cast<size_t>(i)] = c.first;
+      const int32_t w = static_cast<int32_t>((c.weight + 2) >> 2);
+      across[static_cast<size_t>(i)] = w << 16 | (64 - w);
     }
   }
   // One row of the source span mixed vertically, with the last pixel
@@ -151,10 +165,22 @@ void StretchBgraBilinear(const uint8_t* source, int64_t sourceStride, int32_t so
     const LTap& r = rows[static_cast<size_t>(y - y0)];
     const auto* top = reinterpret_cast<const uint32_t*>(source + r.first * sourceStride) + s.left;
     const auto* bottom = reinterpret_cast<const uint32_t*>(source + r.second * sourceStride) + s.left;
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * targetStride) + x0;
+    if (fast) {
+      MixRowSsse3(top - s.left, bottom - s.left, firsts.data(), across.data(), (r.weight + 2) >> 2, vectorCount, row);
+      // The last columns, whose pair would end past the source's row.
+      for (int32_t i = vectorCount; i < count; ++i) {
+        const LTap& c = columns[static_cast<size_t>(i)];
+        const uint32_t upper = Mix(top[c.first - s.left], top[c.second - s.left], c.weight);
+        const uint32_t lower = Mix(bottom[c.first - s.left], bottom[c.second - s.left], c.weight);
+        const uint32_t p = r.weight ? Mix(upper, lower, r.weight) : upper;
+        row[i] = (p >> 24) == 255 ? p : Over(p, row[i]);
+      }
+      continue;
+    }
     const __m128i wTop = _mm_set1_epi16(static_cast<int16_t>(256 - r.weight));
     const __m128i wBottom = _mm_set1_epi16(static_cast<int16_t>(r.weight));
     int32_t x = 0;
-    __m128i alphaAll = _mm_set1_epi32(-1);
     for (; x + 4 <= span; x += 4) {
       const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
@@ -162,30 +188,11 @@ void StretchBgraBilinear(const uint8_t* source, int64_t sourceStride, int32_t so
           _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wTop), _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wBottom)), 8);
       const __m128i hi = _mm_srli_epi16(
           _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), wTop), _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wBottom)), 8);
-      const __m128i packed = _mm_packus_epi16(lo, hi);
-      alphaAll = _mm_and_si128(alphaAll, packed);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + x), packed);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mixed + x), _mm_packus_epi16(lo, hi));
     }
-    uint32_t alphaTail = 0xFF000000u;
-    for (; x < span; ++x) {
-      mixed[x] = r.weight ? Mix(top[x], bottom[x], r.weight) : top[x];
-      alphaTail &= mixed[x];
-    }
+    for (; x < span; ++x) mixed[x] = r.weight ? Mix(top[x], bottom[x], r.weight) : top[x];
     mixed[span] = mixed[span - 1];
-    // All the mixed row's alpha bytes 255: the row is opaque.
-    const bool opaque = (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(alphaAll, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))),
-                                                          _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)))) == 0xFFFF) &&
-                        (alphaTail & 0xFF000000u) == 0xFF000000u;
     uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(target) + y * targetStride) + x0;
-    if (fast) {
-      // Opaque rows (the rule for frames) are written straight; a row with
-      // translucent pixels is mixed aside and laid over what is there.
-      uint32_t* into = opaque ? out : aside.data();
-      MixColumnsSsse3(mixed, offsets.data(), pairBytes.data(), count, into);
-      if (!opaque)
-        for (int32_t i = 0; i < count; ++i) out[i] = (into[i] >> 24) == 255 ? into[i] : Over(into[i], out[i]);
-      continue;
-    }
     const LTap* cols = columns.data();
     const uint32_t* weights = pairWeights.data();
     for (int32_t i = 0; i < count; ++i) {
