@@ -173,4 +173,32 @@ TEST_F(VideoWindow, AWindowOverTwoScreensPaintsBothAndPostsPaintedOnce) {
   EXPECT_EQ(Shown(350, 200), 0xFFFFFFFFu);
 }
 
+TEST_F(VideoWindow, ControlsThatDrawThemselvesGetARecordPerScreen) {
+  const LMonitorInfo monitors[2] = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
+                                    {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, false}};
+  PlatformSetOffscreenMonitors(monitors, 2);
+  Open(0, kPixelBgra32, 64, 48);
+  class LPlain : public LControl {
+   public:
+    void Paint(LDrawContext&) override {}
+  } plain;
+  LAttachedScreens attached;
+  EXPECT_FALSE(AttachVideoWindowScreens(plain, &host_, 4242, attached));
+  // The item of the video window serves as another control's here.
+  ASSERT_TRUE(AttachVideoWindowScreens(plain, &host_, kVideoId, attached));
+  int32_t count = 0;
+  for (LVideoWindowScreen* s = attached.screens; s; s = s->next) {
+    EXPECT_FALSE(s->surface.IsValid());
+    ++count;
+  }
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(attached.windowRect.Width(), 400);
+  PlatformSetWindowPos(plain.hwnd, 0, 0, 0, 300, 200, SWP_NOZORDER);
+  RefreshAttachedScreens(plain, attached);
+  EXPECT_EQ(attached.windowRect.Width(), 300);
+  // Hand the window back to the video window so that it cleans up after itself.
+  PlatformSetWindowLong(plain.hwnd, GWLP_USERDATA, reinterpret_cast<int64_t>(static_cast<LControl*>(window_)));
+  plain.hwnd = 0;
+}
+
 }  // namespace

@@ -349,3 +349,32 @@ LFrameSinkRef CreateVideoWindow(LWindow* parent, int32_t controlId, const LVideo
   if (made) *made = window;
   return LFrameSinkRef(sink);
 }
+
+bool AttachVideoWindowScreens(LControl& control, LWindow* parent, int32_t itemId, LAttachedScreens& attached) {
+  ReleaseRendererList(&attached.screens);
+  control.Attach(parent, itemId);
+  if (!control.hwnd) return false;
+  PlatformGetWindowRect(control.hwnd, &attached.windowRect);
+  for (int32_t i = PlatformMonitorCount(); i >= 1; --i) {
+    auto* screen = new (std::nothrow) LVideoWindowScreen;
+    if (!screen) {
+      ReportAllocationFailure();
+      continue;
+    }
+    screen->monitor = static_cast<PlatformMonitor>(i);
+    if (!PlatformGetMonitorInfo(screen->monitor, &screen->info)) {
+      screen->info.monitor = PlatformVirtualScreen();
+      screen->info.work = screen->info.monitor;
+    }
+    screen->displayGeneration = g_displayGeneration.load();
+    screen->next = attached.screens;
+    attached.screens = screen;
+  }
+  return true;
+}
+
+void RefreshAttachedScreens(LControl& control, LAttachedScreens& attached) {
+  if (!control.hwnd) return;
+  PlatformGetWindowRect(control.hwnd, &attached.windowRect);
+  PlatformInvalidateRect(control.hwnd, nullptr, false);
+}

@@ -102,6 +102,22 @@ class LVideoWindow : public LControl {
   LImageBuffer bgra_;
 };
 
+// The lighter twin for controls that draw for themselves (the media bins'
+// display): the control bound to the dialog item and one record per screen,
+// without surfaces, with the window's rectangle on the screen.
+struct LAttachedScreens {
+  LAttachedScreens() = default;
+  ~LAttachedScreens() { ReleaseRendererList(&screens); }
+  LAttachedScreens(const LAttachedScreens&) = delete;
+  LAttachedScreens& operator=(const LAttachedScreens&) = delete;
+  LVideoWindowScreen* screens = nullptr;
+  LRect windowRect;
+};
+// False when the item does not exist.
+bool AttachVideoWindowScreens(LControl& control, LWindow* parent, int32_t itemId, LAttachedScreens& attached);
+// Reads the window's rectangle again and invalidates the window.
+void RefreshAttachedScreens(LControl& control, LAttachedScreens& attached);
+
 // Makes the video window on the parent's dialog item and returns its sink.
 // The window deletes itself when its window is destroyed; the sink then
 // drops frames.
