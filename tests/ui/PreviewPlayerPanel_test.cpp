@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "tests/render/PlayerTestDoubles.h"
 #include "ScopedKeyStore.h"
@@ -94,6 +97,48 @@ TEST_F(PreviewPlayerPanel, PlaysIntoTheDisplayAndTheRulerFollowsTheDuration) {
     const std::vector<int64_t> seeks = made->Seeks();
     return std::find(seeks.begin(), seeks.end(), at) != seeks.end();
   }));
+}
+
+TEST_F(PreviewPlayerPanel, ASourceShownBeforeThePlayerTookTheLastIsReplaced) {
+  // The first source's graph is held being built, so the two shown after
+  // it wait in the player's queue together.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool building = false, release = false;
+  std::atomic<int> builtSecond{0}, builtThird{0};
+  FactorySource first([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    building = true;
+    changed.notify_all();
+    // The guard only ends a failing test.
+    changed.wait_for(hold, std::chrono::seconds(20), [&] { return release; });
+    return LFrameSourcePtr(new RateSource(25, 10));
+  });
+  FactorySource second([&] {
+    ++builtSecond;
+    return LFrameSourcePtr(new RateSource(25, 20));
+  });
+  FactorySource third([&] {
+    ++builtThird;
+    return LFrameSourcePtr(new RateSource(25, 30));
+  });
+  LVideoFormat format;
+  format.image.Set(kPixelBgra32, 8, 8);
+  panel_.ShowSource(first, format, 0);
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return building; }));
+  }
+  panel_.ShowSource(second, format, 0);
+  panel_.ShowSource(third, format, 0);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(PumpUntil([&] { return panel_.ruler.Length() == 1200; }));
+  EXPECT_EQ(builtSecond.load(), 0);
+  EXPECT_GE(builtThird.load(), 1);
 }
 
 }  // namespace
