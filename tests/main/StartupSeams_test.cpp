@@ -597,6 +597,8 @@ const std::map<std::string, Row>& Seams() {
       {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Waiting("the transition dialogs")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
+      // The capture layer registers the tape decks it finds.
+      {"media/tape/TapeTransport.h RegisterTapeDevice", Waiting("recording and capture")},
   };
   return rows;
 }
