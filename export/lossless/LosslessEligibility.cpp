@@ -137,7 +137,8 @@ bool ReadLosslessStreamInfo(LLosslessStreamInfo* info) {
   std::unique_ptr<LContainerReader> reader(OpenLosslessPacketReader(info->path));
   if (!reader) return false;
   info->codecKind = reader->GetVideoCodec();
-  reader->GetPictureSize(&info->codedWidth, &info->codedHeight, nullptr, nullptr);
+  int32_t aspectNum = 1, aspectDen = 1;
+  reader->GetPictureSize(&info->codedWidth, &info->codedHeight, &aspectNum, &aspectDen);
   info->rotation = reader->GetRotation();
   bool turned = info->rotation == 90 || info->rotation == 270;
   info->width = turned ? info->codedHeight : info->codedWidth;

@@ -25,6 +25,7 @@
 #include "export/settings/OutputType.h"
 #include "frame/VideoFrame.h"
 #include "media/containers/ContainerReader.h"
+#include "media/ffmpeg/FfmpegBinding.h"
 #include "media/ffmpeg/FfmpegPacketReader.h"
 #include "media/open/ContainerOpen.h"
 #include "platform/Processors.h"
@@ -319,6 +320,7 @@ LContainerReader* OpenLosslessPacketReader(const char16_t* path) {
       delete own;
     }
   }
+  if (!EnsureFfmpegLoaded()) return nullptr;
   auto* reader = CheckedNew<LFfmpegPacketReader>(path);
   if (reader && reader->IsFailed()) {
     delete reader;
@@ -366,7 +368,8 @@ int32_t WriteLosslessExport(LProgressSink& progress, LLosslessWriteJob& job) {
   int32_t rotation = facts->GetRotation();
   double sourceRate = facts->GetFrameRate();
   int32_t width = 0, height = 0;
-  facts->GetPictureSize(&width, &height, nullptr, nullptr);
+  int32_t aspectNum = 1, aspectDen = 1;
+  facts->GetPictureSize(&width, &height, &aspectNum, &aspectDen);
   LLosslessOutput out;
   {
     LMediaPacket packet;
