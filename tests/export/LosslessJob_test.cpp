@@ -1,0 +1,119 @@
+// A queued export job of a sequence that shows one H.264 file trimmed at
+// both ends: asked for, the copy writes the file and the job's record says
+// so; tried automatically with too small a copyable share, it gives up and
+// the job encodes as usual.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EncoderTestSupport.h"
+#include "ExportHelpers.h"
+#include "FrontDoubles.h"
+#include "ScopedKeyStore.h"
+#include "ScratchFolder.h"
+#include "Utf.h"
+#include "export/jobs/ExportJob.h"
+#include "export/jobs/RunExportJob.h"
+#include "export/lossless/LosslessPlan.h"
+#include "export/lossless/LosslessRules.h"
+#include "media/components/ComponentStore.h"
+#include "media/open/ContainerOpen.h"
+#include "project/Project.h"
+#include "project/clips/VideoClip.h"
+#include "project/sequence/Sequence.h"
+#include "project/sequence/Track.h"
+#include "project/sequence/TrackClip.h"
+
+namespace {
+
+std::string Source(const char* name) {
+  const char* root = std::getenv("RODUVIDO_TEST_DATA");
+  return std::string(root ? root : "testdata") + "/lossless/" + name;
+}
+
+class LosslessJob : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InstallComponentStore(); }
+  void SetUp() override { SetLosslessExport(RunLosslessExport); }
+  void TearDown() override { SetLosslessExport(nullptr); }
+
+  // A job whose sequence shows the file from inMs to outMs at time 0.
+  void MakeJob(LExportJobData* job, int64_t inMs, int64_t outMs, int32_t mode) {
+    std::u16string source = U16(Source("lossless_h264.mp4"));
+    auto* clip = new LVideoClip();
+    clip->SetFilePath(source.c_str());
+    clip->SetLength(6000);
+    clip->SetOut(6000);
+    project_.AddClip(clip);
+    LSequence* sequence = project_.AddNewSequence();
+    ASSERT_NE(sequence, nullptr);
+    LHandle track = sequence->AddTrack(1);
+    placed_ = sequence->AddClipToTrack(&project_, *clip, track, 0);
+    LTrackClip* onTrack = project_.FindTrackClip(placed_);
+    ASSERT_NE(onTrack, nullptr);
+    onTrack->SetIn(inMs);
+    onTrack->SetOut(outMs);
+    onTrack->trimmed = true;
+    onTrack->frameRates[0] = 25.0;  // what the media probe reports for the file
+    sequence->UpdateLengthAfterNudge();
+    sequence->SetOut(outMs - inMs);
+    job->project.reset(nullptr);
+    LExportJobInput input;
+    input.project = &project_;
+    input.video = OpenContainerVideoSource(source.c_str(), true);
+    input.settings = Mp4Settings();
+    input.settings.frameRate = 25.0;
+    input.destination.losslessMode = mode;
+    SetPath(input.destination.filePath, folder_.Path("out.mp4"));
+    export_ = std::make_unique<LExportJob>(input, 0, 0.0);
+  }
+
+  EncoderProgramsHere programs_;
+  ScopedKeyStore keys_;
+  ScratchFolder folder_;
+  LProject project_;
+  LHandle placed_ = 0;
+  std::unique_ptr<LExportJob> export_;
+  LTestProgress progress_;
+};
+
+TEST_F(LosslessJob, AskedForTheCopyWritesTheFileAndTheRecordSaysSo) {
+  LExportJobData unused;
+  MakeJob(&unused, 1000, 4000, 1);
+  LExportJobData& job = export_->Data();
+  ASSERT_EQ(RunExportJob(progress_, job), LJobResult::kDone)
+      << (progress_.errors.empty() ? "" : U8(progress_.errors[0]));
+  EXPECT_EQ(job.exportPath, kExportPathLosslessCopy);
+  std::string output = folder_.Native("out.mp4");
+  std::string frames = RunShell("ffprobe -v error -count_packets -select_streams v -show_entries "
+                                "stream=nb_read_packets -of csv=p=0 '" + output + "'");
+  EXPECT_EQ(frames, "75\n");
+  EXPECT_EQ(RunShell("ffmpeg -nostdin -v error -i '" + output + "' -f null -"), "");
+}
+
+TEST_F(LosslessJob, AutomaticGivesUpSilentlyBelowItsShareAndTheJobEncodes) {
+  LExportJobData unused;
+  // From 300 ms: 0.7 s until the next key frame must be encoded, so only
+  // 81 % could be copied.
+  MakeJob(&unused, 300, 4000, 0);
+  LExportJobData& job = export_->Data();
+  ASSERT_EQ(RunExportJob(progress_, job), LJobResult::kDone)
+      << (progress_.errors.empty() ? "" : U8(progress_.errors[0]));
+  EXPECT_EQ(job.exportPath, kExportPathEncoded);
+  EXPECT_TRUE(progress_.errors.empty());
+}
+
+TEST_F(LosslessJob, AnEffectKeepsTheSourceFromBeingCopied) {
+  LExportJobData unused;
+  MakeJob(&unused, 1000, 4000, 1);
+  LExportJobData& job = export_->Data();
+  LTrackClip* clip = job.project->FindTrackClip(placed_);
+  ASSERT_NE(clip, nullptr);
+  clip->GetEffectChain().speed = 2.0;
+  EXPECT_EQ(RunLosslessExport(progress_, job, true), 2);
+  ASSERT_EQ(progress_.errors.size(), 1u);
+  EXPECT_EQ(progress_.errors[0].rfind(kLosslessSourceMessage, 0), 0u);
+}
+
+}  // namespace
