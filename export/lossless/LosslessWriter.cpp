@@ -23,6 +23,7 @@
 #include "export/mux/MatroskaWriter.h"
 #include "export/settings/EncoderParams.h"
 #include "export/settings/OutputType.h"
+#include "frame/DisplayAspectNode.h"
 #include "frame/VideoFrame.h"
 #include "media/containers/ContainerReader.h"
 #include "media/ffmpeg/FfmpegBinding.h"
@@ -266,7 +267,7 @@ int32_t DrainGapPackets(LLosslessOutput& out, LVideoEncoder& encoder, int64_t f0
 }
 
 int32_t EncodeGap(LProgressSink& progress, LLosslessOutput& out, LLosslessWriteJob& job, const LLosslessPiece& piece,
-                  const LImageFormat& picture, double fps, int32_t threads, int64_t o) {
+                  const LImageFormat& picture, double fps, int32_t rotation, int32_t threads, int64_t o) {
   LEncoderParams params;
   job.settings.GetCodecParams(&params);
   LX264Options options;
@@ -283,7 +284,9 @@ int32_t EncodeGap(LProgressSink& progress, LLosslessOutput& out, LLosslessWriteJ
   format.frameRate = fps;
   LFrameSourcePtr source = job.video;
   if (source->IsNull()) return 2;
-  source = FitVideoSourceToFormat(CreateFixedRateFrameSource(source, fps, 0), format, true, false);
+  source = CreateFixedRateFrameSource(source, fps, 0);
+  if (rotation) source = WrapRotation(source, 360 - rotation);
+  source = FitVideoSourceToFormat(source, format, true, false);
   if (!source->Seek(piece.start)) return 2;
   int64_t f0 = o, shift = 0;
   bool first = true, keySeen = false, shiftSet = false;
@@ -387,7 +390,8 @@ int32_t WriteLosslessExport(LProgressSink& progress, LLosslessWriteJob& job) {
   }
   facts.reset();
   if (width <= 0 || height <= 0) return 2;
-  if (rotation == 90 || rotation == 270) std::swap(width, height);
+  // The stream keeps its coded size and carries the rotation as a flag;
+  // the gaps are rendered upright and turned back to the coded size.
   LImageFormat picture(kPixelI420, width, height);
   // The copied stream keeps its own rate; the gaps are rendered at it.
   double fps = sourceRate > 0 ? sourceRate : job.settings.frameRate > 0 ? job.settings.frameRate : 25.0;
@@ -425,7 +429,7 @@ int32_t WriteLosslessExport(LProgressSink& progress, LLosslessWriteJob& job) {
         if (!reader) return 2;
         r = CopyPiece(progress, out, reader, p, o, !avcC);
       } else {
-        r = EncodeGap(progress, out, job, p, picture, fps, threads, o);
+        r = EncodeGap(progress, out, job, p, picture, fps, rotation, threads, o);
       }
       if (r) return r;
       o += p.end - p.start;

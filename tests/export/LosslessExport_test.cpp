@@ -26,6 +26,9 @@
 #include "export/settings/OutputType.h"
 #include "media/open/ContainerOpen.h"
 #include "platform/File.h"
+#include "export/front/VideoFitting.h"
+#include "frame/DisplayAspectNode.h"
+#include "frame/VideoFormat.h"
 
 namespace {
 
@@ -286,13 +289,26 @@ TEST_F(LosslessSources, RotatedSourceSwapsTheSize) {
   std::u16string out = U16(output);
   job.outputPath = out.c_str();
   job.codecKind = kLosslessCodecH264;
+  job.profile = 100;
+  job.level = 31;
   std::u16string source = U16(Source("lossless_rotated.mp4"));
-  std::vector<LLosslessCopyRange> ranges = {{0, 2000, 1000, 3000}};
-  ASSERT_TRUE(BuildLosslessPieces(ranges, source.c_str(), 0, 2000, &job.pieces));
+  // The sequence shows the picture upright (240 x 320); its gap is turned
+  // back to the stream's coded size before it is encoded.
+  LFrameSourcePtr upright = OpenContainerVideoSource(source.c_str(), true);
+  ASSERT_FALSE(upright->IsNull());
+  LVideoFormat shown;
+  shown.image = LImageFormat(kPixelI420, 240, 320);
+  shown.frameRate = 25.0;
+  job.video = FitVideoSourceToFormat(WrapRotation(upright, 90), shown, true, false);
+  std::vector<LLosslessCopyRange> ranges = {{500, 2500, 1000, 3000}};
+  ASSERT_TRUE(BuildLosslessPieces(ranges, source.c_str(), 0, 2500, &job.pieces));
+  ASSERT_EQ(job.pieces.size(), 2u);
   LTestProgress progress;
   ASSERT_EQ(WriteLosslessExport(progress, job), 0);
   std::string streams = RunShell("ffprobe -v error -show_streams -select_streams v '" + output + "'");
   EXPECT_NE(streams.find("rotation="), std::string::npos) << streams;
+  EXPECT_NE(streams.find("width=320\nheight=240"), std::string::npos) << streams;
+  EXPECT_EQ(RunShell("ffmpeg -nostdin -v error -i '" + output + "' -f null -"), "");
 }
 
 TEST(RingFileBuffer, FlushWritesBothPiecesAndAShortWriteClosesForGood) {

@@ -39,7 +39,7 @@ class LosslessJob : public ::testing::Test {
   void TearDown() override { SetLosslessExport(nullptr); }
 
   // A job whose sequence shows the file from inMs to outMs at time 0.
-  void MakeJob(LExportJobData* job, int64_t inMs, int64_t outMs, int32_t mode) {
+  void MakeJob(LExportJobData* job, int64_t inMs, int64_t outMs, int32_t mode, int64_t soundFrames = 0) {
     std::u16string source = U16(Source("lossless_h264.mp4"));
     auto* clip = new LVideoClip();
     clip->SetFilePath(source.c_str());
@@ -62,6 +62,7 @@ class LosslessJob : public ::testing::Test {
     LExportJobInput input;
     input.project = &project_;
     input.video = OpenContainerVideoSource(source.c_str(), true);
+    if (soundFrames) input.audio = LAudioSourceRef(new LTestAudioSource(48000, 2, soundFrames));
     input.settings = Mp4Settings();
     input.settings.frameRate = 25.0;
     input.destination.losslessMode = mode;
@@ -80,7 +81,8 @@ class LosslessJob : public ::testing::Test {
 
 TEST_F(LosslessJob, AskedForTheCopyWritesTheFileAndTheRecordSaysSo) {
   LExportJobData unused;
-  MakeJob(&unused, 1000, 4000, 1);
+  // Two seconds of sound under three of picture: silence fills the rest.
+  MakeJob(&unused, 1000, 4000, 1, 96000);
   LExportJobData& job = export_->Data();
   ASSERT_EQ(RunExportJob(progress_, job), LJobResult::kDone)
       << (progress_.errors.empty() ? "" : U8(progress_.errors[0]));
@@ -89,6 +91,10 @@ TEST_F(LosslessJob, AskedForTheCopyWritesTheFileAndTheRecordSaysSo) {
   std::string frames = RunShell("ffprobe -v error -count_packets -select_streams v -show_entries "
                                 "stream=nb_read_packets -of csv=p=0 '" + output + "'");
   EXPECT_EQ(frames, "75\n");
+  std::string sound = RunShell("ffprobe -v error -select_streams a -show_entries stream=codec_name,sample_rate,"
+                               "channels,duration -of csv=p=0 '" + output + "'");
+  ASSERT_EQ(sound.substr(0, 12), "aac,48000,2,") << sound;
+  EXPECT_NEAR(std::atof(sound.c_str() + 12), 3.0, 0.1) << sound;
   EXPECT_EQ(RunShell("ffmpeg -nostdin -v error -i '" + output + "' -f null -"), "");
 }
 
