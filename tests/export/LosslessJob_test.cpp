@@ -24,6 +24,7 @@
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
 #include "project/sequence/TrackClip.h"
+#include "project/sequence/Transition.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ class LosslessJob : public ::testing::Test {
     LSequence* sequence = project_.AddNewSequence();
     ASSERT_NE(sequence, nullptr);
     LHandle track = sequence->AddTrack(1);
+    track_ = track;
     placed_ = sequence->AddClipToTrack(&project_, *clip, track, 0);
     LTrackClip* onTrack = project_.FindTrackClip(placed_);
     ASSERT_NE(onTrack, nullptr);
@@ -75,6 +77,7 @@ class LosslessJob : public ::testing::Test {
   ScratchFolder folder_;
   LProject project_;
   LHandle placed_ = 0;
+  LHandle track_ = 0;
   std::unique_ptr<LExportJob> export_;
   LTestProgress progress_;
 };
@@ -120,6 +123,34 @@ TEST_F(LosslessJob, AnEffectKeepsTheSourceFromBeingCopied) {
   EXPECT_EQ(RunLosslessExport(progress_, job, true), 2);
   ASSERT_EQ(progress_.errors.size(), 1u);
   EXPECT_EQ(progress_.errors[0].rfind(kLosslessSourceMessage, 0), 0u);
+}
+
+// A fade out over the clip's last second is encoded, the rest copied; a
+// transition whose first clip is gone stops the copy with the message.
+TEST_F(LosslessJob, TransitionsAreEncodedAndMustNameTheirClip) {
+  LExportJobData unused;
+  MakeJob(&unused, 1000, 4000, 1);
+  LExportJobData& job = export_->Data();
+  LTrack* track = job.project->FindTrack(track_);
+  ASSERT_NE(track, nullptr);
+  LTransition* fade = CreateTransition(kTransitionCrossFade);
+  ASSERT_NE(fade, nullptr);
+  fade->duration = 1000;
+  fade = track->SetTransitionAfter(placed_, fade);
+  ASSERT_NE(fade, nullptr);
+  fade->SetClipB(0);
+  ASSERT_EQ(RunLosslessExport(progress_, job, true), 0)
+      << (progress_.errors.empty() ? "" : U8(progress_.errors[0]));
+  std::string output = folder_.Native("out.mp4");
+  std::string frames = RunShell("ffprobe -v error -count_packets -select_streams v -show_entries "
+                                "stream=nb_read_packets -of csv=p=0 '" + output + "'");
+  EXPECT_EQ(frames, "75\n");
+  EXPECT_EQ(RunShell("ffmpeg -nostdin -v error -i '" + output + "' -f null -"), "");
+
+  fade->SetClipA(placed_ + 1000);
+  EXPECT_EQ(RunLosslessExport(progress_, job, true), 2);
+  ASSERT_FALSE(progress_.errors.empty());
+  EXPECT_EQ(progress_.errors.back().rfind(kLosslessSourceMessage, 0), 0u);
 }
 
 }  // namespace
