@@ -115,6 +115,12 @@ int32_t RunLosslessExport(LProgressSink& progress, LExportJobData& job, bool use
   const LLosslessStreamInfo* chosen =
       FindLosslessSourceStream(progress, project, *sequence, &job.settings, &format, userAsked, &scan);
   if (!chosen) return progress.IsCancelled() ? 1 : 2;
+  // The own container writers copy H.264 only; an MPEG-4 Part 2 source is
+  // told so rather than failing without a word.
+  if (chosen->codecKind != kLosslessCodecH264) {
+    ShowLosslessRequirements(progress, userAsked);
+    return 2;
+  }
 
   std::vector<LBlocked> blocked;
   if (!CollectBlocked(*sequence, &blocked)) {
