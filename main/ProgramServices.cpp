@@ -12,6 +12,8 @@
 #include "effects/RegisterEffects.h"
 #include "ui/control/ClipboardTransfer.h"
 #include "export/front/ProgramMediaServices.h"
+#include "export/jobs/RunExportJob.h"
+#include "export/lossless/LosslessPlan.h"
 #include "export/mux/BundleBackend.h"
 #include "export/tags/TagFormats.h"
 #include "frame/FrameHooks.h"
@@ -53,6 +55,8 @@ void RegisterProgramServices() {
   RegisterEffectServices();
   RegisterMediaServices();
   InstallExportBundleBackend();
+  // Exports copy the compressed video where the sequence shows it unchanged.
+  SetLosslessExport(RunLosslessExport);
   // Exports write their tags through these after the writers have closed.
   RegisterContainerTagFormats();
   RegisterProgramEntryHooks();

@@ -37,6 +37,12 @@ enum : uint8_t {
   kExportCompletionCopyKept = 2,        // upload failed; the file was moved to the saved-copy path
 };
 
+// Which road wrote a job's file.
+enum : int32_t {
+  kExportPathEncoded = 0,       // rendered and encoded
+  kExportPathLosslessCopy = 1,  // compressed video copied, only the gaps encoded
+};
+
 // The started and finished notices of a job.
 class LExportJobNotice final : public LJobNotice {
  public:
@@ -102,6 +108,7 @@ struct LExportJobData {
   LExportSettings settings;
   int64_t queueValue = 0;
   uint8_t completionCode = kExportCompletionNone;
+  int32_t exportPath = kExportPathEncoded;
   LStringW uploadResult;
   LTagSet tags;
 };

@@ -90,6 +90,7 @@ void FillContext(LExportContext& context, LExportJobData& job) {
 }  // namespace
 
 void SetLosslessExport(LLosslessExport entry) { gLossless = entry; }
+LLosslessExport GetLosslessExport() { return gLossless; }
 
 bool IsDestinationWritable(const LExportDestination& d) {
   switch (d.type) {

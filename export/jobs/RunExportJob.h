@@ -15,6 +15,7 @@ class LProgressSink;
 // possible.
 using LLosslessExport = int32_t (*)(LProgressSink& progress, LExportJobData& job, bool userAsked);
 void SetLosslessExport(LLosslessExport entry);
+LLosslessExport GetLosslessExport();
 
 // Whether the destination can be written: a file fails only while another
 // handle holds it; an image folder must take files, or be made.

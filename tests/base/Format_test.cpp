@@ -244,6 +244,7 @@ std::vector<Case> ConversionTable() {
       {"%U", {Own("a b c", 3)}, "a%20b"},
       {"%H", {Own("1 < 2 & \"x\"\n\nnext")}, "1 &lt; 2 &amp; &quot;x&quot;<p>next"},
       {"%J", {Own("\t\"\\\x1F")}, "\\t\\\"\\\\\\u001F"},
+      {"%J", {Own("\x01\b\f")}, "\\u0001\\b\\f"},
       // %n and missing arguments.
       {"%n%d", {Int(7), Int(8)}, "8"},
       {"%d %s %f %c %x|%U%S", {}, "0  0.000000  0|"},

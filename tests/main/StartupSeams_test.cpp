@@ -36,6 +36,8 @@
 #include "base/threads/WorkerProject.h"
 #include "export/front/ImageFiles.h"
 #include "export/front/StillSources.h"
+#include "export/jobs/RunExportJob.h"
+#include "export/lossless/LosslessPlan.h"
 #include "frame/ImageBuffer.h"
 #include "frame/ImageFileType.h"
 #include "frame/SvgSteps.h"
@@ -589,7 +591,7 @@ const std::map<std::string, Row>& Seams() {
       {"app/diagnostics/ReportServices.h SetDumpUploader", Waiting("upload")},
       {"base/editing/CaptureQueries.h SetCaptureQueries", Waiting("capture devices")},
       {"base/system/RegistryHelpers.h SetClipboardFormatReader", Via("RegisterClipboardReader")},
-      {"export/jobs/RunExportJob.h SetLosslessExport", Waiting("lossless export")},
+      {"export/jobs/RunExportJob.h SetLosslessExport", Registered([] { return GetLosslessExport() == &RunLosslessExport; })},
       {"export/settings/WindowsMediaRuntime.h SetWindowsMediaRuntime", Waiting("the Windows Media writer")},
       {"export/tags/TagFiles.h SetTagFormatHandlers", Via("RegisterContainerTagFormats")},
       {"project/TransitionDialogs.h SetTransitionDurationDialog", Waiting("the transition dialogs")},
