@@ -13,6 +13,7 @@
 #include "platform/controls/TabControl.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
+#include "platform/controls/TreeView.h"
 #include "platform/controls/UpDown.h"
 
 namespace controls {
@@ -120,6 +121,7 @@ void PlatformRegisterStandardControls() {
         {kUpDownClassName, &controls::UpDownProc, 0},
         {kTabControlClassName, &controls::TabControlProc, 0},
         {kStatusBarClassName, &controls::StatusBarProc, 0},
+        {kTreeViewClassName, &controls::TreeViewProc, CS_DBLCLKS},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
