@@ -263,12 +263,14 @@ bool Select(PlatformWindow w, LTreeState* s, LTreeItemHandle item, uint32_t acti
     if (item != kNoItem) EnsureVisible(w, s, item);
     return true;
   }
+  // The item is shown (its parents opened) before the selection moves.
+  if (item != kNoItem) EnsureVisible(w, s, item);
   if (Notify(w, s, TVN_SELCHANGINGW, action, s->caret, item)) return false;
+  if (item != kNoItem && !Node(s, item)) return false;  // the parent deleted it
   const LTreeItemHandle old = s->caret;
   if (LTreeNode* o = Node(s, old)) o->state &= ~TVIS_SELECTED;
   s->caret = item;
   if (LTreeNode* n = Node(s, item)) n->state |= TVIS_SELECTED;
-  if (item != kNoItem) EnsureVisible(w, s, item);
   PlatformInvalidateRect(w, nullptr, true);
   Notify(w, s, TVN_SELCHANGEDW, action, old, item);
   return true;
@@ -453,6 +455,15 @@ void PaintLinesAndButton(PlatformWindow w, PlatformDc dc, LTreeState* s, LTreeIt
     PlatformLineTo(dc, cx, Sibling(s, item, 1) ? r.bottom : cy);
     PlatformMoveTo(dc, cx, cy, nullptr);
     PlatformLineTo(dc, TextLeft(w, s, item) - 1, cy);
+    // The lines of ancestors with siblings below run on through this row.
+    int32_t x = cx;
+    for (LTreeItemHandle up = n->parent; up != TVI_ROOT; up = Node(s, up)->parent) {
+      x -= s->indent;
+      if (Node(s, up)->parent == TVI_ROOT && !RootSteps(w)) break;
+      if (!Sibling(s, up, 1)) continue;
+      PlatformMoveTo(dc, x, r.top, nullptr);
+      PlatformLineTo(dc, x, r.bottom);
+    }
     PlatformSelectObject(dc, old);
   }
   if (!ShowsButton(w, s, item)) return;
@@ -648,10 +659,10 @@ int64_t SetColour(PlatformWindow w, uint32_t* colour, int64_t lparam) {
   const uint32_t old = *colour;
   *colour = lparam == -1 ? kDefaultColour : static_cast<uint32_t>(lparam);
   PlatformInvalidateRect(w, nullptr, true);
-  return old == kDefaultColour ? -1 : old;
+  return old == kDefaultColour ? int64_t{-1} : int64_t{old};
 }
 
-int64_t GetColour(uint32_t colour) { return colour == kDefaultColour ? -1 : colour; }
+int64_t GetColour(uint32_t colour) { return colour == kDefaultColour ? int64_t{-1} : int64_t{colour}; }
 
 bool GetItem(LTreeState* s, LTreeItem* item) {
   LTreeNode* n = Node(s, item->item);

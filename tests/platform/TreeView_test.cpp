@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,10 @@ TEST_F(TreeView, ColoursIndentAndCustomDrawShowInThePaint) {
 
   heard.customDraw = true;
   Send(TVM_EXPAND, TVE_EXPAND, alpha);
+  LPlatformMessage m;
+  while (PlatformPeekMessage(&m, 0, 0, 0, true)) PlatformDispatchMessage(m);
+  if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
+    PlatformSaveWindowScreenshot(parent, (std::string(dir) + "/tree-view.png").c_str());
   std::vector<uint8_t> pixels(300 * 150 * 4);
   ASSERT_TRUE(PlatformCaptureWindow(parent, pixels.data(), 300, 150));
   EXPECT_EQ(heard.stages.front(), CDDS_PREPAINT);
@@ -318,10 +323,11 @@ TEST_F(TreeView, ColoursIndentAndCustomDrawShowInThePaint) {
   int red = 0, white = 0;
   LRect alphaText;
   ASSERT_TRUE(Rect(alpha, true, &alphaText));
+  // Text is smoothed: count the pixels mostly of the text's colour.
   for (int32_t x = oneText.left; x < oneText.right; ++x)
-    for (int32_t y = oneText.top; y < oneText.bottom; ++y) red += pixel(x, y) == 0xFF0000u;
+    for (int32_t y = oneText.top; y < oneText.bottom; ++y) red += (pixel(x, y) >> 16) > 0xC0 && ((pixel(x, y) >> 8) & 0xFF) < 0x80;
   for (int32_t x = alphaText.left; x < alphaText.right; ++x)
-    for (int32_t y = alphaText.top; y < alphaText.bottom; ++y) white += pixel(x, y) == 0xFFFFFFu;
+    for (int32_t y = alphaText.top; y < alphaText.bottom; ++y) white += (pixel(x, y) & 0xFF) > 0xC0 && (pixel(x, y) >> 16) > 0xC0;
   EXPECT_GT(red, 5) << "level-1 text in the parent's colour";
   EXPECT_GT(white, 5) << "the tree's text colour elsewhere";
 }
