@@ -17,11 +17,11 @@ namespace {
 // A small report list standing in for the list view: rows of texts with a
 // param, sorted by LVM_SORTITEMSEX, and a header child keeping each
 // column's format.
-struct LRow {
+struct LSorterRow {
   std::vector<std::u16string> texts;
   int64_t param = 0;
 };
-std::vector<LRow> g_rows;
+std::vector<LSorterRow> g_rows;
 std::vector<int32_t> g_formats;
 
 int64_t HeaderProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam) {
@@ -48,7 +48,7 @@ int64_t ListProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lp
       return static_cast<int64_t>(PlatformGetWindow(w, GW_CHILD));
     case LVM_GETITEMW: {
       auto* item = reinterpret_cast<LListViewItem*>(lparam);
-      const LRow& row = g_rows.at(static_cast<size_t>(item->item));
+      const LSorterRow& row = g_rows.at(static_cast<size_t>(item->item));
       const std::u16string& text = row.texts.at(static_cast<size_t>(item->subItem));
       const size_t n = std::min(text.size(), static_cast<size_t>(item->textMax - 1));
       std::copy_n(text.begin(), n, item->text);
@@ -63,7 +63,7 @@ int64_t ListProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lp
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return compare(static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(wparam)) < 0;
       });
-      std::vector<LRow> sorted;
+      std::vector<LSorterRow> sorted;
       for (size_t i : order) sorted.push_back(g_rows[i]);
       g_rows = sorted;
       return 1;
@@ -102,7 +102,7 @@ class ListViewHooks : public ::testing::Test {
   }
   std::vector<int64_t> Params() {
     std::vector<int64_t> params;
-    for (const LRow& r : g_rows) params.push_back(r.param);
+    for (const LSorterRow& r : g_rows) params.push_back(r.param);
     return params;
   }
   LWindow window;
