@@ -300,9 +300,14 @@ int64_t HeaderProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t 
     case WM_LBUTTONDBLCLK: {
       uint32_t flags = 0;
       const int32_t item = HitTest(w, *s, PointX(lparam), PointY(lparam), &flags);
-      if (item >= 0 && flags == HHT_ONDIVIDER) Notify(w, HDN_DIVIDERDBLCLICKW, item);
-      else if (item >= 0) Notify(w, HDN_ITEMDBLCLICKW, item);
-      return 0;
+      if (item >= 0 && flags == HHT_ONDIVIDER) {
+        Notify(w, HDN_DIVIDERDBLCLICKW, item);
+        return 0;
+      }
+      if (item < 0) return 0;
+      // Quick clicks on an item are clicks each, so two quick ones sort twice.
+      Notify(w, HDN_ITEMDBLCLICKW, item);
+      return HeaderProc(w, WM_LBUTTONDOWN, wparam, lparam);
     }
     case WM_CAPTURECHANGED:
       if (s->tracking >= 0) EndTrack(w, s);
