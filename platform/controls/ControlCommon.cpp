@@ -8,6 +8,8 @@
 
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/Header.h"
+#include "platform/controls/ListView.h"
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/TabControl.h"
@@ -121,6 +123,8 @@ void PlatformRegisterStandardControls() {
         {kUpDownClassName, &controls::UpDownProc, 0},
         {kTabControlClassName, &controls::TabControlProc, 0},
         {kStatusBarClassName, &controls::StatusBarProc, 0},
+        {kListViewClassName, &controls::ListViewProc, CS_DBLCLKS},
+        {kHeaderClassName, &controls::HeaderProc, CS_DBLCLKS},
         {kTreeViewClassName, &controls::TreeViewProc, CS_DBLCLKS},
     };
     for (const auto& c : classes) {

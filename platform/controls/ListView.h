@@ -313,6 +313,20 @@ struct LNotifyListViewCustomDraw {
   uint32_t itemType = LVCDI_ITEM;
 };
 
+// LVN_BEGINSCROLL and LVN_ENDSCROLL: how far the view moved, in pixels.
+struct LNotifyListViewScroll {
+  LNotifyHeader header;
+  int32_t dx = 0;
+  int32_t dy = 0;
+};
+
+// LVN_KEYDOWN: the key before the list acts on it.
+struct LNotifyListViewKey {
+  LNotifyHeader header;
+  uint16_t key = 0;
+  uint32_t flags = 0;
+};
+
 struct LListViewFindInfo {
   uint32_t flags = 0;
   const char16_t* text = nullptr;
@@ -362,3 +376,8 @@ inline constexpr int32_t kListRowHeight = 20;
 inline constexpr int32_t kListCheckSize = 13;
 inline constexpr int32_t kListIconCellWidth = 76;
 inline constexpr int32_t kListIconCellHeight = 74;
+
+// LVM_SETCOLUMNWIDTH: as wide as the widest text, or filling the rest of
+// the list for the last column.
+inline constexpr int32_t LVSCW_AUTOSIZE = -1;
+inline constexpr int32_t LVSCW_AUTOSIZE_USEHEADER = -2;
