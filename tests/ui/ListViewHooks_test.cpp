@@ -143,6 +143,60 @@ TEST_F(ListViewHooks, ColumnClicksSortAscendingThenDescendingAndMarkTheHeader) {
   EXPECT_EQ(g_formats[1] & (HDF_SORTUP | HDF_SORTDOWN), 0) << "no arrows on a header that does not sort";
 }
 
+// The same on the layer's own list view.
+TEST_F(ListViewHooks, TheListViewSortsByTheClickedColumnBothWays) {
+  PlatformWindow real = PlatformCreateWindow(0, kListViewClassName, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0,
+                                             200, 100, window.hwnd, 91, nullptr);
+  ASSERT_NE(real, 0u);
+  for (int32_t c = 0; c < 2; ++c) {
+    LListViewColumn column;
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.text = const_cast<char16_t*>(c ? u"Kind" : u"Name");
+    column.width = 80;
+    PlatformSendMessage(real, LVM_INSERTCOLUMNW, static_cast<uint64_t>(c), reinterpret_cast<int64_t>(&column));
+  }
+  const char16_t* names[] = {u"take 12", u"Take 2", u"take 1"};
+  for (int32_t i = 0; i < 3; ++i) {
+    LListViewItem item;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.item = i;
+    item.text = const_cast<char16_t*>(names[i]);
+    item.param = i;
+    PlatformSendMessage(real, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+  }
+  auto column0 = [&] {
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < 3; ++i) {
+      char16_t buffer[64] = {};
+      LListViewItem item;
+      item.subItem = 0;
+      item.text = buffer;
+      item.textMax = 64;
+      PlatformSendMessage(real, LVM_GETITEMTEXTW, static_cast<uint64_t>(i), reinterpret_cast<int64_t>(&item));
+      texts.push_back(buffer);
+    }
+    return texts;
+  };
+  auto arrow = [&] {
+    LHeaderItem item;
+    item.mask = HDI_FORMAT;
+    auto header = static_cast<PlatformWindow>(PlatformSendMessage(real, LVM_GETHEADER, 0, 0));
+    PlatformSendMessage(header, HDM_GETITEMW, 0, reinterpret_cast<int64_t>(&item));
+    return item.format & (HDF_SORTUP | HDF_SORTDOWN);
+  };
+  LListSorter sorter;
+  ASSERT_TRUE(sorter.Attach(&window, 91));
+  sorter.Sort();
+  EXPECT_EQ(column0(), (std::vector<std::u16string>{u"take 1", u"Take 2", u"take 12"}));
+  EXPECT_EQ(arrow(), HDF_SORTUP);
+  LNotifyListView click;
+  click.header = {real, 91, LVN_COLUMNCLICK};
+  click.subItem = 0;
+  PlatformSendMessage(window.hwnd, WM_NOTIFY, 91, reinterpret_cast<int64_t>(&click));
+  EXPECT_EQ(column0(), (std::vector<std::u16string>{u"take 12", u"Take 2", u"take 1"}));
+  EXPECT_EQ(arrow(), HDF_SORTDOWN);
+}
+
 class HoverLog : public LListHoverHandler {
  public:
   void OnHoverNone(int32_t item, const void*) override { events.push_back("none " + std::to_string(item)); }

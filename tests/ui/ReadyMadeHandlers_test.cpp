@@ -10,6 +10,7 @@
 #include "platform/Menu.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowConstants.h"
+#include "platform/WindowInput.h"
 #include "platform/controls/Header.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StandardControls.h"
@@ -91,6 +92,31 @@ TEST_F(ReadyMadeHandlers, ListChangesBecomeSelectionAndCheckCommands) {
   LNotifyListView checked = Change(40, 0x1000, 0x2000);
   Notify(&checked);
   EXPECT_EQ(window.commands, (Commands{{401, 0}})) << "a check box change";
+}
+
+TEST_F(ReadyMadeHandlers, MovingTheListsSelectionSendsTheLossAndTheGain) {
+  PlatformWindow list = PlatformCreateWindow(0, kListViewClassName, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0,
+                                             200, 100, window.hwnd, 45, nullptr);
+  ASSERT_NE(list, 0u);
+  LListViewColumn column;
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.text = const_cast<char16_t*>(u"Name");
+  column.width = 100;
+  PlatformSendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<int64_t>(&column));
+  for (int32_t i = 0; i < 3; ++i) {
+    LListViewItem item;
+    item.mask = LVIF_TEXT;
+    item.item = i;
+    item.text = const_cast<char16_t*>(u"row");
+    PlatformSendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+  }
+  LListViewItem select;
+  select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  select.state = LVIS_SELECTED | LVIS_FOCUSED;
+  PlatformSendMessage(list, LVM_SETITEMSTATE, 0, reinterpret_cast<int64_t>(&select));
+  ASSERT_TRUE(AddListItemChangedHandler(&window, list, 45, 450));
+  PlatformSendMessage(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(window.commands, (Commands{{450, 0}, {450, 1}})) << "the old row's loss, then the new row's gain";
 }
 
 TEST_F(ReadyMadeHandlers, ARightClickOnTheHeaderSendsNothingOnTheBodyTheCommand) {
