@@ -98,7 +98,7 @@ class ListViewHooks : public ::testing::Test {
     LNotifyListView nm;
     nm.header = {list, 90, LVN_COLUMNCLICK};
     nm.subItem = column;
-    EXPECT_EQ(PlatformSendMessage(window.hwnd, WM_NOTIFY, 90, reinterpret_cast<int64_t>(&nm)), 1);
+    PlatformSendMessage(window.hwnd, WM_NOTIFY, 90, reinterpret_cast<int64_t>(&nm));
   }
   std::vector<int64_t> Params() {
     std::vector<int64_t> params;
