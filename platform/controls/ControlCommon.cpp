@@ -8,11 +8,14 @@
 
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/Header.h"
+#include "platform/controls/ListView.h"
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/TabControl.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
+#include "platform/controls/TreeView.h"
 #include "platform/controls/UpDown.h"
 
 namespace controls {
@@ -120,6 +123,9 @@ void PlatformRegisterStandardControls() {
         {kUpDownClassName, &controls::UpDownProc, 0},
         {kTabControlClassName, &controls::TabControlProc, 0},
         {kStatusBarClassName, &controls::StatusBarProc, 0},
+        {kListViewClassName, &controls::ListViewProc, CS_DBLCLKS},
+        {kHeaderClassName, &controls::HeaderProc, CS_DBLCLKS},
+        {kTreeViewClassName, &controls::TreeViewProc, CS_DBLCLKS},
     };
     for (const auto& c : classes) {
       LWindowClass wc;

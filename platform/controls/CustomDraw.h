@@ -29,3 +29,11 @@ struct LNotifyCustomDraw {
   uint32_t itemState = 0;
   int64_t itemParam = 0;
 };
+
+// The later stages and answers lists and trees use.
+inline constexpr uint32_t CDDS_SUBITEM = 0x20000;
+inline constexpr uint32_t CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+inline constexpr int64_t CDRF_NEWFONT = 0x02;
+inline constexpr int64_t CDRF_NOTIFYSUBITEMDRAW = 0x20;
+inline constexpr uint32_t CDIS_FOCUS = 0x0010;
+inline constexpr uint32_t CDIS_CHECKED = 0x0008;
