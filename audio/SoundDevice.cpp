@@ -159,6 +159,12 @@ void ResolveSoundDeviceText(LSoundDevice& out, const char16_t* text) {
     FindSoundOutputDevice(out, plain.c_str(), kind);
 }
 
+LSoundDevice LSoundDevice::FromName(const char16_t* text) {
+  LSoundDevice device;
+  ResolveSoundDeviceText(device, text ? text : u"");
+  return device;
+}
+
 void ReadSoundDeviceSetting(LSoundDevice& out, const char16_t* section, const char16_t* valueName) {
   char16_t text[kSoundNameChars] = {};
   ReadSettingString(section, valueName, u"", text);

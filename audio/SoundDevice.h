@@ -26,6 +26,10 @@ struct LSoundDevice {
   LSoundDevice();
   // Copies every field and refreshes the output count.
   void Assign(const LSoundDevice& other);
+  // The descriptor of a device text as a list shows it: the bracketed kind
+  // ("[DirectSound]", "[MME]", "[CoreAudio]", "[ASIO]") and the name after
+  // it, resolved as a stored setting is (ResolveSoundDeviceText).
+  static LSoundDevice FromName(const char16_t* text);
 
   int32_t kind = kSoundDeviceBlockQueue;
   // The PCM to open; empty is the system's default (the primary device).

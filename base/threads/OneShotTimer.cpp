@@ -15,6 +15,10 @@ bool LTimer::Start(uint64_t timerId, uint32_t intervalMs) {
   return hiddenWindow && PlatformSetTimer(hiddenWindow, timerId, intervalMs, &LTimer::TimerProc);
 }
 
+bool LTimer::Set(uint64_t timerId, uint32_t intervalMs) {
+  return window && PlatformSetTimer(window, timerId, intervalMs, nullptr);
+}
+
 void LTimer::TimerProc(PlatformTarget window, uint32_t, uint64_t timerId, uint32_t) {
   auto* client = static_cast<LTimer*>(PlatformTargetContext(window));
   if (!client) return;

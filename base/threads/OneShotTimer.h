@@ -24,6 +24,11 @@ class LTimer {
 
   // The timer procedure of Start: finds the client in its hidden window,
   // kills the timer and calls OnTimer.
+  // Sets the timer on the framework window of the client's timer hook
+  // (window) without a procedure, so the timer message goes through that
+  // window's handler list. False when the client has no window.
+  bool Set(uint64_t timerId, uint32_t intervalMs);
+
   static void TimerProc(PlatformTarget window, uint32_t message, uint64_t timerId, uint32_t tick);
 
   // The framework window a window's timer hook serves (set by whoever

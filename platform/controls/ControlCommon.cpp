@@ -15,6 +15,7 @@
 #include "platform/controls/TabControl.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
+#include "platform/controls/TreeView.h"
 #include "platform/controls/UpDown.h"
 
 namespace controls {
@@ -124,6 +125,7 @@ void PlatformRegisterStandardControls() {
         {kStatusBarClassName, &controls::StatusBarProc, 0},
         {kListViewClassName, &controls::ListViewProc, CS_DBLCLKS},
         {kHeaderClassName, &controls::HeaderProc, CS_DBLCLKS},
+        {kTreeViewClassName, &controls::TreeViewProc, CS_DBLCLKS},
     };
     for (const auto& c : classes) {
       LWindowClass wc;

@@ -89,6 +89,7 @@ int64_t TooltipProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t
 int64_t ScrollBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t ListViewProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t HeaderProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t TreeViewProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 
 // Colours of the flat light look.
 inline constexpr uint32_t kBorderColour = 0x7A7A7A;

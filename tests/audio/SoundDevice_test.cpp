@@ -54,10 +54,14 @@ class SoundDeviceTest : public ::testing::Test {
     SetSoundHintLister(&FixedHints);
   }
   void TearDown() override { SetSoundHintLister(nullptr); }
+  // A list's text resolves as the stored setting would.
   static LSoundDevice Resolve(const char16_t* text) {
-    LSoundDevice d;
-    ResolveSoundDeviceText(d, text);
-    return d;
+    LSoundDevice stored;
+    ResolveSoundDeviceText(stored, text);
+    LSoundDevice listed = LSoundDevice::FromName(text);
+    EXPECT_EQ(listed.kind, stored.kind);
+    EXPECT_EQ(listed.listIndex, stored.listIndex);
+    return listed;
   }
 };
 
