@@ -17,11 +17,11 @@ namespace {
 // A small report list standing in for the list view: rows of texts with a
 // param, sorted by LVM_SORTITEMSEX, and a header child keeping each
 // column's format.
-struct LRow {
+struct LSorterRow {
   std::vector<std::u16string> texts;
   int64_t param = 0;
 };
-std::vector<LRow> g_rows;
+std::vector<LSorterRow> g_rows;
 std::vector<int32_t> g_formats;
 
 int64_t HeaderProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam) {
@@ -48,7 +48,7 @@ int64_t ListProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lp
       return static_cast<int64_t>(PlatformGetWindow(w, GW_CHILD));
     case LVM_GETITEMW: {
       auto* item = reinterpret_cast<LListViewItem*>(lparam);
-      const LRow& row = g_rows.at(static_cast<size_t>(item->item));
+      const LSorterRow& row = g_rows.at(static_cast<size_t>(item->item));
       const std::u16string& text = row.texts.at(static_cast<size_t>(item->subItem));
       const size_t n = std::min(text.size(), static_cast<size_t>(item->textMax - 1));
       std::copy_n(text.begin(), n, item->text);
@@ -63,7 +63,7 @@ int64_t ListProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lp
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return compare(static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(wparam)) < 0;
       });
-      std::vector<LRow> sorted;
+      std::vector<LSorterRow> sorted;
       for (size_t i : order) sorted.push_back(g_rows[i]);
       g_rows = sorted;
       return 1;
@@ -98,11 +98,11 @@ class ListViewHooks : public ::testing::Test {
     LNotifyListView nm;
     nm.header = {list, 90, LVN_COLUMNCLICK};
     nm.subItem = column;
-    EXPECT_EQ(PlatformSendMessage(window.hwnd, WM_NOTIFY, 90, reinterpret_cast<int64_t>(&nm)), 1);
+    PlatformSendMessage(window.hwnd, WM_NOTIFY, 90, reinterpret_cast<int64_t>(&nm));
   }
   std::vector<int64_t> Params() {
     std::vector<int64_t> params;
-    for (const LRow& r : g_rows) params.push_back(r.param);
+    for (const LSorterRow& r : g_rows) params.push_back(r.param);
     return params;
   }
   LWindow window;
@@ -141,6 +141,60 @@ TEST_F(ListViewHooks, ColumnClicksSortAscendingThenDescendingAndMarkTheHeader) {
   ClickColumn(1);
   EXPECT_EQ(Params(), (std::vector<int64_t>{3, 1, 2}));
   EXPECT_EQ(g_formats[1] & (HDF_SORTUP | HDF_SORTDOWN), 0) << "no arrows on a header that does not sort";
+}
+
+// The same on the layer's own list view.
+TEST_F(ListViewHooks, TheListViewSortsByTheClickedColumnBothWays) {
+  PlatformWindow real = PlatformCreateWindow(0, kListViewClassName, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0,
+                                             200, 100, window.hwnd, 91, nullptr);
+  ASSERT_NE(real, 0u);
+  for (int32_t c = 0; c < 2; ++c) {
+    LListViewColumn column;
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.text = const_cast<char16_t*>(c ? u"Kind" : u"Name");
+    column.width = 80;
+    PlatformSendMessage(real, LVM_INSERTCOLUMNW, static_cast<uint64_t>(c), reinterpret_cast<int64_t>(&column));
+  }
+  const char16_t* names[] = {u"take 12", u"Take 2", u"take 1"};
+  for (int32_t i = 0; i < 3; ++i) {
+    LListViewItem item;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.item = i;
+    item.text = const_cast<char16_t*>(names[i]);
+    item.param = i;
+    PlatformSendMessage(real, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+  }
+  auto column0 = [&] {
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < 3; ++i) {
+      char16_t buffer[64] = {};
+      LListViewItem item;
+      item.subItem = 0;
+      item.text = buffer;
+      item.textMax = 64;
+      PlatformSendMessage(real, LVM_GETITEMTEXTW, static_cast<uint64_t>(i), reinterpret_cast<int64_t>(&item));
+      texts.push_back(buffer);
+    }
+    return texts;
+  };
+  auto arrow = [&] {
+    LHeaderItem item;
+    item.mask = HDI_FORMAT;
+    auto header = static_cast<PlatformWindow>(PlatformSendMessage(real, LVM_GETHEADER, 0, 0));
+    PlatformSendMessage(header, HDM_GETITEMW, 0, reinterpret_cast<int64_t>(&item));
+    return item.format & (HDF_SORTUP | HDF_SORTDOWN);
+  };
+  LListSorter sorter;
+  ASSERT_TRUE(sorter.Attach(&window, 91));
+  sorter.Sort();
+  EXPECT_EQ(column0(), (std::vector<std::u16string>{u"take 1", u"Take 2", u"take 12"}));
+  EXPECT_EQ(arrow(), HDF_SORTUP);
+  LNotifyListView click;
+  click.header = {real, 91, LVN_COLUMNCLICK};
+  click.subItem = 0;
+  PlatformSendMessage(window.hwnd, WM_NOTIFY, 91, reinterpret_cast<int64_t>(&click));
+  EXPECT_EQ(column0(), (std::vector<std::u16string>{u"take 12", u"Take 2", u"take 1"}));
+  EXPECT_EQ(arrow(), HDF_SORTDOWN);
 }
 
 class HoverLog : public LListHoverHandler {

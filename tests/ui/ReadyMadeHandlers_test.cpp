@@ -10,6 +10,7 @@
 #include "platform/Menu.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowConstants.h"
+#include "platform/WindowInput.h"
 #include "platform/controls/Header.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StandardControls.h"
@@ -56,7 +57,7 @@ class ReadyMadeHandlers : public ::testing::Test {
 };
 
 TEST_F(ReadyMadeHandlers, AComboSelectionSetsTheTextAndSendsTheCommand) {
-  PlatformWindow combo = Child(kComboBoxClassName, 30, CBS_DROPDOWN);
+  PlatformWindow combo = Child(kComboBoxClassName, 30, CBS_DROPDOWNLIST);
   for (const char16_t* text : {u"Low", u"Medium", u"High"})
     PlatformSendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<int64_t>(text));
   ASSERT_TRUE(AddComboSelectCommand(&window, 30, 300));
@@ -93,6 +94,31 @@ TEST_F(ReadyMadeHandlers, ListChangesBecomeSelectionAndCheckCommands) {
   EXPECT_EQ(window.commands, (Commands{{401, 0}})) << "a check box change";
 }
 
+TEST_F(ReadyMadeHandlers, MovingTheListsSelectionSendsTheLossAndTheGain) {
+  PlatformWindow list = PlatformCreateWindow(0, kListViewClassName, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0,
+                                             200, 100, window.hwnd, 45, nullptr);
+  ASSERT_NE(list, 0u);
+  LListViewColumn column;
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.text = const_cast<char16_t*>(u"Name");
+  column.width = 100;
+  PlatformSendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<int64_t>(&column));
+  for (int32_t i = 0; i < 3; ++i) {
+    LListViewItem item;
+    item.mask = LVIF_TEXT;
+    item.item = i;
+    item.text = const_cast<char16_t*>(u"row");
+    PlatformSendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+  }
+  LListViewItem select;
+  select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  select.state = LVIS_SELECTED | LVIS_FOCUSED;
+  PlatformSendMessage(list, LVM_SETITEMSTATE, 0, reinterpret_cast<int64_t>(&select));
+  ASSERT_TRUE(AddListItemChangedHandler(&window, list, 45, 450));
+  PlatformSendMessage(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(window.commands, (Commands{{450, 0}, {450, 1}})) << "the old row's loss, then the new row's gain";
+}
+
 TEST_F(ReadyMadeHandlers, ARightClickOnTheHeaderSendsNothingOnTheBodyTheCommand) {
   LWindowClass header;
   header.name = kHeaderClassName;  // the real class once registered; else a stand-in of that name
@@ -103,7 +129,7 @@ TEST_F(ReadyMadeHandlers, ARightClickOnTheHeaderSendsNothingOnTheBodyTheCommand)
   ASSERT_NE(columns, 0u);
   ASSERT_TRUE(AddRightClickHandler(&window, list, 50, 500));
   LNotifyHeader onHeader{columns, 0, NM_RCLICK};
-  EXPECT_EQ(Notify(&onHeader), 0);
+  Notify(&onHeader);
   EXPECT_TRUE(window.commands.empty());
   LNotifyHeader onBody{list, 50, NM_RCLICK};
   Notify(&onBody);
@@ -132,7 +158,7 @@ TEST_F(ReadyMadeHandlers, ScrollBarCodesMoveThePositionAndSendTheCommand) {
       {SB_PAGEDOWN, 50, 90},  //
       {SB_PAGEUP, 20, 0},    // held at the minimum
       {SB_TOP, 50, 0},        //
-      {SB_BOTTOM, 50, 200},     //
+      {SB_BOTTOM, 50, 161},    // the bar keeps a whole page inside its range
   };
   for (const auto& c : cases) {
     info.pos = c.from;

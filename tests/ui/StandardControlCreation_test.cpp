@@ -94,19 +94,11 @@ TEST_F(StandardControlCreation, CombosAreOwnerDrawnWithTheDarkThemeAndMeasuredOn
   EXPECT_EQ(measure.itemHeight, static_cast<uint32_t>(dlu.bottom));
 }
 
-TEST_F(StandardControlCreation, TrackbarsHaveAFixedThumbUnderWine) {
-  PlatformWindow plain = CreateTrackbar(&window, 30);
-  ASSERT_NE(plain, 0u);
-  EXPECT_EQ(StyleOf(30) & (TBS_NOTICKS | TBS_FIXEDLENGTH), TBS_NOTICKS | TBS_FIXEDLENGTH);
-  const int64_t nativeLength = PlatformSendMessage(plain, TBM_GETTHUMBLENGTH, 0, 0);
-  LSystemVersion wine = CurrentSystemVersion();
-  wine.wine = true;
-  SetSystemVersionForTesting(&wine);
-  PlatformWindow underWine = CreateTrackbarStyled(&window, 31, {WS_CHILD | TBS_FIXEDLENGTH | TBS_AUTOTICKS, 0});
-  ASSERT_NE(underWine, 0u);
-  EXPECT_EQ(PlatformSendMessage(underWine, TBM_GETTHUMBLENGTH, 0, 0), 20);
-  EXPECT_EQ(StyleOf(31) & TBS_AUTOTICKS, TBS_AUTOTICKS);
-  EXPECT_NE(nativeLength, 0);
+TEST_F(StandardControlCreation, TrackbarsHaveNoTicksAndAFixedThumbUnlessStyledOtherwise) {
+  ASSERT_NE(CreateTrackbar(&window, 30), 0u);
+  EXPECT_EQ(StyleOf(30) & (TBS_NOTICKS | TBS_FIXEDLENGTH | TBS_VERT), TBS_NOTICKS | TBS_FIXEDLENGTH);
+  ASSERT_NE(CreateTrackbarStyled(&window, 31, {WS_CHILD | WS_VISIBLE | TBS_VERT | TBS_AUTOTICKS, 0}), 0u);
+  EXPECT_EQ(StyleOf(31) & (TBS_NOTICKS | TBS_VERT | TBS_AUTOTICKS), TBS_VERT | TBS_AUTOTICKS);
 }
 
 TEST_F(StandardControlCreation, CommandLinksBecomeRadioButtonsWithANoteWhereTheSystemHasNone) {

@@ -227,9 +227,9 @@ int64_t OffscreenItemHandler(LWindowBase*, LMessageArgs* args, LMessageHandlerDa
     return 1;
   }
   PlatformGdiObject oldBitmap = PlatformSelectObject(memory, bitmap);
-  LLogFont spec;
-  spec.height = -12;
-  PlatformGdiObject font = PlatformCreateFontIndirect(spec);
+  LLogFont twelvePixels;
+  twelvePixels.height = -12;
+  PlatformGdiObject font = PlatformCreateFontIndirect(twelvePixels);
   PlatformGdiObject oldFont = font ? PlatformSelectObject(memory, font) : 0;
   {
     LDrawContext context;
