@@ -9,6 +9,7 @@
 #include "platform/WindowInput.h"
 #include "platform/controls/ControlCommon.h"
 #include "platform/controls/Header.h"
+#include "platform/controls/StatusBar.h"  // NM_RCLICK and its record
 
 namespace controls {
 namespace {
@@ -308,6 +309,18 @@ int64_t HeaderProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t 
       // Quick clicks on an item are clicks each, so two quick ones sort twice.
       Notify(w, HDN_ITEMDBLCLICKW, item);
       return HeaderProc(w, WM_LBUTTONDOWN, wparam, lparam);
+    }
+    case WM_RBUTTONUP: {
+      // The list passes it on, so its parent can tell a click on the titles.
+      PlatformWindow parent = ParentOf(w);
+      if (!parent) return 0;
+      LNotifyMouse n;
+      n.header = {w, static_cast<uint64_t>(PlatformGetWindowLong(w, GWLP_ID)), NM_RCLICK};
+      n.point = {PointX(lparam), PointY(lparam)};
+      uint32_t flags = 0;
+      n.itemSpec = static_cast<uint64_t>(static_cast<int64_t>(HitTest(w, *s, n.point.x, n.point.y, &flags)));
+      PlatformSendMessage(parent, WM_NOTIFY, n.header.id, reinterpret_cast<int64_t>(&n));
+      return 0;
     }
     case WM_CAPTURECHANGED:
       if (s->tracking >= 0) EndTrack(w, s);

@@ -316,10 +316,13 @@ bool Sort(PlatformWindow w, LListViewState* s, LListViewCompare compare, int64_t
   if (!compare) return false;
   std::vector<int32_t> order(s->items.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    if (byIndex) return compare(a, b, context) < 0;
-    return compare(s->items[static_cast<size_t>(a)].param, s->items[static_cast<size_t>(b)].param, context) < 0;
-  });
+  if (byIndex) {
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return compare(a, b, context) < 0; });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return compare(s->items[static_cast<size_t>(a)].param, s->items[static_cast<size_t>(b)].param, context) < 0;
+    });
+  }
   std::vector<LListEntry> sorted;
   sorted.reserve(order.size());
   std::vector<int32_t> placeOf(order.size());
@@ -400,6 +403,7 @@ int32_t InsertColumn(PlatformWindow w, LListViewState* s, int64_t index, const L
     }
     PlatformSendMessage(s->header, HDM_INSERTITEMW, static_cast<uint64_t>(at), reinterpret_cast<int64_t>(&h));
   }
+  RefreshColumnOrder(s);
   Changed(w, s);
   return at;
 }
@@ -865,6 +869,7 @@ int64_t ListViewProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_
       if (wparam >= s->columns.size()) return 0;
       s->columns.erase(s->columns.begin() + static_cast<std::ptrdiff_t>(wparam));
       if (s->header) PlatformSendMessage(s->header, HDM_DELETEITEM, wparam, 0);
+      RefreshColumnOrder(s);
       Changed(w, s);
       return 1;
     case LVM_GETCOLUMNWIDTH:
@@ -878,7 +883,10 @@ int64_t ListViewProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_
       if (!s->header) return 0;
       const int64_t ok = PlatformSendMessage(
           s->header, message == LVM_SETCOLUMNORDERARRAY ? HDM_SETORDERARRAY : HDM_GETORDERARRAY, wparam, lparam);
-      if (message == LVM_SETCOLUMNORDERARRAY) Invalidate(w, *s);
+      if (message == LVM_SETCOLUMNORDERARRAY) {
+        RefreshColumnOrder(s);
+        Invalidate(w, *s);
+      }
       return ok;
     }
     // Styles, colours and pictures.

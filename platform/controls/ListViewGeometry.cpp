@@ -51,13 +51,14 @@ int32_t RowOfItem(LListViewState* s, int32_t item) {
   return -1;
 }
 
-std::vector<int32_t> ColumnOrder(const LListViewState& s) {
-  std::vector<int32_t> order(s.columns.size());
-  if (s.header && !order.empty() &&
-      PlatformSendMessage(s.header, HDM_GETORDERARRAY, order.size(), reinterpret_cast<int64_t>(order.data())))
-    return order;
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-  return order;
+const std::vector<int32_t>& ColumnOrder(const LListViewState& s) { return s.order; }
+
+void RefreshColumnOrder(LListViewState* s) {
+  s->order.resize(s->columns.size());
+  if (s->header && !s->order.empty() &&
+      PlatformSendMessage(s->header, HDM_GETORDERARRAY, s->order.size(), reinterpret_cast<int64_t>(s->order.data())))
+    return;
+  for (size_t i = 0; i < s->order.size(); ++i) s->order[i] = static_cast<int32_t>(i);
 }
 
 int32_t ColumnLeft(const LListViewState& s, int32_t column) {

@@ -3,6 +3,7 @@
 // and the insert mark, asking the parent at each custom-draw stage.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
@@ -25,6 +26,10 @@ struct LPaintRun {
   LListViewState* s;
   PlatformDc dc;
   bool focused;
+  // Asked of the header once per paint: the columns in display order and
+  // each one's left edge in the view.
+  const std::vector<int32_t>& order;
+  std::vector<int32_t> lefts;
 };
 
 int64_t AskParent(const LPaintRun& run, LNotifyListViewCustomDraw* cd) {
@@ -51,8 +56,8 @@ void PaintCheckBox(PlatformDc dc, const LRect& r, bool checked) {
 
 void PaintText(PlatformDc dc, const std::u16string& text, LRect r, uint32_t align) {
   if (text.empty() || r.right <= r.left) return;
-  std::u16string t = text;
-  PlatformDrawText(dc, t.data(), static_cast<int32_t>(t.size()), &r,
+  // Without DT_MODIFYSTRING the text is only read.
+  PlatformDrawText(dc, const_cast<char16_t*>(text.data()), static_cast<int32_t>(text.size()), &r,
                    align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
@@ -101,14 +106,12 @@ void PaintItem(const LPaintRun& run, int32_t item, bool notifyItems) {
     PlatformDrawText(run.dc, t.data(), static_cast<int32_t>(t.size()), &label,
                      DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
   } else {
-    for (int32_t column : ColumnOrder(*s)) {
+    LRect label;
+    ItemRect(w, s, item, LVIR_LABEL, &label);
+    for (int32_t column : run.order) {
       const LListColumn& col = s->columns[static_cast<size_t>(column)];
-      LRect cell;
-      if (column == 0) {
-        ItemRect(w, s, item, LVIR_LABEL, &cell);
-      } else {
-        SubItemRect(w, s, item, column, LVIR_BOUNDS, &cell);
-      }
+      const int32_t left = bounds.left + run.lefts[static_cast<size_t>(column)];
+      const LRect cell = column == 0 ? label : LRect{left, bounds.top, left + col.width, bounds.bottom};
       if (answer & CDRF_NOTIFYSUBITEMDRAW) {
         LNotifyListViewCustomDraw sub = cd;
         sub.draw.drawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
@@ -163,7 +166,12 @@ void PaintListView(PlatformWindow w, LListViewState* s) {
   PlatformDc dc = paint.dc();
   if (!dc) return;
   const LRect client = paint.client();
-  LPaintRun run{w, s, dc, PlatformGetFocus() == w};
+  LPaintRun run{w, s, dc, PlatformGetFocus() == w, ColumnOrder(*s), {}};
+  run.lefts.resize(s->columns.size());
+  for (int32_t x = 0; int32_t column : run.order) {
+    run.lefts[static_cast<size_t>(column)] = x;
+    x += s->columns[static_cast<size_t>(column)].width;
+  }
   if (s->background != CLR_NONE) PlatformFillRect(dc, client, SharedBrush(s->background));
   else PlatformFillRect(dc, client, ControlBrush(w, dc, WM_CTLCOLORSTATIC, COLOR_WINDOW));
   PaintWatermark(run, client);

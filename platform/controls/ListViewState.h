@@ -42,6 +42,7 @@ struct LListRow {
 struct LListViewState {
   std::vector<LListEntry> items;
   std::vector<LListColumn> columns;
+  std::vector<int32_t> order;  // columns in display order, as the header has them
   std::vector<LListGroup> groups;
   bool groupView = false;
   PlatformWindow header = 0;
@@ -83,7 +84,9 @@ int32_t HeaderHeight(PlatformWindow w, const LListViewState& s);
 const std::vector<LListRow>& Rows(LListViewState* s);
 int32_t RowOfItem(LListViewState* s, int32_t item);
 // Columns in display order, and the x of each one's left edge before scrolling.
-std::vector<int32_t> ColumnOrder(const LListViewState& s);
+const std::vector<int32_t>& ColumnOrder(const LListViewState& s);
+// Reads the display order back from the header after the columns change.
+void RefreshColumnOrder(LListViewState* s);
 int32_t ColumnLeft(const LListViewState& s, int32_t column);
 int32_t ColumnsWidth(const LListViewState& s);
 int32_t IconColumns(PlatformWindow w, const LListViewState& s);

@@ -30,6 +30,7 @@ struct LHeard {
   int32_t prepaints = 0;
   int64_t prepaintAnswer = CDRF_DODEFAULT;
   int32_t skipItem = -1;
+  PlatformWindow from = 0;  // the window of the last click notice
 };
 LHeard* g_heard = nullptr;
 
@@ -64,7 +65,12 @@ int64_t ParentProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t 
       break;
     case NM_CLICK:
     case NM_RCLICK:
-      n.item = reinterpret_cast<LNotifyItemActivate*>(lparam)->item;
+      g_heard->from = h->from;
+      // From the header the record names the title, from the list the item.
+      n.item = h->from == w ? 0
+               : PlatformSendMessage(h->from, LVM_GETHEADER, 0, 0) == 0
+                   ? static_cast<int32_t>(reinterpret_cast<LNotifyMouse*>(lparam)->itemSpec)
+                   : reinterpret_cast<LNotifyItemActivate*>(lparam)->item;
       break;
     default:
       return 0;
@@ -287,6 +293,12 @@ TEST_F(ListView, AHeaderClickIsAColumnClickAndTheHeaderKeepsSortMarks) {
   PlatformSendMessage(header, WM_LBUTTONDOWN, 0, Pack(200, 10));
   PlatformSendMessage(header, WM_LBUTTONUP, 0, Pack(200, 10));
   EXPECT_EQ(heard.notices, (Notices{{LVN_COLUMNCLICK, -1, 1}}));
+  heard.notices.clear();
+  heard.from = 0;
+  PlatformSendMessage(header, WM_RBUTTONUP, 0, Pack(20, 10));
+  EXPECT_EQ(heard.notices, (Notices{{NM_RCLICK, 0}})) << "a right click on the titles reaches the list's parent";
+  EXPECT_EQ(heard.from, header) << "from the header itself";
+  heard.notices.clear();
   LHeaderItem item;
   item.mask = HDI_FORMAT;
   item.format = HDF_STRING | HDF_SORTDOWN;
