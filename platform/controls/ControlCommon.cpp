@@ -11,6 +11,7 @@
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/TabControl.h"
+#include "platform/controls/Toolbar.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
 #include "platform/controls/UpDown.h"
@@ -120,6 +121,7 @@ void PlatformRegisterStandardControls() {
         {kUpDownClassName, &controls::UpDownProc, 0},
         {kTabControlClassName, &controls::TabControlProc, 0},
         {kStatusBarClassName, &controls::StatusBarProc, 0},
+        {kToolbarClassName, &controls::ToolbarProc, CS_DBLCLKS},
     };
     for (const auto& c : classes) {
       LWindowClass wc;
