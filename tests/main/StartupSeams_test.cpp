@@ -586,7 +586,6 @@ const std::map<std::string, Row>& Seams() {
       {"app/UserConfirmation.h SetConfirmHandler", Via("RegisterDisplayServices", "RegisterMessageBoxQuestions")},
       {"app/diagnostics/ReportServices.h SetYesNoQuestion", Via("RegisterDisplayServices", "RegisterMessageBoxQuestions")},
       {"ui/window/MessageBoxes.h RegisterMessageBoxQuestions", RunTime("the display opener, once a display opens")},
-      {"ui/dark/DarkTrackbar.h SetTrackbarJumpSwitch", Via("RegisterDisplayServices")},
       {"app/diagnostics/ReportServices.h SetDumpUploader", Waiting("upload")},
       {"base/editing/CaptureQueries.h SetCaptureQueries", Waiting("capture devices")},
       {"base/system/RegistryHelpers.h SetClipboardFormatReader", Via("RegisterClipboardReader")},
