@@ -15,6 +15,31 @@ struct LImageListData {
   int32_t cy = 0;
   uint32_t flags = 0;
   std::vector<std::vector<uint32_t>> images;
+  // Every image side by side with a DC over them, made on the first draw
+  // after a change, so a draw is one blend.
+  std::vector<uint32_t> strip;
+  PlatformDc stripDc = 0;
+
+  LImageListData() = default;
+  LImageListData(const LImageListData& other) : cx(other.cx), cy(other.cy), flags(other.flags), images(other.images) {}
+  LImageListData& operator=(const LImageListData&) = delete;
+  ~LImageListData() { Changed(); }
+  void Changed() {
+    if (stripDc) PlatformDeleteDc(stripDc);
+    stripDc = 0;
+  }
+  PlatformDc StripDc() {
+    // A strip wider than an image surface may be falls back to one image at a time.
+    if (stripDc || images.empty() || images.size() * static_cast<size_t>(cx) > 32767) return stripDc;
+    const size_t width = images.size() * static_cast<size_t>(cx);
+    strip.assign(width * static_cast<size_t>(cy), 0);
+    for (size_t i = 0; i < images.size(); ++i)
+      for (int32_t y = 0; y < cy; ++y)
+        std::copy_n(images[i].data() + static_cast<size_t>(y) * cx, cx, strip.data() + y * width + i * cx);
+    stripDc = PlatformCreateDcOverPixels(reinterpret_cast<uint8_t*>(strip.data()), static_cast<int32_t>(width), cy,
+                                         static_cast<int64_t>(width) * 4);
+    return stripDc;
+  }
 };
 
 struct LImageListSlot {
@@ -99,6 +124,7 @@ int32_t AddImages(LImageListData* d, const std::vector<uint32_t>& px, int32_t wi
   bool anyAlpha = false;
   for (uint32_t p : px) anyAlpha = anyAlpha || (p >> 24) != 0;
   const int32_t first = replaceAt >= 0 ? replaceAt : static_cast<int32_t>(d->images.size());
+  d->Changed();
   for (int32_t i = 0; i < count; ++i) {
     std::vector<uint32_t> image(static_cast<size_t>(d->cx) * d->cy, 0);
     for (int32_t y = 0; y < std::min(d->cy, height); ++y)
@@ -187,6 +213,7 @@ bool PlatformImageListReplace(PlatformImageList list, int32_t index, PlatformGdi
 bool PlatformImageListRemove(PlatformImageList list, int32_t index) {
   LImageListData* d = Find(list);
   if (!d) return false;
+  d->Changed();
   if (index == -1) {
     d->images.clear();
     return true;
@@ -224,6 +251,12 @@ bool PlatformImageListGetPixels(PlatformImageList list, int32_t index, uint32_t*
 bool PlatformImageListDraw(PlatformImageList list, int32_t index, PlatformDc dc, int32_t x, int32_t y, uint32_t flags) {
   LImageListData* d = Find(list);
   if (!d || index < 0 || index >= static_cast<int32_t>(d->images.size())) return false;
+  LBlendFunction blend;
+  blend.alphaFormat = AC_SRC_ALPHA;
+  if (!(flags & ILD_GREYED)) {
+    if (PlatformDc strip = d->StripDc())
+      return PlatformAlphaBlend(dc, x, y, d->cx, d->cy, strip, index * d->cx, 0, d->cx, d->cy, blend);
+  }
   std::vector<uint32_t> pixels = d->images[index];
   if (flags & ILD_GREYED) {
     for (uint32_t& p : pixels) {
@@ -237,8 +270,6 @@ bool PlatformImageListDraw(PlatformImageList list, int32_t index, PlatformDc dc,
   PlatformDc source = PlatformCreateDcOverPixels(reinterpret_cast<uint8_t*>(pixels.data()), d->cx, d->cy,
                                                  static_cast<int64_t>(d->cx) * 4);
   if (!source) return false;
-  LBlendFunction blend;
-  blend.alphaFormat = AC_SRC_ALPHA;
   const bool ok = PlatformAlphaBlend(dc, x, y, d->cx, d->cy, source, 0, 0, d->cx, d->cy, blend);
   PlatformDeleteDc(source);
   return ok;
