@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Monitors.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
@@ -292,8 +293,18 @@ void LayOut(LSheetState& s, int32_t pageCx, int32_t pageCy) {
   PlatformGetClientRect(s.sheet, &client);
   LRect outerRect;
   PlatformGetWindowRect(s.sheet, &outerRect);
-  PlatformMoveWindow(s.sheet, outerRect.left, outerRect.top, outerRect.Width() - client.Width() + frame.Width(),
-                     outerRect.Height() - client.Height() + frame.Height(), false);
+  // Centred over the parent (the desktop's work area without one).
+  const int32_t width2 = outerRect.Width() - client.Width() + frame.Width();
+  const int32_t height2 = outerRect.Height() - client.Height() + frame.Height();
+  LMonitorInfo monitor;
+  PlatformGetMonitorInfo(PlatformMonitorFromWindow(s.header.parent ? s.header.parent : s.sheet), &monitor);
+  LRect around = monitor.work;
+  if (s.header.parent) PlatformGetWindowRect(s.header.parent, &around);
+  const int32_t left = std::clamp((around.left + around.right - width2) / 2, monitor.work.left,
+                                  std::max(monitor.work.left, monitor.work.right - width2));
+  const int32_t top = std::clamp((around.top + around.bottom - height2) / 2, monitor.work.top,
+                                 std::max(monitor.work.top, monitor.work.bottom - height2));
+  PlatformSetWindowPos(s.sheet, 0, left, top, width2, height2, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PaintHeader(PlatformWindow sheet, LSheetState& s) {
