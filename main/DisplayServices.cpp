@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/AppWindowHost.h"
+#include "app/SplitTests.h"
 #include "platform/X11Display.h"
 #include "project/EditKeys.h"
+#include "ui/dark/DarkTrackbar.h"
 #include "ui/window/DesktopWindowHost.h"
 #include "ui/window/MessageBoxes.h"
 
@@ -34,6 +36,12 @@ bool OpenDisplay() {
   return true;
 }
 
+// A click on a dark trackbar's track jumps there under this test.
+bool TrackbarJumpToClickOn() { return IsSplitTestOn(u"VZPh"); }
+
 }  // namespace
 
-void RegisterDisplayServices() { SetAppDisplayOpener(&OpenDisplay); }
+void RegisterDisplayServices() {
+  SetAppDisplayOpener(&OpenDisplay);
+  SetTrackbarJumpSwitch(&TrackbarJumpToClickOn);
+}

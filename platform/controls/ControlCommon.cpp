@@ -13,6 +13,7 @@
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/StatusBar.h"
 #include "platform/controls/TabControl.h"
+#include "platform/controls/Toolbar.h"
 #include "platform/controls/Tooltip.h"
 #include "platform/controls/Trackbar.h"
 #include "platform/controls/TreeView.h"
@@ -126,6 +127,7 @@ void PlatformRegisterStandardControls() {
         {kListViewClassName, &controls::ListViewProc, CS_DBLCLKS},
         {kHeaderClassName, &controls::HeaderProc, CS_DBLCLKS},
         {kTreeViewClassName, &controls::TreeViewProc, CS_DBLCLKS},
+        {kToolbarClassName, &controls::ToolbarProc, CS_DBLCLKS},
     };
     for (const auto& c : classes) {
       LWindowClass wc;

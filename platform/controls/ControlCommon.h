@@ -85,6 +85,7 @@ int64_t TrackbarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_
 int64_t UpDownProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t TabControlProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
+int64_t ToolbarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t TooltipProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t ScrollBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);
 int64_t ListViewProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam);

@@ -24,6 +24,13 @@ inline constexpr uint32_t SB_SETTEXTW = 0x040B;  // wparam part | SBT_* flags, l
 inline constexpr uint32_t SB_GETTEXTLENGTHW = 0x040C;
 inline constexpr uint32_t SB_GETTEXTW = 0x040D;  // length in the low word, flags in the high; owner-drawn: the data
 inline constexpr uint32_t SB_SETICON = 0x040F;   // wparam part, lparam icon
+// With SBARS_TOOLTIPS: a part's tip (shown over the part by the bar's
+// tooltip window, SB_GETTOOLTIPS); SB_GETTIPTEXTW's wparam is the part in
+// the low word and the buffer's size in the high word.
+inline constexpr uint32_t SB_SETTIPTEXTW = 0x0411;
+inline constexpr uint32_t SB_GETTIPTEXTW = 0x0413;
+inline constexpr uint32_t SB_GETICON = 0x0414;      // wparam part; the icon
+inline constexpr uint32_t SB_GETTOOLTIPS = 0x04F0;  // our own: the bar's tooltip window
 
 inline constexpr uint32_t SBT_NOBORDERS = 0x0100;
 inline constexpr uint32_t SBT_POPOUT = 0x0200;

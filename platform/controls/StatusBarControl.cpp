@@ -7,6 +7,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/controls/ControlCommon.h"
 #include "platform/controls/StatusBar.h"
+#include "platform/controls/Tooltip.h"
 
 namespace controls {
 namespace {
@@ -21,11 +22,13 @@ struct LStatusPart {
   int64_t data = 0;  // owner-drawn parts
   uint32_t flags = 0;
   PlatformGdiObject icon = 0;
+  std::u16string tip;
 };
 
 struct LStatusState {
   std::vector<LStatusPart> parts = std::vector<LStatusPart>(1);
   PlatformGdiObject font = 0;
+  PlatformWindow tips = 0;
 };
 
 LRect PartRect(PlatformWindow w, const LStatusState& s, size_t i) {
@@ -55,6 +58,27 @@ void Align(PlatformWindow w) {
   }
   const int32_t y = (style & 0x3) == CCS_TOP ? 0 : p.bottom - height;
   PlatformMoveWindow(w, 0, y, p.Width(), height, true);
+}
+
+// One tool a part (id the part), over the part's rectangle, with its tip.
+void SyncTips(PlatformWindow w, const LStatusState& s) {
+  if (!s.tips) return;
+  const int64_t count = PlatformSendMessage(s.tips, TTM_GETTOOLCOUNT, 0, 0);
+  for (int64_t i = static_cast<int64_t>(s.parts.size()); i < count; ++i) {
+    LToolInfo gone;
+    gone.window = w;
+    gone.id = static_cast<uint64_t>(i);
+    PlatformSendMessage(s.tips, TTM_DELTOOLW, 0, reinterpret_cast<int64_t>(&gone));
+  }
+  for (size_t i = 0; i < s.parts.size(); ++i) {
+    LToolInfo info;
+    info.flags = TTF_SUBCLASS;
+    info.window = w;
+    info.id = i;
+    info.rect = s.parts[i].tip.empty() ? LRect{} : PartRect(w, s, i);
+    info.text = s.parts[i].tip.c_str();
+    PlatformSendMessage(s.tips, TTM_ADDTOOLW, 0, reinterpret_cast<int64_t>(&info));
+  }
 }
 
 void Paint(PlatformWindow w, const LStatusState& s) {
@@ -125,6 +149,9 @@ int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
       AttachState<LStatusState>(w);
       return PlatformDefWindowProc(w, message, wparam, lparam);
     case WM_CREATE:
+      if (s && (StyleOf(w) & SBARS_TOOLTIPS))
+        s->tips = PlatformCreateWindow(WS_EX_TOPMOST, kTooltipClassName, u"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                                       0, 0, 0, w, 0, nullptr);
       Align(w);
       return 0;
     case WM_NCDESTROY:
@@ -142,6 +169,7 @@ int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
       return 0;
     case WM_SIZE:
       Align(w);
+      SyncTips(w, *s);
       return 0;
     case WM_SETFONT:
       s->font = static_cast<PlatformGdiObject>(wparam);
@@ -170,6 +198,7 @@ int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
       if (!edges || wparam == 0 || wparam > kMaxParts) return 0;
       s->parts.resize(wparam);
       for (size_t i = 0; i < wparam; ++i) s->parts[i].right = edges[i];
+      SyncTips(w, *s);
       PlatformInvalidateRect(w, nullptr, true);
       return 1;
     }
@@ -211,6 +240,27 @@ int64_t StatusBarProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64
       }
       return (static_cast<int64_t>(part.flags) << 16) | static_cast<int64_t>(part.text.size() & 0xFFFF);
     }
+    case SB_SETTIPTEXTW: {
+      if (wparam >= s->parts.size()) return 0;
+      const auto* text = reinterpret_cast<const char16_t*>(lparam);
+      s->parts[wparam].tip = text ? text : u"";
+      SyncTips(w, *s);
+      return 1;
+    }
+    case SB_GETTIPTEXTW: {
+      const size_t index = wparam & 0xFFFF, size = (wparam >> 16) & 0xFFFF;
+      auto* out = reinterpret_cast<char16_t*>(lparam);
+      if (index >= s->parts.size() || !out || size == 0) return 0;
+      const std::u16string& tip = s->parts[index].tip;
+      const size_t n = std::min(tip.size(), size - 1);
+      std::copy(tip.begin(), tip.begin() + static_cast<std::ptrdiff_t>(n), out);
+      out[n] = u'\0';
+      return 1;
+    }
+    case SB_GETTOOLTIPS:
+      return static_cast<int64_t>(s->tips);
+    case SB_GETICON:
+      return wparam < s->parts.size() ? static_cast<int64_t>(s->parts[wparam].icon) : 0;
     case SB_SETICON:
       if (wparam >= s->parts.size()) return 0;
       s->parts[wparam].icon = static_cast<PlatformGdiObject>(lparam);

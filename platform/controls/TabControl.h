@@ -26,5 +26,14 @@ struct LTabItem {
   int64_t param = 0;
 };
 
+// TCM_GETITEMW: wparam index, lparam LTabItemText*; the text's length, -1
+// for no such tab.
+inline constexpr uint32_t TCM_GETITEMW = 0x133C;
+struct LTabItemText {
+  char16_t* text = nullptr;
+  int32_t textMax = 0;
+  int64_t param = 0;
+};
+
 inline constexpr int32_t TCN_SELCHANGE = -551;
 inline constexpr int32_t TCN_SELCHANGING = -552;

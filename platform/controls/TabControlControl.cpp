@@ -116,6 +116,18 @@ int64_t TabControlProc(PlatformWindow w, uint32_t message, uint64_t wparam, int6
     }
     case TCM_GETITEMCOUNT:
       return static_cast<int64_t>(s->tabs.size());
+    case TCM_GETITEMW: {
+      auto* out = reinterpret_cast<LTabItemText*>(lparam);
+      if (!out || wparam >= s->tabs.size()) return -1;
+      const std::u16string& text = s->tabs[wparam].text;
+      out->param = s->tabs[wparam].param;
+      if (out->text && out->textMax > 0) {
+        const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->textMax - 1));
+        std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), out->text);
+        out->text[n] = u'\0';
+      }
+      return static_cast<int64_t>(text.size());
+    }
     case TCM_INSERTITEMW: {
       auto* item = reinterpret_cast<const LTabItem*>(lparam);
       if (!item) return -1;

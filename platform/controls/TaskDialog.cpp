@@ -19,6 +19,11 @@ using controls::SharedPen;
 constexpr int32_t kIconId = 0xFFF0;
 constexpr int32_t kInstructionId = 0xFFF1;
 constexpr int32_t kVerificationId = 0xFFF2;
+constexpr int32_t kRadioBaseId = 0xF000;  // radio i is kRadioBaseId + i
+constexpr int32_t kLinkBaseId = 0xF800;   // link i is kLinkBaseId + i
+constexpr int32_t kMaxRadios = 0x400;
+constexpr int32_t kMaxLinks = 0x400;
+constexpr uint32_t kLinkColour = 0xCC6600;
 constexpr int32_t kMargin = 12;
 constexpr int32_t kIconSize = 32;
 constexpr int32_t kButtonHeight = 23;
@@ -41,7 +46,33 @@ struct LDialogRun {
   int32_t verification = 0;
   int32_t footerTop = 0;
   PlatformGdiObject instructionFont = 0;
+  PlatformGdiObject linkFont = 0;
+  std::vector<LTaskDialogButton> radios;
+  int32_t radio = 0;  // the checked radio's id
+  std::u16string shownContent;
+  std::vector<std::pair<std::u16string, std::u16string>> hyperlinks;  // text, href
 };
+
+// The content with its <a href="...">text</a> links taken out (the text
+// stays), and the links found.
+void SplitLinks(const std::u16string& content, std::u16string* shown,
+                std::vector<std::pair<std::u16string, std::u16string>>* links) {
+  size_t at = 0;
+  while (at < content.size()) {
+    const size_t open = content.find(u"<a href=\"", at);
+    const size_t hrefEnd = open == std::u16string::npos ? open : content.find(u"\">", open + 9);
+    const size_t close = hrefEnd == std::u16string::npos ? hrefEnd : content.find(u"</a>", hrefEnd + 2);
+    if (close == std::u16string::npos || links->size() >= static_cast<size_t>(kMaxLinks)) {
+      shown->append(content, at, std::u16string::npos);
+      return;
+    }
+    shown->append(content, at, open - at);
+    std::u16string text = content.substr(hrefEnd + 2, close - hrefEnd - 2);
+    shown->append(text);
+    links->push_back({text, content.substr(open + 9, hrefEnd - open - 9)});
+    at = close + 4;
+  }
+}
 
 struct LCommon {
   uint32_t flag;
@@ -133,12 +164,35 @@ void Build(PlatformWindow dialog, LDialogRun* run) {
           kInstructionId, run->instructionFont);
     y += h + 10;
   }
-  if (c.content && *c.content) {
-    int32_t h = TextHeight(dc, c.content, textWidth);
-    Child(dialog, kStaticClassName, c.content, SS_NOPREFIX, {textLeft, y, textLeft + textWidth, y + h},
+  if (!run->shownContent.empty()) {
+    int32_t h = TextHeight(dc, run->shownContent, textWidth);
+    Child(dialog, kStaticClassName, run->shownContent.c_str(), SS_NOPREFIX, {textLeft, y, textLeft + textWidth, y + h},
           kMessageBoxTextId, font);
     y += h + 10;
   }
+  if (!run->hyperlinks.empty()) {
+    lf.height = 0;
+    PlatformGetLogFont(font, &lf);
+    lf.underline = 1;
+    run->linkFont = PlatformCreateFontIndirect(lf);
+    for (size_t i = 0; i < run->hyperlinks.size(); ++i) {
+      const int32_t h = std::max(TextHeight(dc, run->hyperlinks[i].first, textWidth), 14);
+      Child(dialog, kStaticClassName, run->hyperlinks[i].first.c_str(), SS_NOPREFIX | SS_NOTIFY,
+            {textLeft, y, textLeft + std::min(textWidth, TextWidth(dc, run->hyperlinks[i].first.c_str()) + 2), y + h},
+            kLinkBaseId + static_cast<int32_t>(i), run->linkFont);
+      y += h + 4;
+    }
+    y += 6;
+  }
+  for (size_t i = 0; i < run->radios.size(); ++i) {
+    const int32_t id = kRadioBaseId + static_cast<int32_t>(i);
+    PlatformWindow r = Child(dialog, kButtonClassName, run->radios[i].text,
+                             BS_AUTORADIOBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0),
+                             {textLeft, y, textLeft + textWidth, y + 20}, id, font);
+    if (run->radios[i].id == run->radio) PlatformSendMessage(r, BM_SETCHECK, BST_CHECKED, 0);
+    y += 22;
+  }
+  if (!run->radios.empty()) y += 8;
   const int32_t defaultId = DefaultId(*run);
   PlatformWindow focus = 0;
   for (size_t i = 0; i < run->buttons.size(); ++i) {
@@ -274,7 +328,10 @@ int64_t DialogProc(PlatformWindow dialog, uint32_t message, uint64_t wparam, int
       PlatformScreenToClient(dialog, &p);
       const bool inFooter = p.y >= run->footerTop;
       PlatformSetBkColor(dc, inFooter ? kFooterBack : kContentBack);
-      PlatformSetTextColor(dc, PlatformGetDlgCtrlID(control) == kInstructionId ? kInstructionColour : 0x000000);
+      const int32_t cid = PlatformGetDlgCtrlID(control);
+      PlatformSetTextColor(dc, cid == kInstructionId                                   ? kInstructionColour
+                               : cid >= kLinkBaseId && cid < kLinkBaseId + kMaxLinks ? kLinkColour
+                                                                                      : 0x000000);
       return static_cast<int64_t>(SharedBrush(inFooter ? kFooterBack : kContentBack));
     }
     case WM_DRAWITEM: {
@@ -287,6 +344,17 @@ int64_t DialogProc(PlatformWindow dialog, uint32_t message, uint64_t wparam, int
       if (!run) return 0;
       const int32_t id = static_cast<int32_t>(wparam & 0xFFFF);
       const auto from = static_cast<PlatformWindow>(lparam);
+      if (id >= kRadioBaseId && id < kRadioBaseId + static_cast<int32_t>(run->radios.size())) {
+        run->radio = run->radios[static_cast<size_t>(id - kRadioBaseId)].id;
+        Notify(run, dialog, TDN_RADIO_BUTTON_CLICKED, static_cast<uint64_t>(run->radio));
+        return 1;
+      }
+      if (id >= kLinkBaseId && id < kLinkBaseId + static_cast<int32_t>(run->hyperlinks.size())) {
+        if (((wparam >> 16) & 0xFFFF) == STN_CLICKED)
+          Notify(run, dialog, TDN_HYPERLINK_CLICKED, 0,
+                 reinterpret_cast<int64_t>(run->hyperlinks[static_cast<size_t>(id - kLinkBaseId)].second.c_str()));
+        return 1;
+      }
       if (id == kVerificationId) {
         run->verification = PlatformIsDlgButtonChecked(dialog, kVerificationId) == BST_CHECKED ? 1 : 0;
         Notify(run, dialog, TDN_VERIFICATION_CLICKED, static_cast<uint64_t>(run->verification));
@@ -326,6 +394,7 @@ int32_t Run(LDialogRun* run, int32_t* chosen) {
   int64_t result = PlatformDialogBoxIndirectParam(bytes.data(), bytes.size(), run->config.owner, &DialogProc,
                                                   reinterpret_cast<int64_t>(run));
   if (run->instructionFont) PlatformDeleteObject(run->instructionFont);
+  if (run->linkFont) PlatformDeleteObject(run->linkFont);
   if (result <= 0) return kTaskDialogFailed;
   *chosen = static_cast<int32_t>(result);
   return kTaskDialogOk;
@@ -338,10 +407,20 @@ int32_t PlatformTaskDialogIndirect(const LTaskDialogConfig* config, int32_t* but
   if (button) *button = 0;
   if (radio) *radio = 0;
   if (!config || config->size != sizeof(LTaskDialogConfig) || config->buttonCount < 0 ||
-      (config->buttonCount > 0 && !config->buttons))
+      (config->buttonCount > 0 && !config->buttons) || config->radioButtonCount < 0 ||
+      config->radioButtonCount > kMaxRadios || (config->radioButtonCount > 0 && !config->radioButtons))
     return kTaskDialogInvalidArgument;
   LDialogRun run;
   run.config = *config;
+  for (int32_t i = 0; i < config->radioButtonCount; ++i) run.radios.push_back(config->radioButtons[i]);
+  if (!run.radios.empty() && !(config->flags & TDF_NO_DEFAULT_RADIO_BUTTON)) {
+    run.radio = run.radios.front().id;
+    for (const LTaskDialogButton& r : run.radios)
+      if (r.id == config->defaultRadioButton) run.radio = r.id;
+  }
+  const std::u16string content = config->content ? config->content : u"";
+  if (config->flags & TDF_ENABLE_HYPERLINKS) SplitLinks(content, &run.shownContent, &run.hyperlinks);
+  else run.shownContent = content;
   run.links = (config->flags & (TDF_USE_COMMAND_LINKS | TDF_USE_COMMAND_LINKS_NO_ICON)) != 0;
   for (int32_t i = 0; i < config->buttonCount; ++i) run.buttons.push_back(config->buttons[i]);
   for (const LCommon& common : kCommonButtons)
@@ -354,6 +433,7 @@ int32_t PlatformTaskDialogIndirect(const LTaskDialogConfig* config, int32_t* but
   int32_t result = Run(&run, &chosen);
   if (result != kTaskDialogOk) return result;
   if (button) *button = chosen;
+  if (radio) *radio = run.radio;
   if (verification) *verification = run.verification;
   return kTaskDialogOk;
 }
@@ -364,6 +444,7 @@ int32_t PlatformMessageBox(PlatformWindow owner, const char16_t* text, const cha
   run.config.flags = owner ? TDF_POSITION_RELATIVE_TO_WINDOW : 0;
   run.config.windowTitle = caption ? caption : u"Error";
   run.config.content = text ? text : u"";
+  run.shownContent = run.config.content;
   const uint32_t icon = type & MB_ICONMASK;
   run.config.mainIcon = icon == MB_ICONERROR     ? TD_ERROR_ICON
                         : icon == MB_ICONWARNING ? TD_WARNING_ICON

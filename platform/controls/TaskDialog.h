@@ -14,6 +14,7 @@ inline constexpr uint32_t TDF_USE_COMMAND_LINKS = 0x0010;
 inline constexpr uint32_t TDF_USE_COMMAND_LINKS_NO_ICON = 0x0020;
 inline constexpr uint32_t TDF_VERIFICATION_FLAG_CHECKED = 0x0100;
 inline constexpr uint32_t TDF_POSITION_RELATIVE_TO_WINDOW = 0x1000;
+inline constexpr uint32_t TDF_NO_DEFAULT_RADIO_BUTTON = 0x4000;
 
 // Common buttons and their results.
 inline constexpr uint32_t TDCBF_OK_BUTTON = 0x01;
@@ -36,6 +37,10 @@ inline constexpr uint16_t TD_INFORMATION_ICON = 0xFFFD;
 // dialog open.
 inline constexpr uint32_t TDN_CREATED = 0;
 inline constexpr uint32_t TDN_BUTTON_CLICKED = 2;
+// lparam the link's href (a wide string).
+inline constexpr uint32_t TDN_HYPERLINK_CLICKED = 3;
+// wparam the radio button's id.
+inline constexpr uint32_t TDN_RADIO_BUTTON_CLICKED = 6;
 inline constexpr uint32_t TDN_DESTROYED = 5;
 inline constexpr uint32_t TDN_DIALOG_CONSTRUCTED = 7;
 inline constexpr uint32_t TDN_VERIFICATION_CLICKED = 8;
@@ -65,6 +70,11 @@ struct LTaskDialogConfig {
   PlatformTaskDialogCallback callback = nullptr;
   int64_t callbackData = 0;
   uint32_t width = 0;  // of the content, dialog units; 0 chooses
+  // Radio buttons under the content; the default one (0: the first) starts
+  // checked unless TDF_NO_DEFAULT_RADIO_BUTTON.
+  int32_t radioButtonCount = 0;
+  const LTaskDialogButton* radioButtons = nullptr;
+  int32_t defaultRadioButton = 0;
 };
 
 // Results of the task dialog.
@@ -73,8 +83,11 @@ inline constexpr int32_t kTaskDialogInvalidArgument = -2147024809;  // 0x8007005
 inline constexpr int32_t kTaskDialogFailed = -2147467259;           // 0x80004005
 
 // Runs the dialog modally; button gets the chosen id (2 for a cancelled
-// dialog), verification 1 when the check box was checked. Radio buttons do
-// not exist here: radio gets 0.
+// dialog), verification 1 when the check box was checked, radio the checked
+// radio button's id (0 for none). With TDF_ENABLE_HYPERLINKS, the content's
+// <a href="...">text</a> links are shown as the text alone, and each link
+// also as a line of its own under the content that answers a click with
+// TDN_HYPERLINK_CLICKED.
 int32_t PlatformTaskDialogIndirect(const LTaskDialogConfig* config, int32_t* button, int32_t* radio,
                                    int32_t* verification);
 using PlatformTaskDialogIndirectProc = int32_t (*)(const LTaskDialogConfig* config, int32_t* button,

@@ -8,6 +8,7 @@
 
 #include "platform/Menu.h"
 #include "platform/OffscreenDisplay.h"
+#include "platform/controls/Tooltip.h"
 
 namespace {
 
@@ -89,6 +90,39 @@ TEST_F(StatusBar, ClicksNameTheirPart) {
   Send(WM_LBUTTONUP, 0, (10 << 16) | 300);
   Send(WM_RBUTTONUP, 0, (10 << 16) | 50);
   EXPECT_EQ(heard.clicks, (std::vector<std::pair<int32_t, uint64_t>>{{NM_CLICK, 2}, {NM_RCLICK, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusBarTips, EachPartWithATipIsAToolOverThePart) {
+  PlatformRegisterStandardControls();
+  PlatformWindow parent = PlatformCreateWindow(0, kStaticClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100, 0, 0,
+                                               nullptr);
+  PlatformWindow bar = PlatformCreateWindow(0, kStatusBarClassName, u"", WS_CHILD | WS_VISIBLE | SBARS_TOOLTIPS, 0, 0,
+                                            0, 0, parent, 9, nullptr);
+  const int32_t edges[] = {100, 250, -1};
+  PlatformSendMessage(bar, SB_SETPARTS, 3, reinterpret_cast<int64_t>(edges));
+  auto tips = static_cast<PlatformWindow>(PlatformSendMessage(bar, SB_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(tips, 0u);
+  EXPECT_TRUE(PlatformSendMessage(bar, SB_SETTIPTEXTW, 1, reinterpret_cast<int64_t>(u"Frames dropped while playing")));
+  char16_t text[64] = {};
+  EXPECT_TRUE(PlatformSendMessage(bar, SB_GETTIPTEXTW, (64 << 16) | 1, reinterpret_cast<int64_t>(text)));
+  EXPECT_EQ(std::u16string(text), u"Frames dropped while playing");
+  LToolInfo info;
+  info.window = bar;
+  info.id = 1;
+  char16_t tip[64] = {};
+  info.textBuffer = tip;
+  info.textBufferSize = 64;
+  EXPECT_EQ(PlatformSendMessage(tips, TTM_GETTEXTW, 0, reinterpret_cast<int64_t>(&info)), 28);
+  EXPECT_EQ(PlatformSendMessage(tips, TTM_GETTOOLCOUNT, 0, 0), 3);
+  const int32_t two[] = {200, -1};
+  PlatformSendMessage(bar, SB_SETPARTS, 2, reinterpret_cast<int64_t>(two));
+  EXPECT_EQ(PlatformSendMessage(tips, TTM_GETTOOLCOUNT, 0, 0), 2) << "a part gone takes its tool along";
+  PlatformDestroyWindow(parent);
+  EXPECT_FALSE(PlatformIsWindow(tips)) << "the tip window goes with its bar";
 }
 
 }  // namespace

@@ -90,6 +90,55 @@ TEST_F(TaskDialogTest, CommandLinksReturnTheClickedIdAndTheVerificationState) {
                                                  TDN_BUTTON_CLICKED, TDN_DESTROYED}));
 }
 
+// The child of the dialog showing the text.
+PlatformWindow ChildWithText(const char16_t* text) {
+  for (PlatformWindow c = PlatformGetWindow(g_dialog, GW_CHILD); c; c = PlatformGetWindow(c, GW_HWNDNEXT)) {
+    char16_t buffer[128] = {};
+    PlatformGetWindowText(c, buffer, 128);
+    if (std::u16string(buffer) == text) return c;
+  }
+  return 0;
+}
+
+struct LLinkSeen {
+  std::vector<uint32_t> radios;
+  std::u16string href;
+};
+
+int64_t LinkCallback(PlatformWindow, uint32_t code, uint64_t wparam, int64_t lparam, int64_t data) {
+  auto* seen = reinterpret_cast<LLinkSeen*>(data);
+  if (code == TDN_RADIO_BUTTON_CLICKED) seen->radios.push_back(static_cast<uint32_t>(wparam));
+  if (code == TDN_HYPERLINK_CLICKED) seen->href = reinterpret_cast<const char16_t*>(lparam);
+  return 0;
+}
+
+TEST_F(TaskDialogTest, RadioButtonsGiveTheCheckedIdAndLinksNameTheirTarget) {
+  const LTaskDialogButton radios[] = {{300, u"Keep the original frame rate"}, {301, u"Convert to 25 fps"}};
+  LLinkSeen seen;
+  LTaskDialogConfig c;
+  c.flags = TDF_ENABLE_HYPERLINKS;
+  c.content = u"The clip runs at 29.97 fps. See <a href=\"help:frame-rates\">frame rates</a> for more.";
+  c.commonButtons = TDCBF_OK_BUTTON;
+  c.radioButtons = radios;
+  c.radioButtonCount = 2;
+  c.defaultRadioButton = 300;
+  c.callback = &LinkCallback;
+  c.callbackData = reinterpret_cast<int64_t>(&seen);
+  PlatformScriptInput([] { Capture("task-dialog-radios"); });
+  PlatformScriptInput([] {
+    EXPECT_NE(ChildWithText(u"The clip runs at 29.97 fps. See frame rates for more."), 0u) << "the markup is not shown";
+    PlatformSendMessage(ChildWithText(u"Convert to 25 fps"), BM_CLICK, 0, 0);
+    PlatformSendMessage(ChildWithText(u"frame rates"), WM_LBUTTONDOWN, 0, 0);
+  });
+  PlatformScriptInput([] { Click(IDOK); });
+  int32_t button = 0, radio = 0;
+  ASSERT_EQ(PlatformTaskDialogIndirect(&c, &button, &radio, nullptr), kTaskDialogOk);
+  EXPECT_EQ(button, IDOK);
+  EXPECT_EQ(radio, 301);
+  EXPECT_EQ(seen.radios, std::vector<uint32_t>{301});
+  EXPECT_EQ(seen.href, u"help:frame-rates");
+}
+
 TEST_F(TaskDialogTest, EscCancelsOnlyWhenCancellingIsAllowed) {
   const LTaskDialogButton ok[] = {{1, u"OK"}};
   const LTaskDialogButton yesNo[] = {{6, u"Discard Changes"}, {7, u"Continue Editing"}};

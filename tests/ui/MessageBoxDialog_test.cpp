@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/Dialog.h"
+#include "platform/ModuleBinder.h"
 #include "platform/OffscreenDisplay.h"
+#include "platform/WindowPaint.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/StandardControls.h"
 
@@ -74,6 +79,51 @@ TEST_F(MessageBoxDialog, EscCancelsUnlessTheBoxIsNotCancellable) {
   EXPECT_TRUE(defaultFocused) << "the default choice is preselected";
   EXPECT_TRUE(fixed.checkBoxChecked);
   EXPECT_FALSE(fixed.hasCancelButton);
+}
+
+// A common-controls module without task dialogs: the classic form.
+int32_t NoVersion(LDllVersionInfo*) { return 0; }
+const LModuleEntry kNoTaskDialog[] = {{"DllGetVersion", reinterpret_cast<void*>(&NoVersion)}};
+
+TEST_F(MessageBoxDialog, TheClassicFormOffersTheChoicesAsRadioButtons) {
+  PlatformRegisterModule("comctl32.dll", kNoTaskDialog, 1);
+  LMessageBoxDialog box(0, u"Roduvido", u"Where does the clip go?", u"The track already holds a clip there.", kChoices,
+                        102, false);
+  box.showCheckBox = true;
+  box.checkBoxChecked = false;
+  static bool preselected = false;
+  PlatformScriptInput([] {
+    g_box = PlatformGetActiveWindow();
+    preselected = PlatformIsDlgButtonChecked(g_box, kChoiceRadioBaseId + 2) == BST_CHECKED;
+    if (const char* dir = std::getenv("RODUVIDO_SHOTS")) {
+      PlatformRedrawWindow(g_box, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      PlatformSaveWindowScreenshot(g_box, (std::string(dir) + "/choice-box-classic.png").c_str());
+    }
+    PlatformSendMessage(PlatformGetDlgItem(g_box, kChoiceRadioBaseId + 3), BM_CLICK, 0, 0);
+    PlatformSendMessage(PlatformGetDlgItem(g_box, kChoiceCheckBoxId), BM_CLICK, 0, 0);
+    PlatformSendMessage(PlatformGetDlgItem(g_box, IDOK), BM_CLICK, 0, 0);
+  });
+  EXPECT_EQ(box.Show(), 103);
+  EXPECT_FALSE(box.usedTaskDialog);
+  EXPECT_TRUE(preselected) << "the default choice is the checked radio";
+  EXPECT_TRUE(box.checkBoxChecked);
+  PlatformClearInputScript();
+
+  // Not cancellable: no Cancel button, no close box, and Esc does nothing.
+  LMessageBoxDialog fixed(0, u"Roduvido", u"Where?", nullptr, kChoices, 100, false);
+  fixed.cancellable = false;
+  static bool noCancel = false, noCloseBox = false;
+  PlatformScriptInput([] {
+    g_box = PlatformGetActiveWindow();
+    noCancel = PlatformGetDlgItem(g_box, IDCANCEL) == 0;
+    noCloseBox = !(PlatformGetWindowLong(g_box, GWL_STYLE) & WS_SYSMENU);
+    Key(VK_ESCAPE);
+  });
+  PlatformScriptInput([] { PlatformSendMessage(PlatformGetDlgItem(g_box, IDOK), BM_CLICK, 0, 0); });
+  EXPECT_EQ(fixed.Show(), 100);
+  EXPECT_TRUE(noCancel);
+  EXPECT_TRUE(noCloseBox);
+  PlatformUnregisterModule("comctl32.dll");
 }
 
 }  // namespace

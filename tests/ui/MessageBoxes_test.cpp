@@ -68,6 +68,34 @@ TEST_F(MessageBoxes, EscClosesOnlyCancellableTaskDialogs) {
             IDNO);
 }
 
+TEST_F(MessageBoxes, TheBoxComesUpWithTheMouseBetweenItsFirstTwoButtons) {
+  PlatformRegisterStandardControls();
+  PlatformWindow owner = PlatformCreateWindow(0, kStaticClassName, u"", WS_POPUP | WS_VISIBLE, 100, 100, 1200, 800, 0,
+                                              0, nullptr);
+  struct {
+    LPoint cursor;
+    bool moves;
+  } cases[] = {{{700, 500}, true}, {{110, 110}, false}};  // near the corner the box would stick out
+  for (const auto& k : cases) {
+    PlatformSetCursorPos(k.cursor.x, k.cursor.y);
+    LRect yes, no;
+    PlatformScriptInput([&] {
+      Take();
+      yes = ItemRect(IDYES);
+      no = ItemRect(IDNO);
+      Click(IDNO);
+    });
+    EXPECT_EQ(ShowMessageBox(owner, u"Discard the changes?", u"Roduvido", kDiscard, 2, TD_WARNING_ICON,
+                             MB_ICONWARNING | MB_YESNO, IDNO),
+              IDNO);
+    const bool between = yes.right <= k.cursor.x && k.cursor.x <= no.left && yes.top <= k.cursor.y &&
+                         k.cursor.y < yes.bottom;
+    EXPECT_EQ(between, k.moves) << k.cursor.x;
+    PlatformClearInputScript();
+  }
+  PlatformDestroyWindow(owner);
+}
+
 TEST_F(MessageBoxes, TheClassicFormWidensButtonsToTheWidestLabel) {
   Classic();
   static LRect yes, no;

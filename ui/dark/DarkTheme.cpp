@@ -3,6 +3,8 @@
 #include "platform/controls/StandardControls.h"
 #include "ui/dark/ComboListScrollBar.h"
 #include "ui/dark/DarkThemeWalk.h"
+#include "ui/dark/DarkTrackbar.h"
+#include "platform/Dialog.h"
 
 bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
   (void)param;
@@ -16,6 +18,13 @@ bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
       // combo's own installer.
       LComboBoxInfo info;
       if (PlatformGetComboBoxInfo(child, &info)) InstallComboListScrollBar(info.list);
+      break;
+    }
+    case LDarkInstaller::kTrackbar: {
+      // The trackbar's handler nodes go on the window object it belongs to.
+      PlatformWindow parent = PlatformGetParent(child);
+      auto* window = reinterpret_cast<LWindowBase*>(PlatformGetWindowLong(parent, DWLP_USER));
+      if (window && window->hwnd == parent) DarkThemeTrackbar(window, PlatformGetDlgCtrlID(child));
       break;
     }
     default:

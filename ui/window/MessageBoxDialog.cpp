@@ -4,6 +4,7 @@
 
 #include "platform/ModuleBinder.h"
 #include "platform/controls/TaskDialog.h"
+#include "ui/dark/DialogTemplates.h"
 
 namespace {
 
@@ -31,15 +32,22 @@ LMessageBoxDialog::LMessageBoxDialog(PlatformWindow ownerWindow, const char16_t*
   while (choices && choices[choiceCount].id > 0) ++choiceCount;
 }
 
-LMessageBoxDialog::~LMessageBoxDialog() = default;
+LMessageBoxDialog::~LMessageBoxDialog() {
+  if (instructionFont) PlatformDeleteObject(instructionFont);
+}
 
 int32_t LMessageBoxDialog::Show() {
   if (!cancellable) hasCancelButton = false;
   auto taskDialog = reinterpret_cast<PlatformTaskDialogIndirectProc>(
       PlatformGetModuleProc(PlatformLoadModule("comctl32.dll"), "TaskDialogIndirect"));
   usedTaskDialog = taskDialog != nullptr;
-  // Without task dialogs there is no form to show here: no answer.
-  if (!taskDialog) return -1;
+  if (!taskDialog) {
+    // The classic form sizes itself as it starts.
+    result = -1;
+    const bool ok = RunModalTemplateDialog(this, owner, widthChars > 0 ? widthChars : 70.0f,
+                                           heightChars > 0 ? heightChars : 20.0f);
+    return ok ? result : -1;
+  }
   std::vector<std::u16string> labels;
   std::vector<LTaskDialogButton> buttons;
   labels.reserve(static_cast<size_t>(choiceCount));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/Gdi.h"
 #include "ui/window/WindowBase.h"
 
 // A choice; the caller's array ends with a record whose id is 0 or less.
@@ -27,6 +28,10 @@ class LMessageBoxDialog : public LWindow {
   int32_t Show();
   // Once the dialog window exists; derived dialogs adjust it here.
   virtual void OnCreated(PlatformWindow window) { (void)window; }
+  // The classic form (without task dialogs): radio buttons for the choices.
+  void OnInitDialog() override;
+  bool OnOK() override;
+  bool OnCancel() override;
 
   PlatformWindow owner = 0;
   const char16_t* title = nullptr;
@@ -46,4 +51,13 @@ class LMessageBoxDialog : public LWindow {
   bool hasCloseButton = false;
   bool usedTaskDialog = false;
   int32_t iconId = 0;
+  PlatformGdiObject instructionFont = 0;  // the classic form's; owned
 };
+
+// The classic form's item ids.
+inline constexpr int32_t kChoiceInstructionId = 101;
+inline constexpr int32_t kChoiceContentId = 102;
+inline constexpr int32_t kChoiceCheckBoxId = 104;
+inline constexpr int32_t kChoiceRadioBaseId = 200;
+inline constexpr int32_t kChoiceDescriptionBaseId = 300;
+inline constexpr int32_t kChoiceRuleId = 583;

@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "platform/ModuleBinder.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/window/MessageBoxPlacement.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ int32_t ShowMessageBox(PlatformWindow owner, const char16_t* text, const char16_
     c.buttons = buttons;
     c.buttonCount = count;
     c.defaultButton = defaultId;
+    c.callback = &MessageBoxPlacementCallback;
     int32_t chosen = 0;
     return taskDialog(&c, &chosen, nullptr, nullptr) == kTaskDialogOk ? chosen : 0;
   }
@@ -198,6 +200,7 @@ int32_t ShowMessageBoxWithCheck(PlatformWindow owner, const char16_t* text, cons
     c.buttons = buttons;
     c.buttonCount = count;
     c.verificationText = checkText;
+    c.callback = &MessageBoxPlacementCallback;
     int32_t chosen = 0, verification = 0;
     if (taskDialog(&c, &chosen, nullptr, &verification) != kTaskDialogOk) return 0;
     if (checked) *checked = verification == 1;
