@@ -160,9 +160,6 @@ struct LNotifyToolbar {
 };
 
 // NM_CUSTOMDRAW of a toolbar: the common record and the colours used.
-inline constexpr uint32_t CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
-inline constexpr uint32_t CDIS_CHECKED = 0x0008;
-inline constexpr int64_t CDRF_NEWFONT = 0x02;
 inline constexpr int64_t TBCDRF_NOEDGES = 0x10000;
 inline constexpr int64_t TBCDRF_NOOFFSET = 0x40000;
 inline constexpr int64_t TBCDRF_NOBACKGROUND = 0x400000;
