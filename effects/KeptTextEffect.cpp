@@ -4,6 +4,7 @@
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/VirtualDubFilterEffect.h"
+#include "effects/vdfilter/VdFilterNode.h"
 
 LEffect* LKeptTextEffect::Clone() const { return CheckedNew<LKeptTextEffect>(*this); }
 
@@ -37,5 +38,6 @@ int32_t LVirtualDubFilterEffect::FilterNumber() const { return typeId - kEffectT
 
 LFrameSourcePtr& LVirtualDubFilterEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                                            const LImageFormat& target) const {
+  if (BuildVdFilterEffectNode(out, upstream, *this)) return out;
   return BuildEffectRenderNode(out, upstream, *this, target);
 }
