@@ -21,6 +21,7 @@
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
+#include "main/VdFilterServices.h"
 #include "platform/controls/StandardControls.h"
 #include "project/ProjectHooks.h"
 #include "render/ProgramMediaImport.h"
@@ -51,6 +52,7 @@ void RegisterProgramServices() {
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
   RegisterEffectServices();
+  RegisterVdFilterServices();
   RegisterMediaServices();
   InstallExportBundleBackend();
   // Exports write their tags through these after the writers have closed.

@@ -123,7 +123,7 @@ bool IsDeshakerFilter(const VdFilterDefinition& d) {
 }
 
 void SetVdModuleFirstUseHook(LVdFilterHost::FirstUseHook hook) {
-  LVdFilterHost::Instance().SetFirstUseHookForHost(hook);
+  LVdFilterHost::Instance().InstallFirstUseHook(hook);
 }
 
 LVdFilterHost& LVdFilterHost::Instance() {

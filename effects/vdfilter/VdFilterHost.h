@@ -104,7 +104,7 @@ class LVdFilterHost {
   // Before a granted module's first use by a node the project is saved, so
   // that a module which brings the process down loses nothing.
   using FirstUseHook = void (*)();
-  void SetFirstUseHookForHost(FirstUseHook hook) { firstUse_ = hook; }
+  void InstallFirstUseHook(FirstUseHook hook) { firstUse_ = hook; }
 
   // Whether the user added the module at that path.
   bool IsGrantedModule(const char* path);

@@ -79,7 +79,8 @@ LFrameSourcePtr LVdFilterNode::Create(const LFrameSourcePtr& upstream, const cha
   return Create(upstream, map);
 }
 
-LFrameSourcePtr LVdFilterNode::Create(const LFrameSourcePtr& upstream, const LParamMap& map) {
+LFrameSourcePtr LVdFilterNode::Create(const LFrameSourcePtr& upstream, const LParamMap& map, bool* moduleMissing) {
+  if (moduleMissing) *moduleMissing = false;
   LVdFilterNode* node = CheckedNew<LVdFilterNode>(upstream);
   LFrameSourcePtr holder(node);
   if (!node) return holder;
@@ -107,6 +108,7 @@ LFrameSourcePtr LVdFilterNode::Create(const LFrameSourcePtr& upstream, const LPa
   in.Set(kPixelBgra32, w, h);
   in.aspectNum = in.aspectDen = 1;
   if (!node->Open(map)) {
+    if (moduleMissing) *moduleMissing = !node->ModuleLoaded();
     node->BecomeNullNode();
     return holder;
   }
@@ -281,10 +283,11 @@ bool BuildVdFilterEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstre
   if (!filter) return false;
   LParamMap map;
   map.Parse(filter->text.data ? filter->text.data : "");
-  char path[260];
-  map.GetTextA("path", "", path);
-  // A module the user never added is a missing effect: frames pass.
-  if (!LVdFilterHost::Instance().IsGrantedModule(path)) return false;
-  out = LVdFilterNode::Create(upstream, map);
+  // A module the user never added, or whose file changed since, is a
+  // missing effect: frames pass.
+  bool missing = false;
+  LFrameSourcePtr node = LVdFilterNode::Create(upstream, map, &missing);
+  if (missing) return false;
+  out = node;
   return true;
 }

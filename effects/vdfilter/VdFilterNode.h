@@ -23,12 +23,15 @@ class LVdFilterNode final : public LFrameFilter {
   // "data"), or for its parsed map: the node, behind a vertical flip for
   // in-place filters, or a null source (kind 2) when the filter cannot run.
   static LFrameSourcePtr Create(const LFrameSourcePtr& upstream, const char* description);
-  static LFrameSourcePtr Create(const LFrameSourcePtr& upstream, const LParamMap& map);
+  // moduleMissing (when given) tells whether the module itself could not be
+  // loaded (not added by the user, or its file changed since).
+  static LFrameSourcePtr Create(const LFrameSourcePtr& upstream, const LParamMap& map, bool* moduleMissing = nullptr);
 
   explicit LVdFilterNode(const LFrameSourcePtr& upstream);
   ~LVdFilterNode() override;
 
   bool Open(const LParamMap& map);
+  bool ModuleLoaded() const { return module_ != nullptr; }
   bool ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t waitMs) override;
   bool Seek(int64_t timeMs) override;
   bool SeekWithMargin(int64_t timeMs, int64_t, int64_t) override { return Seek(timeMs); }
@@ -56,7 +59,8 @@ class LVdFilterNode final : public LFrameFilter {
   int32_t copies_ = 0;
 };
 
-// Builds the node of a filter effect (type ids 500 and up) over upstream
-// from its kept description text; false for other effects.
+// Builds the node of a filter effect (type ids 500 to 1000) over upstream
+// from its kept description text; false for other effects and when the
+// module is missing (the effect then passes frames through).
 class LEffect;
 bool BuildVdFilterEffectNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream, const LEffect& effect);

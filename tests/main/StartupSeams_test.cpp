@@ -597,6 +597,7 @@ const std::map<std::string, Row>& Seams() {
       {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Waiting("the transition dialogs")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
+      {"effects/vdfilter/VdFilterHost.h SetVdModuleFirstUseHook", Waiting("the main window's autosave")},
   };
   return rows;
 }
