@@ -4,27 +4,27 @@
 
 #include <cstdint>
 
-struct LMediaGuid {
+struct LStreamGuid {
   uint32_t d1;
   uint16_t d2;
   uint16_t d3;
   uint8_t d4[8];
-  bool operator==(const LMediaGuid& other) const = default;
+  bool operator==(const LStreamGuid& other) const = default;
 };
 
-inline constexpr LMediaGuid kGuidNull = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr LStreamGuid kGuidNull = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 // {E436EB83-524F-11CE-9F53-0020AF0BA770}
-inline constexpr LMediaGuid kMediaTypeStream = {0xE436EB83, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr LStreamGuid kMediaTypeStream = {0xE436EB83, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 // {E06D8023-DB46-11CF-B4D1-00805F6CBBEA}
-inline constexpr LMediaGuid kMediaSubtypeMpeg2Transport = {
+inline constexpr LStreamGuid kMediaSubtypeMpeg2Transport = {
     0xE06D8023, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 // {E06D8022-DB46-11CF-B4D1-00805F6CBBEA}
-inline constexpr LMediaGuid kMediaSubtypeMpeg2Program = {
+inline constexpr LStreamGuid kMediaSubtypeMpeg2Program = {
     0xE06D8022, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
 struct LStreamMediaType {
-  LMediaGuid major;
-  LMediaGuid subtype;
+  LStreamGuid major;
+  LStreamGuid subtype;
 };
 
 // A sample of bytes as a pin receives it.

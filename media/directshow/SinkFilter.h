@@ -10,7 +10,7 @@
 
 class LSingleMediaTypeEnum {
  public:
-  LSingleMediaTypeEnum(const LMediaGuid& major, const LMediaGuid& subtype) : type_{major, subtype} {}
+  LSingleMediaTypeEnum(const LStreamGuid& major, const LStreamGuid& subtype) : type_{major, subtype} {}
   // The type once, then false.
   bool Next(LStreamMediaType* out) {
     if (given_ || !out) return false;
