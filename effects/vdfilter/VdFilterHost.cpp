@@ -158,6 +158,7 @@ bool LVdFilterHost::AddUserModule(const char* path) {
 }
 
 bool LVdFilterHost::LoadModule(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!path || !path[0]) return false;
   std::string p(path, strnlen(path, 260));
   for (const auto& m : modules_)
@@ -166,6 +167,7 @@ bool LVdFilterHost::LoadModule(const char* path) {
 }
 
 LVdModule* LVdFilterHost::LoadTemporaryCopy(const char* path) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!path || !path[0]) return nullptr;
   std::string p(path);
   if (!FindGrant(p)) return nullptr;
@@ -242,6 +244,7 @@ LVdModule* LVdFilterHost::LoadCopy(const std::string& path, bool temporary) {
 }
 
 void LVdFilterHost::UnloadModule(LVdModule* module) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!module) return;
   std::unique_ptr<LVdModule> owned;
   for (size_t i = 0; i < modules_.size(); ++i) {
@@ -261,6 +264,7 @@ void LVdFilterHost::UnloadModule(LVdModule* module) {
 }
 
 bool LVdFilterHost::UnloadTempModuleOfFilter(int32_t id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   LVdFilterDef* f = FindFilter(id);
   LVdModule* m = f ? ModuleOfFilter(*f) : nullptr;
   if (!m || !m->temporary) return false;
@@ -301,12 +305,14 @@ void LVdFilterHost::RemoveFilter(VdFilterDefinition* definition) {
 }
 
 LVdFilterDef* LVdFilterHost::FindFilter(int32_t id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& f : filters_)
     if (f->id == id) return f.get();
   return nullptr;
 }
 
 LVdModule* LVdFilterHost::ModuleOfFilter(const LVdFilterDef& filter) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& m : modules_)
     if (&m->record == filter.definition.module ||
         (filter.definition.module && m->record.hInstModule == filter.definition.module->hInstModule))
@@ -316,6 +322,7 @@ LVdModule* LVdFilterHost::ModuleOfFilter(const LVdFilterDef& filter) {
 
 LVdFilterDef* LVdFilterHost::FindFilterInModule(const LVdModule* module, const char* name, const char* desc,
                                                 const char* maker) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   auto same = [](const char* a, const char* b) { return std::strncmp(a ? a : "", b ? b : "", 259) == 0; };
   for (const auto& f : filters_) {
     if (f->definition.module != &module->record) continue;
@@ -326,18 +333,21 @@ LVdFilterDef* LVdFilterHost::FindFilterInModule(const LVdModule* module, const c
 }
 
 bool LVdFilterHost::IsTempFilter(int32_t id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   LVdFilterDef* f = FindFilter(id);
   LVdModule* m = f ? ModuleOfFilter(*f) : nullptr;
   return !m || m->temporary;
 }
 
 int32_t LVdFilterHost::FirstFilterId() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& f : filters_)
     if (!IsTempFilter(f->id)) return f->id;
   return -1;
 }
 
 int32_t LVdFilterHost::NextFilterId(int32_t id) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   bool after = false;
   for (const auto& f : filters_) {
     if (after && !IsTempFilter(f->id)) return f->id;
@@ -347,12 +357,14 @@ int32_t LVdFilterHost::NextFilterId(int32_t id) {
 }
 
 int32_t LVdFilterHost::FindDeshakerFilterId() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& f : filters_)
     if (f->deshaker && !IsTempFilter(f->id)) return f->id;
   return -1;
 }
 
 std::string LVdFilterHost::NextModulePath(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   bool after = false;
   for (const auto& m : modules_) {
     if (after && !m->temporary) return m->path;
@@ -362,6 +374,7 @@ std::string LVdFilterHost::NextModulePath(const std::string& path) {
 }
 
 void LVdFilterHost::GetFilterDescription(int32_t id, std::string* out, bool allowRaw) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   out->clear();
   LVdFilterDef* f = id >= 0 ? FindFilter(id) : nullptr;
   LVdModule* m = f ? ModuleOfFilter(*f) : nullptr;
@@ -427,6 +440,7 @@ bool LVdFilterHost::IsConfigSaveable(int32_t id) {
 }
 
 void LVdFilterHost::WriteModuleList(std::string* out) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
   LParamMap map;
   map.SetInt("modules", static_cast<int32_t>(modules_.size()));
   for (size_t n = 0; n < modules_.size(); ++n) {

@@ -47,7 +47,10 @@ class LVdFilterHost {
   static LVdFilterHost& Instance();
 
   // The host lock: filter start, run and end calls of all nodes, node
-  // set-up and tear-down and the module list read are serialised by it.
+  // set-up and tear-down, the module list read and every look at the
+  // lists (nodes on other threads load and unload their copies) are
+  // serialised by it. It is recursive: filter calls made under it may
+  // register filters.
   std::recursive_mutex& Lock() { return lock_; }
 
   // Records the file as added by the user (its SHA-256 taken now) and loads

@@ -103,6 +103,8 @@ TEST_F(VdFilterHostTest, IdsRunOnAcrossModulesAndAreReused) {
   ASSERT_TRUE(Host().AddUserModule(TEST_FILTER_MODULE_OTHER));
   EXPECT_EQ(IdOf("Invert"), 0);
   EXPECT_EQ(IdOf("Other A"), 7);
+  // The effect of type 500 + id carries the filter's own name.
+  EXPECT_EQ(std::u16string(LVirtualDubFilterEffect(507).filterName), u"Other A");
   EXPECT_EQ(IdOf("Other B"), 8);
   int32_t count = 0;
   for (int32_t id = Host().FirstFilterId(); id >= 0; id = Host().NextFilterId(id)) ++count;

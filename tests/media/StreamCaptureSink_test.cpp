@@ -159,7 +159,13 @@ TEST(StreamCaptureSink, FfmpegReadsTheStreamThroughTheSinkAsFromTheFile) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string ts = ReadBytes(file);
   ASSERT_GT(ts.size(), 188u * 10);
-  const std::string want = RunFfprobe("-select_streams v:0 -show_entries packet=pts,dts,size -of csv=p=0", file);
+  // ffprobe's lines, without its empty lines and trailing separators.
+  std::string want;
+  std::istringstream probe(RunFfprobe("-select_streams v:0 -show_entries packet=pts,dts,size -of csv=p=0", file));
+  for (std::string line; std::getline(probe, line);) {
+    while (!line.empty() && (line.back() == ',' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) want += line + "\n";
+  }
   ASSERT_FALSE(want.empty());
 
   // Null packets after the stream, so that every byte of it can be read in
