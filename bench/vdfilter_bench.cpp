@@ -1,7 +1,8 @@
 // The filter plug-in node at 1080p: the frame passes it makes beyond the
-// filter's own (counter "copies", at most 3: the flip, the copy into the
-// filter's block and the opaque copy out for an in-place filter) and its
-// time per frame, against a plain frame copy. The module is the test
+// filter's own (counter "copies": for an in-place filter the copy into the
+// filter's block, turning the picture bottom-up on the way, and the opaque
+// copy out; the flip node after it adds one; a swap-buffer filter reads the
+// frame where it is) and its time per frame, against a plain frame copy. The module is the test
 // module's inverter, loaded as a module the user added.
 #include <benchmark/benchmark.h>
 

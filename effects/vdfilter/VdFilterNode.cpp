@@ -11,7 +11,6 @@
 #include "effects/vdfilter/VdFilterHost.h"
 #include "effects/vdfilter/VdFilterInstance.h"
 #include "frame/CaptureFlipFilter.h"
-#include "frame/ImageFlip.h"
 
 namespace {
 
@@ -48,10 +47,11 @@ void CopyOpaque(const uint8_t* from, uint64_t fromStride, uint8_t* to, uint64_t 
   }
 }
 
-void CopyRows(const uint8_t* from, uint64_t fromStride, uint8_t* to, uint64_t toStride, uint64_t rowBytes,
+// fromStride may be negative (rows read bottom-up).
+void CopyRows(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, uint64_t toStride, uint64_t rowBytes,
               int32_t height) {
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(to + toStride * static_cast<uint64_t>(y), from + fromStride * static_cast<uint64_t>(y), rowBytes);
+  for (int32_t y = 0; y < height; ++y, from += fromStride)
+    std::memcpy(to + toStride * static_cast<uint64_t>(y), from, rowBytes);
 }
 
 }  // namespace
@@ -182,12 +182,7 @@ bool LVdFilterNode::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t 
   if (picture.format != kPixelBgra32 || picture.width != format.image.width ||
       picture.height != format.image.height || !picture.GetBits())
     return false;
-  if (flipInput && !sink.IsCancelled()) {
-    LImageFlip flip;
-    flip.mode = kFlipVertical;
-    if (flip.ApplyInPlace(picture) != 0) return false;
-    ++copies_;
-  }
+  if (sink.IsCancelled()) return false;
   const int32_t W = input.image.width, H = input.image.height;
   const uint64_t P = static_cast<uint64_t>(W) * 4;
   if (pad || upscale) {
@@ -233,7 +228,13 @@ bool LVdFilterNode::ReadFrame(LProgressSink& sink, LVideoFrame& frame, uint32_t 
   }
   if (!d->runProc) return false;
   if (inPlace) {
-    CopyRows(picture.GetBits(), picture.stride0, output_.GetBits(), output_.stride0, P, H);
+    // The copy into the filter's block turns the picture bottom-up on the
+    // way (one pass for both); the flip node after the node turns it back.
+    if (flipInput)
+      CopyRows(picture.GetBits() + picture.stride0 * static_cast<uint64_t>(H - 1),
+               -static_cast<ptrdiff_t>(picture.stride0), output_.GetBits(), output_.stride0, P, H);
+    else
+      CopyRows(picture.GetBits(), static_cast<ptrdiff_t>(picture.stride0), output_.GetBits(), output_.stride0, P, H);
     ++copies_;
   }
   instance_->state.lSourceFrameMS = instance_->state.lDestFrameMS = static_cast<int32_t>(work_.time);

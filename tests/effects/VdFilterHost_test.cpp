@@ -200,8 +200,9 @@ TEST_F(VdFilterHostTest, AnInPlaceFilterGivesAnUprightPicture) {
   EXPECT_EQ(ReadPixels(frame.buffer), Inverted(PatternPixels(64, 48)));
   // The filter read the bottom row first, as its interface lays rows out.
   EXPECT_EQ(DataOf(node)->firstPixelGreen, PatternPixels(64, 48)[(47 * 64) * 4 + 1]);
-  // One flip, the copy into the block and the opaque copy out.
-  EXPECT_LE(NodeOf(node)->CopiesInLastRead(), 3);
+  // The copy into the block (turning the picture on the way) and the
+  // opaque copy out; the flip node after it makes the third pass.
+  EXPECT_EQ(NodeOf(node)->CopiesInLastRead(), 2);
 }
 
 TEST_F(VdFilterHostTest, FiltersThatRefuseOrResizeGiveNoFrames) {
