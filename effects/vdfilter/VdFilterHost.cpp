@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "base/containers/CheckedAlloc.h"
 #include "base/digests/Sha256.h"

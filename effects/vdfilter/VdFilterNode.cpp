@@ -1,6 +1,5 @@
 #include "effects/vdfilter/VdFilterNode.h"
 
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
