@@ -4,6 +4,8 @@
 #include "effects/EffectNodes.h"
 #include "effects/EffectTypes.h"
 #include "effects/VirtualDubFilterEffect.h"
+#include "effects/vdfilter/VdFilterHost.h"
+#include "effects/vdfilter/VdFilterNode.h"
 
 LEffect* LKeptTextEffect::Clone() const { return CheckedNew<LKeptTextEffect>(*this); }
 
@@ -25,7 +27,11 @@ void LKeptTextEffect::ReadParams(const char* params) {
   text.Terminate();
 }
 
-LVirtualDubFilterEffect::LVirtualDubFilterEffect(int32_t typeId) : LKeptTextEffect(typeId) {}
+LVirtualDubFilterEffect::LVirtualDubFilterEffect(int32_t typeId) : LKeptTextEffect(typeId) {
+  // The catalogue shows the registered filter's own name.
+  if (const LVdFilterDef* filter = LVdFilterHost::Instance().FindFilter(FilterNumber()))
+    CopyMaxPathW(filterName, filter->name);
+}
 
 LVirtualDubFilterEffect::LVirtualDubFilterEffect(const LVirtualDubFilterEffect& other) : LKeptTextEffect(other) {
   CopyMaxPathW(filterName, other.filterName);
@@ -37,5 +43,6 @@ int32_t LVirtualDubFilterEffect::FilterNumber() const { return typeId - kEffectT
 
 LFrameSourcePtr& LVirtualDubFilterEffect::CreateRenderNode(LFrameSourcePtr& out, const LFrameSourcePtr& upstream,
                                                            const LImageFormat& target) const {
+  if (BuildVdFilterEffectNode(out, upstream, *this)) return out;
   return BuildEffectRenderNode(out, upstream, *this, target);
 }

@@ -1,7 +1,9 @@
 // LVirtualDubFilterEffect: the effect of a VirtualDub filter plug-in (type
-// ids 500 to 1000). The type id alone names the filter: its filter number
-// (id - 500) in the plug-in host's list of loaded filters. The stored text is
-// kept and written back unchanged and is never read for a library to load.
+// ids 500 to 1000: 500 + the filter's id in the plug-in host's list of
+// loaded filters). The stored text is the filter's description ("path",
+// "name", "desc", "maker", "data"), kept and written back unchanged. Its
+// node runs the filter only when "path" is a module the user added
+// (vdfilter/VdFilterHost.h); the text alone never loads a library.
 #pragma once
 
 #include <cstdint>

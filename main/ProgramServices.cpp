@@ -23,6 +23,7 @@
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
+#include "main/VdFilterServices.h"
 #include "platform/controls/StandardControls.h"
 #include "project/ProjectHooks.h"
 #include "render/ProgramMediaImport.h"
@@ -53,6 +54,7 @@ void RegisterProgramServices() {
   SetStartProcessFunction(StartProgramNamed);
   RegisterEffects();
   RegisterEffectServices();
+  RegisterVdFilterServices();
   RegisterMediaServices();
   InstallExportBundleBackend();
   // Exports copy the compressed video where the sequence shows it unchanged.

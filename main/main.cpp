@@ -7,6 +7,7 @@
 #include "base/system/CommandLineArgs.h"
 #include "base/text/Strings.h"
 #include "main/ProgramServices.h"
+#include "main/VdFilterServices.h"
 
 int main(int argc, char** argv) {
   RegisterProgramServices();
@@ -24,5 +25,8 @@ int main(int argc, char** argv) {
   CheckedFree(pointers);
   CheckedFree(wide);
   if (!cached) return 1;
-  return RunProcessEntry();
+  const int result = RunProcessEntry();
+  // The modules the user added stay listed for the next start.
+  SaveVdFilterModuleList();
+  return result;
 }

@@ -601,6 +601,7 @@ const std::map<std::string, Row>& Seams() {
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
       // The capture layer registers the tape decks it finds.
       {"media/tape/TapeTransport.h RegisterTapeDevice", Waiting("recording and capture")},
+      {"effects/vdfilter/VdFilterHost.h SetVdModuleFirstUseHook", Waiting("the main window's autosave")},
   };
   return rows;
 }
