@@ -17,6 +17,7 @@
 #include "export/front/GifAnimationWriter.h"
 #include "export/mux/FfmpegWriter.h"
 #include "frame/VideoFrame.h"
+#include "media/components/ComponentStore.h"
 
 namespace {
 
@@ -339,6 +340,8 @@ TEST_F(FfmpegWriterTest, AFirstFrameAfterZeroIsAlsoWrittenAtZero) {
 }
 
 TEST_F(FfmpegWriterTest, ADvdExportIsCutIntoMaskNamedVobFilesInTheFolder) {
+  // MPEG-2 DVD exports go to the own VOB writer over the FFmpeg component's encoders.
+  InstallComponentStore();
   LExportSettings s(kOutputDvd, nullptr);
   s.SetDefaults();
   s.vobPal = true;
