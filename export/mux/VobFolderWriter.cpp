@@ -32,6 +32,9 @@ constexpr int32_t kNavWrittenBytes = 24 + 986 + 553;
 
 constexpr uint8_t kSystemHeader[24] = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F,
                                        0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+// PCI and DSI packet heads (private stream 2, sub-streams 0 and 1).
+constexpr uint8_t kPciHead[7] = {0, 0, 1, 0xBF, 0x03, 0xD4, 0x00};
+constexpr uint8_t kDsiHead[7] = {0, 0, 1, 0xBF, 0x03, 0xFA, 0x01};
 constexpr uint32_t kUnusedSearch = 0xBFFFFFFF;
 
 void Put16(uint8_t* p, uint32_t v) {
@@ -200,6 +203,10 @@ void LVobFolderWriter::PutPackHeader(uint8_t* p, int32_t stuffing) {
 
 bool LVobFolderWriter::WritePack(const uint8_t* pack) {
   if (failed_ || !file_) return false;
+  if (table_ && !table_->empty()) {
+    uint32_t code = 0;
+    ParseVobPack(pack, 0, &code, &table_->back(), fileBytes_, packs_ * kVobPackBytes, part_);
+  }
   if (!file_->Write(pack, kVobPackBytes)) {
     failed_ = true;
     return false;
@@ -218,8 +225,13 @@ bool LVobFolderWriter::StartVobu(int64_t pts90) {
   uint8_t pack[kVobPackBytes] = {};
   navScr_ = scr_;
   PutPackHeader(pack);
+  // The packet heads are known now; their fields follow when the unit ends.
+  std::memcpy(pack + kSystemHeaderAt, kSystemHeader, sizeof(kSystemHeader));
+  std::memcpy(pack + kPciAt, kPciHead, sizeof(kPciHead));
+  std::memcpy(pack + kDsiAt, kDsiHead, sizeof(kDsiHead));
   navFilePos_ = int64_t(file_->Position());
   navLbn_ = packs_;
+  if (table_) table_->push_back(LVobuRecord());
   if (!WritePack(pack)) return false;
   navOpen_ = true;
   vobuHasVideo_ = false;
@@ -237,11 +249,8 @@ bool LVobFolderWriter::CompleteNavigationPack() {
   navOpen_ = false;
   uint8_t nav[kVobPackBytes] = {};
   std::memcpy(nav + kSystemHeaderAt, kSystemHeader, sizeof(kSystemHeader));
-  // PCI and DSI packet heads (private stream 2, sub-streams 0 and 1).
-  const uint8_t pciHead[7] = {0, 0, 1, 0xBF, 0x03, 0xD4, 0x00};
-  const uint8_t dsiHead[7] = {0, 0, 1, 0xBF, 0x03, 0xFA, 0x01};
-  std::memcpy(nav + kPciAt, pciHead, 7);
-  std::memcpy(nav + kDsiAt, dsiHead, 7);
+  std::memcpy(nav + kPciAt, kPciHead, sizeof(kPciHead));
+  std::memcpy(nav + kDsiAt, kDsiHead, sizeof(kDsiHead));
   const uint32_t lbn = uint32_t(navLbn_);
   const int64_t start = vobuFirstPts_ + startOffset_;
   const int64_t end = std::max(vobuLastPts_, vobuFirstPts_) + startOffset_;
@@ -275,6 +284,11 @@ bool LVobFolderWriter::CompleteNavigationPack() {
   for (int32_t i = 0; i < 19; ++i) Put32(sri + 88 + 4 * i, kUnusedSearch);
   Put32(sri + 164, previous);
   previousVobu_ = vobuCount_;
+  if (table_ && !table_->empty()) {
+    LVobuRecord& record = table_->back();
+    for (int32_t i = 0; i < 3; ++i) record.referenceEnds[i] = static_cast<int32_t>(refEnds_[i]);
+    record.lastPts = end;
+  }
   const uint64_t back = file_->Position();
   if (!file_->Seek(uint64_t(navFilePos_ + kSystemHeaderAt)) ||
       !file_->Write(nav + kSystemHeaderAt, kNavWrittenBytes) || !file_->Seek(back)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "export/mp4/MuxWriter.h"
+#include "export/mux/VobuTable.h"
 #include "export/settings/ExportSettings.h"
 
 class LFileOutput;
@@ -52,6 +53,8 @@ class LVobFolderWriter final : public LMuxWriter {
 
   // The time base of the video packets (for the time code's frame rate).
   void SetVideoRate(int32_t num, int32_t den);
+  // DVD authoring's unit table (borrowed): a record per navigation pack.
+  void SetVobuTable(std::vector<LVobuRecord>* table) { table_ = table; }
   // Tests make parts split early.
   void SetSplitBytes(int64_t bytes) { splitBytes_ = bytes; }
   // The first file the mask names (title number, part 1); empty when refused.
@@ -128,6 +131,7 @@ class LVobFolderWriter final : public LMuxWriter {
   bool firstAudioPack_ = true;
   bool waitingForVideo_ = true;
 
+  std::vector<LVobuRecord>* table_ = nullptr;
   bool failed_ = false;
   bool finished_ = false;
   bool started_ = false;

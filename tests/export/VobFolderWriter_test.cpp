@@ -86,6 +86,8 @@ TEST_F(VobFolderWriterTest, EveryUnitStartsWithANavigationPackThatKnowsItsExtent
   LExportSettings s = DvdSettings(true);
   LVobFolderWriter writer(s, folder_.Path("title.vob").c_str());
   writer.SetVideoRate(1, 25);
+  std::vector<LVobuRecord> table;
+  writer.SetVobuTable(&table);
   // Two groups of pictures: a large key frame, then P and B pictures that
   // leave tails in shared packs; AC-3 frames of 768 bytes every 32 ms.
   const size_t sizes[] = {9000, 3000, 1200, 1300, 3100, 800};
@@ -150,6 +152,21 @@ TEST_F(VobFolderWriterTest, EveryUnitStartsWithANavigationPackThatKnowsItsExtent
     EXPECT_EQ(Be32(file, dsi + 234 + 80), 0x80000000u | uint32_t(u + 2)) << "next unit";
     EXPECT_EQ(Be32(file, dsi + 234 + 84), u == 0 ? 0xBFFFFFFFu : 0x80000000u | uint32_t(u)) << "previous unit";
     EXPECT_EQ(uint8_t(file[dsi + 31]), 0x40 | (u == 0 ? 0 : 6)) << "PAL time code frames";
+    // The unit table agrees with the navigation pack.
+    ASSERT_EQ(table.size(), navs.size());
+    const LVobuRecord& record = table[u];
+    EXPECT_TRUE(record.valid);
+    EXPECT_EQ(record.navSector, int64_t(navs[u]));
+    EXPECT_EQ(record.navPosition, int64_t(nav));
+    EXPECT_EQ(record.vobPart, 1);
+    EXPECT_EQ(record.firstVideoPosition, int64_t(first));
+    EXPECT_EQ(record.firstPts, int64_t(u * 6 * 3600 + offset));
+    EXPECT_EQ(record.firstDts, int64_t((u * 6 - 1) * 3600 + offset));
+    EXPECT_EQ(record.lastPts, int64_t((u + 1) * 6 * 3600 + offset));
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(uint32_t(record.referenceEnds[r]), Be32(file, dsi + 12 + 4 * r));
+    EXPECT_GT(record.firstAudioSector, 0);
+    EXPECT_EQ(packs[navs[u] + size_t(record.firstAudioSector)].stream, 0xBD);
+    for (int32_t k = 1; k < record.firstAudioSector; ++k) EXPECT_NE(packs[navs[u] + size_t(k)].stream, 0xBD);
   }
   // Audio packs: the first carries the buffer size and 2012 bytes, later
   // ones 2015; the access unit pointer finds a frame start.
@@ -210,12 +227,20 @@ TEST_F(VobFolderWriterTest, PartsSplitAtUnitsAndANameThatCannotNumberThemKeepsOn
     LVobFolderWriter writer(s, folder_.Path("x.vob").c_str());
     writer.SetVideoRate(1001, 30000);
     writer.SetSplitBytes(20 * kVobPackBytes);
+    std::vector<LVobuRecord> table;
+    writer.SetVobuTable(&table);
     for (int64_t n = 0; n < 30; ++n) {
       LOwned video(n, n, 1001, 30000, 6000, n % 10 == 0, n % 10 == 0 ? 1 : 2);
       ASSERT_TRUE(writer.WritePacket(video.packet, LVobFolderWriter::kVideoStream));
     }
     ASSERT_TRUE(writer.Finish());
     ASSERT_TRUE(writer.CommitParts());
+    ASSERT_EQ(table.size(), 3u);
+    for (size_t u = 0; u < table.size(); ++u) {
+      const bool numbered = mask[0] == u'V';
+      EXPECT_EQ(table[u].vobPart, numbered ? u + 1 : 1) << "unit " << u;
+      EXPECT_EQ(table[u].navPosition == 0, numbered || u == 0) << "unit " << u;
+    }
   }
   std::vector<std::string> names = FolderNames(folder_.Native());
   EXPECT_EQ(names, (std::vector<std::string>{"SAME.VOB", "VTS_03_1.VOB", "VTS_03_2.VOB", "VTS_03_3.VOB"}))
