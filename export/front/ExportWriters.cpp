@@ -5,6 +5,8 @@
 #include "audio/ResampleSource.h"
 #include <new>
 
+#include "base/system/Components.h"
+
 #include "export/front/ApngWriter.h"
 #include "export/front/FfmpegVideoWriter.h"
 #include "export/front/GifAnimationWriter.h"
@@ -12,6 +14,7 @@
 #include "frame/FrameRateNodes.h"
 #include "frame/WriterErrorText.h"
 #include "media/directshow/AviEncodeWriters.h"
+#include "render/FfmpegChannelLayoutEffect.h"
 #include "render/FixedRateSource.h"
 
 void AdaptAudioToSink(LAudioSourceRef* source, const LAudioSink& sink) {
@@ -22,6 +25,20 @@ void AdaptAudioToSink(LAudioSourceRef* source, const LAudioSink& sink) {
     resample.targetRate = sinkRate;
     LAudioSourceRef out;
     resample.CreateProcessor(&out, *source);
+    *source = out;
+  }
+  // With the FFmpeg component the speaker layouts are remixed by
+  // libswresample; layouts it has no name for keep the own formulas.
+  char16_t component[260];
+  const int32_t fromLayout = DefaultChannelLayout((*source)->channels);
+  const int32_t toLayout = DefaultChannelLayout(sink.channels);
+  if ((*source)->channels != sink.channels && sink.channels > 0 && fromLayout >= 0 && toLayout >= 0 &&
+      fromLayout != toLayout && FindInstalledComponent(u"ffmpeg23x64", component)) {
+    LFfmpegChannelLayoutEffect remix;
+    remix.fromLayout = fromLayout;
+    remix.toLayout = toLayout;
+    LAudioSourceRef out;
+    remix.CreateProcessor(&out, *source);
     *source = out;
   }
   if ((*source)->channels != sink.channels && sink.channels > 0) {

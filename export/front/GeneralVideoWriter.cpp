@@ -6,6 +6,8 @@
 #include "export/encoders/AacConfig.h"
 #include "export/mp4/OutputFile.h"
 #include "export/mux/EncodedFileWriter.h"
+#include "export/mux/VobEncoderChoice.h"
+#include "export/mux/VobFolderWriter.h"
 #include "export/settings/EncoderParams.h"
 
 void AddReference(LWriterOutcome* outcome) { AddCountedReference(outcome); }
@@ -24,7 +26,9 @@ class LWriterCore {
   void ReleaseSink() {
     if (sinks_.fetch_sub(1) != 1) return;
     int32_t result = writer.Finish();
-    if (result == 0 && !outcome_->abandon.load() && output.Commit()) {
+    // The DVD writer puts its own files in place; its output stays unused.
+    if (writer.vob) output.Discard();
+    if (result == 0 && !outcome_->abandon.load() && (writer.vob ? writer.vob->CommitParts() : output.Commit())) {
       outcome_->result.store(0);
     } else {
       output.Discard();
@@ -121,7 +125,8 @@ LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRa
 
 bool GeneralWriterServes(const LExportSettings& settings) {
   return UsesMp4Writer(settings) || UsesMovWriter(settings) || UsesAviH264Writer(settings) ||
-         UsesMatroskaWriter(settings) || UsesM2tsWriter(settings);
+         UsesMatroskaWriter(settings) || UsesM2tsWriter(settings) ||
+         UsesVobFolderWriter(settings);
 }
 
 void OpenGeneralVideoAudioWriter(const char16_t* path, const LVideoFormat& format, int32_t sampleRate,

@@ -61,6 +61,12 @@ bool LFileOutput::Open(const char16_t* path) {
   return file_.Begin(path);
 }
 
+bool LFileOutput::ReadBack(uint64_t position, void* data, uint64_t n, uint64_t* done) {
+  *done = 0;
+  if (!Flush() || file_.handle() == kInvalidFileHandle) return false;
+  return PlatformReadFileAt(file_.handle(), data, n, position, done);
+}
+
 bool LFileOutput::WriteAt(uint64_t position, const void* data, uint64_t n) {
   if (file_.handle() == kInvalidFileHandle) return false;
   uint64_t done = 0;

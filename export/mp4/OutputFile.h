@@ -48,6 +48,9 @@ class LFileOutput : public LOutputFile {
   // Flushes and renames; false (the new file removed) when any write failed.
   bool Commit();
   void Discard();
+  // Reads written bytes back (what is buffered is written out first); the
+  // count read goes to *done, 0 at the end. False on a failure.
+  bool ReadBack(uint64_t position, void* data, uint64_t n, uint64_t* done);
 
  protected:
   bool WriteAt(uint64_t position, const void* data, uint64_t n) override;

@@ -1,5 +1,7 @@
 #include "export/mux/EncodedFileWriter.h"
 
+#include "export/mux/VobEncoderChoice.h"
+#include "export/mux/VobFolderWriter.h"
 #include "frame/FrameSource.h"
 #include "frame/VideoFrame.h"
 
@@ -30,6 +32,11 @@ LEncodedFileWriter::LEncodedFileWriter(const LExportSettings& exportSettings, LO
     kind = kContainerMp4;
   }
   if (mp4) mux.writer = mp4;
+  if (!mux.writer && UsesVobFolderWriter(settings)) {
+    vob = new LVobFolderWriter(settings, path);
+    mux.writer = vob;
+    kind = kContainerVob;
+  }
 }
 
 LEncodedFileWriter::~LEncodedFileWriter() {
@@ -46,12 +53,14 @@ void LEncodedFileWriter::Release() {
   avi = nullptr;
   mkv = nullptr;
   m2ts = nullptr;
+  vob = nullptr;
 }
 
 int32_t LEncodedFileWriter::OpenVideo(LImageFormat* format) {
   if (begun_ || mux.video) return -1;
   int32_t result = kind == kContainerAvi   ? OpenAviVideoEncoder(this, format)
                    : kind == kContainerMp4 ? OpenContainerVideoEncoder(this, format)
+                   : kind == kContainerVob ? OpenVobVideoEncoder(this, format)
                                            : -1;
   if (result >= 0) {
     picture = *format;
@@ -64,6 +73,7 @@ int32_t LEncodedFileWriter::OpenAudio(int32_t rate, int32_t channels, int32_t kb
   if (begun_ || mux.audio) return -1;
   int32_t result = kind == kContainerAvi   ? OpenAviAudioEncoder(this, rate, channels, kbps)
                    : kind == kContainerMp4 ? OpenContainerAudioEncoder(this, rate, channels, kbps)
+                   : kind == kContainerVob ? OpenVobAudioEncoder(this, rate, channels, kbps)
                                            : -1;
   if (result >= 0) {
     mux.audioStream = result;

@@ -17,6 +17,7 @@
 #include "frame/ImageFormat.h"
 
 struct LVideoFrame;
+class LVobFolderWriter;
 
 // The writer failure kind of a failed opening: 9 (the encoder component is
 // missing or broken, reported with the "x264enc7x64" path) for -2, else 2.
@@ -55,6 +56,7 @@ class LEncodedFileWriter {
   LAviMuxWriter* avi = nullptr;
   LMatroskaWriter* mkv = nullptr;  // kind kContainerMp4: one of the own containers
   LM2tsWriter* m2ts = nullptr;     // kind kContainerMp4 too
+  LVobFolderWriter* vob = nullptr;  // kind kContainerVob: the DVD files
   LImageFormat picture;
   int32_t audioRate = 0;
   int32_t audioChannels = 0;

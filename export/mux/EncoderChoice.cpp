@@ -6,6 +6,7 @@
 #include "export/encoders/ProcessVideoEncoder.h"
 #include "export/jobs/LpcmEncoder.h"
 #include "export/mux/EncodedFileWriter.h"
+#include "export/mux/TransformEncoderChoice.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/EncoderParams.h"
 #include "frame/VideoFormat.h"
@@ -48,6 +49,8 @@ bool UsesM2tsWriter(const LExportSettings& settings) {
 
 bool UsesMatroskaWriter(const LExportSettings& settings) {
   LEncoderParams p;
+  if (settings.outputType == kOutputWebm && settings.GetCodecParams(&p))
+    return p.audioCodec == kCodecVorbis && IsTransformVideoCodec(p.videoCodec);
   if (settings.outputType != kOutputMkv || !settings.GetCodecParams(&p)) return false;
   return IsMp3OrAac(p.audioCodec) && p.videoCodec == kCodecH264;
 }
@@ -92,6 +95,7 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   WriteSettingString(u"Software", u"RunningEncoder", u"");
   LEncoderParams params;
   if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params)) return -1;
+  if (IsTransformVideoCodec(params.videoCodec)) return OpenTransformVideoEncoder(writer, picture, params);
   LProcessVideoEncoder* encoder = nullptr;
   if (params.videoCodec == kCodecH264) {
     if (writer->settings.devicePreset) {
@@ -172,6 +176,7 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
     writer->mux.audio = lpcm;
     return LM2tsWriter::kAudioStream;
   }
+  if (params.audioCodec == kCodecVorbis) return OpenVorbisAudioEncoder(writer, rate, channels, kbps);
   bool mp3 = params.audioCodec == kCodecMp3;
   auto* process = new LAudioEncoderProcess(mp3 ? LAudioProcessKind::kMp3 : LAudioProcessKind::kAac, rate, channels,
                                            kbps, params.flag2 != 0, writer->cancel);

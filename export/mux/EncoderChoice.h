@@ -18,8 +18,9 @@ bool UsesMp4Writer(const LExportSettings& settings);
 // Output type 13 in Blu-ray mode with H.264 and Blu-ray LPCM: the own M2TS
 // writer. (The plain transport stream's MPEG-2 and AC-3 come from FFmpeg.)
 bool UsesM2tsWriter(const LExportSettings& settings);
-// Output type 15 with H.264 video and MP3 or AAC audio: the own Matroska
-// writer. (Other pairs, WebM among them, go through the FFmpeg writer.)
+// Output type 15 with H.264 video and MP3 or AAC audio, or WebM with VP8 or
+// VP9 and Vorbis: the own Matroska writer. (Other pairs go through the
+// FFmpeg writer.)
 bool UsesMatroskaWriter(const LExportSettings& settings);
 bool UsesMovWriter(const LExportSettings& settings);
 // Output type 0 with the FFmpeg AVI kind and H.264.

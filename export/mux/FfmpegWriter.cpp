@@ -10,8 +10,10 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/encoders/AudioEncoderProcess.h"
@@ -200,6 +202,51 @@ struct LFfmpegWriter::LState {
     int64_t target = whence == SEEK_CUR ? int64_t(self->output.Position()) + offset : offset;
     if ((whence != SEEK_SET && whence != SEEK_CUR) || target < 0) return AVERROR(EINVAL);
     return self->output.Seek(static_cast<uint64_t>(target)) ? target : AVERROR(EIO);
+  }
+
+  // The second pass of "faststart" reads the file back while it moves the
+  // media data up behind the movie box.
+  struct LReadBack {
+    LFileOutput* output;
+    int64_t position = 0;
+  };
+  static int ReadBackPacket(void* opaque, uint8_t* data, int size) {
+    auto* r = static_cast<LReadBack*>(opaque);
+    uint64_t done = 0;
+    if (!r->output->ReadBack(static_cast<uint64_t>(r->position), data, static_cast<uint64_t>(size), &done))
+      return AVERROR(EIO);
+    if (done == 0) return AVERROR_EOF;
+    r->position += static_cast<int64_t>(done);
+    return static_cast<int>(done);
+  }
+  static int64_t ReadBackSeek(void* opaque, int64_t offset, int whence) {
+    auto* r = static_cast<LReadBack*>(opaque);
+    if (whence == AVSEEK_SIZE) return int64_t(r->output->Position());
+    const int64_t target = whence == SEEK_CUR ? r->position + offset : offset;
+    if ((whence != SEEK_SET && whence != SEEK_CUR) || target < 0) return AVERROR(EINVAL);
+    r->position = target;
+    return target;
+  }
+  static int OpenReadBack(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    auto* self = static_cast<LState*>(format->opaque);
+    if (!self || self->dvd || !(flags & AVIO_FLAG_READ) || (flags & AVIO_FLAG_WRITE)) return AVERROR(EPERM);
+    constexpr int kReadBuffer = 65536;
+    auto* r = new (std::nothrow) LReadBack{&self->output};
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kReadBuffer));
+    *pb = r && buffer ? avio_alloc_context(buffer, kReadBuffer, 0, r, &ReadBackPacket, nullptr, &ReadBackSeek) : nullptr;
+    if (!*pb) {
+      av_free(buffer);
+      delete r;
+      return AVERROR(ENOMEM);
+    }
+    return 0;
+  }
+  static int CloseReadBack(AVFormatContext*, AVIOContext* pb) {
+    if (!pb) return 0;
+    delete static_cast<LReadBack*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return 0;
   }
 
   bool WriteVob(const uint8_t* data, int size) {
@@ -593,6 +640,14 @@ bool LFfmpegWriter::WriteHeader() {
   if (s.dvd) {
     s.format->packet_size = 2048;
     av_dict_set(&options, "muxrate", "10080000", 0);
+  }
+  if (std::string_view(s.ContainerName()) == "mp4") {
+    // The movie box goes before the media data, so playback can start
+    // before the whole file has arrived; the second pass reads our file back.
+    av_dict_set(&options, "movflags", "faststart", 0);
+    s.format->opaque = &s;
+    s.format->io_open = &LState::OpenReadBack;
+    s.format->io_close2 = &LState::CloseReadBack;
   }
   int result = avformat_write_header(s.format, &options);
   av_dict_free(&options);

@@ -2,6 +2,7 @@
 // ExportToFile and judged by ffprobe (container, codecs, picture) and an
 // ffmpeg decode; the writer's own choices (time bases, profiles, groups of
 // pictures, audio rates and chunks) and the VOB names.
+#include <algorithm>
 #include <map>
 #include <ostream>
 
@@ -17,6 +18,7 @@
 #include "export/front/GifAnimationWriter.h"
 #include "export/mux/FfmpegWriter.h"
 #include "frame/VideoFrame.h"
+#include "media/components/ComponentStore.h"
 
 namespace {
 
@@ -132,6 +134,43 @@ TEST_P(FfmpegExport, TheTypeIsWrittenAndFfprobeReadsIt) {
   std::vector<std::string> expected{row.file};
   if (row.type == kOutputBluRay) expected.insert(expected.begin(), "b.clpi");
   EXPECT_EQ(FolderNames(folder_.Native()), expected) << "no leftovers beside it";
+}
+
+// The top-level box types of an MP4 file, in order.
+std::vector<std::string> TopBoxes(const std::string& bytes) {
+  std::vector<std::string> boxes;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    uint64_t size = uint64_t(uint8_t(bytes[at])) << 24 | uint64_t(uint8_t(bytes[at + 1])) << 16 |
+                    uint64_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+    boxes.push_back(bytes.substr(at + 4, 4));
+    if (size == 1 && at + 16 <= bytes.size()) {
+      size = 0;
+      for (int i = 0; i < 8; ++i) size = size << 8 | uint8_t(bytes[at + 8 + i]);
+    }
+    if (size < 8) break;
+    at += size;
+  }
+  return boxes;
+}
+
+TEST_F(FfmpegExport, AnMp4ThatTheOwnWriterDoesNotTakeHasItsMovieBoxFirst) {
+  const LTypeRow row{"Mp4H264Ac3", "fast.mp4", kOutputMp4, kCodecH264, kCodecAc3, "mov,mp4,m4a,3gp,3g2,mj2", "h264,ac3"};
+  LExportContext context;
+  const std::string file = folder_.Native(row.file);
+  SetPath(context.outputPath, U16(file));
+  context.videoSource.Attach(new LMovingGradient(320, 240, 25));
+  context.audioSource = LAudioSourceRef(new LTestAudioSource(44100, 2, 44100, 0.25f));
+  context.settings = SettingsOf(row);
+  ASSERT_EQ(ExportToFile(progress_, context), 0) << std::string(context.errorText, context.errorText + 60);
+  const std::vector<std::string> boxes = TopBoxes(ReadBytes(file));
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+  const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_NE(moov, boxes.end());
+  ASSERT_NE(mdat, boxes.end());
+  EXPECT_LT(moov, mdat) << "faststart";
+  EXPECT_EQ(CodecNames(file), row.streams);
+  EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "") << file;
+  EXPECT_EQ(FolderNames(folder_.Native()), std::vector<std::string>{row.file});
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FfmpegExport, ::testing::ValuesIn(kRows),
@@ -339,6 +378,8 @@ TEST_F(FfmpegWriterTest, AFirstFrameAfterZeroIsAlsoWrittenAtZero) {
 }
 
 TEST_F(FfmpegWriterTest, ADvdExportIsCutIntoMaskNamedVobFilesInTheFolder) {
+  // MPEG-2 DVD exports go to the own VOB writer over the FFmpeg component's encoders.
+  InstallComponentStore();
   LExportSettings s(kOutputDvd, nullptr);
   s.SetDefaults();
   s.vobPal = true;

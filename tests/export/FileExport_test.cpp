@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +19,13 @@
 #include "audio/ChannelConvertSource.h"
 #include "audio/LimiterSource.h"
 #include "audio/ResampleSource.h"
+#include "base/system/Components.h"
 #include "export/front/ExportWriters.h"
 #include "export/front/FileExport.h"
 #include "export/settings/OutputType.h"
+#include "media/components/ComponentStore.h"
+#include "render/ChannelLayoutSource.h"
+#include "render/FfmpegChannelLayoutEffect.h"
 
 namespace {
 
@@ -212,6 +218,8 @@ TEST(FileExportPaths, TheFolderOfAPath) {
 }
 
 TEST(ExportWriters, AudioIsResampledThenRemappedAndLimitedOnlyAboveThePeakBound) {
+  // Without the FFmpeg component the own channel formulas remix.
+  SetComponentService(nullptr);
   LAudioSourceRef source(new LTestAudioSource(48000, 2, 48000, 0.5f));
   LLogAudioSink mono(nullptr, 44100, 1);
   AdaptAudioToSink(&source, mono);
@@ -231,6 +239,30 @@ TEST(ExportWriters, AudioIsResampledThenRemappedAndLimitedOnlyAboveThePeakBound)
     if (peak < 1.0f) EXPECT_EQ(held.get(), same);
     else EXPECT_NE(dynamic_cast<LLimiterSource*>(held.get()), nullptr);
   }
+}
+
+TEST(ExportWriters, WithTheFfmpegComponentSpeakerLayoutsAreRemixedByLibswresample) {
+  InstallComponentStore();
+  EXPECT_EQ(DefaultChannelLayout(2), 1);
+  EXPECT_EQ(GetChannelLayoutMask(DefaultChannelLayout(6)), 0x3Fu) << "5.1";
+  LAudioSourceRef source(new LTestAudioSource(48000, 6, 48000, 0.5f));
+  LLogAudioSink stereo(nullptr, 48000, 2);
+  AdaptAudioToSink(&source, stereo);
+  EXPECT_EQ(source->channels, 2);
+  LAudioSource* top = source.get();
+  if (auto* limiter = dynamic_cast<LLimiterSource*>(top)) top = limiter->source.get();
+  auto* remix = dynamic_cast<LChannelLayoutSource*>(top);
+  ASSERT_NE(remix, nullptr);
+  EXPECT_TRUE(remix->IsActive());
+  std::vector<float> frames(2 * 256);
+  source->Read(frames.data(), 256);
+  EXPECT_NE(*std::max_element(frames.begin(), frames.end()), 0.0f) << "the tone comes through";
+  // A channel count FFmpeg has no layout name for keeps the own formulas.
+  LAudioSourceRef odd(new LTestAudioSource(48000, 2, 48000, 0.5f));
+  LLogAudioSink many(nullptr, 48000, 9);
+  AdaptAudioToSink(&odd, many);
+  EXPECT_EQ(odd->channels, 9);
+  SetComponentService(nullptr);
 }
 
 TEST(ExportWriters, OutputTypesWithoutAWriterOrFileFail) {

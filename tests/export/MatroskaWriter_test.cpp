@@ -9,6 +9,7 @@
 #include "FrontDoubles.h"
 #include "ScratchFolder.h"
 #include "export/front/FileExport.h"
+#include "export/encoders/CodecTransformEncoder.h"
 #include "export/mux/EncoderChoice.h"
 #include "export/mux/MatroskaWriter.h"
 
@@ -127,7 +128,9 @@ TEST_F(MatroskaWriterTest, AnH264AacExportGoesThroughTheOwnWriter) {
   EncoderProgramsHere programs;
   LTestProgress progress;
   EXPECT_TRUE(UsesMatroskaWriter(MkvSettings()));
-  EXPECT_FALSE(UsesMatroskaWriter(MkvSettings(kOutputWebm)));
+  LExportSettings webmAac = MkvSettings(kOutputWebm);
+  webmAac.audioCodec = kCodecAac;
+  EXPECT_FALSE(UsesMatroskaWriter(webmAac)) << "WebM carries Vorbis only";
   LExportContext context;
   std::string file = folder_.Native("e.mkv");
   SetPath(context.outputPath, U16(file));
@@ -143,6 +146,59 @@ TEST_F(MatroskaWriterTest, AnH264AacExportGoesThroughTheOwnWriter) {
             "h264\n50\n");
   EXPECT_EQ(RunFfprobe("-select_streams a -show_entries stream=codec_name -of csv=p=0", file), "aac\n");
   EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "");
+}
+
+TEST_F(MatroskaWriterTest, WebmExportsAreVp8OrVp9WithVorbisThroughTheOwnWriter) {
+  for (int32_t codec : {kCodecVp8, kCodecVp9}) {
+    LTestProgress progress;
+    LExportSettings s = MkvSettings(kOutputWebm);
+    s.videoCodec = codec;
+    s.audioCodec = kCodecVorbis;
+    ASSERT_TRUE(UsesMatroskaWriter(s));
+    LExportContext context;
+    const std::string file = folder_.Native(codec == kCodecVp8 ? "v8.webm" : "v9.webm");
+    SetPath(context.outputPath, U16(file));
+    context.videoSource.Attach(new LTestFrameSource(321, 241, 25.0, 25, 1000, kPixelI420));
+    context.audioSource = LAudioSourceRef(new LTestAudioSource(44100, 2, 44100, 0.25f));
+    context.settings = s;
+    ASSERT_EQ(ExportToFile(progress, context), 0) << std::string(context.errorText, context.errorText + 60);
+    const std::string json = RunShell("mkvmerge -J '" + file + "'");
+    EXPECT_NE(json.find("\"muxing_application\": \"QVX App \""), std::string::npos) << json;
+    EXPECT_NE(json.find(codec == kCodecVp8 ? "\"V_VP8\"" : "\"V_VP9\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"A_VORBIS\""), std::string::npos) << json;
+    // The three Vorbis headers, Xiph-laced: 0x02 and the identification
+    // header's "\x01vorbis" after the two lacing sizes.
+    EXPECT_NE(json.find("\"codec_private_data\": \"021e"), std::string::npos) << json;
+    EXPECT_EQ(RunFfprobe("-select_streams v -count_packets -show_entries stream=codec_name,width,height,nb_read_packets "
+                         "-of default=nw=1:nk=1",
+                         file),
+              std::string(codec == kCodecVp8 ? "vp8" : "vp9") + "\n322\n242\n25\n");
+    EXPECT_EQ(RunFfprobe("-select_streams a -show_entries stream=codec_name,sample_rate,channels -of default=nw=1:nk=1",
+                         file),
+              "vorbis\n44100\n2\n");
+    EXPECT_EQ(RunShell("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "");
+    EXPECT_EQ(Info(file).find("Error"), std::string::npos);
+  }
+}
+
+TEST(EncoderTransforms, QualityStepsAndPixelAspects) {
+  EXPECT_EQ(TransformQualityValue(0), 20);
+  EXPECT_EQ(TransformQualityValue(4), 80);
+  EXPECT_EQ(TransformQualityValue(7), 65);
+  LImageFormat pal(kPixelI420, 720, 576);
+  pal.aspectNum = 64;
+  pal.aspectDen = 45;
+  LRational aspect = TransformPixelAspect(pal);
+  EXPECT_EQ(aspect.numerator * 45, aspect.denominator * 64) << "16:9 at 720 x 576";
+  LImageFormat hd(kPixelI420, 1920, 1080);
+  aspect = TransformPixelAspect(hd);
+  EXPECT_EQ(aspect.numerator, 1);
+  EXPECT_EQ(aspect.denominator, 1);
+  LImageFormat odd(kPixelI420, 1001, 1000);
+  odd.aspectNum = 1000;
+  odd.aspectDen = 999;
+  aspect = TransformPixelAspect(odd);
+  EXPECT_EQ(aspect.numerator, 1) << "parts above 255 give square pixels";
 }
 
 }  // namespace
