@@ -9,7 +9,6 @@ void DarkThemeButton(LWindowBase*, int32_t) {}
 void DarkThemeSeparator(LWindowBase*, int32_t) {}
 void DarkThemeMultilineEdit(LWindowBase*, int32_t) {}
 void DarkThemeComboBox(LWindowBase*, int32_t) {}
-void DarkThemeTrackbar(LWindowBase*, int32_t) {}
 void DarkThemeTabControl(LWindowBase*, int32_t) {}
 void DarkThemeSizeGrip(LWindowBase*, PlatformWindow) {}
 

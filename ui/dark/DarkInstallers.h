@@ -22,7 +22,7 @@ void DarkThemeButton(LWindowBase* window, int32_t id);
 void DarkThemeSeparator(LWindowBase* window, int32_t id);
 void DarkThemeMultilineEdit(LWindowBase* window, int32_t id);
 void DarkThemeComboBox(LWindowBase* window, int32_t id);
-void DarkThemeTrackbar(LWindowBase* window, int32_t id);
+// DarkThemeTrackbar is the real one, in DarkTrackbar.h.
 void DarkThemeTabControl(LWindowBase* window, int32_t id);
 void DarkThemeSizeGrip(LWindowBase* window, PlatformWindow grip);
 

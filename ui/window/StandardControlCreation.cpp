@@ -9,6 +9,7 @@
 #include "platform/controls/TabControl.h"
 #include "platform/controls/Trackbar.h"
 #include "ui/control/LpcWindowClass.h"
+#include "ui/dark/DarkTrackbar.h"
 #include "ui/window/DialogItems.h"
 #include "ui/window/ReadyMadeHandlers.h"
 #include "ui/window/WindowBase.h"
