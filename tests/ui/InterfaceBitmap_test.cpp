@@ -235,13 +235,15 @@ TEST(InterfaceBitmaps, PaletteBitmapsTurnLightGreyTransparent) {
   p = Bits(colours.bitmap(), &facts);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[3], 0xFF) << "grey stays in a 24-bit picture";
-  // Drawn opaque, and its greyed copy at half alpha.
+  // Its greyed copy is at half alpha; a resized copy keeps its depth.
   LStateBitmap state;
   ASSERT_TRUE(state.LoadFromResource(kColours));
   ASSERT_NE(state.disabled(), 0u);
   p = Bits(state.disabled(), &facts);
   EXPECT_EQ(p[4 + 3], 127);
   EXPECT_EQ(p[4 + 1], static_cast<uint8_t>(static_cast<int>(0.59 * 255) * 127 / 255));
+  state.Resize(4, 2);
+  EXPECT_EQ(state.bitsPerPixel(), 24);
 }
 
 TEST(InterfaceBitmaps, IconsBecomeBitmapsOfTheirPixels) {

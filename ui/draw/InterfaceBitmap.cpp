@@ -293,7 +293,14 @@ void LStateBitmap::MakeDisabledImage() {
 
 void LStateBitmap::Resize(int32_t cx, int32_t cy) {
   cx = std::max(cx, 2);
-  if (PlatformGdiObject copy = StretchedCopy(bitmap_, cx, cy)) Replace(copy);
+  if (PlatformGdiObject copy = StretchedCopy(bitmap_, cx, cy)) {
+    // The copy keeps what the pixels were.
+    const int32_t depth = bitsPerPixel_;
+    const bool premultiplied = premultiplied_;
+    Replace(copy);
+    bitsPerPixel_ = depth;
+    premultiplied_ = premultiplied;
+  }
   if (disabled_) {
     PlatformGdiObject copy = StretchedCopy(disabled_, cx, cy);
     PlatformDeleteObject(disabled_);
