@@ -688,7 +688,8 @@ void LGpGraphics::ApplySource(const LGpBrush& brush) {
       // The colours run along every ray from the focus to the rim: circles
       // growing from the focus (radius 0) to the rim circle.
       double focusY = brush.focus.y;
-      if (brush.to.x > 0 && brush.to.y > 0) focusY = brush.from.y + (brush.focus.y - brush.from.y) * brush.to.x / brush.to.y;
+      if (brush.to.x > 0 && brush.to.y > 0)
+        focusY = brush.from.y + (brush.focus.y - brush.from.y) * brush.to.x / brush.to.y;
       p = cairo_pattern_create_radial(brush.focus.x, focusY, 0, brush.from.x, brush.from.y, brush.to.x);
       if (brush.to.x > 0 && brush.to.y > 0 && brush.to.x != brush.to.y) {
         cairo_matrix_init_translate(&ellipse, brush.from.x, brush.from.y);

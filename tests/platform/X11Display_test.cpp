@@ -248,10 +248,11 @@ bool ShownCursor(int32_t* width, int32_t* height, int32_t* hotX, int32_t* hotY, 
 }
 
 TEST_F(X11Display, APictureCursorShowsInColourWithItsHotSpot) {
-  static const uint16_t registered = PlatformRegisterClass({u"X11CursorProbe", &PlatformDefWindowProc, 0, 0, 0x303030, nullptr});
+  static const uint16_t registered =
+      PlatformRegisterClass({u"X11CursorProbe", &PlatformDefWindowProc, 0, 0, 0x303030, nullptr});
   ASSERT_NE(registered, 0);
-  PlatformWindow w = PlatformCreateWindow(0, u"X11CursorProbe", u"Cursor", WS_POPUP | WS_VISIBLE, 40, 40, 200, 150, 0, 0,
-                                          nullptr);
+  PlatformWindow w =
+      PlatformCreateWindow(0, u"X11CursorProbe", u"Cursor", WS_POPUP | WS_VISIBLE, 40, 40, 200, 150, 0, 0, nullptr);
   ASSERT_NE(w, 0u);
   made_.push_back(w);
   ASSERT_TRUE(RunUntil([&] { return PlatformX11WindowOf(w) && PlatformX11PresentCount() > 0; }));

@@ -8,7 +8,8 @@ namespace {
 // Draw selected stays selected once its context is gone.
 struct LSelectedObjects {
   explicit LSelectedObjects(PlatformDc on) : dc(on) {
-    for (int32_t kind : {kGdiObjectPen, kGdiObjectBrush, kGdiObjectFont}) held[count++] = PlatformGetCurrentObject(dc, kind);
+    for (int32_t kind : {kGdiObjectPen, kGdiObjectBrush, kGdiObjectFont})
+      held[count++] = PlatformGetCurrentObject(dc, kind);
   }
   ~LSelectedObjects() {
     for (int32_t i = 0; i < count; ++i) {
