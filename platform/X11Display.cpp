@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/ImageCursor.h"
 #include "platform/MessageQueueInternal.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/SessionEndSignal.h"
@@ -477,9 +479,40 @@ void CreateX(LXWindow* x, const LWanted& want) {
   }
 }
 
+// An image cursor in colour; None when the image is gone.
+Cursor ImageCursorFor(uint32_t id) {
+  LImageCursorPixels pixels;
+  if (!PlatformGetImageCursor(id, &pixels)) return None;
+  XcursorImage* image = XcursorImageCreate(pixels.width, pixels.height);
+  if (!image) return None;
+  image->xhot = static_cast<XcursorDim>(std::clamp(pixels.hotX, 0, pixels.width - 1));
+  image->yhot = static_cast<XcursorDim>(std::clamp(pixels.hotY, 0, pixels.height - 1));
+  std::copy(pixels.argb.begin(), pixels.argb.end(), image->pixels);
+  Cursor cursor = XcursorImageLoadCursor(g_x->display, image);
+  XcursorImageDestroy(image);
+  return cursor;
+}
+
 Cursor CursorFor(uint32_t id) {
-  for (auto& c : g_x->cursors) {
+  // Image cursors destroyed since they were shown are freed here.
+  auto& cached = g_x->cursors;
+  LImageCursorPixels probe;
+  for (auto c = cached.begin(); c != cached.end();) {
+    if (c->first >= kImageCursorFirstId && c->first != id && !PlatformGetImageCursor(c->first, &probe)) {
+      XFreeCursor(g_x->display, c->second);
+      c = cached.erase(c);
+    } else {
+      ++c;
+    }
+  }
+  for (auto& c : cached) {
     if (c.first == id) return c.second;
+  }
+  if (id >= kImageCursorFirstId) {
+    if (Cursor image = ImageCursorFor(id)) {
+      cached.emplace_back(id, image);
+      return image;
+    }
   }
   unsigned int shape = XC_left_ptr;
   switch (id) {

@@ -113,6 +113,9 @@ cairo_surface_t* CopyOfBitmap(PlatformGdiObject bitmap) {
   auto* source = GdiGet<LGdiBitmapRecord>(bitmap, kGdiObjectBitmap);
   cairo_surface_t* copy = source && source->surface ? NewSurface(source->width, source->height) : nullptr;
   if (!copy) return nullptr;
+  // A DIB section's bits may have been written directly: cairo must not
+  // take the section for still clear.
+  if (source->dib) cairo_surface_mark_dirty(source->surface);
   cairo_t* cr = cairo_create(copy);
   cairo_set_source_surface(cr, source->surface, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -373,6 +373,7 @@ LGpBrush LGpBrush::Radial(LGpPointF centre, float radiusX, float radiusY) {
   LGpBrush b;
   b.kind = kRadial;
   b.from = centre;
+  b.focus = centre;
   b.to = {radiusX, radiusY};
   b.wrap = LGpWrap::Clamp;
   return b;
@@ -389,6 +390,7 @@ LGpBrush& LGpBrush::operator=(const LGpBrush& other) {
   to = other.to;
   argbTo = other.argbTo;
   stops = other.stops;
+  focus = other.focus;
   wrap = other.wrap;
   transform = other.transform;
   texture = other.texture ? cairo_surface_reference(other.texture) : nullptr;
@@ -683,7 +685,12 @@ void LGpGraphics::ApplySource(const LGpBrush& brush) {
       p = cairo_pattern_create_linear(brush.from.x, brush.from.y, brush.to.x, brush.to.y);
     } else {
       // A circle of the x radius, squeezed to the y radius about the centre.
-      p = cairo_pattern_create_radial(brush.from.x, brush.from.y, 0, brush.from.x, brush.from.y, brush.to.x);
+      // The colours run along every ray from the focus to the rim: circles
+      // growing from the focus (radius 0) to the rim circle.
+      double focusY = brush.focus.y;
+      if (brush.to.x > 0 && brush.to.y > 0)
+        focusY = brush.from.y + (brush.focus.y - brush.from.y) * brush.to.x / brush.to.y;
+      p = cairo_pattern_create_radial(brush.focus.x, focusY, 0, brush.from.x, brush.from.y, brush.to.x);
       if (brush.to.x > 0 && brush.to.y > 0 && brush.to.x != brush.to.y) {
         cairo_matrix_init_translate(&ellipse, brush.from.x, brush.from.y);
         cairo_matrix_scale(&ellipse, 1.0, brush.to.y / brush.to.x);

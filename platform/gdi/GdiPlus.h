@@ -120,9 +120,11 @@ struct LGpBrush {
   LGpPointF from, to;
   uint32_t argbTo = 0xFF000000;
   // Interpolation colours {position 0..1, argb}; when set they replace the
-  // two end colours. Radial brushes run from the centre (from) out to the
-  // radii (to.x, to.y), the stops from centre to rim.
+  // two end colours. Radial brushes fill the ellipse about the centre
+  // (from) with the radii (to.x, to.y), the stops running from the focus
+  // (the centre unless moved) out to the rim.
   std::vector<std::pair<float, uint32_t>> stops;
+  LGpPointF focus;
   LGpWrap wrap = LGpWrap::Tile;
   LGpMatrix transform;
   _cairo_surface* texture = nullptr;  // textures: a reference

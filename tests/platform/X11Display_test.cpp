@@ -1,6 +1,7 @@
 #include "platform/X11Display.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "ScratchFolder.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
+#include "platform/ImageCursor.h"
 #include "platform/Menu.h"
 #include "platform/Monitors.h"
 #include "platform/OffscreenDisplay.h"
@@ -227,6 +229,55 @@ TEST_F(X11Display, KeysFromTheServerArriveAsVirtualKeysWithTheirModifiers) {
   EXPECT_TRUE(keys.ctrl);
   EXPECT_TRUE(keys.shift);
   EXPECT_EQ((keys.lparam >> 16) & 0xFF, 0x1E) << "the scan code of A";
+}
+
+// The cursor the server shows, as XFixes reads it: width, height, hot
+// spot and the first pixel (ARGB); false when none could be read.
+bool ShownCursor(int32_t* width, int32_t* height, int32_t* hotX, int32_t* hotY, uint32_t* first) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  bool read = image != nullptr;
+  if (image) {
+    *width = image->width, *height = image->height, *hotX = image->xhot, *hotY = image->yhot;
+    *first = static_cast<uint32_t>(image->pixels[0]);
+    XFree(image);
+  }
+  XCloseDisplay(d);
+  return read;
+}
+
+TEST_F(X11Display, APictureCursorShowsInColourWithItsHotSpot) {
+  static const uint16_t registered =
+      PlatformRegisterClass({u"X11CursorProbe", &PlatformDefWindowProc, 0, 0, 0x303030, nullptr});
+  ASSERT_NE(registered, 0);
+  PlatformWindow w =
+      PlatformCreateWindow(0, u"X11CursorProbe", u"Cursor", WS_POPUP | WS_VISIBLE, 40, 40, 200, 150, 0, 0, nullptr);
+  ASSERT_NE(w, 0u);
+  made_.push_back(w);
+  ASSERT_TRUE(RunUntil([&] { return PlatformX11WindowOf(w) && PlatformX11PresentCount() > 0; }));
+  helpers_.push_back(Spawn({"xdotool", "mousemove", "120", "100"}));
+  uint8_t* colorBits = nullptr;
+  uint8_t* maskBits = nullptr;
+  PlatformGdiObject color = PlatformCreateDibSection(8, 8, &colorBits);
+  PlatformGdiObject mask = PlatformCreateDibSection(8, 8, &maskBits);  // black: shown everywhere
+  for (int i = 0; i < 64; ++i) colorBits[4 * i + 2] = 0xFF, colorBits[4 * i + 3] = 0xFF;  // opaque red
+  const uint32_t cursor = PlatformCreateImageCursor(color, mask, 1, 6);
+  PlatformDeleteObject(color);
+  PlatformDeleteObject(mask);
+  ASSERT_NE(cursor, 0u);
+  const uint32_t before = PlatformSetCursor(cursor);
+  int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+  uint32_t first = 0;
+  EXPECT_TRUE(RunUntil([&] {
+    return ShownCursor(&width, &height, &hotX, &hotY, &first) && width == 8 && first == 0xFFFF0000u;
+  })) << "shown: " << width << " x " << height << ", first pixel " << std::hex << first;
+  EXPECT_EQ(hotX, 1);
+  EXPECT_EQ(hotY, 6);
+  PlatformSetCursor(before);
+  EXPECT_TRUE(PlatformDestroyImageCursor(cursor));
+  EXPECT_TRUE(RunUntil([&] { return ShownCursor(&width, &height, &hotX, &hotY, &first) && first != 0xFFFF0000u; }))
+      << "back to the arrow";
 }
 
 // A menu is an override-redirect window at the place the layer gives it,

@@ -85,4 +85,22 @@ TEST(GradientBrushes, TheEllipticalGradientClampsAtItsRim) {
   EXPECT_EQ(at(20, 35), 0xFFFFFFFFu);
 }
 
+TEST(GradientBrushes, TheCentreOffsetMovesOnlyTheBrightestPoint) {
+  LColorAlpha red{0x0000FF, 255}, blue{0xFF0000, 255};
+  LEllipseGradientBrush brush;
+  // An ellipse 30 wide and 20 high about (40, 20), brightest 10 left of it.
+  CreateEllipseGradientBrush(&brush, 40, 20, 10, 0, 15, 10, red, blue);
+  std::vector<uint32_t> p = Fill(brush, 80, 40);
+  auto at = [&](int x, int y) { return p[static_cast<size_t>(y) * 80 + x]; };
+  EXPECT_GT(Red(at(30, 20)), 240u) << "the centre colour at the moved point";
+  EXPECT_LT(Red(at(40, 20)), Red(at(32, 20))) << "fading from there";
+  EXPECT_NE(at(53, 20), 0xFFFFFFFFu) << "the ellipse's right side is still painted";
+  EXPECT_LT(Red(at(53, 20)), 60u);
+  EXPECT_EQ(at(57, 20), 0xFFFFFFFFu) << "nothing beyond the rim";
+  EXPECT_NE(at(27, 20), 0xFFFFFFFFu) << "the left side ends at the same rim";
+  EXPECT_EQ(at(23, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(at(40, 32), 0xFFFFFFFFu) << "nor below it";
+  EXPECT_NE(at(40, 28), 0xFFFFFFFFu);
+}
+
 }  // namespace

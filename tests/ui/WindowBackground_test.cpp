@@ -1,5 +1,6 @@
 #include "ui/window/WindowBackground.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowPaint.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/draw/DrawContext.h"
+#include "ui/window/DrawnBackground.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -24,9 +27,32 @@ class LCountingBackground : public LBackground {
 
 class LBackgroundWindow : public LWindow {
  public:
-  void OnInitDialog() override { background.Attach(this); }
-  void OnDestroy() override { background.Detach(this); }
+  void OnInitDialog() override { painter->Attach(this); }
+  void OnDestroy() override { painter->Detach(this); }
   LCountingBackground background;
+  LBackground* painter = &background;
+};
+
+// A red square by GDI over the fill.
+class LSquareBackground : public LGdiBackground {
+ public:
+  void Draw(LDrawContext& context) override {
+    ++draws;
+    gdiForm = context.gdiTextMode && !context.HasGdiplus();
+    context.FillRectGdi(0x0000FF, 10, 10, 20, 20);
+  }
+  int draws = 0;
+  bool gdiForm = false;
+};
+
+// A green square by GDI+ over the fill.
+class LGdiplusSquareBackground : public LGdiplusBackground {
+ public:
+  void Draw(LDrawContext& context) override {
+    ++draws;
+    context.FillRectangle(0x00FF00, 40, 10, 20, 20);
+  }
+  int draws = 0;
 };
 
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
@@ -49,6 +75,15 @@ std::vector<uint32_t> Capture(PlatformWindow w, int32_t* width) {
   std::vector<uint32_t> pixels(static_cast<size_t>(*width) * h);
   PlatformCaptureWindow(w, reinterpret_cast<uint8_t*>(pixels.data()), *width, h);
   return pixels;
+}
+
+// For looking at a capture.
+void SavePng(const char* path, std::vector<uint32_t>* pixels, int32_t width) {
+  const int32_t height = static_cast<int32_t>(pixels->size() / static_cast<size_t>(width));
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(pixels->data()),
+                                                           CAIRO_FORMAT_RGB24, width, height, width * 4);
+  cairo_surface_write_to_png(s, path);
+  cairo_surface_destroy(s);
 }
 
 class WindowBackgrounds : public ::testing::Test {
@@ -108,6 +143,45 @@ TEST_F(WindowBackgrounds, NoBackgroundKeepsThePixels) {
   window.background.kind = LBackground::kNone;
   window.background.ResetBrushNow();
   EXPECT_EQ(Capture(w, &width)[5 * width + 5] & 0xFFFFFF, 0xFF0000u) << "the old pixels stay";
+}
+
+TEST_F(WindowBackgrounds, DrawingPaintersDrawOverTheFillOncePerSize) {
+  LSquareBackground gdi;
+  LGdiplusSquareBackground gdiplus;
+  for (LBackground* painter : {static_cast<LBackground*>(&gdi), static_cast<LBackground*>(&gdiplus)}) {
+    painter->kind = LBackground::kSolid;
+    painter->colour1 = 0xFF0000;  // blue
+  }
+  LBackgroundWindow first, second;
+  first.painter = &gdi;
+  second.painter = &gdiplus;
+  PlatformWindow a = Make(&first), b = Make(&second);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  Pump();
+  PlatformRedrawWindow(a, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  PlatformRedrawWindow(b, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(gdi.draws, 1) << "drawn with the cached background";
+  EXPECT_EQ(gdiplus.draws, 1);
+  EXPECT_TRUE(gdi.gdiForm);
+  LRect client;
+  PlatformGetClientRect(a, &client);
+  LPoint origin{0, 0};
+  PlatformMapWindowPoints(a, 0, &origin, 1);
+  LRect frame;
+  PlatformGetWindowRect(a, &frame);
+  const int32_t dx = origin.x - frame.left, dy = origin.y - frame.top;
+  int32_t width = 0;
+  std::vector<uint32_t> pixels = Capture(a, &width);
+  if (const char* path = std::getenv("BACKGROUND_PNG")) SavePng(path, &pixels, width);
+  auto at = [&](const std::vector<uint32_t>& p, int32_t x, int32_t y) {
+    return p[static_cast<size_t>(y + dy) * width + x + dx] & 0xFFFFFF;
+  };
+  EXPECT_EQ(at(pixels, 15, 15), 0xFF0000u) << "red square, as BGRA";
+  EXPECT_EQ(at(pixels, 5, 5), 0x0000FFu) << "blue fill";
+  pixels = Capture(b, &width);
+  EXPECT_EQ(at(pixels, 45, 15), 0x00FF00u) << "green square";
+  EXPECT_EQ(at(pixels, 15, 15), 0x0000FFu);
 }
 
 }  // namespace

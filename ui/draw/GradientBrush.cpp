@@ -70,9 +70,10 @@ void LGradientBrush::SetTransform(const float matrix[16]) {
 LEllipseGradientBrush* CreateEllipseGradientBrush(LEllipseGradientBrush* holder, float cx, float cy, float offsetX,
                                                   float offsetY, float rx, float ry, const LColorAlpha& centre,
                                                   const LColorAlpha& surround) {
-  // The brightest point is the centre less the offset; the gradient is
-  // drawn about it with the ellipse's radii.
-  holder->gpBrush = LGpBrush::Radial({cx - offsetX, cy - offsetY}, rx, ry);
+  // The ellipse stays about (cx, cy); only its brightest point moves, to
+  // the centre less the offset.
+  holder->gpBrush = LGpBrush::Radial({cx, cy}, rx, ry);
+  holder->gpBrush.focus = {cx - offsetX, cy - offsetY};
   holder->gpBrush.argb = ArgbOf(centre);
   holder->gpBrush.argbTo = ArgbOf(surround);
   holder->gpBrush.stops = {{0.0f, ArgbOf(centre)}};

@@ -169,3 +169,5 @@ void LBackground::Paint(LWindowBase* on, PlatformDc dc, const LRect& rect) {
       break;
   }
 }
+
+void LBackground::Draw(LDrawContext&) {}

@@ -9,6 +9,7 @@
 
 #include "platform/gdi/Gdi.h"
 
+class LDrawContext;
 class LWindowBase;
 class LSolidBrush;
 
@@ -40,6 +41,8 @@ class LBackground {
 
   // Renders the kind over the rectangle of the DC.
   virtual void Paint(LWindowBase* window, PlatformDc dc, const LRect& rect);
+  // Derived painters' own drawing over the fill (ui/window/DrawnBackground.h).
+  virtual void Draw(LDrawContext& context);
 
   // Answers WM_ERASEBKGND (wparam the paint context) and the colour messages.
   int64_t Erase(LWindowBase* window, uint64_t context);
