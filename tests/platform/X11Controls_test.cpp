@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "XFocus.h"
+#include "PumpUntil.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
@@ -38,32 +40,6 @@ int64_t FormProc(PlatformWindow dialog, uint32_t message, uint64_t, int64_t) {
   return 0;
 }
 
-template <typename Done>
-bool RunDialogUntil(PlatformWindow dialog, Done done) {
-  for (int rounds = 0; rounds < 2000 && !done(); ++rounds) {
-    LWindowMessage m;
-    while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
-      if (!PlatformIsDialogMessage(dialog, m)) {
-        PlatformTranslateMessage(m);
-        PlatformDispatchWindowMessage(m);
-      }
-    }
-    if (done()) return true;
-    PlatformMsgWaitForHandles(nullptr, 0, 10);
-  }
-  return done();
-}
-
-Window FocusedXWindow() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(d, &focus, &revert);
-  XCloseDisplay(d);
-  return focus;
-}
-
 std::string Centre(PlatformWindow w, int32_t dx = 0) {
   LRect r;
   PlatformGetWindowRect(w, &r);
@@ -90,7 +66,7 @@ TEST(X11Controls, XdotoolFillsTheFormAndTheServerShowsWhatWasRendered) {
   PlatformWindow d = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &FormProc, 0);
   ASSERT_NE(d, 0u);
   PlatformSetActiveWindow(d);
-  ASSERT_TRUE(RunDialogUntil(d, [&] {
+  ASSERT_TRUE(PumpDialogUntil(d, [&] {
     uint64_t xid = PlatformX11WindowOf(d);
     return xid && PlatformX11PresentCount() > 0 && FocusedXWindow() == xid;
   })) << "the dialog never had the X focus";
@@ -111,18 +87,18 @@ TEST(X11Controls, XdotoolFillsTheFormAndTheServerShowsWhatWasRendered) {
   // Keys go to whichever control has the focus when the server's events
   // are read, so each step starts once the one before it has arrived.
   EXPECT_EQ(run("mousemove " + Centre(edit) + " click 1 type Ada"), 0);
-  EXPECT_TRUE(RunDialogUntil(d, [&] { return PlatformSendMessage(edit, WM_GETTEXTLENGTH, 0, 0) == 3; }));
+  EXPECT_TRUE(PumpDialogUntil(d, [&] { return PlatformSendMessage(edit, WM_GETTEXTLENGTH, 0, 0) == 3; }));
   EXPECT_EQ(run("mousemove " + Centre(check, -20) + " click 1"), 0);
-  EXPECT_TRUE(RunDialogUntil(d, [&] { return PlatformIsDlgButtonChecked(d, 102) == BST_CHECKED; }));
+  EXPECT_TRUE(PumpDialogUntil(d, [&] { return PlatformIsDlgButtonChecked(d, 102) == BST_CHECKED; }));
   EXPECT_EQ(run("mousemove " + Centre(combo) + " click 1"), 0);
-  EXPECT_TRUE(RunDialogUntil(d, [&] { return PlatformSendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+  EXPECT_TRUE(PumpDialogUntil(d, [&] { return PlatformSendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
   EXPECT_EQ(run("key Down key Return"), 0);
-  bool done = RunDialogUntil(d, [&] {
+  bool done = PumpDialogUntil(d, [&] {
     return PlatformSendMessage(combo, CB_GETCURSEL, 0, 0) == 1 && !PlatformSendMessage(combo, CB_GETDROPPEDSTATE, 0, 0);
   });
   // Everything drawn reaches the server before it is captured.
   int rounds = 0;
-  RunDialogUntil(d, [&] { return ++rounds > 3; });
+  PumpDialogUntil(d, [&] { return ++rounds > 3; });
   PlatformX11Sync();
   ScratchFolder folder;
   int shownW = 0, shownH = 0;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "XFocus.h"
+#include "PumpUntil.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
 #include "platform/ImageCursor.h"
@@ -55,30 +57,6 @@ int64_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 
 // Runs the thread's loop until done says so (the display is read and
 // presented as the loop blocks).
-template <typename Done>
-bool RunUntil(Done done) {
-  for (int rounds = 0; rounds < 2000 && !done(); ++rounds) {
-    LWindowMessage m;
-    while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
-      PlatformTranslateMessage(m);
-      PlatformDispatchWindowMessage(m);
-    }
-    if (done()) return true;
-    PlatformMsgWaitForHandles(nullptr, 0, 10);
-  }
-  return done();
-}
-
-Window FocusedXWindow() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(d, &focus, &revert);
-  XCloseDisplay(d);
-  return focus;
-}
-
 class X11Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -217,14 +195,14 @@ TEST_F(X11Display, KeysFromTheServerArriveAsVirtualKeysWithTheirModifiers) {
   made_.push_back(w);
   PlatformSetActiveWindow(w);
   PlatformSetFocus(w);
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(PumpMessagesUntil([&] {
     uint64_t xid = PlatformX11WindowOf(w);
     return xid && PlatformX11PresentCount() > 0 && FocusedXWindow() == xid;
   })) << "the window never had the X focus";
   LKeySeen keys;
   g_keys = &keys;
   helpers_.push_back(Spawn({"xdotool", "key", "ctrl+shift+a"}));
-  EXPECT_TRUE(RunUntil([&] { return keys.seen; }));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return keys.seen; }));
   g_keys = nullptr;
   EXPECT_TRUE(keys.ctrl);
   EXPECT_TRUE(keys.shift);
@@ -255,7 +233,7 @@ TEST_F(X11Display, APictureCursorShowsInColourWithItsHotSpot) {
       PlatformCreateWindow(0, u"X11CursorProbe", u"Cursor", WS_POPUP | WS_VISIBLE, 40, 40, 200, 150, 0, 0, nullptr);
   ASSERT_NE(w, 0u);
   made_.push_back(w);
-  ASSERT_TRUE(RunUntil([&] { return PlatformX11WindowOf(w) && PlatformX11PresentCount() > 0; }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return PlatformX11WindowOf(w) && PlatformX11PresentCount() > 0; }));
   helpers_.push_back(Spawn({"xdotool", "mousemove", "120", "100"}));
   uint8_t* colorBits = nullptr;
   uint8_t* maskBits = nullptr;
@@ -269,14 +247,14 @@ TEST_F(X11Display, APictureCursorShowsInColourWithItsHotSpot) {
   const uint32_t before = PlatformSetCursor(cursor);
   int32_t width = 0, height = 0, hotX = 0, hotY = 0;
   uint32_t first = 0;
-  EXPECT_TRUE(RunUntil([&] {
+  EXPECT_TRUE(PumpMessagesUntil([&] {
     return ShownCursor(&width, &height, &hotX, &hotY, &first) && width == 8 && first == 0xFFFF0000u;
   })) << "shown: " << width << " x " << height << ", first pixel " << std::hex << first;
   EXPECT_EQ(hotX, 1);
   EXPECT_EQ(hotY, 6);
   PlatformSetCursor(before);
   EXPECT_TRUE(PlatformDestroyImageCursor(cursor));
-  EXPECT_TRUE(RunUntil([&] { return ShownCursor(&width, &height, &hotX, &hotY, &first) && first != 0xFFFF0000u; }))
+  EXPECT_TRUE(PumpMessagesUntil([&] { return ShownCursor(&width, &height, &hotX, &hotY, &first) && first != 0xFFFF0000u; }))
       << "back to the arrow";
 }
 
@@ -290,7 +268,7 @@ TEST_F(X11Display, AMenuIsAnOverrideRedirectWindowThatEscCloses) {
   ASSERT_NE(owner, 0u);
   made_.push_back(owner);
   PlatformSetActiveWindow(owner);
-  ASSERT_TRUE(RunUntil([&] { return FocusedXWindow() == PlatformX11WindowOf(owner) && PlatformX11WindowOf(owner); }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return FocusedXWindow() == PlatformX11WindowOf(owner) && PlatformX11WindowOf(owner); }));
   PlatformMenu menu = PlatformCreatePopupMenu();
   PlatformAppendMenu(menu, MF_STRING, 10, u"&First");
   PlatformAppendMenu(menu, MF_STRING, 11, u"&Second");

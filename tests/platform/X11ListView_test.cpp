@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "PumpUntil.h"
 #include "Xvfb.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
@@ -48,20 +49,6 @@ int64_t FrameProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t l
     return 0;
   }
   return PlatformDefWindowProc(w, message, wparam, lparam);
-}
-
-template <typename Done>
-bool PumpUntil(Done done) {
-  for (int rounds = 0; rounds < 2000 && !done(); ++rounds) {
-    LWindowMessage m;
-    while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
-      PlatformTranslateMessage(m);
-      PlatformDispatchWindowMessage(m);
-    }
-    if (done()) return true;
-    PlatformMsgWaitForHandles(nullptr, 0, 10);
-  }
-  return done();
 }
 
 std::u16string FirstName(PlatformWindow list) {
@@ -115,7 +102,7 @@ TEST(X11ListView, TwoHeaderClicksReverseTheRowsAndTheServerShowsWhatWasRendered)
     PlatformSendMessage(run.list, LVM_SETITEMTEXTW, i, reinterpret_cast<int64_t>(&it));
   }
   PlatformSetActiveWindow(frame);
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(PumpMessagesUntil([&] {
     uint64_t xid = PlatformX11WindowOf(frame);
     return xid && PlatformX11PresentCount() > 0;
   })) << "the window never reached the server";
@@ -126,15 +113,15 @@ TEST(X11ListView, TwoHeaderClicksReverseTheRowsAndTheServerShowsWhatWasRendered)
   const std::string at = std::to_string(name.left + 60) + " " + std::to_string(name.top + kHeaderHeight / 2);
   auto click = [&] { return xvfb_test::WaitTool(xvfb_test::SpawnTool({"xdotool", "mousemove", at.substr(0, at.find(' ')), at.substr(at.find(' ') + 1), "click", "1"})); };
   EXPECT_EQ(click(), 0);
-  EXPECT_TRUE(PumpUntil([&] { return run.clicks == 1; }));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return run.clicks == 1; }));
   const std::u16string first = FirstName(run.list);
   // The second click may come as a double click; it is a click all the same.
   EXPECT_EQ(click(), 0);
-  EXPECT_TRUE(PumpUntil([&] { return run.clicks == 2; }));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return run.clicks == 2; }));
   const std::u16string second = FirstName(run.list);
 
   int rounds = 0;
-  PumpUntil([&] { return ++rounds > 3; });
+  PumpMessagesUntil([&] { return ++rounds > 3; });
   PlatformX11Sync();
   ScratchFolder folder;
   int shownW = 0, shownH = 0;

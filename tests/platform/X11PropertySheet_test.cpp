@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "XFocus.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
@@ -35,16 +36,6 @@ struct LSheetRun {
   std::vector<int32_t> notices;  // page * 1000 - code
 };
 LSheetRun* g_sheetRun = nullptr;
-
-Window FocusedWindow() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(d, &focus, &revert);
-  XCloseDisplay(d);
-  return focus;
-}
 
 int64_t PageProc(PlatformWindow page, uint32_t message, uint64_t, int64_t lparam) {
   if (message == WM_INITDIALOG) {
@@ -76,7 +67,7 @@ void WatchSheet(PlatformTarget, uint32_t, uint64_t, uint32_t) {
     return;
   }
   const uint64_t xid = PlatformX11WindowOf(run->sheet);
-  if (!xid || PlatformX11PresentCount() == 0 || FocusedWindow() != xid || run->ticks < 5) return;
+  if (!xid || PlatformX11PresentCount() == 0 || FocusedXWindow() != xid || run->ticks < 5) return;
   PlatformX11Sync();
   run->shown = xvfb_test::Xwd(xid, run->scratch + "/sheet.xwd", &run->shownW, &run->shownH);
   if (PlatformWindowSurfaceSize(run->sheet, &run->w, &run->h)) {

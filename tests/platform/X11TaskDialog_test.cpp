@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "XFocus.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
@@ -32,16 +33,6 @@ struct LRun {
   int ticks = 0;
 };
 LRun* g_run = nullptr;
-
-Window FocusedXWindow() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(d, &focus, &revert);
-  XCloseDisplay(d);
-  return focus;
-}
 
 // Waits (on the dialog's own loop) for the focus and a few presented
 // frames, captures both pictures, then starts the click.

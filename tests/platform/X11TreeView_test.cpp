@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "PumpUntil.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
@@ -33,20 +34,6 @@ LTreeItemHandle Insert(PlatformWindow tree, LTreeItemHandle parent, const char16
 }
 
 int64_t PlainProc(PlatformWindow, uint32_t message, uint64_t, int64_t) { return message == WM_INITDIALOG ? 1 : 0; }
-
-template <typename Done>
-bool RunUntil(Done done) {
-  for (int rounds = 0; rounds < 2000 && !done(); ++rounds) {
-    LWindowMessage m;
-    while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
-      PlatformTranslateMessage(m);
-      PlatformDispatchWindowMessage(m);
-    }
-    if (done()) return true;
-    PlatformMsgWaitForHandles(nullptr, 0, 10);
-  }
-  return done();
-}
 
 // The screen point of a client point of the window.
 std::string At(PlatformWindow w, int32_t x, int32_t y) {
@@ -80,7 +67,7 @@ TEST(X11TreeView, XdotoolOpensAnItemAndSelectsAChildAndTheServerShowsIt) {
   const LTreeItemHandle city = Insert(tree, clips, u"City");
   Insert(tree, TVI_ROOT, u"Music");
   PlatformSetActiveWindow(d);
-  ASSERT_TRUE(RunUntil([&] { return PlatformX11WindowOf(d) && PlatformX11PresentCount() > 0; }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return PlatformX11WindowOf(d) && PlatformX11PresentCount() > 0; }));
 
   auto run = [](const std::string& script) {
     std::vector<std::string> arguments{"xdotool"};
@@ -99,15 +86,15 @@ TEST(X11TreeView, XdotoolOpensAnItemAndSelectsAChildAndTheServerShowsIt) {
   const int32_t middle = (label.rect.top + label.rect.bottom) / 2;
   EXPECT_EQ(run("mousemove " + At(tree, label.rect.left - 3 - indent / 2, middle) + " click 1"), 0);
   const bool opened =
-      RunUntil([&] { return PlatformSendMessage(tree, TVM_GETITEMSTATE, clips, TVIS_EXPANDED) != 0; });
+      PumpMessagesUntil([&] { return PlatformSendMessage(tree, TVM_GETITEMSTATE, clips, TVIS_EXPANDED) != 0; });
   LTreeItemRect child;
   child.item = city;
   const bool shown = PlatformSendMessage(tree, TVM_GETITEMRECT, 1, reinterpret_cast<int64_t>(&child)) != 0;
   if (shown) EXPECT_EQ(run("mousemove " + At(tree, child.rect.left + 4, child.rect.top + 4) + " click 1"), 0);
-  const bool selected = RunUntil([&] { return PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == city; });
+  const bool selected = PumpMessagesUntil([&] { return PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == city; });
 
   int rounds = 0;
-  RunUntil([&] { return ++rounds > 3; });
+  PumpMessagesUntil([&] { return ++rounds > 3; });
   PlatformX11Sync();
   ScratchFolder folder;
   int shownW = 0, shownH = 0;

@@ -95,6 +95,10 @@ TEST_F(StandardControlCreation, CombosAreOwnerDrawnWithTheDarkThemeAndMeasuredOn
 }
 
 TEST_F(StandardControlCreation, TrackbarsHaveNoTicksAndAFixedThumbUnlessStyledOtherwise) {
+  // A dark window's trackbar is drawn dark, with a thumb of its own size.
+  ASSERT_NE(CreateTrackbar(&window, 32), 0u);
+  EXPECT_EQ(StyleOf(32) & (TBS_NOTICKS | TBS_FIXEDLENGTH), TBS_NOTICKS);
+  window.darkTheme = 0;
   ASSERT_NE(CreateTrackbar(&window, 30), 0u);
   EXPECT_EQ(StyleOf(30) & (TBS_NOTICKS | TBS_FIXEDLENGTH | TBS_VERT), TBS_NOTICKS | TBS_FIXEDLENGTH);
   ASSERT_NE(CreateTrackbarStyled(&window, 31, {WS_CHILD | WS_VISIBLE | TBS_VERT | TBS_AUTOTICKS, 0}), 0u);
