@@ -19,7 +19,7 @@ namespace {
 
 std::vector<uint8_t> Wide(const std::u16string& text) {
   std::vector<uint8_t> out((text.size() + 1) * 2, 0);
-  std::memcpy(out.data(), text.data(), text.size() * 2);
+  if (!text.empty()) std::memcpy(out.data(), text.data(), text.size() * 2);
   return out;
 }
 
@@ -145,7 +145,7 @@ class ClipboardX11 : public ::testing::Test {
 
 std::string Utf8Of(const std::vector<uint8_t>& wide) {
   std::u16string text(wide.size() / 2, u'\0');
-  std::memcpy(text.data(), wide.data(), text.size() * 2);
+  if (!text.empty()) std::memcpy(text.data(), wide.data(), text.size() * 2);
   text.resize(text.find(u'\0') == std::u16string::npos ? text.size() : text.find(u'\0'));
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -195,6 +195,7 @@ TEST_F(ClipboardX11, WeReadWhatAnotherProgramSet) {
   uint32_t priority[] = {CF_UNICODETEXT, CF_TEXT};
   EXPECT_EQ(PlatformGetPriorityClipboardFormat(priority, 2), static_cast<int32_t>(CF_UNICODETEXT));
   std::vector<uint8_t> narrow = Take(CF_TEXT);
+  ASSERT_FALSE(narrow.empty());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(narrow.data())), "from xclip \xf0\x9f\x98\x80");
 }
 
