@@ -63,7 +63,8 @@ class RateSource : public LFrameSource {
     std::lock_guard<std::mutex> guard(lock);
     return seeks;
   }
-  bool failReads = false;
+  // Set by the test while the player thread may be reading.
+  std::atomic<bool> failReads{false};
 
  private:
   double fps_;
