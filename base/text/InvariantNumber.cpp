@@ -1,0 +1,72 @@
+#include "base/text/InvariantNumber.h"
+
+#include <clocale>
+#include <cstdint>
+#include <cstring>
+
+#include "base/containers/CheckedAlloc.h"
+#include "platform/CFormat.h"
+
+namespace {
+
+// The copy in which the locale's separator became "."; it ends at a byte of
+// 0x80 or above, or where the separator's first byte is not the whole of it.
+bool ParseTranslated(const char* text, const char* separator, double* out) {
+  const uint64_t separatorLength = std::strlen(separator);
+  const uint64_t n = std::strlen(text);
+  char local[256];
+  char* copy = n < sizeof local ? local : static_cast<char*>(CheckedMalloc(n + 1));
+  if (!copy) {
+    *out = 0.0;
+    return false;
+  }
+  uint64_t length = 0;
+  for (const char* p = text; *p;) {
+    if (separatorLength && *p == separator[0]) {
+      if (std::strncmp(p, separator, separatorLength) != 0) break;
+      copy[length++] = '.';  // never longer than the separator it replaces
+      p += separatorLength;
+      continue;
+    }
+    if (static_cast<unsigned char>(*p) >= 0x80) break;
+    copy[length++] = *p++;
+  }
+  copy[length] = 0;
+  char* end = copy;
+  double value = PlatformParseDoubleC(copy, &end);
+  bool read = end != copy;
+  if (copy != local) CheckedFree(copy);
+  *out = read ? value : 0.0;
+  return read;
+}
+
+}  // namespace
+
+bool ParseDoubleInvariant(const char* text, double* out) {
+  if (!text) {
+    *out = 0.0;
+    return false;
+  }
+  // Most texts hold no locale separator: the C-locale conversion reads them
+  // as they are (it stops at any byte of 0x80 or above by itself). Only when
+  // the separator's first byte follows where it stopped, or it read nothing,
+  // is the translated copy needed.
+  char* end = const_cast<char*>(text);
+  double value = PlatformParseDoubleC(text, &end);
+  if (end != text && *end == 0) {
+    *out = value;
+    return true;
+  }
+  const char* separator = std::localeconv()->decimal_point;
+  if (!separator || !separator[0] || std::strcmp(separator, ".") == 0) {
+    *out = end != text ? value : 0.0;
+    return end != text;
+  }
+  // A separator can only change the reading at or after where it stopped
+  // ("0x,8" is a hexadecimal fraction once the comma is a point).
+  if (end != text && !std::strchr(end, separator[0])) {
+    *out = value;
+    return true;
+  }
+  return ParseTranslated(text, separator, out);
+}
