@@ -1,5 +1,6 @@
 #include "base/formats/ParamMapTyped.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "base/text/UnsignedParse.h"
@@ -29,6 +30,15 @@ inline char* PutByte(char* out, unsigned byte) {
 }  // namespace
 
 uint32_t GetDsgtfFlags(const LParamMap& map) { return ParseUInt32A(map.Get("dsgtf", nullptr)); }
+
+LParamMap::String** GetOrInsert(LParamMap& map, const char* key) {
+  if (!key) key = "";
+  if (LParamMap::Node* node = map.FindNode(key)) return &node->value;
+  LParamMap::Node* node = LParamMap::NewNode(key, std::strlen(key), nullptr, 0);
+  if (!node) return nullptr;
+  map.InsertNode(node);
+  return &node->value;
+}
 
 void AppendUrlEncoded(LStringA* target, const char16_t* text) {
   if (!text) return;

@@ -11,6 +11,11 @@
 // or a missing key.
 uint32_t GetDsgtfFlags(const LParamMap& map);
 
+// The value slot of the key: the existing one, or that of a new node (a copy
+// of the key, no value yet) linked at its sorted place. Null when the node
+// cannot be allocated (reported). A null key counts as empty.
+LParamMap::String** GetOrInsert(LParamMap& map, const char* key);
+
 // Replaces the target by every pair in key order as key=value joined by "&",
 // both percent-encoded as UTF-8 (AppendUrlEncoded), and terminates it.
 void Serialize(const LParamMapW& map, LStringA* out);

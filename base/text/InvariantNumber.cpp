@@ -1,6 +1,6 @@
 #include "base/text/InvariantNumber.h"
 
-#include <clocale>
+#include <langinfo.h>
 #include <cstdint>
 #include <cstring>
 
@@ -57,7 +57,9 @@ bool ParseDoubleInvariant(const char* text, double* out) {
     *out = value;
     return true;
   }
-  const char* separator = std::localeconv()->decimal_point;
+  // The current locale's decimal separator (what localeconv reports, read
+  // without filling its shared record).
+  const char* separator = nl_langinfo(RADIXCHAR);
   if (!separator || !separator[0] || std::strcmp(separator, ".") == 0) {
     *out = end != text ? value : 0.0;
     return end != text;

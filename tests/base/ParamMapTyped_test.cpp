@@ -141,3 +141,24 @@ TEST(ParamMapTyped, SerializeRoundTripsThroughPythonsUrllib) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParamMapTyped, GetOrInsertGivesOneSlotPerKey) {
+  LParamMap map;
+  map.SetString("b", "2");
+  LParamMap::String** existing = GetOrInsert(map, "b");
+  ASSERT_NE(existing, nullptr);
+  EXPECT_STREQ((*existing)->c_str(), "2");
+  LParamMap::String** fresh = GetOrInsert(map, "a");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(*fresh, nullptr);
+  EXPECT_FALSE(map.Has("a"));  // no value record yet
+  *fresh = LParamMap::NewValue("1");
+  EXPECT_EQ(GetOrInsert(map, "a"), fresh);
+  LStringA out;
+  map.WriteText(&out);
+  EXPECT_STREQ(out.c_str(), "a=1&b=2");
+}
+
+}  // namespace
