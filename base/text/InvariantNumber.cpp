@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/containers/CheckedAlloc.h"
+#include "base/text/NumberText.h"
 #include "platform/CFormat.h"
 
 namespace {
@@ -40,6 +41,51 @@ bool ParseTranslated(const char* text, const char* separator, double* out) {
   return read;
 }
 
+// The usual texts (blanks, sign, at most 19 significant digits with a ".",
+// an exponent, nothing after) go through the exact Eisel-Lemire step, which
+// gives the same double as the C library. False sends the text on to it.
+bool ParsePlainDecimal(const char* text, double* out) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint64_t w = 0;
+  int digits = 0;
+  int64_t q = 0;
+  bool any = false;
+  auto take = [&](char c, bool fraction) {
+    any = true;
+    if (w == 0 && c == '0') {
+      q -= fraction;
+      return true;
+    }
+    if (digits == 19) return false;
+    w = w * 10 + static_cast<uint64_t>(c - '0');
+    ++digits;
+    q -= fraction;
+    return true;
+  };
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (!take(*p, false)) return false;
+  if (*p == '.')
+    for (++p; *p >= '0' && *p <= '9'; ++p)
+      if (!take(*p, true)) return false;
+  if (!any) return false;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    bool expNegative = false;
+    if (*e == '+' || *e == '-') expNegative = *e++ == '-';
+    if (*e < '0' || *e > '9') return false;
+    int64_t x = 0;
+    for (; *e >= '0' && *e <= '9'; ++e)
+      if (x < 100000) x = x * 10 + (*e - '0');
+    q += expNegative ? -x : x;
+    p = e;
+  }
+  if (*p) return false;
+  return DecimalToDoubleFast(w, q, negative, out);
+}
+
 }  // namespace
 
 bool ParseDoubleInvariant(const char* text, double* out) {
@@ -47,10 +93,11 @@ bool ParseDoubleInvariant(const char* text, double* out) {
     *out = 0.0;
     return false;
   }
-  // Most texts hold no locale separator: the C-locale conversion reads them
+  // Other texts that hold no locale separator: the C-locale conversion reads them
   // as they are (it stops at any byte of 0x80 or above by itself). Only when
   // the separator's first byte follows where it stopped, or it read nothing,
   // is the translated copy needed.
+  if (ParsePlainDecimal(text, out)) return true;
   char* end = const_cast<char*>(text);
   double value = PlatformParseDoubleC(text, &end);
   if (end != text && *end == 0) {
