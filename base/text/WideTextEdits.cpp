@@ -42,6 +42,7 @@ bool ReplaceAllW(char16_t* buffer, uint64_t capacity, const char16_t* find, cons
   if (!buffer || !capacity || !find || !*find) return true;
   if (!replacement) replacement = u"";
   const uint64_t length = StrLenW(buffer);
+  if (length >= capacity) return false;  // the text already overruns the buffer
   const uint64_t findLength = StrLenW(find);
   const uint64_t replacementLength = StrLenW(replacement);
   // Count first, so a result that does not fit changes nothing.
