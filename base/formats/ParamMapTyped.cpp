@@ -84,16 +84,4 @@ void AppendUrlEncoded(LStringA* target, const char16_t* text) {
   target->length = static_cast<uint64_t>(out - target->data);
 }
 
-void Serialize(const LParamMapW& map, LStringA* out) {
-  if (out->capacity < static_cast<uint64_t>(kMaxPath)) out->Reserve(kMaxPath);
-  out->Clear();
-  bool first = true;
-  for (const LParamMapW::Node* n = map.FirstNode(); n; n = LParamMapW::NextNode(n)) {
-    if (!first) out->AppendChar('&');
-    first = false;
-    AppendUrlEncoded(out, n->key.c_str());
-    out->AppendChar('=');
-    if (n->value) AppendUrlEncoded(out, n->value->c_str());
-  }
-  out->Terminate();
-}
+void Serialize(const LParamMapW& map, LStringA* out) { map.WriteText(out); }
