@@ -9,18 +9,5 @@ void InitTextNode(LTextNode* node, const char16_t* text) {
 }
 
 bool SetIntKeyText(LIntKeyTextNode*& list, int32_t key, const char16_t* text) {
-  for (LIntKeyTextNode* n = list; n; n = n->next)
-    if (n->key == key) {
-      n->value.Assign(text ? text : u"");
-      return true;
-    }
-  auto* node = new (std::nothrow) LIntKeyTextNode;
-  if (!node) {
-    ReportAllocationFailure();
-    return false;
-  }
-  node->key = key;
-  node->value.Assign(text ? text : u"");
-  ListPushFront(list, node);
-  return true;
+  return SetKeyedValue(list, key, LStringW(text ? text : u""));
 }
