@@ -5,6 +5,7 @@
 
 #include "base/text/CharsetConversion.h"
 #include "base/containers/CheckedAlloc.h"
+#include "base/formats/ParamMapTyped.h"
 #include "base/text/Escape.h"
 #include "base/text/Format.h"
 #include "base/text/NumberParse.h"
@@ -424,9 +425,9 @@ void LBasicParamMap<Ch>::WriteText(LStringA* target) const {
       target->AppendChar('=');
       if (value) UrlEncodeAppendA(target, value);
     } else {
-      UrlEncodeAppendA(target, LUtf8Buf(n->key.c_str()).text);
+      AppendUrlEncoded(target, n->key.c_str());
       target->AppendChar('=');
-      if (value) UrlEncodeAppendA(target, LUtf8Buf(value).text);
+      if (value) AppendUrlEncoded(target, value);
     }
   }
   target->Terminate();

@@ -27,6 +27,25 @@ inline unsigned HexValue(unsigned c) {
 }
 
 
+// How many characters the token takes: the decoding below consumes exactly
+// these, so the target never needs more room than this.
+template <typename Ch>
+uint64_t TokenLength(const Ch* text, const bool* stops) {
+  const Ch* p = text;
+  for (;;) {
+    auto u = static_cast<std::make_unsigned_t<Ch>>(*p);
+    if (u >= 256 || !stops[u] || u == '+') {
+      ++p;
+    } else if (u == '%') {
+      if (p[1] == 0) return static_cast<uint64_t>(p + 1 - text);
+      if (p[2] == 0) return static_cast<uint64_t>(p + 2 - text);
+      p += 3;
+    } else {
+      return static_cast<uint64_t>(p - text);
+    }
+  }
+}
+
 template <typename Ch, typename String>
 uint64_t DecodeToken(String* target, const Ch* text, bool isKey) {
   const bool* stops = isKey ? kStops.key : kStops.value;
@@ -34,13 +53,15 @@ uint64_t DecodeToken(String* target, const Ch* text, bool isKey) {
     auto u = static_cast<std::make_unsigned_t<Ch>>(c);
     return u < 256 && stops[u];
   };
-  // Characters go straight into the buffer while it has room; the builder
-  // appends take over (and grow it by their rule) when it has not.
-  auto put = [target](Ch c) {
-    if (target->length + 1 < target->capacity)
-      target->data[target->length++] = c;
-    else
-      target->AppendChar(c);
+  const uint64_t consumed = TokenLength(text, stops);
+  // Decoding never lengthens: the input's length is all the room it needs,
+  // taken at once (up to the builder limit; what lies beyond is dropped).
+  uint64_t needed = target->length + consumed + 1;
+  if (needed > kBuilderCapacityLimit) needed = kBuilderCapacityLimit;
+  if (target->capacity < needed) target->Reserve(needed);
+  uint64_t room = target->capacity ? target->capacity - 1 : 0;
+  auto put = [target, room](Ch c) {
+    if (target->length < room) target->data[target->length++] = c;
   };
   const Ch* p = text;
   for (;;) {
@@ -48,11 +69,10 @@ uint64_t DecodeToken(String* target, const Ch* text, bool isKey) {
     while (!stopsAt(*p)) ++p;
     if (p > run) {
       uint64_t n = static_cast<uint64_t>(p - run);
-      if (target->length + n + 1 < target->capacity) {
+      if (target->length < room) {
+        if (n > room - target->length) n = room - target->length;
         std::memcpy(target->data + target->length, run, n * sizeof(Ch));
         target->length += n;
-      } else {
-        target->AppendN(run, n);
       }
     }
     Ch c = *p;
@@ -60,14 +80,13 @@ uint64_t DecodeToken(String* target, const Ch* text, bool isKey) {
       put(static_cast<Ch>(' '));
       ++p;
     } else if (c == '%') {
-      if (p[1] == 0) return static_cast<uint64_t>(p + 1 - text);
-      if (p[2] == 0) return static_cast<uint64_t>(p + 2 - text);
+      if (p[1] == 0 || p[2] == 0) return consumed;
       unsigned code = HexValue(static_cast<std::make_unsigned_t<Ch>>(p[1])) * 16 +
                       HexValue(static_cast<std::make_unsigned_t<Ch>>(p[2]));
       if (code) put(static_cast<Ch>(code));
       p += 3;
     } else {
-      return static_cast<uint64_t>(p - text);  // NUL, "&", or "=" in a key
+      return consumed;  // NUL, "&", or "=" in a key
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/formats/ParamMap.h"
+#include "base/text/InvariantNumber.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
 #include "project/RecordValues.h"
@@ -62,10 +63,14 @@ class LMade {
   LEffect* list_ = nullptr;
 };
 
-double Decimal(const LParamMap& map, const char* key) {
-  const char* v = map.Get(key, "");
-  return *v ? std::atof(v) : 0.0;
+// Old files wrote "." whatever the writer's locale was.
+double DecimalText(const char* text, double fallback) {
+  double value = fallback;
+  if (*text) ParseDoubleInvariant(text, &value);
+  return value;
 }
+
+double Decimal(const LParamMap& map, const char* key) { return DecimalText(map.Get(key, ""), 0.0); }
 
 double Integer(const LParamMap& map, const char* key) { return RecordInt32(map, key, 0); }
 
@@ -125,8 +130,7 @@ bool ApplyOldEffect(LClip& clip, int32_t oldNumber, const char* data, int32_t wi
       break;
     }
     case 20: {
-      const char* s = map.Get("s", "");
-      const double speed = (*s ? std::atof(s) : 100.0) / 100.0;
+      const double speed = DecimalText(map.Get("s", ""), 100.0) / 100.0;
       // A speed that cannot play is left alone.
       if (!std::isfinite(speed) || speed == 0.0) return false;
       clip.SetSpeed(speed);

@@ -11,6 +11,7 @@
 #include "base/text/CharsetConversion.h"
 #include "base/containers/CheckedAlloc.h"
 #include "base/text/Format.h"
+#include "base/text/InvariantNumber.h"
 #include "base/files/Paths.h"
 #include "base/threads/ProgressSink.h"
 #include "platform/FileSystem.h"
@@ -471,7 +472,9 @@ int32_t LOldLoad::ReadOverlays() {
           services.AddEffectKeyframe(*e, nullptr, key.first, key.second);
     const char* hText = map.Get("hscrollrate", "");
     const char* vText = map.Get("vscrollrate", "");
-    const double h = *hText ? std::atof(hText) : 0.0, v = *vText ? std::atof(vText) : 0.0;
+    double h = 0.0, v = 0.0;  // old files wrote "." whatever the writer's locale was
+    if (*hText) ParseDoubleInvariant(hText, &h);
+    if (*vText) ParseDoubleInvariant(vText, &v);
     if (picture) {
       if (LEffect* motion = effect(kMotionEffect)) {
         const double size = RecordInt32(map, "height", 72) * 100.0 / 72.0;
@@ -624,7 +627,9 @@ int32_t LOldLoad::ReadSoundClips() {
     while (*link) link = &(*link)->next;
     for (int64_t k = 0; k < points; ++k) {
       const char* volume = map.Get(LIndexedKey("volume%I64d", k), "");
-      LFadePoint* point = NewFadePoint(RecordInt64(map, LIndexedKey("pos%I64d", k), 0), *volume ? std::atof(volume) : 0.0,
+      double level = 0.0;
+      if (*volume) ParseDoubleInvariant(volume, &level);
+      LFadePoint* point = NewFadePoint(RecordInt64(map, LIndexedKey("pos%I64d", k), 0), level,
                                        RecordInt32(map, LIndexedKey("fadetype%I64d", k), 0));
       if (!point) continue;
       *link = point;

@@ -51,3 +51,24 @@ TEST(UrlDecode, AppendsToWhatTheTargetHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Decoding never lengthens, so the target takes no more room than the input.
+TEST(UrlDecode, TargetGrowsByTheInputOnly) {
+  std::string escaped;
+  for (int i = 0; i < 1000; ++i) escaped += "%41";
+  LStringA target;
+  EXPECT_EQ(UrlDecodeValue(&target, (escaped + "&next").c_str()), 3000u);
+  EXPECT_EQ(target.length, 1000u);
+  EXPECT_LE(target.capacity, 3001u);
+  LStringW wide(u"ab");
+  std::u16string plain(5000, u'p');
+  EXPECT_EQ(UrlDecodeKeyW(&wide, plain.c_str()), 5000u);
+  EXPECT_EQ(wide.length, 5002u);
+  EXPECT_LE(wide.capacity, 5003u);
+  wide.Terminate();
+  EXPECT_EQ(std::u16string(wide.c_str()), u"ab" + plain);
+}
+
+}  // namespace
