@@ -2,12 +2,10 @@
 
 #include <unistd.h>
 
-#include <map>
-
 #include "audio/ExportTarget.h"
 #include "base/files/TempFiles.h"
 #include "base/text/CharsetConversion.h"
-#include "base/text/ParamMap.h"
+#include "base/formats/ParamMap.h"
 #include "base/text/Strings.h"
 #include "export/front/ExportFrameLoop.h"
 #include "export/front/ExportWriters.h"
@@ -18,43 +16,6 @@
 #include "render/FixedRateSource.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i] == '+' ? ' ' : text[i]);
-    }
-  }
-  return out;
-}
-
-void ParseDescription(const std::string& text, LParamMap& map) {
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find('&', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string pair = text.substr(at, end - at);
-    const size_t eq = pair.find('=');
-    if (!pair.empty()) {
-      if (eq == std::string::npos)
-        map.SetValue(PercentDecode(pair), "");
-      else
-        map.SetValue(PercentDecode(pair.substr(0, eq)), PercentDecode(pair.substr(eq + 1)));
-    }
-    at = end + 1;
-  }
-}
 
 // The analysis log: a private file (0600, created exclusively), removed
 // however the job ends.
@@ -88,16 +49,17 @@ void ShowStatus(LProgressSink& sink, const std::u16string& input) {
 
 std::string StabilizerSettingsOf(const std::string& description) {
   LParamMap map;
-  ParseDescription(description, map);
-  const std::string* data = map.Find("data");
-  return data ? *data : std::string();
+  map.Parse(description.c_str());
+  return map.Get("data", "");
 }
 
 std::string WithStabilizerSettings(const std::string& description, const std::string& settings) {
   LParamMap map;
-  ParseDescription(description, map);
-  map.SetValue("data", settings);
-  return map.Serialize();
+  map.Parse(description.c_str());
+  map.SetString("data", settings.c_str());
+  LStringA text;
+  map.WriteText(&text);
+  return text.data ? std::string(text.data, text.length) : std::string();
 }
 
 int32_t RunStabilizeJob(LProgressSink& sink, const LStabilizeJob& job) {

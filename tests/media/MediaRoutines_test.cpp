@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Utf.h"
-#include "base/text/ParamMap.h"
 #include "base/threads/SilentProgressSink.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
@@ -18,21 +17,6 @@ TEST(MediaRoutines, FormatCaptions) {
   EXPECT_EQ(U8(FormatVideoFormatTextNoAspect(640, 480, 25, u"YUY2")), "640 x 480, 25.00 fps, YUY2");
   std::u16string longName(400, u'x');
   EXPECT_EQ(FormatVideoFormatText(1, 1, u"1:1", 1, longName.c_str()).size(), 259u);
-}
-
-TEST(MediaRoutines, ParamMapSerialisesEncodedPairsInKeyOrder) {
-  LParamMap map;
-  map.SetValue("a b", "x&y");
-  EXPECT_EQ(map.Serialize(), "a%20b=x%26y");
-  map.SetValue("Z", "1");
-  map.SetValue("a b", "ok~!-._");
-  EXPECT_EQ(map.Size(), 2u);
-  EXPECT_EQ(map.Serialize(), "Z=1&a%20b=ok~!-._");
-  LParamMap copy;
-  copy.SetValue("gone", "1");
-  copy.CopyFrom(map);
-  EXPECT_EQ(copy.Serialize(), map.Serialize());
-  EXPECT_EQ(copy.Find("gone"), nullptr);
 }
 
 TEST(MediaRoutines, GreyKeepsAlphaAndRefusesOtherSizes) {
