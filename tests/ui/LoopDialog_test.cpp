@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,11 @@
 #include "platform/Resources.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/DialogTestControls.h"
+#include "base/system/SettingsAccess.h"
+#include "platform/WindowConstants.h"
+#include "platform/controls/StandardControls.h"
+#include "ui/res/DialogResources.h"
+#include "ui/window/PressKeyDialog.h"
 
 namespace {
 
@@ -103,7 +111,7 @@ TEST_F(LoopDialogs, KeysGoToTheDialogFirstAndEnterEndsItWithOk) {
   EXPECT_EQ(dialog.deleted, 1);
 }
 
-TEST_F(LoopDialogs, EscCancelsAndQuitEndsTheLoopWithoutPostingItAgain) {
+TEST_F(LoopDialogs, EscCancelsAndQuitEndsTheLoopAndIsPostedAgainForTheSessionsLoop) {
   LKeyDialog cancelled;
   PlatformScriptInput([] { Press(VK_ESCAPE); });
   EXPECT_FALSE(RunDialogResource(&cancelled, owner, 9200));
@@ -113,10 +121,135 @@ TEST_F(LoopDialogs, EscCancelsAndQuitEndsTheLoopWithoutPostingItAgain) {
   EXPECT_FALSE(RunDialogTemplateSized(&quit, owner, 100, 40));
   EXPECT_EQ(quit.hwnd, 0u);
   LWindowMessage m;
-  EXPECT_FALSE(PlatformPeekWindowMessage(&m, 0, WM_QUIT, WM_QUIT, false));
+  ASSERT_TRUE(PlatformPeekWindowMessage(&m, 0, WM_QUIT, WM_QUIT, true)) << "a session end is not lost";
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wparam, 3u);
   EXPECT_TRUE(PlatformIsWindowEnabled(owner));
   LKeyDialog missing;
   EXPECT_FALSE(RunDialogResource(&missing, owner, 9299)) << "no such resource";
+  EXPECT_TRUE(PlatformIsWindowEnabled(owner));
+}
+
+// Runs an inner own-loop dialog on command 600; records the commands it
+// gets while the inner one runs.
+class LOuterDialog : public LKeyDialog {
+ public:
+  void OnCommand(uint16_t id, uint32_t code) override {
+    if (id == 600) {
+      innerRunning = true;
+      RunDialogTemplateSized(&inner, hwnd, 100, 40);
+      innerRunning = false;
+    } else if (innerRunning) {
+      servedDuringInner.push_back(id);
+    }
+    LKeyDialog::OnCommand(id, code);
+  }
+  LKeyDialog inner;
+  bool innerRunning = false;
+  std::vector<uint16_t> servedDuringInner;
+};
+
+TEST_F(LoopDialogs, AnInnerLoopServesTheOuterDialogAndANullParentReenablesNothing) {
+  LOuterDialog outer;
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.hwnd, WM_COMMAND, 600, 0); });
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.hwnd, WM_COMMAND, 601, 0); });
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.inner.hwnd, WM_COMMAND, IDCANCEL, 0); });
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.hwnd, WM_COMMAND, IDOK, 0); });
+  // The owner stands for another window that something else disabled.
+  PlatformEnableWindow(owner, false);
+  EXPECT_TRUE(RunDialogResource(&outer, 0, 9200));
+  EXPECT_EQ(outer.servedDuringInner, std::vector<uint16_t>{601});
+  EXPECT_FALSE(PlatformIsWindowEnabled(owner)) << "nothing re-enabled without a parent";
+  PlatformEnableWindow(owner, true);
+}
+
+std::map<std::u16string, std::u16string>& Store() {
+  static std::map<std::u16string, std::u16string> store;
+  return store;
+}
+std::u16string Key(const char16_t* section, const char16_t* name) { return std::u16string(section) + u"/" + name; }
+int32_t ReadInt(const char16_t* section, const char16_t* name, int32_t fallback) {
+  auto it = Store().find(Key(section, name));
+  if (it == Store().end()) return fallback;
+  std::string narrow(it->second.begin(), it->second.end());
+  return std::stoi(narrow);
+}
+bool ReadText(const char16_t* section, const char16_t* name, const char16_t* fallback, char16_t* out) {
+  auto it = Store().find(Key(section, name));
+  std::u16string text = it == Store().end() ? std::u16string(fallback ? fallback : u"") : it->second;
+  text.resize(std::min<size_t>(text.size(), 259));
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = 0;
+  return it != Store().end();
+}
+bool ReadBool(const char16_t* section, const char16_t* name, bool fallback) {
+  return ReadInt(section, name, fallback ? 1 : 0) != 0;
+}
+int32_t WriteText(const char16_t* section, const char16_t* name, const char16_t* text) {
+  Store()[Key(section, name)] = text;
+  return 0;
+}
+int32_t WriteInt(const char16_t* section, const char16_t* name, int32_t value) {
+  std::string n = std::to_string(value);
+  Store()[Key(section, name)] = std::u16string(n.begin(), n.end());
+  return 0;
+}
+const LSettingsFunctions kStore{&ReadText, &ReadInt, &ReadBool, &WriteText, &WriteInt};
+
+TEST_F(LoopDialogs, AStoredWidthBelowTheMinimumIsRaisedBeforeThePlacementIsRestored) {
+  Store().clear();
+  SetSettingsFunctions(&kStore);
+  WriteInt(u"Sized", u"Width", 20);
+  LKeyDialog dialog;
+  int32_t shownWidth = 0, stored = 0;
+  PlatformScriptInput([&] {
+    LRect r;
+    PlatformGetWindowRect(dialog.hwnd, &r);
+    shownWidth = r.right - r.left;
+    stored = ReadInt(u"Sized", u"Width", 0);
+    PlatformPostWindowMessage(dialog.hwnd, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(dialog.RunModal(owner, u"Sized", 80, 20, 60, 10));
+  SetSettingsFunctions(nullptr);
+  EXPECT_GT(dialog.minWidth, 20);
+  EXPECT_EQ(stored, dialog.minWidth) << "raised in the settings";
+  EXPECT_GE(shownWidth, dialog.minWidth);
+  EXPECT_TRUE(PlatformIsWindowEnabled(owner));
+}
+
+void Chord(std::initializer_list<uint32_t> keys) {
+  std::vector<LInput> in;
+  for (uint32_t k : keys) in.push_back(LInput{}), in.back().virtualKey = k;
+  for (auto it = keys.end(); it != keys.begin();) {
+    --it;
+    in.push_back(LInput{});
+    in.back().virtualKey = *it;
+    in.back().flags = KEYEVENTF_KEYUP;
+  }
+  PlatformSendInput(in.data(), static_cast<int32_t>(in.size()));
+}
+
+TEST_F(LoopDialogs, PressKeyKeepsModifiersAloneOpenStoresCtrlSAndCancelStoresNothing) {
+  PlatformRegisterStandardControls();
+  ASSERT_TRUE(RegisterUiDialogs());
+  bool openAfterShift = false;
+  PlatformScriptInput([] { Chord({VK_SHIFT}); });
+  PlatformScriptInput([&] {
+    openAfterShift = PlatformGetActiveWindow() != 0 && PlatformGetActiveWindow() != owner;
+    Chord({VK_CONTROL, 'S'});
+  });
+  uint32_t key = 7;
+  EXPECT_TRUE(RunPressKeyDialog(owner, &key));
+  EXPECT_TRUE(openAfterShift);
+  EXPECT_EQ(key, 0x20053u);
+  PlatformScriptInput([] {
+    PlatformWindow box = PlatformGetActiveWindow();
+    PlatformPostWindowMessage(box, WM_COMMAND, IDOK, 0);  // the button that reads "Cancel"
+  });
+  EXPECT_FALSE(RunPressKeyDialog(owner, &key));
+  EXPECT_EQ(key, 0u);
+  PlatformScriptInput([] { Chord({VK_ESCAPE}); });
+  EXPECT_FALSE(RunPressKeyDialog(owner, &key));
   EXPECT_TRUE(PlatformIsWindowEnabled(owner));
 }
 

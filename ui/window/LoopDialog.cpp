@@ -115,6 +115,7 @@ bool LLoopDialog::RunModal(PlatformWindow parent, const char16_t* sectionName, i
     RemoveMinimizeBox(hwnd);
     section = sectionName ? sectionName : u"";
     InitWindowSizing(this, this, &minWidth, &minHeight, section, width, height, minimumWidth, minimumHeight);
+    if (!PlatformIsWindowVisible(hwnd)) PlatformShowWindow(hwnd, SW_SHOW);
     RunLoop();
   }
   if (root) PlatformEnableWindow(root, true);
@@ -131,6 +132,7 @@ void LLoopDialog::ShowModeless(PlatformWindow parent, const char16_t* sectionNam
   MarkModelessWindow(hwnd);
   section = sectionName ? sectionName : u"";
   InitWindowSizing(this, this, &minWidth, &minHeight, section, width, height, minimumWidth, minimumHeight);
+  if (!PlatformIsWindowVisible(hwnd)) PlatformShowWindow(hwnd, SW_SHOW);
 }
 
 bool RunDialogResource(LLoopDialog* dialog, PlatformWindow parent, int32_t resourceId) {
