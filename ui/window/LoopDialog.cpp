@@ -67,12 +67,22 @@ void RemoveMinimizeBox(PlatformWindow window) {
 void RunOwnDialogLoop(LWindowBase* dialog, LKeyInput* keys, bool hoverStep) {
   const PlatformWindow window = dialog->hwnd;
   while (window && PlatformIsWindow(window)) {
-    LWindowMessage m;
-    if (!PlatformGetWindowMessage(&m)) {
+    LPlatformMessage taken;
+    if (!PlatformGetMessage(&taken)) {
       PlatformDestroyWindow(window);
       // The session's own loop must still end.
-      PlatformPostQuitMessage(static_cast<int32_t>(m.wparam));
+      PlatformPostQuitMessage(static_cast<int32_t>(taken.wparam));
       break;
+    }
+    // Input of a disabled window goes nowhere.
+    if (!PlatformTakeWindowInput(taken)) continue;
+    const LWindowMessage m{taken.target ? PlatformWindowOfTarget(taken.target) : 0, taken.message, taken.wparam,
+                           taken.lparam};
+    if (!m.window) {
+      // Hand-back targets and timers of the thread are served too.
+      PlatformDispatchMessage(taken);
+      dialog->DeleteDeferred();
+      continue;
     }
     if (keys && keys->PreTranslate(m.window, m.message, m.wparam, m.lparam)) {
       dialog->OnUpdateControls();

@@ -179,15 +179,21 @@ void LProgressDialog::Close() {
 
 bool LProgressDialog::PumpMessages() {
   while (hwnd && PlatformIsWindow(hwnd)) {
-    LWindowMessage m;
-    if (!PlatformPeekWindowMessage(&m, 0, 0, 0, true)) return cancelled != 0;
-    if (m.message == WM_QUIT) {
+    LPlatformMessage taken;
+    if (!PlatformPeekMessage(&taken, 0, 0, 0, true)) return cancelled != 0;
+    if (taken.message == kMessageQuit) {
       // The session is ending: the owner's loop must see the quit too.
-      PlatformPostQuitMessage(static_cast<int32_t>(m.wparam));
+      PlatformPostQuitMessage(static_cast<int32_t>(taken.wparam));
       cancelled = 1;
       return true;
     }
-    if (!PlatformIsDialogMessage(hwnd, m)) {
+    if (!PlatformTakeWindowInput(taken)) continue;
+    const LWindowMessage m{taken.target ? PlatformWindowOfTarget(taken.target) : 0, taken.message, taken.wparam,
+                           taken.lparam};
+    if (!m.window) {
+      // Hand-back targets (a worker's reports among them) and timers.
+      PlatformDispatchMessage(taken);
+    } else if (!PlatformIsDialogMessage(hwnd, m)) {
       PlatformTranslateMessage(m);
       PlatformDispatchWindowMessage(m);
     }
