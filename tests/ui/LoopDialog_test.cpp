@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/DialogTestControls.h"
+#include "ScopedKeyStore.h"
 #include "base/system/SettingsAccess.h"
 #include "platform/WindowConstants.h"
 #include "platform/controls/StandardControls.h"
@@ -163,54 +162,19 @@ TEST_F(LoopDialogs, AnInnerLoopServesTheOuterDialogAndANullParentReenablesNothin
   PlatformEnableWindow(owner, true);
 }
 
-std::map<std::u16string, std::u16string>& Store() {
-  static std::map<std::u16string, std::u16string> store;
-  return store;
-}
-std::u16string Key(const char16_t* section, const char16_t* name) { return std::u16string(section) + u"/" + name; }
-int32_t ReadInt(const char16_t* section, const char16_t* name, int32_t fallback) {
-  auto it = Store().find(Key(section, name));
-  if (it == Store().end()) return fallback;
-  std::string narrow(it->second.begin(), it->second.end());
-  return std::stoi(narrow);
-}
-bool ReadText(const char16_t* section, const char16_t* name, const char16_t* fallback, char16_t* out) {
-  auto it = Store().find(Key(section, name));
-  std::u16string text = it == Store().end() ? std::u16string(fallback ? fallback : u"") : it->second;
-  text.resize(std::min<size_t>(text.size(), 259));
-  std::copy(text.begin(), text.end(), out);
-  out[text.size()] = 0;
-  return it != Store().end();
-}
-bool ReadBool(const char16_t* section, const char16_t* name, bool fallback) {
-  return ReadInt(section, name, fallback ? 1 : 0) != 0;
-}
-int32_t WriteText(const char16_t* section, const char16_t* name, const char16_t* text) {
-  Store()[Key(section, name)] = text;
-  return 0;
-}
-int32_t WriteInt(const char16_t* section, const char16_t* name, int32_t value) {
-  std::string n = std::to_string(value);
-  Store()[Key(section, name)] = std::u16string(n.begin(), n.end());
-  return 0;
-}
-const LSettingsFunctions kStore{&ReadText, &ReadInt, &ReadBool, &WriteText, &WriteInt};
-
 TEST_F(LoopDialogs, AStoredWidthBelowTheMinimumIsRaisedBeforeThePlacementIsRestored) {
-  Store().clear();
-  SetSettingsFunctions(&kStore);
-  WriteInt(u"Sized", u"Width", 20);
+  ScopedKeyStore store;
+  WriteSettingInt(u"Sized", u"Width", 20);
   LKeyDialog dialog;
   int32_t shownWidth = 0, stored = 0;
   PlatformScriptInput([&] {
     LRect r;
     PlatformGetWindowRect(dialog.hwnd, &r);
     shownWidth = r.right - r.left;
-    stored = ReadInt(u"Sized", u"Width", 0);
+    stored = ReadSettingInt(u"Sized", u"Width", 0);
     PlatformPostWindowMessage(dialog.hwnd, WM_COMMAND, IDOK, 0);
   });
   EXPECT_TRUE(dialog.RunModal(owner, u"Sized", 80, 20, 60, 10));
-  SetSettingsFunctions(nullptr);
   EXPECT_GT(dialog.minWidth, 20);
   EXPECT_EQ(stored, dialog.minWidth) << "raised in the settings";
   EXPECT_GE(shownWidth, dialog.minWidth);

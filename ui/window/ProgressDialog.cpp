@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int32_t kIconPixels = 32;
+constexpr uint32_t kBackgroundColour = 0x4B4B4B;
+constexpr uint32_t kLightText = 0xF0F0F0;
 constexpr int32_t kProgramIconId = 1;
 constexpr const char16_t* kFooterText = u"Roduvido Video Editor by QVX Software";
 
@@ -46,12 +48,21 @@ PlatformGdiObject TallerFont(PlatformGdiObject font, bool bold) {
   return PlatformCreateFontIndirect(log);
 }
 
+// The texts read light on the dark fill.
+int64_t LightTextNode(LWindowBase*, LMessageArgs* args, LMessageHandlerData*) {
+  PlatformSetTextColor(static_cast<PlatformDc>(args->wparam), kLightText);
+  return 0;
+}
+
 uint64_t NowSeconds() { return PlatformTickCount64() / 1000; }
 
 }  // namespace
 
 LProgressDialog::LProgressDialog(const char16_t* title, bool showEstimate)
-    : title(title), showEstimate(showEstimate ? 1 : 0) {}
+    : title(title), showEstimate(showEstimate ? 1 : 0) {
+  background_.kind = LBackground::kSolid;
+  background_.colour1 = kBackgroundColour;
+}
 
 LProgressDialog::~LProgressDialog() {
   if (hwnd && PlatformIsWindow(hwnd)) PlatformDestroyWindow(hwnd);
@@ -94,6 +105,8 @@ void LProgressDialog::OnInitDialog() {
     while (n < 259 && title[n]) shown[n] = title[n], ++n;
   }
   PlatformSetWindowText(hwnd, shown);
+  AddMessageHandler(WM_CTLCOLORSTATIC, &LightTextNode, 0, 0, 0);
+  background_.Attach(this);
   CreateIconStatic(this, kProgressIconId, kProgramIconId);
   const LStaticStyle line{WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0};
   CreateStaticControl(this, kProgressFirstLineId, u"", line);
@@ -158,6 +171,7 @@ void LProgressDialog::LayOut() {
 
 void LProgressDialog::OnDestroy() {
   cancelled = 1;
+  background_.Detach(this);
   LModelessWindow::OnDestroy();
 }
 

@@ -11,6 +11,7 @@
 #include "base/threads/ProgressSink.h"
 #include "platform/gdi/Gdi.h"
 #include "ui/window/ModelessWindow.h"
+#include "ui/window/WindowBackground.h"
 
 inline constexpr int32_t kProgressIconId = 100;
 inline constexpr int32_t kProgressFirstLineId = 101;
@@ -89,6 +90,7 @@ class LProgressDialog : public LModelessWindow {
   void PlainDeterminate();
   void ShowEstimate(double fraction, int32_t percent);
 
+  LBackground background_;
   LSink sink_{this};
   // The estimate: the start (seconds), a countdown to the next refresh,
   // the last whole percent, whether the bar runs without a value.

@@ -92,16 +92,15 @@ void LSectionHeader::Paint(LDrawContext& context) {
     textRight = w - (s + g) - g;
   }
   if (const char16_t* title = section_->Title()) {
+    // Through GDI+, like the shapes, so the text keeps its colour on the
+    // control's surface.
     if (font_) context.SetFont(font_);
     context.textColour = {kTextColour, 255};
     LTextFormat format;
     format.vertical = 1;
     format.trimming = 3;
-    int32_t length = 0;
-    while (title[length]) ++length;
-    context.DrawTextGdi(title, length,
-                        {static_cast<float>(textX), 0.0f, static_cast<float>(textRight), static_cast<float>(height)},
-                        format);
+    context.DrawStringInTextColor(
+        title, {static_cast<float>(textX), 0.0f, static_cast<float>(textRight), static_cast<float>(height)}, format);
   }
 }
 

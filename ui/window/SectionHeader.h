@@ -30,7 +30,7 @@ class LSectionInfo {
   virtual void Refresh() {}
 };
 
-class LSectionHeader final : public LControl {
+class LSectionHeader final : public LGdiplusControl {
  public:
   enum Zone : int32_t { kNoZone = -1, kExpandZone = 0, kCloseZone = 1, kFirstMoveZone = 2, kSecondMoveZone = 3 };
 
