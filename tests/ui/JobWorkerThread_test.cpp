@@ -10,6 +10,7 @@
 #include "platform/controls/ProgressBar.h"
 #include "platform/controls/StandardControls.h"
 #include "ui/window/ProgressDialog.h"
+#include "export/stabilise/StabilizeJob.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ TEST_F(JobWorkers, ACancelledJobShowsTheWaitingLineKeepsItAndGivesCancelled) {
   EXPECT_TRUE(state.sawStop);
   EXPECT_EQ(FirstLine(dialog), u"Waiting for the process to stop") << "late reports change nothing";
   EXPECT_EQ(PlatformSendDlgItemMessage(dialog.hwnd, kProgressBarId, PBM_GETPOS, 0, 0), 0);
+}
+
+TEST_F(JobWorkers, AStabilisationOfAMissingFileFailsOnTheWorker) {
+  LStabilizeJob job;
+  job.inputPath = u"/nonexistent/clip.mp4";
+  job.outputPath = u"/nonexistent/clip-stabilised.mp4";
+  EXPECT_EQ(RunStabilizeJobOnWorker(&dialog.Sink(), job), 2);
 }
 
 TEST(JobWorkerForwarding, ReportsAfterTheStopAreDropped) {

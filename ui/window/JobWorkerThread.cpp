@@ -1,6 +1,7 @@
 #include "ui/window/JobWorkerThread.h"
 
 #include "base/threads/NotifyProxySink.h"
+#include "export/stabilise/StabilizeJob.h"
 #include "platform/Event.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
@@ -67,4 +68,12 @@ int32_t RunJobOnWorker(LProgressSink* sink, LWorkerJob job, void* argument) {
     result = worker.result.load(std::memory_order_acquire);
   }
   return result;
+}
+
+int32_t RunStabilizeJobOnWorker(LProgressSink* sink, const LStabilizeJob& job) {
+  return RunJobOnWorker(
+      sink, [](LProgressSink& progress, void* argument) {
+        return RunStabilizeJob(progress, *static_cast<const LStabilizeJob*>(argument));
+      },
+      const_cast<LStabilizeJob*>(&job));
 }

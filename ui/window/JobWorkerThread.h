@@ -10,6 +10,8 @@
 #include "base/threads/QueuedNotify.h"
 #include "base/threads/Thread.h"
 
+struct LStabilizeJob;
+
 // The job: 0 success, 1 cancelled, 2 failed; it reports through the sink it
 // is given (on the worker thread) and honours its cancel test.
 using LWorkerJob = int32_t (*)(LProgressSink& progress, void* argument);
@@ -41,3 +43,6 @@ void ForwardProgress(LProgressSink* sink, LThread* worker, uint32_t code, const 
 // returned), 2 when no worker could be started. Returns only after the
 // worker thread has ended.
 int32_t RunJobOnWorker(LProgressSink* sink, LWorkerJob job, void* argument);
+
+// The preview panels' stabilisation pass, run that way.
+int32_t RunStabilizeJobOnWorker(LProgressSink* sink, const LStabilizeJob& job);
