@@ -1,5 +1,6 @@
 #include "ui/window/PressKeyDialog.h"
 
+#include "app/KnowledgeBaseArticle.h"
 #include "platform/Dialog.h"
 #include "platform/WindowConstants.h"
 #include "ui/window/LoopDialog.h"
@@ -8,6 +9,7 @@ namespace {
 
 constexpr int32_t kPressKeyDialogId = 87;
 constexpr uint32_t kEnter = 13;
+constexpr int32_t kHelpArticle = 10224;
 
 class LPressKeyDialog final : public LLoopDialog {
  public:
@@ -24,7 +26,7 @@ class LPressKeyDialog final : public LLoopDialog {
     }
     return true;
   }
-  void OnHelp() override { OpenHelpTopic(u"10224"); }
+  void OnHelp() override { OpenProductKnowledgeBaseArticle(kHelpArticle); }
 
   uint32_t key = 0;
   bool stored = false;
