@@ -42,6 +42,8 @@ int64_t OwnerProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t l
 }
 
 TEST(X11PressKey, CtrlSTypedOnTheServerIsStoredWithTheCtrlBit) {
+  typist = -1;
+  ticks = 0;
   xvfb_test::LXvfb server;
   ASSERT_TRUE(server.Start()) << "Xvfb did not start (the tests need the xvfb package)";
   setenv("DISPLAY", server.Name().c_str(), 1);
