@@ -12,6 +12,7 @@
 #include "ui/dark/DarkTrackbar.h"
 #include "ui/window/DesktopWindowHost.h"
 #include "ui/window/MessageBoxes.h"
+#include "ui/window/WindowExportPrompts.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ bool OpenDisplay() {
   // Only with a display do questions become boxes; without one they keep
   // their headless answers.
   RegisterMessageBoxQuestions();
+  RegisterWindowExportPrompts();
   return true;
 }
 

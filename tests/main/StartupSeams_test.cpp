@@ -588,6 +588,8 @@ const std::map<std::string, Row>& Seams() {
       {"app/UserConfirmation.h SetConfirmHandler", Via("RegisterDisplayServices", "RegisterMessageBoxQuestions")},
       {"app/diagnostics/ReportServices.h SetYesNoQuestion", Via("RegisterDisplayServices", "RegisterMessageBoxQuestions")},
       {"ui/window/MessageBoxes.h RegisterMessageBoxQuestions", RunTime("the display opener, once a display opens")},
+      {"export/jobs/ExportPromptsHost.h SetExportPrompts", Via("RegisterDisplayServices", "RegisterWindowExportPrompts")},
+      {"ui/window/WindowExportPrompts.h RegisterWindowExportPrompts", RunTime("the display opener, once a display opens")},
       {"app/diagnostics/ReportServices.h SetDumpUploader", Waiting("upload")},
       {"base/editing/CaptureQueries.h SetCaptureQueries", Waiting("capture devices")},
       {"base/system/RegistryHelpers.h SetClipboardFormatReader", Via("RegisterClipboardReader")},

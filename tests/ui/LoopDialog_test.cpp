@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "platform/Resources.h"
 #include "platform/WindowInput.h"
 #include "platform/testing/DialogTestControls.h"
+#include "ScopedKeyStore.h"
+#include "base/system/SettingsAccess.h"
+#include "platform/WindowConstants.h"
+#include "platform/controls/StandardControls.h"
+#include "ui/res/DialogResources.h"
+#include "ui/window/PressKeyDialog.h"
 
 namespace {
 
@@ -103,7 +110,7 @@ TEST_F(LoopDialogs, KeysGoToTheDialogFirstAndEnterEndsItWithOk) {
   EXPECT_EQ(dialog.deleted, 1);
 }
 
-TEST_F(LoopDialogs, EscCancelsAndQuitEndsTheLoopWithoutPostingItAgain) {
+TEST_F(LoopDialogs, EscCancelsAndQuitEndsTheLoopAndIsPostedAgainForTheSessionsLoop) {
   LKeyDialog cancelled;
   PlatformScriptInput([] { Press(VK_ESCAPE); });
   EXPECT_FALSE(RunDialogResource(&cancelled, owner, 9200));
@@ -113,10 +120,100 @@ TEST_F(LoopDialogs, EscCancelsAndQuitEndsTheLoopWithoutPostingItAgain) {
   EXPECT_FALSE(RunDialogTemplateSized(&quit, owner, 100, 40));
   EXPECT_EQ(quit.hwnd, 0u);
   LWindowMessage m;
-  EXPECT_FALSE(PlatformPeekWindowMessage(&m, 0, WM_QUIT, WM_QUIT, false));
+  ASSERT_TRUE(PlatformPeekWindowMessage(&m, 0, WM_QUIT, WM_QUIT, true)) << "a session end is not lost";
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wparam, 3u);
   EXPECT_TRUE(PlatformIsWindowEnabled(owner));
   LKeyDialog missing;
   EXPECT_FALSE(RunDialogResource(&missing, owner, 9299)) << "no such resource";
+  EXPECT_TRUE(PlatformIsWindowEnabled(owner));
+}
+
+// Runs an inner own-loop dialog on command 600; records the commands it
+// gets while the inner one runs.
+class LOuterDialog : public LKeyDialog {
+ public:
+  void OnCommand(uint16_t id, uint32_t code) override {
+    if (id == 600) {
+      innerRunning = true;
+      RunDialogTemplateSized(&inner, hwnd, 100, 40);
+      innerRunning = false;
+    } else if (innerRunning) {
+      servedDuringInner.push_back(id);
+    }
+    LKeyDialog::OnCommand(id, code);
+  }
+  LKeyDialog inner;
+  bool innerRunning = false;
+  std::vector<uint16_t> servedDuringInner;
+};
+
+TEST_F(LoopDialogs, AnInnerLoopServesTheOuterDialogAndANullParentReenablesNothing) {
+  LOuterDialog outer;
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.hwnd, WM_COMMAND, 600, 0); });
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.hwnd, WM_COMMAND, 601, 0); });
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.inner.hwnd, WM_COMMAND, IDCANCEL, 0); });
+  PlatformScriptInput([&] { PlatformPostWindowMessage(outer.hwnd, WM_COMMAND, IDOK, 0); });
+  // The owner stands for another window that something else disabled.
+  PlatformEnableWindow(owner, false);
+  EXPECT_TRUE(RunDialogResource(&outer, 0, 9200));
+  EXPECT_EQ(outer.servedDuringInner, std::vector<uint16_t>{601});
+  EXPECT_FALSE(PlatformIsWindowEnabled(owner)) << "nothing re-enabled without a parent";
+  PlatformEnableWindow(owner, true);
+}
+
+TEST_F(LoopDialogs, AStoredWidthBelowTheMinimumIsRaisedBeforeThePlacementIsRestored) {
+  ScopedKeyStore store;
+  WriteSettingInt(u"Sized", u"Width", 20);
+  LKeyDialog dialog;
+  int32_t shownWidth = 0, stored = 0;
+  PlatformScriptInput([&] {
+    LRect r;
+    PlatformGetWindowRect(dialog.hwnd, &r);
+    shownWidth = r.right - r.left;
+    stored = ReadSettingInt(u"Sized", u"Width", 0);
+    PlatformPostWindowMessage(dialog.hwnd, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(dialog.RunModal(owner, u"Sized", 80, 20, 60, 10));
+  EXPECT_GT(dialog.minWidth, 20);
+  EXPECT_EQ(stored, dialog.minWidth) << "raised in the settings";
+  EXPECT_GE(shownWidth, dialog.minWidth);
+  EXPECT_TRUE(PlatformIsWindowEnabled(owner));
+}
+
+void Chord(std::initializer_list<uint32_t> keys) {
+  std::vector<LInput> in;
+  for (uint32_t k : keys) in.push_back(LInput{}), in.back().virtualKey = k;
+  for (auto it = keys.end(); it != keys.begin();) {
+    --it;
+    in.push_back(LInput{});
+    in.back().virtualKey = *it;
+    in.back().flags = KEYEVENTF_KEYUP;
+  }
+  PlatformSendInput(in.data(), static_cast<int32_t>(in.size()));
+}
+
+TEST_F(LoopDialogs, PressKeyKeepsModifiersAloneOpenStoresCtrlSAndCancelStoresNothing) {
+  PlatformRegisterStandardControls();
+  ASSERT_TRUE(RegisterUiDialogs());
+  bool openAfterShift = false;
+  PlatformScriptInput([] { Chord({VK_SHIFT}); });
+  PlatformScriptInput([&] {
+    openAfterShift = PlatformGetActiveWindow() != 0 && PlatformGetActiveWindow() != owner;
+    Chord({VK_CONTROL, 'S'});
+  });
+  uint32_t key = 7;
+  EXPECT_TRUE(RunPressKeyDialog(owner, &key));
+  EXPECT_TRUE(openAfterShift);
+  EXPECT_EQ(key, 0x20053u);
+  PlatformScriptInput([] {
+    PlatformWindow box = PlatformGetActiveWindow();
+    PlatformPostWindowMessage(box, WM_COMMAND, IDOK, 0);  // the button that reads "Cancel"
+  });
+  EXPECT_FALSE(RunPressKeyDialog(owner, &key));
+  EXPECT_EQ(key, 0u);
+  PlatformScriptInput([] { Chord({VK_ESCAPE}); });
+  EXPECT_FALSE(RunPressKeyDialog(owner, &key));
   EXPECT_TRUE(PlatformIsWindowEnabled(owner));
 }
 

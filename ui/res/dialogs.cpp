@@ -5,9 +5,12 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
 #include "platform/Resources.h"
+#include "platform/WindowConstants.h"
+#include "platform/controls/StandardControls.h"
 #include "ui/res/AssetTable.h"
 #include "ui/res/DialogResources.h"
 
@@ -16,9 +19,20 @@ namespace {
 constexpr int32_t kMainDialogId = 1;
 constexpr int32_t kMainMenuId = 1;
 constexpr uint16_t kMainMenuItem = 1000;
+constexpr int32_t kPressKeyDialogId = 87;
+
+constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
+// "Press Key": its button 1 reads "Cancel" (it ends the dialog with no key).
+const LDialogTableItem kPressKeyItems[] = {
+    {kStaticClassName, -1, u"Press a key or a key combination.", kChild | SS_LEFT, 0, 7, 9, 150, 10},
+    {kButtonClassName, 1, u"Cancel", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 48, 28, 50, 14},
+    {kButtonClassName, 9, u"Help", kChild | WS_TABSTOP, 0, 102, 28, 50, 14},
+};
 
 const LDialogTable kUiDialogs[] = {
     {kMainDialogId, 0x82CF084C, 0, 40, 40, 0, 0, u"Roduvido Video Editor", kMainMenuId, nullptr, 0},
+    {kPressKeyDialogId, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 160, 50,
+     u"Press Key", 0, kPressKeyItems, static_cast<int32_t>(std::size(kPressKeyItems))},
 };
 
 // Menu 1: a bar holding one empty item; the main window adds its menus.

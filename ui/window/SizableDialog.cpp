@@ -39,16 +39,21 @@ void RaiseToMinimum(const char16_t* section, const char16_t* name, int32_t minim
 
 }  // namespace
 
-void LSizableDialog::InitSizing(LSizeRules* rules, const char16_t* section, int32_t defaultWidth,
-                                int32_t defaultHeight, int32_t minimumWidth, int32_t minimumHeight) {
+void InitSizingNodes(LWindowBase* window, LSizeRules* rules, const char16_t* section, int32_t defaultWidth,
+                     int32_t defaultHeight, int32_t minimumWidth, int32_t minimumHeight) {
   RaiseToMinimum(section, u"Width", minimumWidth);
   RaiseToMinimum(section, u"Height", minimumHeight);
+  const auto client = reinterpret_cast<uint64_t>(rules);
+  if (!window->AddMessageHandler(WM_GETMINMAXINFO, &MinMaxHandler, 0, client, 0)) ReportAllocationFailure();
+  if (!window->AddMessageHandler(WM_SIZE, &SizeHandler, 0, client, 0)) ReportAllocationFailure();
+  if (window->hwnd) RestorePlacement(window->hwnd, section, defaultWidth, defaultHeight);
+}
+
+void LSizableDialog::InitSizing(LSizeRules* rules, const char16_t* section, int32_t defaultWidth,
+                                int32_t defaultHeight, int32_t minimumWidth, int32_t minimumHeight) {
   minWidth = minimumWidth;
   minHeight = minimumHeight;
-  const auto client = reinterpret_cast<uint64_t>(rules);
-  if (!AddMessageHandler(WM_GETMINMAXINFO, &MinMaxHandler, 0, client, 0)) ReportAllocationFailure();
-  if (!AddMessageHandler(WM_SIZE, &SizeHandler, 0, client, 0)) ReportAllocationFailure();
-  if (hwnd) RestorePlacement(hwnd, section, defaultWidth, defaultHeight);
+  InitSizingNodes(this, rules, section, defaultWidth, defaultHeight, minimumWidth, minimumHeight);
 }
 
 void LSizableDialog::GetMinSize(int32_t* width, int32_t* height) {

@@ -17,6 +17,13 @@ class LSizeRules {
   virtual void GetMinSize(int32_t* width, int32_t* height) = 0;
 };
 
+// The sizing of any framework window: raises a stored "Width" or "Height"
+// of the section below the minimum to it, appends the WM_GETMINMAXINFO and
+// WM_SIZE nodes for the rules, then restores the placement with the
+// default size.
+void InitSizingNodes(LWindowBase* window, LSizeRules* rules, const char16_t* section, int32_t defaultWidth,
+                     int32_t defaultHeight, int32_t minimumWidth, int32_t minimumHeight);
+
 class LSizableDialog : public LWindow, public LSizeRules {
  public:
   LSizableDialog() = default;
