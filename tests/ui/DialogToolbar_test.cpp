@@ -218,11 +218,14 @@ TEST_F(DialogToolbars, ClickingMoreOpensItsMenuAndAChoiceComesBackAsACommand) {
   };
   const char* out = std::getenv("RODUVIDO_DIALOG_TOOLBAR_PNG");
   PlatformScriptInput([&] {
+    // Set RODUVIDO_DIALOG_TOOLBAR_PNG to look at the bar and its open menu.
     if (out) {
       PlatformSaveWindowScreenshot(hwnd, out);
-      LRect r;
-      if (PlatformGetMenuItemRect(0, 0, &r)) {
-      }
+      LRect r{};
+      PlatformSendMessage(toolbar.window, TB_GETRECT, 94, reinterpret_cast<int64_t>(&r));
+      LPoint below{r.right - 4, r.bottom + 6};
+      PlatformClientToScreen(toolbar.window, &below);
+      PlatformSaveWindowScreenshot(PlatformWindowFromPoint(below), (std::string(out) + ".more.png").c_str());
     }
     press(VK_DOWN);
     press(VK_RETURN);

@@ -15,6 +15,7 @@
 #include "ui/KeyInput.h"
 #include "ui/dark/DialogTemplates.h"
 #include "ui/window/CaptionToolbar.h"
+#include "ui/window/DarkMenuBar.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -53,6 +54,8 @@ class LMainDialog final : public LWindowBase {
       caption.shortcutCount = static_cast<int32_t>(std::size(kCaptionShortcuts));
       InstallCaptionToolbar(&caption, this);
       for (const LCaptionCommand& c : kCaptionCommands) AddCaptionButton(&caption, c.image, c.command, c.tooltip);
+      // The menus the main window builds into its bar are owner-drawn dark.
+      InstallDarkMenuBar(hwnd);
     }
     if (message == WM_ERASEBKGND) {
       if (auto* cr = reinterpret_cast<cairo_t*>(wparam)) {

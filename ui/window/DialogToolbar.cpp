@@ -269,9 +269,20 @@ int64_t CustomDrawHandler(LWindowBase* dialog, LMessageArgs* args, LMessageHandl
       const auto command = static_cast<uint64_t>(cd->common.itemSpec);
       LTbButtonInfo info;
       info.mask = TBIF_STYLE | TBIF_STATE;
-      if (PlatformSendMessage(toolbar->window, TB_GETBUTTONINFOW, command, reinterpret_cast<int64_t>(&info)) >= 0 &&
-          (info.style & BTNS_DROPDOWN))
+      info.mask |= TBIF_IMAGE;
+      if (PlatformSendMessage(toolbar->window, TB_GETBUTTONINFOW, command, reinterpret_cast<int64_t>(&info)) < 0)
+        return Answer(dialog, CDRF_DODEFAULT);
+      if (info.style & BTNS_DROPDOWN)
         DrawDropDownArrow(cd->common.dc, cd->common.rect, (info.state & TBSTATE_ENABLED) != 0);
+      // Without its picture the chevron is drawn as text, so "More..." can
+      // still be found.
+      if (command == kMoreCommand && info.image < 0) {
+        char16_t chevron[] = u"\u00BB";
+        LRect box = cd->common.rect;
+        PlatformSetBkMode(cd->common.dc, TRANSPARENT);
+        PlatformSetTextColor(cd->common.dc, Rgb(255, 255, 255));
+        PlatformDrawText(cd->common.dc, chevron, 1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+      }
       return Answer(dialog, CDRF_DODEFAULT);
     }
     default:
