@@ -1067,3 +1067,18 @@ bool PlatformInsertMenu(PlatformMenu menu, uint32_t item, uint32_t flags, uint64
   items->insert(items->begin() + static_cast<ptrdiff_t>(index), MakeItem(flags, idOrSubmenu, text));
   return true;
 }
+
+bool PlatformRemoveMenu(PlatformMenu menu, uint32_t item, uint32_t flags) {
+  PlatformGdiObject bitmap = 0;
+  {
+    LMenuStore& s = Store();
+    std::lock_guard<std::mutex> hold(s.lock);
+    size_t index = 0;
+    std::vector<LMenuItem>* items = FindSlotLocked(s, menu, item, flags, &index);
+    if (!items || index >= items->size()) return false;
+    bitmap = (*items)[index].bitmap;
+    items->erase(items->begin() + static_cast<ptrdiff_t>(index));
+  }
+  if (bitmap) PlatformDeleteObject(bitmap);
+  return true;
+}

@@ -16,3 +16,6 @@ bool PlatformModifyMenu(PlatformMenu menu, uint32_t item, uint32_t flags, uint64
 // last); false when there is no such item.
 bool PlatformInsertMenu(PlatformMenu menu, uint32_t item, uint32_t flags, uint64_t idOrSubmenu,
                         const char16_t* text);
+// Takes the item out; a submenu it opened is not destroyed (RemoveMenu).
+// False when there is no such item.
+bool PlatformRemoveMenu(PlatformMenu menu, uint32_t item, uint32_t flags);

@@ -60,4 +60,14 @@ TEST_F(MenuEdits, InsertPutsTheItemBeforeTheOneNamedInItsOwnMenu) {
   EXPECT_FALSE(PlatformInsertMenu(menu, 0, MF_BYPOSITION | MF_POPUP, menu, u"Itself"));
 }
 
+TEST_F(MenuEdits, RemoveTakesAnItemOutAndLeavesItsSubmenuStanding) {
+  EXPECT_TRUE(PlatformRemoveMenu(menu, 1, MF_BYPOSITION));
+  EXPECT_EQ(Ids(menu), (std::vector<int32_t>{101, 109}));
+  EXPECT_EQ(PlatformGetMenuItemCount(sub), 2) << "the caller's now";
+  EXPECT_TRUE(PlatformRemoveMenu(menu, 101, MF_BYCOMMAND));
+  EXPECT_FALSE(PlatformRemoveMenu(menu, 101, MF_BYCOMMAND));
+  EXPECT_EQ(Ids(menu), (std::vector<int32_t>{109}));
+  PlatformDestroyMenu(sub);
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ void BuildMenuFromTable(PlatformMenu menu, const LMenuTableEntry* table, int32_t
       continue;
     }
     const std::u16string text = TextWithShortcut(entry.text, command, keys, keyCount);
-    if (PlatformAppendMenu(menu, MF_STRING, command, text.c_str())) GiveItemIcon(menu, command, entry.bitmap);
+    if (PlatformAppendMenu(menu, MF_STRING, command, text.c_str())) GiveItemIcon(menu, command, entry.picture);
   }
 }
 

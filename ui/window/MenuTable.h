@@ -6,23 +6,16 @@
 
 #include <cstdint>
 
+#include "app/HelpMenu.h"
 #include "platform/Menu.h"
 #include "ui/window/KeyTable.h"
 
 class LWindowBase;
 
-// One entry: a command (id 0 or more, or below -1 for its absolute value)
-// with a text is an item; -1 with a text opens a submenu, -1 without one
-// closes it; no text and an id of 0 or more is a separator. bitmap: the
-// item's icon resource, -1 for none.
-#pragma pack(push, 1)
-struct LMenuTableEntry {
-  int16_t id = 0;
-  const char16_t* text = nullptr;
-  int32_t bitmap = -1;
-};
-#pragma pack(pop)
-static_assert(sizeof(LMenuTableEntry) == 14);
+// Entries (app/HelpMenu.h): a command (id 0 or more, or below -1 for its
+// absolute value) with a text is an item; -1 with a text opens a submenu,
+// -1 without one closes it; no text and an id of 0 or more is a separator;
+// picture: the item's icon resource, -1 for none.
 
 // Appends the entries from *cursor up to end to the menu, advancing
 // *cursor; a submenu's entries are consumed by a nested call. Submenus at
