@@ -12,7 +12,13 @@
 #include "platform/WindowInput.h"
 #include "platform/testing/DialogTestControls.h"
 #include "ui/KeyInput.h"
+#include "platform/WindowClassName.h"
+#include "platform/controls/StatusBar.h"
+#include "ui/window/DarkMenuBar.h"
+#include "ui/window/DarkStatusBar.h"
+#include "ui/window/MenuBarBuilder.h"
 #include "ui/window/PopupMenu.h"
+#include "ui/window/StatusBarAttach.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -156,6 +162,61 @@ TEST_F(WindowMenus, ItemsOfTheBarAreRelabelledEnabledAndInsertedByCommand) {
   for (int32_t i = 0; i < PlatformGetMenuItemCount(clip); ++i) ids.push_back(PlatformGetMenuItemID(clip, i));
   EXPECT_EQ(ids, (std::vector<int32_t>{1213, 1214, 1287, 1288, 1809, 1808}));
   EXPECT_EQ(PlatformGetMenuState(clip, 4, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+}
+
+TEST_F(WindowMenus, TheMainWindowsHelpMenuIsBuiltIntoTheBarThroughTheBuilder) {
+  ASSERT_TRUE(PlatformSetMenu(hwnd, PlatformCreateMenu()));
+  ASSERT_TRUE(InstallDarkMenuBar(hwnd));
+  PlatformMenu bar = PlatformGetMenu(hwnd);
+  {
+    LTableMenuBarBuilder builder;
+    builder.window = hwnd;
+    builder.keys = kKeys;
+    builder.keyCount = 3;
+    char16_t title[] = u"&Tools";
+    const LMenuTableEntry tools[] = {{1002, u"Save", -1}, {-1, u"More", -1}, {1003, u"Deep", -1}, {-1, nullptr, -1}};
+    builder.AppendPopup(title, tools, 4);
+    title[1] = u'X';  // the builder kept its own copy of the title
+    BuildHelpMenu(&builder, true, 0);
+    ASSERT_EQ(PlatformGetMenuItemCount(bar), 3);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(PlatformGetMenuItemData(bar, 0, MF_BYPOSITION))),
+              u"&Tools");
+    PlatformMenu first = PlatformGetSubMenu(bar, 0);
+    EXPECT_EQ(ItemText(first, 1002), u"Save\tCtrl+S");
+    EXPECT_EQ(PlatformGetMenuState(first, 1, MF_BYPOSITION) & (MF_POPUP | MF_OWNERDRAW), MF_POPUP);
+    EXPECT_EQ(ItemText(first, 801), u"E&xit\tAlt+F4") << "Exit ends the first menu";
+    EXPECT_EQ(PlatformGetMenuState(bar, 1, MF_BYPOSITION) & (MF_POPUP | MF_OWNERDRAW), MF_POPUP | MF_OWNERDRAW);
+    EXPECT_EQ(PlatformGetMenuState(bar, 9011, MF_BYCOMMAND) & MF_OWNERDRAW, MF_OWNERDRAW) << "Beta on the bar";
+    EXPECT_EQ(PlatformGetMenuItemCount(PlatformGetSubMenu(bar, 1)), kHelpMenuTableCount - 8 - 1)
+        << "the table less the two submenus' entries and the related programs' item";
+    // The dark bar sizes the owner-drawn titles from their kept texts.
+    LMenuBarInfo tools1, help2;
+    ASSERT_TRUE(PlatformGetMenuBarInfo(hwnd, OBJID_MENU, 1, &tools1));
+    ASSERT_TRUE(PlatformGetMenuBarInfo(hwnd, OBJID_MENU, 2, &help2));
+    EXPECT_GT(tools1.bar.Width(), 16);
+    EXPECT_EQ(help2.bar.left, tools1.bar.right);
+    PlatformSetMenu(hwnd, 0);
+  }
+  PlatformDestroyMenu(bar);
+}
+
+TEST_F(WindowMenus, AnAttachedStatusBarIsMadeInTheWindowSubclassedAndItsPartsDrawn) {
+  LStatusBar bar;
+  ASSERT_TRUE(AttachStatusBar(&bar, &dialog));
+  ASSERT_NE(bar.window, 0u);
+  EXPECT_EQ(PlatformGetParent(bar.window), hwnd);
+  std::u16string cls(64, u'\0');
+  cls.resize(static_cast<size_t>(PlatformGetClassName(bar.window, cls.data(), 64)));
+  EXPECT_EQ(cls, kStatusBarClassName);
+  EXPECT_EQ(PlatformGetWindowLong(bar.window, GWLP_USERDATA), reinterpret_cast<int64_t>(&bar));
+  EXPECT_NE(PlatformGetProp(bar.window, kStatusOldProcProp), 0);
+  bool drawing = false;
+  for (LMessageHandler* h = dialog.Handlers(); h; h = h->next)
+    drawing = drawing || (h->message == WM_DRAWITEM && h->handler == &StatusBarPartDrawHandler);
+  EXPECT_TRUE(drawing);
+  // The bar object goes before the window: its control and node go first.
+  PlatformDestroyWindow(bar.window);
+  dialog.RemoveMessageHandler(WM_DRAWITEM, &StatusBarPartDrawHandler);
 }
 
 TEST(PopupMenus, ASubmenuIsDestroyedOnceWithItsParentAndNeverByItsOwnWrapper) {
