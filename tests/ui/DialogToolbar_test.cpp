@@ -113,6 +113,10 @@ TEST_F(DialogToolbars, WideEverythingShowsButMoreAndTheGapPushesHelpToTheRight) 
   EXPECT_EQ(help.right, client.right);
   EXPECT_EQ(toolbar.count, 10) << "five, the suite, separator, gap, Help and More";
   EXPECT_EQ(PlatformGetDlgItem(hwnd, kDialogToolbarId), toolbar.window);
+  if (const char* out = std::getenv("RODUVIDO_DIALOG_TOOLBAR_PNG")) {
+    PlatformRedrawWindow(hwnd, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PlatformSaveWindowScreenshot(hwnd, (std::string(out) + ".wide.png").c_str());
+  }
 }
 
 TEST_F(DialogToolbars, NarrowingLosesTheSuiteFirstThenTheRightmostAndMoreListsExactlyThose) {
