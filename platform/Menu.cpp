@@ -12,6 +12,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/MenuInternal.h"
+#include "platform/MenuEdit.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
@@ -981,4 +982,103 @@ PlatformMenu PlatformLoadMenu(int32_t id) {
   size_t size = 0;
   if (!PlatformFindResource(RT_MENU, id, &data, &size)) return 0;
   return PlatformLoadMenuIndirect(data, size);
+}
+
+namespace {
+
+// The list holding the item and its index there: by position in the menu
+// itself, by command in the menu or its submenus.
+std::vector<LMenuItem>* FindSlotLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint32_t flags,
+                                       size_t* index) {
+  auto found = s.menus.find(menu);
+  if (found == s.menus.end()) return nullptr;
+  std::vector<LMenuItem>& items = found->second;
+  if (flags & MF_BYPOSITION) {
+    if (item > items.size()) return nullptr;
+    *index = item;
+    return &items;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!(items[i].flags & (MF_POPUP | MF_SEPARATOR)) && items[i].id == item) {
+      *index = i;
+      return &items;
+    }
+  }
+  for (const LMenuItem& it : items) {
+    if (it.flags & MF_POPUP) {
+      if (auto* deeper = FindSlotLocked(s, it.submenu, item, flags, index)) return deeper;
+    }
+  }
+  return nullptr;
+}
+
+LMenuItem MakeItem(uint32_t flags, uint64_t idOrSubmenu, const char16_t* text) {
+  LMenuItem made;
+  made.flags = flags & ~MF_BYPOSITION;
+  if (flags & MF_POPUP) {
+    made.submenu = idOrSubmenu;
+  } else {
+    made.id = static_cast<uint32_t>(idOrSubmenu);
+  }
+  if (flags & MF_OWNERDRAW) {
+    made.data = reinterpret_cast<uint64_t>(text);
+  } else if (text && !(flags & MF_SEPARATOR)) {
+    made.text = text;
+  }
+  return made;
+}
+
+}  // namespace
+
+bool PlatformModifyMenu(PlatformMenu menu, uint32_t item, uint32_t flags, uint64_t idOrSubmenu,
+                        const char16_t* text) {
+  PlatformMenu dropped = 0;
+  PlatformGdiObject bitmap = 0;
+  {
+    LMenuStore& s = Store();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if ((flags & MF_POPUP) && (idOrSubmenu == menu || !s.menus.count(idOrSubmenu))) return false;
+    size_t index = 0;
+    std::vector<LMenuItem>* items = FindSlotLocked(s, menu, item, flags, &index);
+    if (!items || index >= items->size()) return false;
+    LMenuItem& old = (*items)[index];
+    if ((old.flags & MF_POPUP) && !((flags & MF_POPUP) && old.submenu == idOrSubmenu)) dropped = old.submenu;
+    // A string item keeps its bitmap, as a relabelled command keeps its icon.
+    bitmap = old.bitmap;
+    old = MakeItem(flags, idOrSubmenu, text);
+    if (!(flags & (MF_SEPARATOR | MF_POPUP))) {
+      old.bitmap = bitmap;
+      bitmap = 0;
+    }
+  }
+  if (dropped) PlatformDestroyMenu(dropped);
+  if (bitmap) PlatformDeleteObject(bitmap);
+  return true;
+}
+
+bool PlatformInsertMenu(PlatformMenu menu, uint32_t item, uint32_t flags, uint64_t idOrSubmenu,
+                        const char16_t* text) {
+  LMenuStore& s = Store();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if ((flags & MF_POPUP) && (idOrSubmenu == menu || !s.menus.count(idOrSubmenu))) return false;
+  size_t index = 0;
+  std::vector<LMenuItem>* items = FindSlotLocked(s, menu, item, flags, &index);
+  if (!items) return false;
+  items->insert(items->begin() + static_cast<ptrdiff_t>(index), MakeItem(flags, idOrSubmenu, text));
+  return true;
+}
+
+bool PlatformRemoveMenu(PlatformMenu menu, uint32_t item, uint32_t flags) {
+  PlatformGdiObject bitmap = 0;
+  {
+    LMenuStore& s = Store();
+    std::lock_guard<std::mutex> hold(s.lock);
+    size_t index = 0;
+    std::vector<LMenuItem>* items = FindSlotLocked(s, menu, item, flags, &index);
+    if (!items || index >= items->size()) return false;
+    bitmap = (*items)[index].bitmap;
+    items->erase(items->begin() + static_cast<ptrdiff_t>(index));
+  }
+  if (bitmap) PlatformDeleteObject(bitmap);
+  return true;
 }

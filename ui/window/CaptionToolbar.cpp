@@ -170,8 +170,10 @@ void DrawButtonLook(cairo_t* cr, const LCaptionButton& b, int32_t x, int32_t top
 void PaintNonClient(LCaptionToolbar* toolbar) {
   PlatformWindow hwnd = toolbar->window ? toolbar->window->hwnd : 0;
   if (!hwnd) return;
-  // The frame with its own buttons first; the band goes over its caption.
+  // The frame with its own buttons and the menu bar first; the band goes
+  // over its caption.
   PlatformPaintClassicFrame(hwnd);
+  PlatformPaintMenuBar(hwnd);
   const uint32_t style = static_cast<uint32_t>(PlatformGetWindowLong(hwnd, GWL_STYLE));
   if ((style & WS_CAPTION) != WS_CAPTION) return;
   LRect w{};

@@ -18,17 +18,12 @@
 #include "platform/Menu.h"
 #include "platform/Window.h"
 #include "ui/ThemeApi.h"
+#include "ui/window/KeyTable.h"
 
 class LFeatureSearchBox;
 class LWindowBase;
 struct _cairo;
 
-// One entry of the main window's shortcut table: the key code (virtual key
-// in the low word, kKey... modifier bits above) and its command.
-struct LKeyTableEntry {
-  uint32_t key = 0;
-  uint16_t command = 0;
-};
 
 // Receives the window's non-client mouse: points relative to the window's
 // outer rectangle, the hit-test code from the message.

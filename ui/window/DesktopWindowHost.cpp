@@ -8,18 +8,25 @@
 
 #include "app/AppMessages.h"
 #include "app/AppWindow.h"
+#include "app/HelpMenu.h"
+#include "app/ProgramRun.h"
 #include "platform/Dialog.h"
+#include "platform/MenuEdit.h"
 #include "platform/Monitors.h"
 #include "platform/WindowInput.h"
 #include "platform/X11Display.h"
 #include "ui/KeyInput.h"
 #include "ui/dark/DialogTemplates.h"
 #include "ui/window/CaptionToolbar.h"
+#include "ui/window/DarkMenuBar.h"
+#include "ui/window/MenuBarBuilder.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
 
 constexpr uint32_t kClientColour = 0x4B4B4B;
+// The empty item of the main dialog's menu resource.
+constexpr int32_t kMenuPlaceholder = 1000;
 
 // The shortcuts the caption buttons name in their tooltips.
 constexpr LKeyTableEntry kCaptionShortcuts[] = {{kKeyCtrl | 'Z', 1100}};
@@ -45,6 +52,7 @@ class LMainDialog final : public LWindowBase {
   LAppWindow* app = nullptr;
   bool hostDestroys = false;  // the host runs WM_DESTROY itself
   LCaptionToolbar caption;
+  LTableMenuBarBuilder menus;
 
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override {
     if (message == WM_INITDIALOG && app) app->dialog = PlatformTargetOfWindow(hwnd);
@@ -53,6 +61,14 @@ class LMainDialog final : public LWindowBase {
       caption.shortcutCount = static_cast<int32_t>(std::size(kCaptionShortcuts));
       InstallCaptionToolbar(&caption, this);
       for (const LCaptionCommand& c : kCaptionCommands) AddCaptionButton(&caption, c.image, c.command, c.tooltip);
+      // The menus built into the bar are owner-drawn dark; the resource's
+      // placeholder item makes way for them.
+      InstallDarkMenuBar(hwnd);
+      menus.window = hwnd;
+      const PlatformMenu bar = PlatformGetMenu(hwnd);
+      if (bar && PlatformGetMenuItemCount(bar) == 1 && PlatformGetMenuItemID(bar, 0) == kMenuPlaceholder)
+        PlatformRemoveMenu(bar, 0, MF_BYPOSITION);
+      BuildHelpMenu(&menus, IsBuildRecent(), 0);
     }
     if (message == WM_ERASEBKGND) {
       if (auto* cr = reinterpret_cast<cairo_t*>(wparam)) {
