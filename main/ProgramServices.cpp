@@ -42,6 +42,7 @@
 #include "transitions/RegisterTransitions.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/RecentFiles.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -64,6 +65,8 @@ void RegisterProgramServices() {
   RegisterProgramEntryHooks();
   RegisterDisplayServices();
   RegisterDiagnosticServices();
+  // The main window's menu lists the recent projects through this service.
+  RegisterRecentFilesService();
   RegisterProjectHooks();
   RegisterProjectServices();
   RegisterRichTextCodec();

@@ -65,6 +65,7 @@
 #include "platform/Window.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/RecentFiles.h"
 #include "text/TextOverlaySource.h"
 #include "text/TitleFrameSource.h"
 #include "project/clips/BlankClip.h"
@@ -359,6 +360,8 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
+      {"app/ProgramServices.h buildRecentFilesMenu",
+       Registered([] { return ProgramServices().buildRecentFilesMenu == BuildMainWindowRecentFilesMenu; })},
       {"base/media/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
          LImageBuffer picture;
          picture.Allocate(LImageFormat(kPixelBgra32, 4, 4));
