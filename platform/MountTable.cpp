@@ -1,6 +1,10 @@
 #include "platform/MountTable.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -95,4 +99,13 @@ const LMountEntry* PlatformMountHolding(const std::vector<LMountEntry>& table, c
     if (holds && (!best || f.size() >= best->folder.size())) best = &e;
   }
   return best;
+}
+
+std::string PlatformHomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) return found->pw_dir;
+  return {};
 }

@@ -32,3 +32,7 @@ LDriveType PlatformDriveTypeOfMount(const LMountEntry& entry);
 // The entry whose folder holds the path (the longest matching folder);
 // null when none does.
 const LMountEntry* PlatformMountHolding(const std::vector<LMountEntry>& table, const std::string& path);
+
+// The user's home folder ($HOME, else the password database's), UTF-8;
+// empty when neither names one.
+std::string PlatformHomeFolder();
