@@ -125,6 +125,16 @@ class LFileDialogWindow final : public LLoopDialog {
     if (options_->filterIndex < 0 || options_->filterIndex >= count) options_->filterIndex = 0;
     PlatformSendDlgItemMessage(hwnd, kFileDialogTypes, CB_SETCURSEL, static_cast<uint64_t>(options_->filterIndex), 0);
 
+    // One column as wide as each list (less room for its scroll bar).
+    for (int32_t list : {kFileDialogPlaces, kFileDialogEntries}) {
+      LRect box{};
+      PlatformGetClientRect(PlatformGetDlgItem(hwnd, list), &box);
+      LListViewColumn column;
+      column.mask = LVCF_WIDTH | LVCF_FMT;
+      column.width = box.right - box.left - 20;
+      PlatformSendDlgItemMessage(hwnd, list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<int64_t>(&column));
+      PlatformSendDlgItemMessage(hwnd, list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    }
     places_ = ListFilePlaces();
     for (size_t i = 0; i < places_.size(); ++i) {
       std::u16string label = places_[i].name;
@@ -137,6 +147,9 @@ class LFileDialogWindow final : public LLoopDialog {
     ShowFolder(Normalise(start));
     PlatformSetFocus(PlatformGetDlgItem(hwnd, kFileDialogName));
   }
+
+  // Typing goes to the name field once the dialog shows.
+  void OnFirstShow() override { PlatformSetFocus(PlatformGetDlgItem(hwnd, kFileDialogName)); }
 
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override {
     if (message == WM_NOTIFY && lparam && hwnd) {
@@ -391,8 +404,8 @@ int32_t RunFileDialog(PlatformWindow owner, LFileDialogOptions* options, std::ve
   const uint32_t listStyle = kChild | WS_BORDER | WS_TABSTOP | LVS_SHOWSELALWAYS;
   const LDialogTableItem items[] = {
       {kStaticClassName, kFileDialogFolderText, u"", kChild | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 0, 7, 7, kWidth - 14, 10},
-      {kListViewClassName, kFileDialogPlaces, u"", listStyle | LVS_LIST | LVS_SINGLESEL, 0, 7, 20, 86, 140},
-      {kListViewClassName, kFileDialogEntries, u"", listStyle | LVS_LIST | (multi ? 0u : LVS_SINGLESEL), 0, 98, 20,
+      {kListViewClassName, kFileDialogPlaces, u"", listStyle | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, 0, 7, 20, 86, 140},
+      {kListViewClassName, kFileDialogEntries, u"", listStyle | LVS_REPORT | LVS_NOCOLUMNHEADER | (multi ? 0u : LVS_SINGLESEL), 0, 98, 20,
        kWidth - 105, 140},
       {kStaticClassName, kFileDialogMessageText, u"", kChild | SS_LEFT | SS_NOPREFIX, 0, 98, 163, kWidth - 105, 10},
       {kStaticClassName, kFileDialogNameLabel, u"", kChild | SS_LEFT, 0, 7, 180, 40, 10},
