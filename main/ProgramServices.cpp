@@ -42,6 +42,7 @@
 #include "transitions/RegisterTransitions.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
 
 void RegisterProgramServices() {
@@ -67,6 +68,8 @@ void RegisterProgramServices() {
   RegisterDiagnosticServices();
   // The main window's menu lists the recent projects through this service.
   RegisterRecentFilesService();
+  // Files and text dragged from other programs reach our drop targets.
+  RegisterExternalDrops();
   RegisterProjectHooks();
   RegisterProjectServices();
   RegisterRichTextCodec();

@@ -65,6 +65,7 @@
 #include "platform/Window.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
 #include "text/TextOverlaySource.h"
 #include "text/TitleFrameSource.h"
@@ -360,6 +361,8 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
+      {"platform/ExternalDrop.h PlatformSetExternalDropSink",
+       Registered([] { return PlatformExternalDropSink() != nullptr; })},
       {"app/ProgramServices.h buildRecentFilesMenu",
        Registered([] { return ProgramServices().buildRecentFilesMenu == BuildMainWindowRecentFilesMenu; })},
       {"base/media/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
