@@ -361,9 +361,10 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
-      {"platform/ExternalDrop.h PlatformSetExternalDropSink",
-       Registered([] { return PlatformExternalDropSink() != nullptr; })},
-      {"app/ProgramServices.h buildRecentFilesMenu",
+      {"ui/window/DragDrop.h RegisterExternalDrops", Registered([] { return PlatformExternalDropSink() != nullptr; })},
+      {"ui/window/DragDrop.h Register", RunTime("each window that takes drops, once it exists")},
+      {"ui/window/DragDrop.h RegisterOnItem", RunTime("each control that takes drops, once it exists")},
+      {"ui/window/RecentFiles.h RegisterRecentFilesService",
        Registered([] { return ProgramServices().buildRecentFilesMenu == BuildMainWindowRecentFilesMenu; })},
       {"base/media/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
          LImageBuffer picture;

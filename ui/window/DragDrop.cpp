@@ -8,6 +8,8 @@
 #include "frame/ImageBuffer.h"
 #include "platform/NativePath.h"
 #include "platform/WindowInput.h"
+#include "platform/X11Display.h"
+#include "platform/X11DragSource.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -391,7 +393,12 @@ uint32_t LDragSourceClient::StartDrag(uint32_t format, const uint8_t* data, size
   f.format = format;
   if (object.SetData(f, data, size) != kDropS_OK) return DROPEFFECT_NONE;
   dragging = true;
-  const uint32_t effect = RunDragLoop(&object, DROPEFFECT_MOVE);
+  // On the X display the drag also reaches other programs (files and text
+  // only); elsewhere it runs among our own windows.
+  const uint32_t effect = PlatformX11DisplayOpen()
+                              ? PlatformX11DoDragDrop({{format, std::vector<uint8_t>(data, data + size)}},
+                                                      DROPEFFECT_MOVE, nullptr, nullptr)
+                              : RunDragLoop(&object, DROPEFFECT_MOVE);
   dragging = false;
   OnDragEnd();
   return effect;
