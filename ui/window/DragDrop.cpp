@@ -487,6 +487,10 @@ uint32_t ExternalOver(PlatformWindow, LPoint screen, uint32_t keys, uint32_t all
           break;
         }
       }
+      // The data comes with the drop: the checks on entry see it empty.
+      uint32_t effect = allowed;
+      target->DragEnter(&d.offered, keys, screen, &effect);
+      return d.format ? effect : DROPEFFECT_NONE;
     }
   }
   d.fileWindow = 0;
