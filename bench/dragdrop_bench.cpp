@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/window/DragDrop.h"
+#include "ui/window/DroppedFiles.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
 #include "ui/window/DragDrop.h"
 
-#include <limits.h>
-
 #include <algorithm>
 #include <map>
 
 #include "frame/ImageBuffer.h"
-#include "platform/NativePath.h"
 #include "platform/WindowInput.h"
 #include "platform/X11Display.h"
 #include "platform/X11DragSource.h"
@@ -24,62 +21,6 @@ std::map<PlatformWindow, LDropTargetClient*>& Targets() {
 std::map<PlatformWindow, int>& FileDropWindows() {
   static std::map<PlatformWindow, int> windows;
   return windows;
-}
-
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// ASCII letters folded, other units as they are: a stable order for names.
-bool LessIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
-
-// One URI line to a local path (UTF-8); false for anything but a local
-// file URI.
-bool LocalPathOfUri(const uint8_t* p, size_t n, std::string* path) {
-  static const char kScheme[] = "file://";
-  if (n < 7) return false;
-  for (size_t i = 0; i < 7; ++i) {
-    uint8_t c = p[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
-    if (c != static_cast<uint8_t>(kScheme[i])) return false;
-  }
-  size_t start = 7;
-  size_t slash = start;
-  while (slash < n && p[slash] != '/') ++slash;
-  const std::string host(reinterpret_cast<const char*>(p + start), slash - start);
-  if (!host.empty() && host != "localhost") return false;  // another machine's file
-  if (slash >= n) return false;
-  path->clear();
-  for (size_t i = slash; i < n; ++i) {
-    if (p[i] == '%' && i + 2 < n && HexValue(p[i + 1]) >= 0 && HexValue(p[i + 2]) >= 0) {
-      const char c = static_cast<char>(HexValue(p[i + 1]) * 16 + HexValue(p[i + 2]));
-      if (c == '\0') return false;
-      *path += c;
-      i += 2;
-    } else if (p[i] == '?' || p[i] == '#') {
-      break;
-    } else {
-      *path += static_cast<char>(p[i]);
-    }
-  }
-  return path->size() < PATH_MAX;  // longer ones are dropped, never cut
-}
-
-bool IsUnreserved(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == '.' || c == '~' || c == '/';
 }
 
 }  // namespace
@@ -130,48 +71,6 @@ uint32_t DropEffectFromKeys(uint32_t keys, uint32_t allowed) {
   if (ctrl) return (allowed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
   if (shift) return (allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
   return allowed;
-}
-
-std::vector<std::u16string> FilesFromUriList(const uint8_t* data, size_t size) {
-  std::vector<std::u16string> out;
-  if (!data || size > kDropDataLimit) return out;
-  size_t start = 0;
-  std::string path;
-  std::vector<char16_t> wide;
-  while (start < size) {
-    size_t end = start;
-    while (end < size && data[end] != '\n' && data[end] != '\r' && data[end] != '\0') ++end;
-    const size_t n = end - start;
-    if (n > 0 && data[start] != '#' && LocalPathOfUri(data + start, n, &path)) {
-      wide.assign(path.size() + 1, 0);
-      if (NativeToWide(path.c_str(), wide.data(), wide.size())) out.emplace_back(wide.data());
-    }
-    start = end + 1;
-  }
-  std::stable_sort(out.begin(), out.end(), LessIgnoringCase);
-  return out;
-}
-
-std::string UriListFromFiles(const std::vector<std::u16string>& paths) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const std::u16string& p : paths) {
-    std::string narrow(p.size() * 3 + 1, '\0');
-    if (!WideToNative(p.c_str(), narrow.data(), narrow.size())) continue;
-    narrow.resize(std::char_traits<char>::length(narrow.c_str()));
-    out += "file://";
-    for (unsigned char c : narrow) {
-      if (IsUnreserved(c)) {
-        out += static_cast<char>(c);
-      } else {
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
-    }
-    out += "\r\n";
-  }
-  return out;
 }
 
 std::unique_ptr<LDroppedData> ConvertDroppedData(uint32_t format, const std::vector<uint8_t>& bytes) {

@@ -15,6 +15,7 @@
 
 #include "platform/ExternalDrop.h"
 #include "platform/Window.h"
+#include "ui/window/DroppedFiles.h"
 
 class LWindowBase;
 struct LImageBuffer;
@@ -84,13 +85,6 @@ class LDroppedBlock final : public LDroppedData {
 // keeps the source's effects.
 uint32_t DropEffectFromKeys(uint32_t keys, uint32_t allowed);
 
-// The local paths of a text/uri-list: file:// URIs with an empty or
-// "localhost" host only, percent-decoded; comments, other schemes, paths
-// with a NUL and paths longer than the system's limit are dropped; sorted by
-// name ignoring case (stable).
-std::vector<std::u16string> FilesFromUriList(const uint8_t* data, size_t size);
-// The text/uri-list of the paths (the form CF_HDROP travels in).
-std::string UriListFromFiles(const std::vector<std::u16string>& paths);
 // The dropped data of a block in a format (null for a block over the limit).
 std::unique_ptr<LDroppedData> ConvertDroppedData(uint32_t format, const std::vector<uint8_t>& bytes);
 
