@@ -42,6 +42,8 @@
 #include "transitions/RegisterTransitions.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/DragDrop.h"
+#include "ui/window/RecentFiles.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -64,6 +66,10 @@ void RegisterProgramServices() {
   RegisterProgramEntryHooks();
   RegisterDisplayServices();
   RegisterDiagnosticServices();
+  // The main window's menu lists the recent projects through this service.
+  RegisterRecentFilesService();
+  // Files and text dragged from other programs reach our drop targets.
+  RegisterExternalDrops();
   RegisterProjectHooks();
   RegisterProjectServices();
   RegisterRichTextCodec();

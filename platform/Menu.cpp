@@ -13,6 +13,7 @@
 #include "platform/Dialog.h"
 #include "platform/MenuInternal.h"
 #include "platform/MenuEdit.h"
+#include "platform/MenuSubmenu.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
@@ -1080,5 +1081,41 @@ bool PlatformRemoveMenu(PlatformMenu menu, uint32_t item, uint32_t flags) {
     items->erase(items->begin() + static_cast<ptrdiff_t>(index));
   }
   if (bitmap) PlatformDeleteObject(bitmap);
+  return true;
+}
+
+namespace {
+
+// An item with the id, a popup item too (one that had a submenu hung under
+// it keeps its id).
+LMenuItem* FindItemAnyKindLocked(LMenuStore& s, PlatformMenu menu, uint32_t id, int depth) {
+  auto found = s.menus.find(menu);
+  if (found == s.menus.end() || depth > 16) return nullptr;
+  for (LMenuItem& it : found->second) {
+    if (!(it.flags & MF_SEPARATOR) && it.id == id) return &it;
+  }
+  for (LMenuItem& it : found->second) {
+    if (it.flags & MF_POPUP) {
+      if (LMenuItem* deeper = FindItemAnyKindLocked(s, it.submenu, id, depth + 1)) return deeper;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool PlatformSetMenuItemSubmenu(PlatformMenu menu, uint32_t id, PlatformMenu submenu, PlatformMenu* previous) {
+  LMenuStore& s = Store();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (submenu && (submenu == menu || !s.menus.count(submenu))) return false;
+  LMenuItem* item = FindItemAnyKindLocked(s, menu, id, 0);
+  if (!item) return false;
+  if (previous) *previous = (item->flags & MF_POPUP) ? item->submenu : 0;
+  item->submenu = submenu;
+  if (submenu) {
+    item->flags |= MF_POPUP;
+  } else {
+    item->flags &= ~MF_POPUP;
+  }
   return true;
 }

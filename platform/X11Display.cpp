@@ -29,6 +29,7 @@
 #include "platform/Thread.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowInternal.h"
+#include "platform/X11DndInternal.h"
 
 namespace {
 
@@ -429,6 +430,21 @@ struct LWanted {
   PlatformWindow owner;
 };
 
+void HandleEvent(XEvent& e);
+
+// What the drag and drop module is given of the display.
+LX11DndHost DndHost() {
+  LX11DndHost host;
+  host.display = g_x->display;
+  host.root = g_x->root;
+  host.windowOf = [](Window xid) -> PlatformWindow {
+    LXWindow* x = FindXid(xid);
+    return x ? x->window : 0;
+  };
+  host.otherEvent = [](XEvent& e) { HandleEvent(e); };
+  return host;
+}
+
 void CreateX(LXWindow* x, const LWanted& want) {
   LX11& g = *g_x;
   XSetWindowAttributes a{};
@@ -462,6 +478,7 @@ void CreateX(LXWindow* x, const LWanted& want) {
   long pid = getpid();
   XChangeProperty(g.display, x->xid, g.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
+  X11DndMarkAware(DndHost(), x->xid);
   Atom type = want.overrideRedirect ? g.atoms.typePopupMenu : (want.owner ? g.atoms.typeDialog : g.atoms.typeNormal);
   XChangeProperty(g.display, x->xid, g.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
@@ -658,6 +675,7 @@ void SendMouse(int x, int y, uint32_t flags, int32_t wheel = 0) {
 
 void HandleEvent(XEvent& e) {
   LX11& g = *g_x;
+  if (X11DndHandleEvent(DndHost(), e)) return;
   switch (e.type) {
     case KeyPress:
     case KeyRelease: {
@@ -1073,4 +1091,10 @@ void PlatformSetProgramIcon(const uint32_t* const* sizes, const int32_t* edges, 
   g_icon = std::move(cardinals);
   if (!g_x || g_lost) return;
   for (LXWindow& x : g_x->windows) SetIcon(&x);
+}
+
+bool X11CurrentDndHost(LX11DndHost* host) {
+  if (!g_x || g_lost || PlatformCurrentThreadId() != g_x->pump.threadId) return false;
+  *host = DndHost();
+  return true;
 }

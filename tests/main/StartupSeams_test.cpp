@@ -65,6 +65,8 @@
 #include "platform/Window.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/DragDrop.h"
+#include "ui/window/RecentFiles.h"
 #include "text/TextOverlaySource.h"
 #include "text/TitleFrameSource.h"
 #include "project/clips/BlankClip.h"
@@ -359,6 +361,11 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"app/ProgramServices.h SetProgramServices",
        Registered([] { return ProgramServices().heartbeat != nullptr; })},
+      {"ui/window/DragDrop.h RegisterExternalDrops", Registered([] { return PlatformExternalDropSink() != nullptr; })},
+      {"ui/window/DragDrop.h Register", RunTime("each window that takes drops, once it exists")},
+      {"ui/window/DragDrop.h RegisterOnItem", RunTime("each control that takes drops, once it exists")},
+      {"ui/window/RecentFiles.h RegisterRecentFilesService",
+       Registered([] { return ProgramServices().buildRecentFilesMenu == BuildMainWindowRecentFilesMenu; })},
       {"base/media/ImageStoreRelease.h SetImageStoreReleaseHook", Registered([] {
          LImageBuffer picture;
          picture.Allocate(LImageFormat(kPixelBgra32, 4, 4));

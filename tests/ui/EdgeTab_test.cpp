@@ -1,0 +1,101 @@
+#include "ui/window/EdgeTab.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/WindowInput.h"
+#include "platform/testing/DialogTestControls.h"
+#include "ui/control/LpcWindowClass.h"
+#include "ui/window/WindowBase.h"
+
+namespace {
+
+constexpr int32_t kTabId = 3117;
+
+TEST(EdgeTabShapes, OnHasNoStripAndNarrowButtonsStillGetTheirPolygon) {
+  const LEdgeTabMeasures m;
+  const std::vector<LPoint> on = EdgeTabPolygon(400, 30, true, false, 3, m);
+  ASSERT_EQ(on.size(), 8u);
+  EXPECT_EQ(on[0].y, 30) << "no strip: the tab alone";
+  EXPECT_EQ(on[1].x, 400 - 30 - 147);
+  EXPECT_EQ(on[4].x, 400 - 30);
+  const std::vector<LPoint> off = EdgeTabPolygon(400, 30, false, false, 3, m);
+  EXPECT_EQ(off[0].y, 27);
+  const std::vector<LPoint> narrow = EdgeTabPolygon(100, 30, false, false, 2, m);
+  ASSERT_EQ(narrow.size(), 8u);
+  EXPECT_EQ(narrow[4].x, 30 + 147) << "sticks out; the window clips it";
+  EXPECT_EQ(EdgeTabPolygon(400, 30, false, false, 0, m).size(), 6u);
+  const std::vector<LPoint> centred = EdgeTabPolygon(400, 200, false, true, 1, m);
+  EXPECT_EQ(centred[3].x, 400);
+  EXPECT_EQ(centred[3].y, (200 - 110) / 2);
+}
+
+void Pump() {
+  LWindowMessage m;
+  while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) {
+    PlatformTranslateMessage(m);
+    PlatformDispatchWindowMessage(m);
+  }
+}
+
+class LTabHost : public LWindow {
+ public:
+  void OnInitDialog() override {
+    tab.SetLabels(u"Hide Sequence", u"Show Sequence");
+    tab.Attach(this, kTabId);
+    tab.ApplyShape();
+  }
+  void OnCommand(uint16_t id, uint32_t) override {
+    if (id == kTabId) ++commands;
+  }
+  LEdgeTabButton tab;
+  int commands = 0;
+};
+
+void Mouse(int32_t x, int32_t y, uint32_t flags) {
+  LInput in;
+  in.type = INPUT_MOUSE;
+  in.dx = x;
+  in.dy = y;
+  in.flags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  PlatformSendInput(&in, 1);
+}
+
+TEST(EdgeTabButtons, ClicksOutsideTheShapeMissAndOneCommandComesOnRelease) {
+  dialog_test::EnsureTestControls();
+  RegisterLpcWindowClass();
+  const LDialogTableItem items[] = {{kLpcClassName, kTabId, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0}};
+  LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 100, u"Tab", 0, items, 1};
+  const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
+  LTabHost host;
+  const PlatformWindow dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
+                                                                  reinterpret_cast<int64_t>(&host));
+  ASSERT_NE(dialog, 0u);
+  const PlatformWindow tab = PlatformGetDlgItem(dialog, kTabId);
+  PlatformSetWindowPos(dialog, 0, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  PlatformSetWindowPos(tab, 0, 0, 0, 400, 30, SWP_NOZORDER);
+  Pump();
+  LPoint origin{0, 0};
+  PlatformClientToScreen(tab, &origin);
+  // The top-left corner lies outside the tab (it sits at the right end).
+  EXPECT_NE(PlatformWindowFromPoint({origin.x + 5, origin.y + 2}), tab);
+  const LPoint inside{origin.x + 400 - 30 - 70, origin.y + 10};
+  EXPECT_EQ(PlatformWindowFromPoint(inside), tab);
+  Mouse(inside.x, inside.y, MOUSEEVENTF_LEFTDOWN);
+  Pump();
+  EXPECT_EQ(host.commands, 0) << "nothing on the press";
+  Mouse(inside.x, inside.y, MOUSEEVENTF_LEFTUP);
+  Pump();
+  EXPECT_EQ(host.commands, 1);
+  Mouse(origin.x + 5, origin.y + 2, MOUSEEVENTF_LEFTDOWN);
+  Mouse(origin.x + 5, origin.y + 2, MOUSEEVENTF_LEFTUP);
+  Pump();
+  EXPECT_EQ(host.commands, 1) << "outside the shape";
+  PlatformDestroyWindow(dialog);
+  Pump();
+}
+
+}  // namespace
