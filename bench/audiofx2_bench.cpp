@@ -132,7 +132,7 @@ void BM_FfmpegAfir4095(benchmark::State& state) {
   const std::string command = "ffmpeg -nostdin -loglevel error -f f32le -ar 48000 -ac 2 -i '" +
                               WriteRaw("input.f32", Samples()) + "' -f f32le -ar 48000 -ac 1 -i '" +
                               WriteRaw("taps.f32", Taps()) +
-                              "' -lavfi '[0:a][1:a]afir=gtype=none:irgain=1:dry=1:wet=1' -f f32le - > /dev/null";
+                              "' -lavfi '[0:a][1:a]afir=gtype=none:irgain=1:dry=1:wet=0.5' -f f32le - > /dev/null";
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
 }

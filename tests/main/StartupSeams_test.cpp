@@ -540,8 +540,6 @@ const std::map<std::string, Row>& Seams() {
       {"audio/effects/Normalize.h SetAudioLevelMeterHook", Waiting("audio IX (the level analysis)")},
       {"project/AudioEnhanceService.h SetAudioEnhanceRun", Via("RegisterAudioEnhancement")},
       {"gpu/NeuralNet.h SetNoisyVoiceNetFactory", Waiting("the neural-network runtime (the noisy-voice networks)")},
-      {"base/system/ZipComponents.h SetZipComponentPins",
-       Waiting("the neural-network runtime (the digests of its model packages)")},
       {"base/math/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
       // Seams that take a table or a function of the program's own types.
       {"base/system/Components.h SetComponentService", Via("RegisterMediaServices", "InstallComponentStore")},

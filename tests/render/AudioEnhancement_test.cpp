@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ScratchFolder.h"
 #include "TinyMaskNet.h"
+#include "audio/WavWriter.h"
 #include "audio/cache/AudioCacheStore.h"
 #include "audio/spectral/NoisyVoiceSeparator.h"
 #include "base/system/SettingsAccess.h"
@@ -223,6 +226,28 @@ TEST_F(AudioEnhancement, TheRunSkipsWhatItCannotDoAndStaysBelowFullScale) {
   EXPECT_TRUE(finite);
   EXPECT_GT(peak, 0.1f);
   EXPECT_LE(peak, 32767.0f / 32768.0f);
+
+  // ffmpeg's astats judges the enhanced file: no NaN, the peak at most
+  // -0.0003 dBFS.
+  const std::string wav = scratch_.Native("enhanced.wav");
+  {
+    LAudioSinkRef writer;
+    CreateFloatWavFileWriter(&writer, U16(wav).c_str(), rate, 2);
+    ASSERT_TRUE(writer);
+    writer->Write(enhanced.data(), frames);
+  }
+  const std::string stats = scratch_.Native("astats.txt");
+  ASSERT_EQ(std::system(("ffmpeg -hide_banner -nostdin -i '" + wav + "' -af astats -f null - 2> '" + stats + "'").c_str()), 0);
+  std::ifstream in(stats);
+  std::string line, peakLine, nanLine;
+  while (std::getline(in, line)) {
+    if (line.find("Peak level dB:") != std::string::npos) peakLine = line;  // the overall figure comes last
+    if (line.find("Number of NaNs:") != std::string::npos) nanLine = line;
+  }
+  ASSERT_FALSE(peakLine.empty());
+  const double peakDb = std::stod(peakLine.substr(peakLine.find(':') + 1));
+  EXPECT_LE(peakDb, -0.0003) << peakLine;
+  if (!nanLine.empty()) EXPECT_EQ(std::stod(nanLine.substr(nanLine.find(':') + 1)), 0.0) << nanLine;
 }
 
 TEST_F(AudioEnhancement, ACancelEndsTheRunWithOne) {
