@@ -113,7 +113,6 @@ void LBlockConvolver::Process(float* output, const float* input, int64_t count, 
     return;
   }
   const int64_t mask = ringSize - 1;
-  const float* taps = PartitionAt(0).real;
   const bool fourLanes = UseFourLanes();
   for (int64_t i = 0; i < count; ++i) {
     const float x = input[i * stride];
@@ -123,34 +122,28 @@ void LBlockConvolver::Process(float* output, const float* input, int64_t count, 
     frame.imaginary[kBlock + position] = 0.0f;
     next.real[position] = x;
     next.imaginary[position] = 0.0f;
-    const float* h = frame.real + kBlock + position;
-    float sum[4] = {0, 0, 0, 0};
+    // The 128 direct taps as sixteen running sums (four of four lanes,
+    // taking groups of four samples in turn, the newest last), so no sum
+    // waits long on its previous step; both forms add in the same order.
+    const float* window = frame.real + position + 1;  // the last 128 samples, oldest first
+    float lane[4];
 #ifdef RODUVIDO_CONVOLVER_SSE
     if (fourLanes) {
-      // Lane l of the reversed taps sums what sum[3 - l] sums, in the same
-      // order (the newest samples last), so both forms agree to the bit.
-      const float* window = h - (kBlock - 1);
-      __m128 lanes = _mm_setzero_ps();
+      __m128 sums[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
       for (int64_t t = kBlock / 4 - 1; t >= 0; --t) {
-        lanes = _mm_add_ps(lanes, _mm_mul_ps(_mm_loadu_ps(reversed + 4 * t), _mm_loadu_ps(window + 4 * t)));
+        sums[t & 3] = _mm_add_ps(sums[t & 3], _mm_mul_ps(_mm_loadu_ps(reversed + 4 * t), _mm_loadu_ps(window + 4 * t)));
       }
-      float lane[4];
-      _mm_storeu_ps(lane, lanes);
-      sum[0] = lane[3];
-      sum[1] = lane[2];
-      sum[2] = lane[1];
-      sum[3] = lane[0];
+      _mm_storeu_ps(lane, _mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])));
     } else
 #endif
     {
-      for (int64_t j = 0; j < kBlock; j += 4) {
-        sum[0] += taps[j] * h[-j];
-        sum[1] += taps[j + 1] * h[-j - 1];
-        sum[2] += taps[j + 2] * h[-j - 2];
-        sum[3] += taps[j + 3] * h[-j - 3];
+      float sums[4][4] = {};
+      for (int64_t t = kBlock / 4 - 1; t >= 0; --t) {
+        for (int l = 0; l < 4; ++l) sums[t & 3][l] += reversed[4 * t + l] * window[4 * t + l];
       }
+      for (int l = 0; l < 4; ++l) lane[l] = (sums[0][l] + sums[1][l]) + (sums[2][l] + sums[3][l]);
     }
-    output[i * stride] = (sum[0] + sum[1]) + (sum[2] + sum[3]) + next.real[kBlock + position];
+    output[i * stride] = (lane[3] + lane[2]) + (lane[1] + lane[0]) + next.real[kBlock + position];
     if (++position == kBlock) EndBlock();
   }
 }
