@@ -32,6 +32,7 @@
 #include "render/RenderHooks.h"
 #include "render/SubtitleCues.h"
 #include "render/audio/AudioCacheWiring.h"
+#include "render/audio/AudioEnhancement.h"
 #include "render/audio/ProgramAudioServices.h"
 #include "text/RichTextCodec.h"
 #include "text/PatternFrameSource.h"
@@ -86,6 +87,7 @@ void RegisterProgramServices() {
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();
   RegisterProgramAudioServices();
+  RegisterAudioEnhancement();
   // After the project model's hooks, whose load services these replace.
   RegisterProgramMediaImport();
   RegisterProgramMediaProbe();

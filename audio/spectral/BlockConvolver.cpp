@@ -5,7 +5,13 @@
 #include <new>
 
 #include "audio/Fft.h"
+#include "audio/FourLanePath.h"
 #include "base/containers/MemoryCheck.h"
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define RODUVIDO_CONVOLVER_SSE 1
+#endif
 
 LBlockConvolver::~LBlockConvolver() { Free(); }
 
@@ -41,6 +47,7 @@ void LBlockConvolver::LoadKernel(const float* taps) {
   std::memset(partitions, 0, sizeof(float) * partitionCount * 4 * kBlock);
   Record first = PartitionAt(0);
   std::copy(taps, taps + kBlock, first.real);
+  for (int64_t m = 0; m < kBlock; ++m) reversed[m] = taps[kBlock - 1 - m];
   for (int64_t p = 1; p < partitionCount; ++p) {
     Record part = PartitionAt(p);
     for (int64_t k = 0; k < kBlock; ++k) {
@@ -59,19 +66,35 @@ void LBlockConvolver::EndBlock() {
   fft->Forward(frame.real, frame.imaginary);
   current = (current + 1) & mask;
   Record acc = RingAt((current + 1) & mask);
-  for (int64_t k = 0; k <= kBlock; ++k) {
-    Record part = PartitionAt(partitionCount - 1);
-    Record in = RingAt((current - partitionCount + 1) & mask);
-    float re = part.real[k] * in.real[k] - part.imaginary[k] * in.imaginary[k];
-    float im = part.real[k] * in.imaginary[k] + part.imaginary[k] * in.real[k];
-    for (int64_t p = partitionCount - 2; p >= 1; --p) {
-      Record pp = PartitionAt(p);
-      Record pin = RingAt((current - p) & mask);
-      re += pp.real[k] * pin.real[k] - pp.imaginary[k] * pin.imaginary[k];
-      im += pp.real[k] * pin.imaginary[k] + pp.imaginary[k] * pin.real[k];
+  // Partition by partition across the bins, the oldest first, so the bins
+  // run four at a time; each bin's sum keeps the same order either way.
+  for (int64_t p = partitionCount - 1; p >= 1; --p) {
+    const Record part = PartitionAt(p);
+    const Record in = RingAt((current - p) & mask);
+    const bool first = p == partitionCount - 1;
+    int64_t k = 0;
+#ifdef RODUVIDO_CONVOLVER_SSE
+    if (UseFourLanes()) {
+      for (; k + 4 <= kBlock; k += 4) {
+        const __m128 pr = _mm_loadu_ps(part.real + k), pi = _mm_loadu_ps(part.imaginary + k);
+        const __m128 ir = _mm_loadu_ps(in.real + k), ii = _mm_loadu_ps(in.imaginary + k);
+        __m128 re = _mm_sub_ps(_mm_mul_ps(pr, ir), _mm_mul_ps(pi, ii));
+        __m128 im = _mm_add_ps(_mm_mul_ps(pr, ii), _mm_mul_ps(pi, ir));
+        if (!first) {
+          re = _mm_add_ps(_mm_loadu_ps(acc.real + k), re);
+          im = _mm_add_ps(_mm_loadu_ps(acc.imaginary + k), im);
+        }
+        _mm_storeu_ps(acc.real + k, re);
+        _mm_storeu_ps(acc.imaginary + k, im);
+      }
     }
-    acc.real[k] = re;
-    acc.imaginary[k] = im;
+#endif
+    for (; k <= kBlock; ++k) {
+      const float re = part.real[k] * in.real[k] - part.imaginary[k] * in.imaginary[k];
+      const float im = part.real[k] * in.imaginary[k] + part.imaginary[k] * in.real[k];
+      acc.real[k] = first ? re : acc.real[k] + re;
+      acc.imaginary[k] = first ? im : acc.imaginary[k] + im;
+    }
   }
   for (int64_t k = 1; k < kBlock; ++k) {
     acc.real[kBlock + k] = acc.real[kBlock - k];
@@ -90,7 +113,7 @@ void LBlockConvolver::Process(float* output, const float* input, int64_t count, 
     return;
   }
   const int64_t mask = ringSize - 1;
-  const float* taps = PartitionAt(0).real;
+  const bool fourLanes = UseFourLanes();
   for (int64_t i = 0; i < count; ++i) {
     const float x = input[i * stride];
     Record frame = RingAt(current);
@@ -99,15 +122,28 @@ void LBlockConvolver::Process(float* output, const float* input, int64_t count, 
     frame.imaginary[kBlock + position] = 0.0f;
     next.real[position] = x;
     next.imaginary[position] = 0.0f;
-    const float* h = frame.real + kBlock + position;
-    float sum[4] = {0, 0, 0, 0};
-    for (int64_t j = 0; j < kBlock; j += 4) {
-      sum[0] += taps[j] * h[-j];
-      sum[1] += taps[j + 1] * h[-j - 1];
-      sum[2] += taps[j + 2] * h[-j - 2];
-      sum[3] += taps[j + 3] * h[-j - 3];
+    // The 128 direct taps as sixteen running sums (four of four lanes,
+    // taking groups of four samples in turn, the newest last), so no sum
+    // waits long on its previous step; both forms add in the same order.
+    const float* window = frame.real + position + 1;  // the last 128 samples, oldest first
+    float lane[4];
+#ifdef RODUVIDO_CONVOLVER_SSE
+    if (fourLanes) {
+      __m128 sums[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+      for (int64_t t = kBlock / 4 - 1; t >= 0; --t) {
+        sums[t & 3] = _mm_add_ps(sums[t & 3], _mm_mul_ps(_mm_loadu_ps(reversed + 4 * t), _mm_loadu_ps(window + 4 * t)));
+      }
+      _mm_storeu_ps(lane, _mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])));
+    } else
+#endif
+    {
+      float sums[4][4] = {};
+      for (int64_t t = kBlock / 4 - 1; t >= 0; --t) {
+        for (int l = 0; l < 4; ++l) sums[t & 3][l] += reversed[4 * t + l] * window[4 * t + l];
+      }
+      for (int l = 0; l < 4; ++l) lane[l] = (sums[0][l] + sums[1][l]) + (sums[2][l] + sums[3][l]);
     }
-    output[i * stride] = (sum[0] + sum[1]) + (sum[2] + sum[3]) + next.real[kBlock + position];
+    output[i * stride] = (lane[3] + lane[2]) + (lane[1] + lane[0]) + next.real[kBlock + position];
     if (++position == kBlock) EndBlock();
   }
 }

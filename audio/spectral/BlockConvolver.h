@@ -45,6 +45,7 @@ class LBlockConvolver {
   int64_t ringSize = 0;        // R, a power of two
   float* partitions = nullptr;
   float* ring = nullptr;
+  float reversed[kBlock] = {};  // the direct taps, last first, for the four-lane sum
   int64_t current = 0;   // c
   int64_t position = 0;  // s
 };

@@ -4,7 +4,9 @@
 // the processors applied here to the plain clip within one 16-bit step;
 // ffmpeg's decode of the export shows the pan; saving again writes the same
 // parameter strings.
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "effects/EffectParam.h"
 #include "effects/EffectTypes.h"
 #include "effects/FieldEffect.h"
+#include "base/system/SettingsAccess.h"
 #include "project/EffectFactory.h"
 #include "project/clips/SoundClip.h"
 #include "project/file/ProjectFileWriter.h"
@@ -150,6 +153,41 @@ TEST_F(AudioEffectsExportTest, EchoCompressorAndPanOnAClipChangeTheExportedSound
   ASSERT_GE(exported.size(), size_t(48000 * 2 * 2 - 9600));
   const double left = ChannelRms(exported, 0, 24000, 72000), right = ChannelRms(exported, 1, 24000, 72000);
   EXPECT_NEAR(20 * std::log10(left / right), -5.99, 0.3);
+}
+
+TEST_F(AudioEffectsExportTest, AVstPluginsStateRoundTripsThroughASavedProject) {
+  // The in-tree gain plug-in, trusted through a configured plug-in folder.
+  char real[PATH_MAX];
+  const std::string built = std::string(RODUVIDO_ENCODER_PROGRAMS) + "/../tests/audio/gain_vst.so";
+  ASSERT_NE(realpath(built.c_str(), real), nullptr) << built;
+  const std::string plugin = real;
+  const std::string folder = plugin.substr(0, plugin.rfind('/'));
+  WriteSettingInt(u"VST Plugins", u"FolderCount", 1);
+  WriteSettingString(u"VST Plugins", u"Folder0", U16(folder).c_str());
+  const std::string tone = World().folder.Native("vst-tone.wav");
+  ASSERT_TRUE(RunFfmpeg("-f lavfi -i \"aevalsrc='0.25*sin(2*PI*440*t)':s=48000:d=1\" -ac 2 -c:a pcm_s16le '" + tone +
+                        "'"));
+  LProject project;
+  SetPath(project.projectPath, World().folder.Path("vst.kqj"));
+  LTrackClip* clip = PlaceTone(project, tone);
+  ASSERT_NE(clip, nullptr);
+  LEffect* vst = CreateEffect(1028);
+  ASSERT_TRUE(vst);
+  // The gain parameter at one half: 0.5f little-endian.
+  const std::string params = "vstpath=" + plugin + "&vstparas=0000003F&vstparalen=4";
+  vst->ReadParams(params.c_str());
+  clip->AppendEffect(vst);
+  LStringA text;
+  ASSERT_TRUE(WriteProjectText(project, &text, true));
+  ASSERT_TRUE(SaveProjectText(project.projectPath, text));
+  LProject loaded;
+  LoadProject(World().folder.Native("vst.kqj"), &loaded);
+  WriteSettingInt(u"VST Plugins", u"FolderCount", 0);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> after = EffectTexts(loaded);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after, EffectTexts(project));
+  EXPECT_EQ(after[0], "1028 " + params);
 }
 
 }  // namespace

@@ -272,6 +272,7 @@ const std::map<std::string, Row>& Seams() {
       {"render/RegisterRenderHooks.h RegisterRenderHooks", Registrar()},
       {"render/audio/AudioCacheWiring.h RegisterAudioCacheServices", Registrar()},
       {"render/audio/ProgramAudioServices.h RegisterProgramAudioServices", Registrar()},
+      {"render/audio/AudioEnhancement.h RegisterAudioEnhancement", Registrar()},
       {"transitions/RegisterTransitions.h RegisterTransitions", Registrar()},
       {"text/subtitles/RegisterSubtitles.h RegisterSubtitleServices", Registrar()},
       {"render/SubtitleCues.h RegisterSubtitleCueHook", Registrar()},
@@ -544,6 +545,8 @@ const std::map<std::string, Row>& Seams() {
       {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Via("RegisterAudioEffectClasses")},
       {"audio/effects/BuiltInEffects.h SetVibratoStreamFactory", Waiting("audio effects II (the vibrato stream)")},
       {"audio/effects/Normalize.h SetAudioLevelMeterHook", Waiting("audio IX (the level analysis)")},
+      {"project/AudioEnhanceService.h SetAudioEnhanceRun", Via("RegisterAudioEnhancement")},
+      {"gpu/NeuralNet.h SetNoisyVoiceNetFactory", Waiting("the neural-network runtime (the noisy-voice networks)")},
       {"base/math/PolygonFill.h SetPolygonFillHook", Waiting("stereoscopic output masks")},
       // Seams that take a table or a function of the program's own types.
       {"base/system/Components.h SetComponentService", Via("RegisterMediaServices", "InstallComponentStore")},

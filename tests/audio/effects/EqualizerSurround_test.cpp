@@ -2,12 +2,17 @@
 // both ways, the default band centres, the capped counts, and the streams
 // the surround mix builds over a clip's channels.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../MemoryStreams.h"
+#include "ScratchFolder.h"
+#include "audio/WavWriter.h"
 #include "audio/effects/EqualizerText.h"
 #include "audio/effects/SurroundSound.h"
 #include "base/text/Strings.h"
@@ -141,6 +146,60 @@ TEST(SurroundSound, BoundSourcesCarryTheClipChannelsOntoTheirSpeakers) {
     const float want[6] = {0.25f, -0.5f, 0.0f, 0.125f, 0.0f, 0.0f};
     for (int c = 0; c < 6; ++c) ASSERT_EQ(got[t * 6 + c], want[c]) << t << "," << c;
   }
+}
+
+TEST(SurroundSound, AStereoClipOnFivePointOneWritesSixChannelsWithLeftAndRightInPlace) {
+  // ffmpeg makes the clip (left 440 Hz at 0.5, right 1 kHz at 0.25), our
+  // writer writes the surround mix, ffprobe counts the channels and astats
+  // measures each.
+  ScratchFolder scratch;
+  const std::string clip = scratch.Native("clip.f32"), mix = scratch.Native("mix.wav"),
+                    report = scratch.Native("report.txt");
+  ASSERT_EQ(std::system(("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+                         "'aevalsrc=0.5*sin(440*2*PI*t)|0.25*sin(1000*2*PI*t):s=48000:d=1' -f f32le -c:a pcm_f32le '" +
+                         clip + "'")
+                            .c_str()),
+            0);
+  std::ifstream in(clip, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  LAudioSourceRef stereo(MakeSampleSource(48000, 2, samples));
+  LSurroundSettings s;
+  s.speakers.resize(6);
+  s.sources.resize(2);
+  for (int j = 0; j < 2; ++j) {
+    s.sources[j].selected = 1;
+    s.sources[j].channelAssign = j;
+  }
+  LAudioSourceRef out;
+  s.BuildNode(&out, stereo);
+  ASSERT_EQ(out->channels, 6);
+  const int64_t frames = out->GetLength();
+  ASSERT_EQ(frames, 48000);
+  {
+    LAudioSinkRef writer;
+    CreateFloatWavFileWriter(&writer, U16(mix).c_str(), 48000, 6);
+    ASSERT_TRUE(writer);
+    std::vector<float> all = ReadAll(out.get(), frames, 4096);
+    writer->Write(all.data(), frames);
+  }
+  ASSERT_EQ(std::system(("ffprobe -v error -show_entries stream=channels -of csv=p=0 '" + mix + "' > '" + report +
+                         "' && ffmpeg -hide_banner -nostdin -i '" + mix + "' -af astats -f null - 2>> '" + report + "'")
+                            .c_str()),
+            0);
+  std::ifstream lines(report);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "6");
+  std::vector<std::string> rms;
+  while (std::getline(lines, line)) {
+    if (line.find("RMS level dB:") != std::string::npos) rms.push_back(line.substr(line.find(':') + 2));
+  }
+  ASSERT_EQ(rms.size(), 7u);  // six channels and the overall figure
+  EXPECT_NEAR(std::stod(rms[0]), 20 * std::log10(0.5 / std::sqrt(2.0)), 0.05);
+  EXPECT_NEAR(std::stod(rms[1]), 20 * std::log10(0.25 / std::sqrt(2.0)), 0.05);
+  for (int c = 2; c < 6; ++c) EXPECT_EQ(rms[c], "-inf") << c;
 }
 
 TEST(SurroundSound, AFreeSourceIsLoudestOnItsNearestSpeaker) {

@@ -1,12 +1,14 @@
 // The partitioned convolver against a direct convolution in double: impulses,
 // a pure delay carried only by the frequency-domain partitions, a random
-// 4095-tap kernel fed in uneven pieces, and a reset with history.
+// 4095-tap kernel fed in uneven pieces, the four-lane and scalar forms
+// alike to the bit, and a reset with history.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "audio/FourLanePath.h"
 #include "audio/spectral/BlockConvolver.h"
 
 namespace {
@@ -66,6 +68,23 @@ TEST(BlockConvolver, LongKernelMatchesDirectWhateverThePieces) {
     for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::fabs(out[i] - want[i]));
     EXPECT_LT(worst, 1e-4) << "pieces of " << piece;
   }
+}
+
+TEST(BlockConvolver, TheFourLaneAndTheScalarFormsAgreeToTheBit) {
+  std::vector<float> taps = Noise(4095, 5);
+  for (float& t : taps) t *= 0.02f;
+  const std::vector<float> x = Noise(5000, 13);
+  std::vector<float> out[2];
+  for (int scalar = 0; scalar < 2; ++scalar) {
+    ForceScalarAudioPaths(scalar == 1);
+    LBlockConvolver conv;
+    ASSERT_TRUE(conv.Init());
+    conv.LoadKernel(taps.data());
+    out[scalar].resize(x.size());
+    conv.Process(out[scalar].data(), x.data(), static_cast<int64_t>(x.size()), 1);
+  }
+  ForceScalarAudioPaths(false);
+  EXPECT_EQ(out[0], out[1]);
 }
 
 TEST(BlockConvolver, OneChannelOfInterleavedAudioAndResetWithHistory) {
