@@ -64,6 +64,7 @@
 #include "platform/Resources.h"
 #include "platform/Window.h"
 #include "ui/control/LpcWindowClass.h"
+#include "ui/element/ElementHostClass.h"
 #include "ui/res/DialogResources.h"
 #include "text/TextOverlaySource.h"
 #include "text/TitleFrameSource.h"
@@ -462,6 +463,11 @@ const std::map<std::string, Row>& Seams() {
          const bool made = w != 0;
          if (w) PlatformDestroyWindow(w);
          return made;
+       })},
+      {"ui/element/ElementHostClass.h RegisterElementHostClass", Registered([] {
+         PlatformWindow w = PlatformCreateWindow(0, kLpcClassName, u"", 0, 0, 0, 10, 10, kWindowMessageOnly, 0, nullptr);
+         if (w) PlatformDestroyWindow(w);
+         return w != 0 && ElementHostClassRegistered();
        })},
       {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
          return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
