@@ -88,6 +88,7 @@ class LTestHost : public LElementDialogHost {
     notifications.push_back(std::to_string(childId) + ":" + std::to_string(code));
   }
   bool OnCancel() override { return allowCancel; }
+  void ShowTip(const char16_t* text, int32_t, int32_t) override { tips.push_back(text); }
   void End(int32_t result) override { ended.push_back(result); }
 
   LProbe* AddProbe(int32_t id, const LFloatRect& rect, std::vector<std::string>* log) {
@@ -108,6 +109,7 @@ class LTestHost : public LElementDialogHost {
   bool allowCancel = true;
   std::vector<int32_t> ended;
   std::vector<std::string> notifications;
+  std::vector<std::u16string> tips;
 };
 
 }  // namespace element_test

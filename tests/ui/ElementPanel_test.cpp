@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ElementDoubles.h"
+#include "ui/element/TextElement.h"
 
 namespace {
 
@@ -125,6 +126,28 @@ TEST_F(ElementPanel, TabWrapsAndAnArrowAtTheEndTurnsTheFocusCueOn) {
   EXPECT_TRUE(host.showFocusCues);
   EXPECT_EQ(host.Key(kEvKeyDown, 37), 1);
   EXPECT_EQ(host.focusedHandle, a->handle);
+}
+
+TEST_F(ElementPanel, AHoveredChildsTooltipWaitsForItsTimerAndLeavingCancelsIt) {
+  auto* text = static_cast<LTextElement*>(host.AddChild(new LTextElement(&host, 8, {0, 0, 40, 20})));
+  CopyShortText(text->tooltip, u"Speed");
+  host.Point(kEvPointerMove, 5, 5);
+  EXPECT_EQ(host.tipOwnerId, 8);
+  EXPECT_TRUE(host.tipTimer.Armed(kTipShowTimer));
+  EXPECT_TRUE(host.tips.empty());
+  host.tipTimer.OnTimer(kTipShowTimer);
+  ASSERT_EQ(host.tips.size(), 1u);
+  EXPECT_EQ(host.tips[0], u"Speed");
+  host.Point(kEvPointerMove, 5, 5);
+  host.Point(kEvPointerMove, 100, 100);
+  host.Point(kEvPointerMove, 5, 5);  // entered again: pending anew
+  host.Point(kEvPointerMove, 100, 100);
+  EXPECT_FALSE(host.tipTimer.Armed(kTipShowTimer));
+  host.tipTimer.OnTimer(kTipShowTimer);  // a shot already on its way finds it stopped
+  EXPECT_EQ(host.tips.size(), 1u);
+  host.visible = false;
+  host.OnTimer(kTipShowTimer);  // an invisible panel shows nothing
+  EXPECT_EQ(host.tips.size(), 1u);
 }
 
 TEST_F(ElementPanel, ClipChildrenOffTravelsUpToTheHost) {

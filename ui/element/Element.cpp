@@ -4,7 +4,9 @@
 #include <new>
 
 #include "base/containers/CheckedAlloc.h"
+#include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
+#include "platform/WindowPaint.h"
 #include "ui/control/Control.h"
 #include "ui/element/Panel.h"
 
@@ -281,4 +283,19 @@ LControl* FindHostControl(LElement* element) {
     if (e->HandleRequest(request) == 1) return control;
   }
   return nullptr;
+}
+
+void RedrawElementArea(LElement* element) {
+  if (IsNullOrRoot(element)) return;
+  LControl* control = FindHostControl(element);
+  if (!control || !control->hwnd) return;
+  // The rectangle in the host's space: every panel on the way adds its corner.
+  LFloatRect area = element->rect;
+  for (LElement* e = element->parent; !IsNullOrRoot(e) && !IsNullOrRoot(e->parent); e = e->parent) {
+    area.left += e->rect.left, area.right += e->rect.left;
+    area.top += e->rect.top, area.bottom += e->rect.top;
+  }
+  const LRect pixels{static_cast<int32_t>(area.left), static_cast<int32_t>(area.top),
+                     static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)};
+  PlatformRedrawWindow(control->hwnd, &pixels, RDW_FRAME | RDW_INVALIDATE);
 }

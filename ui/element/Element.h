@@ -120,3 +120,6 @@ LElement* ResolveElement(uint64_t handle);
 LWindow* FindHostWindow(LElement* element);
 // The host's embedded control (request 0x1000010D); null outside a tree.
 LControl* FindHostControl(LElement* element);
+// Repaints the element's area, frame included, in its host's window;
+// nothing outside a hosted tree or before the host has a window.
+void RedrawElementArea(LElement* element);

@@ -53,8 +53,12 @@ class LElementLayoutBox : public LLayoutBox {
   // A new empty row at the end of the rows (not the open one).
   LLayoutRow* AddRow();
   LElementLayoutBox* AddNestedBoxCell();
+  LElementLayoutBox* AddBoxCell() { return AddNestedBoxCell(); }
   // Content inset by the four margins: the inner box.
   LElementLayoutBox* AddNestedBoxRow(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  LElementLayoutBox* AddInsetBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return AddNestedBoxRow(left, top, right, bottom);
+  }
   LElementLayoutCell* AddElementCell(int32_t elementId, int32_t minWidth, int32_t minHeight);
   LElementLayoutCell* AddFillElementCell(int32_t elementId, int32_t minWidth, int32_t minHeight);
   LLayoutCell* AddSizedCell(int32_t width, int32_t height);
