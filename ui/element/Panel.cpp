@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/SystemMetrics.h"
 #include "ui/element/TabOrder.h"
@@ -38,11 +39,6 @@ class LRootPanel : public LPanel {
 
 bool Overlaps(const LFloatRect& a, const LFloatRect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-bool Contains(const LFloatRect& r, int32_t x, int32_t y) {
-  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  return r.left <= fx && fx <= r.right && r.top <= fy && fy <= r.bottom;
 }
 
 LFloatRect Union(const LFloatRect& a, const LFloatRect& b) {
@@ -105,7 +101,17 @@ LPanel::~LPanel() {
   destroyList(firstChild);
 }
 
+const std::vector<LElement*>& LPanel::ChildOrder() {
+  if (orderStale) {
+    order.clear();
+    for (LElement* child = firstChild; child; child = child->nextSibling) order.push_back(child);
+    orderStale = false;
+  }
+  return order;
+}
+
 void LPanel::AppendChild(LElement* child) {
+  orderStale = true;
   child->nextSibling = nullptr;
   if (!firstChild) {
     firstChild = child;
@@ -136,6 +142,7 @@ LElement* LPanel::AddChild(LElement* child) {
     LElement** link = &firstChild;
     while (*link != child) link = &(*link)->nextSibling;
     *link = child->nextSibling;
+    orderStale = true;
     delete child;
     return nullptr;
   }
@@ -156,6 +163,7 @@ void LPanel::RemoveChild(int32_t childId) {
   if (!child) return;
   *link = child->nextSibling;
   child->nextSibling = nullptr;
+  orderStale = true;
   if (dispatchDepth >= 1) {
     child->nextSibling = deferred;
     deferred = child;
@@ -170,6 +178,7 @@ void LPanel::DestroyChildren() {
   tipTimer.Stop(kTipShowTimer);
   HideTip();
   tipElementHandle = 0;
+  orderStale = true;
   if (dispatchDepth > 0) {
     while (firstChild) {
       LElement* child = firstChild;
@@ -349,25 +358,32 @@ int32_t LPanel::HandleKeyEvent(LElementEvent& event) {
 }
 
 uint64_t LPanel::HitTest(int32_t x, int32_t y) {
-  LElement* found = nullptr;
-  for (LElement* child = firstChild; child; child = child->nextSibling) {
-    if (child->visible && Contains(child->rect, x, y)) found = child;
-  }
-  if (found) return found->handle;
-  const float reach = static_cast<float>(SnapDistance());
-  float best = reach * reach;
+  // One walk: the last child containing the point, else the nearest (the
+  // later on ties) when it lies within the snap distance, which is asked
+  // for only then.
+  LElement* exact = nullptr;
+  LElement* nearest = nullptr;
+  float nearestDistance = std::numeric_limits<float>::infinity();
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  for (LElement* child = firstChild; child; child = child->nextSibling) {
+  for (LElement* child : ChildOrder()) {
     if (!child->visible) continue;
-    const float ddx = std::max({child->rect.left - fx, fx - child->rect.right, 0.0f});
-    const float ddy = std::max({child->rect.top - fy, fy - child->rect.bottom, 0.0f});
-    const float distance = ddx * ddx + ddy * ddy;
-    if (distance <= best) {
-      found = child;
-      best = distance;
+    const LFloatRect& r = child->rect;
+    const float ddx = fx < r.left ? r.left - fx : (fx > r.right ? fx - r.right : 0.0f);
+    const float ddy = fy < r.top ? r.top - fy : (fy > r.bottom ? fy - r.bottom : 0.0f);
+    if (ddx == 0 && ddy == 0) {
+      exact = child;
+    } else if (!exact) {
+      const float distance = ddx * ddx + ddy * ddy;
+      if (distance <= nearestDistance) {
+        nearest = child;
+        nearestDistance = distance;
+      }
     }
   }
-  return found ? found->handle : 0;
+  if (exact) return exact->handle;
+  if (!nearest) return 0;
+  const float reach = static_cast<float>(SnapDistance());
+  return nearestDistance <= reach * reach ? nearest->handle : 0;
 }
 
 void LPanel::TranslateEventToChild(LElementEvent& event, uint64_t childHandle) {
@@ -397,25 +413,46 @@ int32_t LPanel::RouteToChildAt(LElementEvent& event) {
 int32_t LPanel::TrackPointer(LElementEvent& event) {
   int32_t x = 0, y = 0;
   ReadEventPoint(event, &x, &y);
+  // One walk finds the target and the hovered children (rarely more than one).
+  constexpr int32_t kKept = 4;
+  uint64_t hovered[kKept];
+  int32_t hoveredCount = 0;
   LElement* target = nullptr;
-  for (LElement* child = firstChild; child; child = child->nextSibling) {
-    if (child->visible && Contains(child->rect, x, y)) target = child;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  for (LElement* child : ChildOrder()) {
+    const LFloatRect& r = child->rect;
+    if (child->visible && r.left <= fx && fx <= r.right && r.top <= fy && fy <= r.bottom) target = child;
+    if (child->hovered) {
+      if (hoveredCount < kKept) hovered[hoveredCount] = child->handle;
+      ++hoveredCount;
+    }
   }
+  if (hoveredCount > kKept) {
+    hoveredCount = 0;
+    for (LElement* child = firstChild; child; child = child->nextSibling) {
+      if (child->hovered && hoveredCount < kKept) hovered[hoveredCount++] = child->handle;
+    }
+  }
+  const uint64_t targetHandle = target ? target->handle : 0;
   bool left = false;
-  for (LElement* child = firstChild; child; child = child->nextSibling) {
-    if (child == target || !child->hovered) continue;
+  for (int32_t i = 0; i < std::min(hoveredCount, kKept); ++i) {
+    LElement* child = ResolveElement(hovered[i]);
+    if (hovered[i] == targetHandle || IsNullOrRoot(child) || !child->hovered) continue;
     child->hovered = false;
+    const int32_t childId = child->id;
+    // Delivered, so a child that removes itself on leaving is freed only after.
     LElementEvent leave{kEvPointerLeave, 0, 0, 2};
-    child->HandleEvent(leave);
+    DeliverEvent(hovered[i], leave);
     left = true;
-    if (child->id == tipOwnerId) {
+    if (childId == tipOwnerId) {
       tipTimer.Stop(kTipShowTimer);
       HideTip();
     }
   }
+  target = targetHandle ? ResolveElement(targetHandle) : nullptr;
+  if (target && IsNullOrRoot(target)) target = nullptr;
   int32_t result = 0;
   if (target) {
-    const uint64_t targetHandle = target->handle;
     TranslateEventToChild(event, targetHandle);
     if (!target->hovered) {
       target->hovered = true;

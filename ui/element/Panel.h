@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/threads/OneShotTimer.h"
 #include "ui/element/Element.h"
@@ -78,6 +79,12 @@ class LPanel : public LElement {
   void FlushDeferredDeletions();
   void OnTimer(uint64_t timerId);
 
+  // The children in list order as an array, rebuilt after the list
+  // changed: hit tests read it without chasing the sibling links. Code
+  // that relinks children itself calls ChildrenChanged.
+  const std::vector<LElement*>& ChildOrder();
+  void ChildrenChanged() { orderStale = true; }
+
   // Routing.
   uint64_t HitTest(int32_t x, int32_t y);
   void TranslateEventToChild(LElementEvent& event, uint64_t childHandle);
@@ -128,6 +135,8 @@ class LPanel : public LElement {
   char16_t tipText[260] = {};
 
  private:
+  std::vector<LElement*> order;
+  bool orderStale = true;
   int32_t StepFocus(bool forward, bool wrap);
   void ReleaseChild(LElement* child);
 };
