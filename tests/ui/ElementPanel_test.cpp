@@ -150,6 +150,19 @@ TEST_F(ElementPanel, AHoveredChildsTooltipWaitsForItsTimerAndLeavingCancelsIt) {
   EXPECT_EQ(host.tips.size(), 1u);
 }
 
+TEST_F(ElementPanel, APopupBeyondTheEdgesMovesBackToThePointer) {
+  host.lastPointerX = 390;
+  host.lastPointerY = 290;
+  const float unit = static_cast<float>(host.LinesToPixelsY(1.5f));
+  const LFloatRect inside = host.ClampPopupRect({10, 10, 60, 40});
+  EXPECT_EQ(inside.left, 10);
+  const LFloatRect moved = host.ClampPopupRect({380, 280, 430, 310});
+  EXPECT_EQ(moved.top, 290 - unit);
+  EXPECT_EQ(moved.bottom - moved.top, 30);
+  EXPECT_EQ(moved.left, 390 - unit - 50);
+  EXPECT_EQ(moved.right - moved.left, 50);
+}
+
 TEST_F(ElementPanel, ClipChildrenOffTravelsUpToTheHost) {
   auto* outer = static_cast<LPanel*>(host.AddChild(new LCountingPanel(&host, 1, {0, 0, 100, 100})));
   auto* inner = static_cast<LPanel*>(outer->AddChild(new LCountingPanel(outer, 2, {0, 0, 50, 50})));

@@ -299,3 +299,12 @@ void RedrawElementArea(LElement* element) {
                      static_cast<int32_t>(area.right), static_cast<int32_t>(area.bottom)};
   PlatformRedrawWindow(control->hwnd, &pixels, RDW_FRAME | RDW_INVALIDATE);
 }
+
+LControl* FindCursorOwner(LElement* element) { return FindHostControl(element); }
+
+void SetBeamCursor(LElement* element) {
+  LControl* owner = FindCursorOwner(element);
+  if (!owner) return;
+  owner->cursor = 32513;  // the text beam
+  PlatformSetCursor(owner->cursor);
+}

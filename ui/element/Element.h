@@ -120,6 +120,11 @@ LElement* ResolveElement(uint64_t handle);
 LWindow* FindHostWindow(LElement* element);
 // The host's embedded control (request 0x1000010D); null outside a tree.
 LControl* FindHostControl(LElement* element);
+// The object keeping the pointer shape of the element's tree: its host's
+// control (the first ancestor answering request 0x1000010D).
+LControl* FindCursorOwner(LElement* element);
+// The text beam as the pointer shape of the element's host.
+void SetBeamCursor(LElement* element);
 // Repaints the element's area, frame included, in its host's window;
 // nothing outside a hosted tree or before the host has a window.
 void RedrawElementArea(LElement* element);

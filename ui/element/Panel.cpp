@@ -516,6 +516,54 @@ void LPanel::ShowChildTooltipNow(int32_t childId, int32_t unused, int32_t yOffse
   tipTimer.StartTimer(kTipHideTimer, kTipLifeMs);
 }
 
+void LPanel::PlacePopupChild(LElement* child) {
+  if (IsNullOrRoot(child)) return;
+  LFloatRect r;
+  LElementRequest get{0x10000101, reinterpret_cast<uint64_t>(&r), 16, 2};
+  if (child->HandleRequest(get) != 1) r = child->rect;
+  const float dx = static_cast<float>(lastPointerX + LinesToPixelsY(1.5f));
+  const float dy = static_cast<float>(lastPointerY + LinesToPixelsY(1.5f));
+  r = ClampPopupRect({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+  LElementRequest set{kReqSetRect, reinterpret_cast<uint64_t>(&r), 16, 2};
+  child->HandleRequest(set);
+}
+
+LFloatRect LPanel::ClampPopupRect(LFloatRect r) {
+  LFloatRect own;
+  LElementRequest request{kReqGetContentRect, reinterpret_cast<uint64_t>(&own), 16, 2};
+  HandleRequest(request);
+  const float width = own.right - own.left, height = own.bottom - own.top;
+  if (r.left >= 0 && r.right <= width && r.top >= 0 && r.bottom <= height) return r;
+  const float unit = static_cast<float>(LinesToPixelsY(1.5f));
+  if (r.bottom > height) {
+    const float top = std::max(static_cast<float>(lastPointerY) - unit, 0.0f);
+    r.bottom += top - r.top;
+    r.top = top;
+  }
+  if (r.right > width) {
+    const float w = r.right - r.left;
+    const float left = std::max(static_cast<float>(lastPointerX) - unit - w, 0.0f);
+    r.left = left;
+    r.right = left + w;
+  }
+  return r;
+}
+
+void LPanel::SetTipText(const char16_t* text) {
+  LElement* tip = tipElementHandle ? ResolveElement(tipElementHandle) : nullptr;
+  if (!tip || IsNullOrRoot(tip)) return;
+  LElementRequest set{kReqSetCaption, reinterpret_cast<uint64_t>(text), 0, 2};
+  tip->HandleRequest(set);
+  if (!tip->visible) {
+    tipTimer.StartTimer(kTipShowTimer, kTipDelayMs);
+    return;
+  }
+  LFloatRect old = tip->rect;
+  PlacePopupChild(tip);
+  Invalidate(old);
+  tip->InvalidateSelf();
+}
+
 void LPanel::OnTimer(uint64_t timerId) {
   if (!visible) return;
   if (timerId == kTipShowTimer) {

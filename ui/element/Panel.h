@@ -90,9 +90,16 @@ class LPanel : public LElement {
   void TranslateEventToChild(LElementEvent& event, uint64_t childHandle);
   int32_t DeliverEvent(uint64_t childHandle, LElementEvent& event);
   int32_t RouteToChildAt(LElementEvent& event);
+  int32_t DispatchPointerEvent(LElementEvent& event) { return RouteToChildAt(event); }
   int32_t TrackPointer(LElementEvent& event);
   void ClearHover();
   void ShowChildTooltipNow(int32_t childId, int32_t unused, int32_t yOffset);
+  // Puts a pop-up child next to the pointer, kept inside the panel.
+  void PlacePopupChild(LElement* child);
+  LFloatRect ClampPopupRect(LFloatRect rect);
+  // The in-tree tip element's new text: shown after the delay when hidden,
+  // moved to the pointer and repainted when shown.
+  void SetTipText(const char16_t* text);
   // The snap distance of hit tests: half an average character.
   virtual int32_t SnapDistance() { return CharsToPixelsX(0.5f); }
 
