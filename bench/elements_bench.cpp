@@ -45,44 +45,37 @@ int64_t RawScan(const std::vector<LFloatRect>& rects, int32_t x, int32_t y) {
   return found;
 }
 
-void BM_HitTest1000(benchmark::State& state) {
-  LGridHost host(1000);
+// Runs one routing step per iteration at the host's points in turn.
+template <typename Step>
+void OverPoints(benchmark::State& state, int32_t children, Step step) {
+  LGridHost host(children);
   size_t i = 0;
   for (auto _ : state) {
     const LPoint& p = host.points[i++ & 1023];
-    benchmark::DoNotOptimize(host.HitTest(p.x, p.y));
+    benchmark::DoNotOptimize(step(host, p));
   }
+}
+
+void BM_HitTest1000(benchmark::State& state) {
+  OverPoints(state, 1000, [](LGridHost& host, const LPoint& p) { return host.HitTest(p.x, p.y); });
 }
 BENCHMARK(BM_HitTest1000);
 
 void BM_RawScan1000(benchmark::State& state) {
-  LGridHost host(1000);
-  size_t i = 0;
-  for (auto _ : state) {
-    const LPoint& p = host.points[i++ & 1023];
-    benchmark::DoNotOptimize(RawScan(host.rects, p.x, p.y));
-  }
+  OverPoints(state, 1000, [](LGridHost& host, const LPoint& p) { return RawScan(host.rects, p.x, p.y); });
 }
 BENCHMARK(BM_RawScan1000);
 
 void BM_PointerMove2000(benchmark::State& state) {
-  LGridHost host(2000);
-  size_t i = 0;
-  for (auto _ : state) {
-    const LPoint& p = host.points[i++ & 1023];
+  OverPoints(state, 2000, [](LGridHost& host, const LPoint& p) {
     LElementEvent move = MakePointEvent(kEvPointerMove, p.x, p.y);
-    benchmark::DoNotOptimize(host.HandleEvent(move));
-  }
+    return host.HandleEvent(move);
+  });
 }
 BENCHMARK(BM_PointerMove2000);
 
 void BM_RawScan2000(benchmark::State& state) {
-  LGridHost host(2000);
-  size_t i = 0;
-  for (auto _ : state) {
-    const LPoint& p = host.points[i++ & 1023];
-    benchmark::DoNotOptimize(RawScan(host.rects, p.x, p.y));
-  }
+  OverPoints(state, 2000, [](LGridHost& host, const LPoint& p) { return RawScan(host.rects, p.x, p.y); });
 }
 BENCHMARK(BM_RawScan2000);
 

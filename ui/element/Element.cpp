@@ -113,6 +113,12 @@ bool IsNullOrRoot(const LElement* element) {
 
 LElement* ResolveElement(uint64_t handle) { return GetElementTable()->Resolve(handle); }
 
+bool AskElementFlag(LElement* element, uint32_t code) {
+  uint8_t flag = 0;
+  LElementRequest request{code, reinterpret_cast<uint64_t>(&flag), 1, 2};
+  return element->HandleRequest(request) == 1 && flag != 0;
+}
+
 LElement::LElement(LPanel* parentPanel, int32_t elementId, const LFloatRect& r)
     : table(&TableStorage()), rect(r), id(elementId), parent(parentPanel) {}
 

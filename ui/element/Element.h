@@ -114,6 +114,9 @@ LElement* GetNullElement();
 LPanel* GetRootPanel();
 bool IsNullOrRoot(const LElement* element);
 LElement* ResolveElement(uint64_t handle);
+// Asks a yes-or-no request of the element (a 1-byte answer preset to 0):
+// true when it answered 1 with a non-zero byte.
+bool AskElementFlag(LElement* element, uint32_t code);
 
 // The owner window of the element's host, asked of each ancestor in turn
 // (request 0x1000010C); null outside a hosted tree.

@@ -10,12 +10,6 @@
 
 namespace {
 
-bool AskFlag(LElement* element, uint32_t code) {
-  uint8_t flag = 0;
-  LElementRequest request{code, reinterpret_cast<uint64_t>(&flag), 1, 2};
-  return element->HandleRequest(request) == 1 && flag != 0;
-}
-
 int32_t Send(LElementHost* host, LElementEvent event) { return host->HandleEvent(event); }
 
 int32_t SendPoint(LElementHost* host, uint32_t code, int32_t x, int32_t y) {
@@ -301,7 +295,7 @@ int32_t LElementDialogHost::HandleKeyEvent(LElementEvent& event) {
   LElement* focused = ResolveElement(focusedHandle);
   const bool hasFocused = !IsNullOrRoot(focused) && focused != this;
   auto deliver = [&] { return hasFocused ? focused->HandleEvent(event) : 0; };
-  auto wants = [&](uint32_t code) { return hasFocused && AskFlag(focused, code); };
+  auto wants = [&](uint32_t code) { return hasFocused && AskElementFlag(focused, code); };
   if ((event.code & kEventFormMask) != kEventFormKey) {
     event.status = kRequestStatusWrongKind;
     return deliver();

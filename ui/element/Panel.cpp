@@ -47,12 +47,6 @@ LFloatRect Union(const LFloatRect& a, const LFloatRect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
-bool AskFlag(LElement* element, uint32_t code) {
-  uint8_t flag = 0;
-  LElementRequest request{code, reinterpret_cast<uint64_t>(&flag), 1, 2};
-  return element->HandleRequest(request) == 1 && flag != 0;
-}
-
 bool ScreenReaderRunning() {
   int32_t running = 0;
   return PlatformSystemParametersInfo(SPI_GETSCREENREADER, &running) && running != 0;
@@ -457,7 +451,7 @@ int32_t LPanel::TrackPointer(LElementEvent& event) {
     if (!target->hovered) {
       target->hovered = true;
       target->RequestAction(kReqResetCursor);
-      if (AskFlag(target, kReqHasTooltip)) {
+      if (AskElementFlag(target, kReqHasTooltip)) {
         char16_t text[264] = {};
         LElementRequest request{kReqGetTooltip, reinterpret_cast<uint64_t>(text), 0, 2};
         target->HandleRequest(request);
@@ -504,7 +498,7 @@ void LPanel::ClearHover() {
 void LPanel::ShowChildTooltipNow(int32_t childId, int32_t unused, int32_t yOffset) {
   (void)unused;
   LElement* child = FindChild(childId);
-  if (!child || !AskFlag(child, kReqHasTooltip)) return;
+  if (!child || !AskElementFlag(child, kReqHasTooltip)) return;
   lastPointerX = static_cast<int32_t>(child->rect.left);
   lastPointerY = static_cast<int32_t>(child->rect.top) + yOffset;
   char16_t text[264] = {};
@@ -631,14 +625,14 @@ int32_t LPanel::StepFocus(bool forward, bool wrap) {
   LElement* element = next ? ResolveElement(next) : nullptr;
   // Without wrapping, the end of the order is no step: the focused element stays.
   if (element && !IsNullOrRoot(element) && !(!wrap && next == focusedHandle)) {
-    AskFlag(element, kReqIsTabStop);
-    if (AskFlag(element, kReqShowsFocusFrame)) showFocusCues = true;
+    AskElementFlag(element, kReqIsTabStop);
+    if (AskElementFlag(element, kReqShowsFocusFrame)) showFocusCues = true;
     SetFocus(next, true);
     return 1;
   }
   if (showFocusCues) return 0;
   LElement* focused = ResolveElement(focusedHandle);
-  if (!IsNullOrRoot(focused) && AskFlag(focused, kReqShowsFocusFrame)) {
+  if (!IsNullOrRoot(focused) && AskElementFlag(focused, kReqShowsFocusFrame)) {
     showFocusCues = true;
     LFloatRect r;
     LElementRequest request{kReqGetRect, reinterpret_cast<uint64_t>(&r), 16, 2};

@@ -6,16 +6,10 @@
 
 namespace {
 
-bool IsTabStop(LElement* element) {
-  uint8_t stop = 0;
-  LElementRequest request{kReqIsTabStop, reinterpret_cast<uint64_t>(&stop), 1, 2};
-  return element->HandleRequest(request) == 1 && stop != 0;
-}
-
 void CollectStops(LPanel* panel, std::vector<uint64_t>* stops) {
   for (LElement* child = panel->firstChild; child; child = child->nextSibling) {
     if (!child->visible) continue;
-    if (IsTabStop(child)) stops->push_back(child->handle);
+    if (AskElementFlag(child, kReqIsTabStop)) stops->push_back(child->handle);
     if (auto* inner = dynamic_cast<LPanel*>(child)) CollectStops(inner, stops);
   }
 }
