@@ -92,6 +92,19 @@ TEST(ElementHost, WithoutAnOwnerNothingIsConvertedOrShown) {
   host.Close();
 }
 
+TEST(ElementHost, AHostDestroyedWithoutClosingFreesItsChildrensSlots) {
+  uint64_t child = 0, own = 0;
+  {
+    LElementHost host;
+    own = host.handle;
+    std::vector<std::string> log;
+    child = host.AddChild(new LProbe(&host, 1, {0, 0, 5, 5}, &log))->handle;
+    EXPECT_NE(ResolveElement(child), GetNullElement());
+  }
+  EXPECT_EQ(ResolveElement(child), GetNullElement());
+  EXPECT_EQ(ResolveElement(own), GetNullElement());
+}
+
 // A window whose own procedure answers WM_GETOBJECT with 77.
 int64_t PlainProc(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) {
   if (message == WM_GETOBJECT) return 77;

@@ -73,7 +73,9 @@ LElementHost::~LElementHost() {
   DestroyBalloonTip(&balloon);
   RemoveAccessibility(&accessibility);
   accessibility.window = 0;
-  // A host that was not closed must not leave its slot naming a dead object.
+  // A host that was not closed must not leave slots naming dead objects.
+  owner = nullptr;
+  if (firstChild) DestroyChildren();
   if (GetElementTable()->Resolve(handle) == this) GetElementTable()->Free(handle);
 }
 
