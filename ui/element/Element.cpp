@@ -181,6 +181,7 @@ int32_t LElement::HandleRequest(LElementRequest& request) {
         return 1;
       if (!IsEmptyRect(rect)) InvalidateSelf();
       rect = next;
+      if (parent) parent->ChildrenChanged();
       if (!IsEmptyRect(rect)) InvalidateSelf();
       return 1;
     }
@@ -201,6 +202,7 @@ int32_t LElement::HandleRequest(LElementRequest& request) {
       const bool flag = (request.value & 0xFF) != 0;
       if (flag != visible) {
         visible = flag;
+        if (parent) parent->ChildrenChanged();
         // The area must be repainted both when it appears and when it goes.
         if (parent && !IsNullOrRoot(parent)) {
           LFloatRect area = rect;

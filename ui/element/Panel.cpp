@@ -95,10 +95,11 @@ LPanel::~LPanel() {
   destroyList(firstChild);
 }
 
-const std::vector<LElement*>& LPanel::ChildOrder() {
+const std::vector<LPanel::LChildSlot>& LPanel::ChildSlots() {
   if (orderStale) {
     order.clear();
-    for (LElement* child = firstChild; child; child = child->nextSibling) order.push_back(child);
+    for (LElement* child = firstChild; child; child = child->nextSibling)
+      order.push_back({child->rect, child, child->visible});
     orderStale = false;
   }
   return order;
@@ -352,32 +353,31 @@ int32_t LPanel::HandleKeyEvent(LElementEvent& event) {
 }
 
 uint64_t LPanel::HitTest(int32_t x, int32_t y) {
-  // One walk: the last child containing the point, else the nearest (the
-  // later on ties) when it lies within the snap distance, which is asked
-  // for only then.
-  LElement* exact = nullptr;
-  LElement* nearest = nullptr;
-  float nearestDistance = std::numeric_limits<float>::infinity();
+  // The last child containing the point, edges included.
+  const std::vector<LChildSlot>& slots = ChildSlots();
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  for (LElement* child : ChildOrder()) {
-    if (!child->visible) continue;
-    const LFloatRect& r = child->rect;
-    const float ddx = fx < r.left ? r.left - fx : (fx > r.right ? fx - r.right : 0.0f);
-    const float ddy = fy < r.top ? r.top - fy : (fy > r.bottom ? fy - r.bottom : 0.0f);
-    if (ddx == 0 && ddy == 0) {
-      exact = child;
-    } else if (!exact) {
-      const float distance = ddx * ddx + ddy * ddy;
-      if (distance <= nearestDistance) {
-        nearest = child;
-        nearestDistance = distance;
-      }
+  LElement* found = nullptr;
+  for (const LChildSlot& slot : slots) {
+    const LFloatRect& r = slot.rect;
+    if (slot.visible && r.left <= fx && fx <= r.right && r.top <= fy && fy <= r.bottom) found = slot.child;
+  }
+  if (found) return found->handle;
+  // Else the nearest (the later on ties) within the snap distance.
+  float nearestDistance = std::numeric_limits<float>::infinity();
+  for (const LChildSlot& slot : slots) {
+    if (!slot.visible) continue;
+    const LFloatRect& r = slot.rect;
+    const float ddx = std::max(std::max(r.left - fx, fx - r.right), 0.0f);
+    const float ddy = std::max(std::max(r.top - fy, fy - r.bottom), 0.0f);
+    const float distance = ddx * ddx + ddy * ddy;
+    if (distance <= nearestDistance) {
+      found = slot.child;
+      nearestDistance = distance;
     }
   }
-  if (exact) return exact->handle;
-  if (!nearest) return 0;
+  if (!found) return 0;
   const float reach = static_cast<float>(SnapDistance());
-  return nearestDistance <= reach * reach ? nearest->handle : 0;
+  return nearestDistance <= reach * reach ? found->handle : 0;
 }
 
 void LPanel::TranslateEventToChild(LElementEvent& event, uint64_t childHandle) {
@@ -407,36 +407,40 @@ int32_t LPanel::RouteToChildAt(LElementEvent& event) {
 int32_t LPanel::TrackPointer(LElementEvent& event) {
   int32_t x = 0, y = 0;
   ReadEventPoint(event, &x, &y);
-  // One walk finds the target and the hovered children (rarely more than one).
-  constexpr int32_t kKept = 4;
-  uint64_t hovered[kKept];
-  int32_t hoveredCount = 0;
   LElement* target = nullptr;
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  for (LElement* child : ChildOrder()) {
-    const LFloatRect& r = child->rect;
-    if (child->visible && r.left <= fx && fx <= r.right && r.top <= fy && fy <= r.bottom) target = child;
-    if (child->hovered) {
-      if (hoveredCount < kKept) hovered[hoveredCount] = child->handle;
-      ++hoveredCount;
-    }
-  }
-  if (hoveredCount > kKept) {
-    hoveredCount = 0;
-    for (LElement* child = firstChild; child; child = child->nextSibling) {
-      if (child->hovered && hoveredCount < kKept) hovered[hoveredCount++] = child->handle;
-    }
+  for (const LChildSlot& slot : ChildSlots()) {
+    const LFloatRect& r = slot.rect;
+    if (slot.visible && r.left <= fx && fx <= r.right && r.top <= fy && fy <= r.bottom) target = slot.child;
   }
   const uint64_t targetHandle = target ? target->handle : 0;
   bool left = false;
-  for (int32_t i = 0; i < std::min(hoveredCount, kKept); ++i) {
-    LElement* child = ResolveElement(hovered[i]);
-    if (hovered[i] == targetHandle || IsNullOrRoot(child) || !child->hovered) continue;
+  // A copy, since leaving handlers may hover or remove children; no
+  // allocation for the usual one or two.
+  uint64_t kept[8];
+  std::vector<uint64_t> spilled;
+  const size_t count = hoveredChildren.size();
+  const uint64_t* leaving = kept;
+  if (count <= 8) {
+    std::copy(hoveredChildren.begin(), hoveredChildren.end(), kept);
+  } else {
+    spilled = hoveredChildren;
+    leaving = spilled.data();
+  }
+  hoveredChildren.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t h = leaving[i];
+    LElement* child = ResolveElement(h);
+    if (h == targetHandle) {
+      hoveredChildren.push_back(h);
+      continue;
+    }
+    if (IsNullOrRoot(child) || !child->hovered || child->parent != this) continue;
     child->hovered = false;
     const int32_t childId = child->id;
     // Delivered, so a child that removes itself on leaving is freed only after.
     LElementEvent leave{kEvPointerLeave, 0, 0, 2};
-    DeliverEvent(hovered[i], leave);
+    DeliverEvent(h, leave);
     left = true;
     if (childId == tipOwnerId) {
       tipTimer.Stop(kTipShowTimer);
@@ -450,6 +454,7 @@ int32_t LPanel::TrackPointer(LElementEvent& event) {
     TranslateEventToChild(event, targetHandle);
     if (!target->hovered) {
       target->hovered = true;
+      hoveredChildren.push_back(targetHandle);
       target->RequestAction(kReqResetCursor);
       if (AskElementFlag(target, kReqHasTooltip)) {
         char16_t text[264] = {};
@@ -485,6 +490,7 @@ int32_t LPanel::TrackPointer(LElementEvent& event) {
 }
 
 void LPanel::ClearHover() {
+  hoveredChildren.clear();
   for (LElement* child = firstChild; child; child = child->nextSibling) {
     if (!child->hovered) continue;
     child->hovered = false;

@@ -79,10 +79,18 @@ class LPanel : public LElement {
   void FlushDeferredDeletions();
   void OnTimer(uint64_t timerId);
 
-  // The children in list order as an array, rebuilt after the list
-  // changed: hit tests read it without chasing the sibling links. Code
-  // that relinks children itself calls ChildrenChanged.
-  const std::vector<LElement*>& ChildOrder();
+  // A child's rectangle and visibility as the hit tests read them.
+  struct LChildSlot {
+    LFloatRect rect;
+    LElement* child = nullptr;
+    bool visible = true;
+  };
+  // The children in list order as one packed array, rebuilt after the list,
+  // a child's rectangle or its visibility changed (the set-rectangle and
+  // set-visible requests say so): hit tests stream it instead of visiting
+  // every child object. Code that relinks children or writes a child's
+  // rectangle or visibility itself calls ChildrenChanged.
+  const std::vector<LChildSlot>& ChildSlots();
   void ChildrenChanged() { orderStale = true; }
 
   // Routing.
@@ -142,8 +150,10 @@ class LPanel : public LElement {
   char16_t tipText[260] = {};
 
  private:
-  std::vector<LElement*> order;
+  std::vector<LChildSlot> order;
   bool orderStale = true;
+  // The children this panel marked hovered (a pointer move leaves them).
+  std::vector<uint64_t> hoveredChildren;
   int32_t StepFocus(bool forward, bool wrap);
   void ReleaseChild(LElement* child);
 };
