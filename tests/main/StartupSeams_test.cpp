@@ -499,6 +499,7 @@ const std::map<std::string, Row>& Seams() {
       // Registrations made while the program runs, not at start-up.
       {"base/threads/ThreadTable.h RegisterThreadName", RunTime("each thread as it starts")},
       {"base/files/IniFile.h RegisterIniFile", RunTime("each settings file as it is opened")},
+      {"ui/element/Element.h SetBeamCursor", RunTime("text input elements as the pointer enters them")},
       {"base/system/HelperRegistry.h RegisterHelper", RunTime("the helper roles (the crash helpers)")},
       {"audio/cache/AudioCacheStore.h RegisterAudioCacheListener", RunTime("the windows that show sound")},
       {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
