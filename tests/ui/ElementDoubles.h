@@ -55,6 +55,7 @@ class LProbe : public LElement {
       case kReqWantsTab: return flag(wantsTab);
       case kReqWantsEnter: return flag(false);
       case kReqWantsArrows: return flag(false);
+      case kReqFocusLost: ++focusLosses; return 1;
       default: return LElement::HandleRequest(request);
     }
   }
@@ -67,6 +68,7 @@ class LProbe : public LElement {
   bool* unlinkedDuringClick = nullptr;
   bool* aliveDuringClick = nullptr;
   int32_t answer = 1;
+  int32_t focusLosses = 0;
 };
 
 class LTestHost : public LElementDialogHost {

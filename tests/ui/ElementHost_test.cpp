@@ -73,7 +73,10 @@ TEST(ElementHost, LosingTheWindowFocusTellsTheFocusedElementAndKeepsIt) {
   LProbe* probe = host.AddProbe(1, {0, 0, 10, 10}, &log);
   host.SetFocus(probe->handle, true);
   host.control.OnKillFocus();
+  EXPECT_EQ(probe->focusLosses, 1);
   EXPECT_EQ(host.focusedHandle, probe->handle);
+  host.control.OnSetFocus();  // regaining it sends nothing
+  EXPECT_EQ(probe->focusLosses, 1);
 }
 
 TEST(ElementHost, WithoutAnOwnerNothingIsConvertedOrShown) {
