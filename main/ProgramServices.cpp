@@ -42,6 +42,7 @@
 #include "text/subtitles/RegisterSubtitles.h"
 #include "transitions/RegisterTransitions.h"
 #include "ui/control/LpcWindowClass.h"
+#include "ui/element/ElementHostClass.h"
 #include "ui/res/DialogResources.h"
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
@@ -97,6 +98,8 @@ void RegisterProgramServices() {
   if (!RegisterUiDialogs()) std::exit(1);
   // Dialog templates name "LPC" items: the class must exist before any opens.
   RegisterLpcWindowClass();
+  // Element hosts are "LPC" controls over trees of windowless elements.
+  RegisterElementHostClass();
   // And the standard controls ("Button", "Edit", "ComboBox", ...), which
   // windows made without a template use too.
   PlatformRegisterStandardControls();

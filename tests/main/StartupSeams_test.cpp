@@ -64,6 +64,7 @@
 #include "platform/Resources.h"
 #include "platform/Window.h"
 #include "ui/control/LpcWindowClass.h"
+#include "ui/element/ElementHostClass.h"
 #include "ui/res/DialogResources.h"
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
@@ -471,6 +472,11 @@ const std::map<std::string, Row>& Seams() {
          if (w) PlatformDestroyWindow(w);
          return made;
        })},
+      {"ui/element/ElementHostClass.h RegisterElementHostClass", Registered([] {
+         PlatformWindow w = PlatformCreateWindow(0, kLpcClassName, u"", 0, 0, 0, 10, 10, kWindowMessageOnly, 0, nullptr);
+         if (w) PlatformDestroyWindow(w);
+         return w != 0 && ElementHostClassRegistered();
+       })},
       {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
          return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
                 PlatformFindResource(RT_MENU, 1, nullptr, nullptr);
@@ -501,6 +507,7 @@ const std::map<std::string, Row>& Seams() {
       // Registrations made while the program runs, not at start-up.
       {"base/threads/ThreadTable.h RegisterThreadName", RunTime("each thread as it starts")},
       {"base/files/IniFile.h RegisterIniFile", RunTime("each settings file as it is opened")},
+      {"ui/element/Element.h SetBeamCursor", RunTime("text input elements as the pointer enters them")},
       {"base/system/HelperRegistry.h RegisterHelper", RunTime("the helper roles (the crash helpers)")},
       {"audio/cache/AudioCacheStore.h RegisterAudioCacheListener", RunTime("the windows that show sound")},
       {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
