@@ -1,7 +1,8 @@
 // The dark-theme installers the run-time control creation hands each new
-// control to. Each does nothing when the window's dark theme is off; the
-// dark forms of these controls come with their own work, and until then
-// every installer leaves the control plain.
+// control to. Each does nothing when the window's dark theme is off. The
+// static, button, separator and edit installers live with their controls
+// (DarkStatic.h, DarkPushButton.h, DarkEdit.h); those still plain here
+// leave the control as it is.
 #pragma once
 
 #include <cstdint>

@@ -1,46 +1,67 @@
 #include "ui/dark/DarkTheme.h"
 
+#include "platform/Dialog.h"
 #include "platform/controls/StandardControls.h"
 #include "ui/dark/ComboListScrollBar.h"
+#include "ui/dark/DarkCheckBox.h"
+#include "ui/dark/DarkControlCommon.h"
+#include "ui/dark/DarkEdit.h"
+#include "ui/dark/DarkPushButton.h"
+#include "ui/dark/DarkStatic.h"
 #include "ui/dark/DarkThemeWalk.h"
 #include "ui/dark/DarkTrackbar.h"
-#include "platform/Dialog.h"
 
 bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
   (void)param;
-  // The installers of each control kind give their dark look; until they
-  // come, choosing one changes nothing but the walk's own marks, except for
-  // the combo lists' dark bar.
-  switch (DarkInstallerFor(child)) {
+  // The handler nodes go on the window object the control belongs to; a
+  // grandchild of a plain window has none and is left alone.
+  LWindowBase* window = OwningWindowOf(child);
+  const LDarkInstaller installer = DarkInstallerFor(child);
+  if (!window) return true;
+  const int32_t id = PlatformGetDlgCtrlID(child);
+  const auto style = static_cast<uint32_t>(PlatformGetWindowLong(child, GWL_STYLE));
+  switch (installer) {
+    case LDarkInstaller::kCheckBox: DarkThemeCheckBox(window, id); break;
+    case LDarkInstaller::kGroupBox: DarkThemeGroupBox(window, id); break;
+    case LDarkInstaller::kRadioButton: DarkThemeRadioButton(window, id); break;
+    case LDarkInstaller::kButton: DarkThemeButton(window, id); break;
+    case LDarkInstaller::kSeparator: DarkThemeSeparator(window, id); break;
+    case LDarkInstaller::kLinkStatic:
+      DarkThemeStatic(window, id, {WS_CHILD | WS_VISIBLE, 0}, kDarkLinkText, kDarkDialog, kDarkField);
+      break;
+    case LDarkInstaller::kStatic: {
+      const uint32_t align = (style & SS_RIGHT) ? SS_RIGHT : (style & SS_CENTER) ? SS_CENTER : 0;
+      DarkThemeStatic(window, id, {WS_CHILD | WS_VISIBLE | align, 0}, kDarkText, kDarkDialog, kDarkField);
+      break;
+    }
     case LDarkInstaller::kComboBox:
     case LDarkInstaller::kEditableComboBox: {
-      // The drop-down list's dark bar comes now; the field's look with the
-      // combo's own installer.
+      // The drop-down list's dark bar; the field keeps its own look.
       LComboBoxInfo info;
       if (PlatformGetComboBoxInfo(child, &info)) InstallComboListScrollBar(info.list);
       break;
     }
-    case LDarkInstaller::kTrackbar: {
-      // The trackbar's handler nodes go on the window object it belongs to.
-      PlatformWindow parent = PlatformGetParent(child);
-      auto* window = reinterpret_cast<LWindowBase*>(PlatformGetWindowLong(parent, DWLP_USER));
-      if (window && window->hwnd == parent) DarkThemeTrackbar(window, PlatformGetDlgCtrlID(child));
-      break;
-    }
+    case LDarkInstaller::kTrackbar: DarkThemeTrackbar(window, id); break;
+    case LDarkInstaller::kMultilineEdit: DarkThemeMultilineEdit(window, id); break;
+    case LDarkInstaller::kEdit: DarkThemeEdit(window, id); break;
+    case LDarkInstaller::kTabControl: DarkThemeTabControl(window, id); break;
     default:
       break;
   }
   return true;
 }
 
-int64_t DarkBackgroundHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data) {
-  (void)window, (void)args, (void)data;
+int64_t DarkBackgroundHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData*) {
+  if (!window || !window->hwnd || !args->wparam) return 0;
+  LRect client;
+  PlatformGetClientRect(window->hwnd, &client);
+  PlatformFillRect(static_cast<PlatformDc>(args->wparam), client, SharedDarkBrush(kDarkDialog));
   return 0;
 }
 
-int64_t DarkControlColorHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data) {
-  (void)window, (void)args, (void)data;
-  return 0;
+int64_t DarkControlColorHandler(LWindowBase*, LMessageArgs* args, LMessageHandlerData*) {
+  if (args->wparam) PlatformSetBkMode(static_cast<PlatformDc>(args->wparam), TRANSPARENT);
+  return static_cast<int64_t>(SharedDarkBrush(kDarkDialog));
 }
 
 void KeepBalloonTipOnControl(LWindowBase* window) { (void)window; }
