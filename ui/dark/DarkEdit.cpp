@@ -37,10 +37,15 @@ void PlaceBar(PlatformWindow edit) {
   PlatformScreenToClient(parent, &br);
   const int32_t cx = PlatformGetSystemMetrics(SM_CXVSCROLL);
   const int32_t height = br.y - tl.y;
+  // The edit paints its whole client area: the bar (and the overlay that
+  // follows it) goes just above the edit, not under it.
+  PlatformWindow above = PlatformGetWindow(edit, GW_HWNDPREV);
+  if (above == bar) above = PlatformGetWindow(bar, GW_HWNDPREV);
+  const PlatformWindow after = above ? above : kWindowTop;
   if (PlatformGetWindowLong(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
-    PlatformSetWindowPos(bar, edit, br.x - cx - 1, tl.y + 1, cx, height - 3, SWP_NOCOPYBITS | SWP_NOACTIVATE);
+    PlatformSetWindowPos(bar, after, br.x - cx - 1, tl.y + 1, cx, height - 3, SWP_NOCOPYBITS | SWP_NOACTIVATE);
   else
-    PlatformSetWindowPos(bar, edit, br.x - cx + 1, tl.y - 1, cx, height + 1, SWP_NOCOPYBITS | SWP_NOACTIVATE);
+    PlatformSetWindowPos(bar, after, br.x - cx + 1, tl.y - 1, cx, height + 1, SWP_NOCOPYBITS | SWP_NOACTIVATE);
   if (LDarkScrollBar* dark = DarkScrollBarOf(bar)) dark->Refresh();
 }
 

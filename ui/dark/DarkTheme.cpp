@@ -52,14 +52,25 @@ bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
 }
 
 int64_t DarkBackgroundHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData*) {
+  // The erase message carries the paint's cairo context.
   if (!window || !window->hwnd || !args->wparam) return 0;
+  PlatformDc dc = PlatformCreateDcOverCairo(reinterpret_cast<_cairo*>(args->wparam));
+  if (!dc) return 0;
   LRect client;
   PlatformGetClientRect(window->hwnd, &client);
-  PlatformFillRect(static_cast<PlatformDc>(args->wparam), client, SharedDarkBrush(kDarkDialog));
-  return 0;
+  PlatformFillRect(dc, client, SharedDarkBrush(kDarkDialog));
+  PlatformDeleteDc(dc);
+  // Erased, so the class's light background does not follow; later erase
+  // nodes still run.
+  return 2;
 }
 
-int64_t DarkControlColorHandler(LWindowBase*, LMessageArgs* args, LMessageHandlerData*) {
+int64_t DarkControlColorHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData*) {
+  // A child dialog without an owner wears its parent's colours: the
+  // window base hands the message up.
+  if (window && window->hwnd && (PlatformGetWindowLong(window->hwnd, GWL_STYLE) & WS_CHILD) &&
+      !PlatformGetWindow(window->hwnd, GW_OWNER))
+    return 0;
   if (args->wparam) PlatformSetBkMode(static_cast<PlatformDc>(args->wparam), TRANSPARENT);
   return static_cast<int64_t>(SharedDarkBrush(kDarkDialog));
 }
