@@ -652,10 +652,12 @@ void PaintCommandLink(const LDrawItemStruct& item) {
   char16_t text[260];
   const int32_t length = ShortWindowText(w, text);
   int32_t split = 0;
-  while (split < length && text[split] != u'\r') ++split;
+  // The title ends at the first line break ("\r\n", or "\n" as run-time
+  // creation writes it).
+  while (split < length && text[split] != u'\r' && text[split] != u'\n') ++split;
   const char16_t* note = split < length ? text + split + 1 : u"";
   int32_t noteLength = split < length ? length - split - 1 : 0;
-  if (noteLength > 0 && note[0] == u'\n') ++note, --noteLength;
+  if (noteLength > 0 && text[split] == u'\r' && note[0] == u'\n') ++note, --noteLength;
   LLogFont base;
   if (auto font = static_cast<PlatformGdiObject>(PlatformSendMessage(w, WM_GETFONT, 0, 0))) PlatformGetLogFont(font, &base);
   LLogFont bold = base;

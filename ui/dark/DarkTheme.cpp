@@ -54,6 +54,9 @@ bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
 int64_t DarkBackgroundHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData*) {
   // The erase message carries the paint's cairo context.
   if (!window || !window->hwnd || !args->wparam) return 0;
+  // A window with a background painter of its own paints it itself.
+  for (LMessageHandler* node = window->Handlers(); node; node = node->next)
+    if (node->message == WM_ERASEBKGND && node->handler != &DarkBackgroundHandler) return 0;
   PlatformDc dc = PlatformCreateDcOverCairo(reinterpret_cast<_cairo*>(args->wparam));
   if (!dc) return 0;
   LRect client;
