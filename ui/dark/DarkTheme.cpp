@@ -10,6 +10,7 @@
 #include "ui/dark/DarkStatic.h"
 #include "ui/dark/DarkThemeWalk.h"
 #include "ui/dark/DarkTrackbar.h"
+#include "ui/dark/DbLevelControl.h"
 
 bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
   (void)param;
@@ -45,6 +46,7 @@ bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
     case LDarkInstaller::kMultilineEdit: DarkThemeMultilineEdit(window, id); break;
     case LDarkInstaller::kEdit: DarkThemeEdit(window, id); break;
     case LDarkInstaller::kTabControl: DarkThemeTabControl(window, id); break;
+    case LDarkInstaller::kDbEdit: DarkThemeDBEdit(window, id); break;
     default:
       break;
   }
