@@ -11,11 +11,14 @@
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
 #include "platform/controls/StandardControls.h"
+#include "platform/controls/TabControl.h"
 #include "ui/dark/DarkCheckBox.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkEdit.h"
 #include "ui/dark/DarkPushButton.h"
 #include "ui/dark/DarkStatic.h"
+#include "ui/dark/DarkTabControl.h"
+#include "ui/dark/DarkTabStrip.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -35,6 +38,7 @@ enum : int32_t {
   kReadOnly = 30,
   kMultiline = 31,
   kPushLike = 32,
+  kTabs = 33,
 };
 
 const LDialogTableItem kItems[] = {
@@ -53,6 +57,7 @@ const LDialogTableItem kItems[] = {
     {kEditClassName, kMultiline, u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, WS_EX_CLIENTEDGE, 5, 90,
      120, 60},
     {kButtonClassName, kPushLike, u"Push", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 150, 90, 40, 14},
+    {kTabControlClassName, kTabs, u"", WS_CHILD | WS_VISIBLE, 0, 140, 110, 95, 40},
 };
 const LDialogTable kTable = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 160, u"", 0, kItems,
                              sizeof kItems / sizeof kItems[0]};
@@ -306,6 +311,44 @@ TEST_F(DarkControls, TheMultilineEditsCompanionFollowsItsLines) {
   EXPECT_EQ(PlatformSendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
   ASSERT_TRUE(PlatformGetScrollInfo(bar, SB_CTL, &info));
   EXPECT_EQ(info.pos, 3);
+}
+
+TEST_F(DarkControls, ThreeTabsPaintTheFirstSelectedAndTheSelectionFollowsDeletions) {
+  PlatformWindow tabs = Item(kTabs);
+  LDarkTabStrip* strip = DarkTabStripOf(tabs);
+  ASSERT_NE(strip, nullptr) << "the walk themed the tab control";
+  EXPECT_EQ(strip->selected, -1);
+  for (const char16_t* text : {u"One", u"Two", u"Three"}) {
+    LTabItem item;
+    item.text = text;
+    PlatformSendMessage(tabs, TCM_INSERTITEMW, 99, reinterpret_cast<int64_t>(&item));
+  }
+  EXPECT_EQ(strip->selected, 0);
+  PlatformSendMessage(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+  PlatformSendMessage(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+  PlatformSendMessage(tabs, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(strip->selected, 2) << "kept within the tabs";
+  PlatformSendMessage(tabs, TCM_DELETEITEM, 2, 0);
+  EXPECT_EQ(strip->selected, 1) << "the new last tab";
+}
+
+TEST(DarkSizeGrip, SixDotsOnTheDialogColour) {
+  PlatformDc dc = PlatformCreateCompatibleDc(0);
+  uint8_t* bits = nullptr;
+  PlatformGdiObject bitmap = PlatformCreateDibSection(17, 17, &bits);
+  PlatformGdiObject old = PlatformSelectObject(dc, bitmap);
+  PaintSizeGripPattern(dc, {0, 0, 17, 17});
+  PlatformSelectObject(dc, old);
+  int dots = 0, face = 0;
+  for (int i = 0; i < 17 * 17; ++i) {
+    const uint32_t p = (bits[i * 4 + 2] << 16) | (bits[i * 4 + 1] << 8) | bits[i * 4];
+    dots += p == 0xC8C8C8;
+    face += p == 0x4B4B4B;
+  }
+  EXPECT_EQ(dots, 6 * 4);
+  EXPECT_EQ(face, 17 * 17 - 6 * 4);
+  PlatformDeleteObject(bitmap);
+  PlatformDeleteDc(dc);
 }
 
 }  // namespace

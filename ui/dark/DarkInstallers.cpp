@@ -5,8 +5,6 @@
 #include "ui/window/WindowBase.h"
 
 void DarkThemeComboBox(LWindowBase*, int32_t) {}
-void DarkThemeTabControl(LWindowBase*, int32_t) {}
-void DarkThemeSizeGrip(LWindowBase*, PlatformWindow) {}
 
 namespace {
 
