@@ -13,6 +13,7 @@
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/TabControl.h"
 #include "ui/dark/DarkCheckBox.h"
+#include "ui/dark/DarkComboBox.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkEdit.h"
 #include "ui/dark/DarkPushButton.h"
@@ -39,6 +40,7 @@ enum : int32_t {
   kMultiline = 31,
   kPushLike = 32,
   kTabs = 33,
+  kCombo = 34,
 };
 
 const LDialogTableItem kItems[] = {
@@ -58,6 +60,7 @@ const LDialogTableItem kItems[] = {
      120, 60},
     {kButtonClassName, kPushLike, u"Push", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 150, 90, 40, 14},
     {kTabControlClassName, kTabs, u"", WS_CHILD | WS_VISIBLE, 0, 140, 110, 95, 40},
+    {kComboBoxClassName, kCombo, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 150, 110, 80, 60},
 };
 const LDialogTable kTable = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 160, u"", 0, kItems,
                              sizeof kItems / sizeof kItems[0]};
@@ -330,6 +333,25 @@ TEST_F(DarkControls, ThreeTabsPaintTheFirstSelectedAndTheSelectionFollowsDeletio
   EXPECT_EQ(strip->selected, 2) << "kept within the tabs";
   PlatformSendMessage(tabs, TCM_DELETEITEM, 2, 0);
   EXPECT_EQ(strip->selected, 1) << "the new last tab";
+}
+
+TEST_F(DarkControls, APlainComboIsMadeAnewOwnerDrawnAndKeepsItsSelectionQuiet) {
+  PlatformWindow combo = Item(kCombo);
+  ASSERT_NE(DarkComboStateOf(combo), nullptr);
+  EXPECT_EQ(PlatformGetWindowLong(combo, GWL_STYLE) & (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS),
+            CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+  EXPECT_EQ(PlatformSendMessage(combo, CB_GETCOUNT, 0, 0), 0);
+  for (const char16_t* text : {u"Low", u"Medium", u"High"})
+    PlatformSendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<int64_t>(text));
+  EXPECT_EQ(PlatformSendMessage(combo, CB_SETCURSEL, 1, 0), 1);
+  PlatformUpdateWindow(dialog);
+  Pump();
+  EXPECT_EQ(PlatformSendMessage(combo, CB_SETCURSEL, 1, 0), 1) << "the index already selected";
+  LRect update;
+  EXPECT_FALSE(PlatformGetUpdateRect(combo, &update)) << "and nothing to repaint";
+  EXPECT_EQ(PixelOf(kCombo, 3, 3), 0x303030u);
+  for (int i = 0; i < 11; ++i) AddComboSeparator(&window, kCombo, i);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(PlatformGetProp(combo, u"Separator"))[40], 10) << "the eleventh is ignored";
 }
 
 TEST(DarkSizeGrip, SixDotsOnTheDialogColour) {

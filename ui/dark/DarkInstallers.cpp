@@ -4,8 +4,6 @@
 #include "platform/WindowConstants.h"
 #include "ui/window/WindowBase.h"
 
-void DarkThemeComboBox(LWindowBase*, int32_t) {}
-
 namespace {
 
 constexpr const char16_t* kOldProc = u"OldWndProc";

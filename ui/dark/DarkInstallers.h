@@ -1,8 +1,7 @@
 // The dark-theme installers the run-time control creation hands each new
-// control to. Each does nothing when the window's dark theme is off. The
-// static, button, separator and edit installers live with their controls
-// (DarkStatic.h, DarkPushButton.h, DarkEdit.h); those still plain here
-// leave the control as it is.
+// control to. Each does nothing when the window's dark theme is off. Each
+// lives with its control: DarkStatic.h, DarkPushButton.h, DarkEdit.h,
+// DarkComboBox.h, DarkTabControl.cpp (tab controls and size grips).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "platform/controls/StandardControls.h"
 #include "ui/dark/ComboListScrollBar.h"
 #include "ui/dark/DarkCheckBox.h"
+#include "ui/dark/DarkComboBox.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkEdit.h"
 #include "ui/dark/DarkPushButton.h"
@@ -35,13 +36,8 @@ bool ApplyDarkThemeToChild(PlatformWindow child, int64_t param) {
       DarkThemeStatic(window, id, {WS_CHILD | WS_VISIBLE | align, 0}, kDarkText, kDarkDialog, kDarkField);
       break;
     }
-    case LDarkInstaller::kComboBox:
-    case LDarkInstaller::kEditableComboBox: {
-      // The drop-down list's dark bar; the field keeps its own look.
-      LComboBoxInfo info;
-      if (PlatformGetComboBoxInfo(child, &info)) InstallComboListScrollBar(info.list);
-      break;
-    }
+    case LDarkInstaller::kComboBox: DarkThemeComboBox(window, id); break;
+    case LDarkInstaller::kEditableComboBox: DarkThemeEditableComboBox(window, id); break;
     case LDarkInstaller::kTrackbar: DarkThemeTrackbar(window, id); break;
     case LDarkInstaller::kMultilineEdit: DarkThemeMultilineEdit(window, id); break;
     case LDarkInstaller::kEdit: DarkThemeEdit(window, id); break;
