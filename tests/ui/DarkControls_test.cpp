@@ -60,9 +60,9 @@ const LDialogTableItem kItems[] = {
      120, 60},
     {kButtonClassName, kPushLike, u"Push", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 150, 90, 40, 14},
     {kTabControlClassName, kTabs, u"", WS_CHILD | WS_VISIBLE, 0, 140, 110, 95, 40},
-    {kComboBoxClassName, kCombo, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 150, 110, 80, 60},
+    {kComboBoxClassName, kCombo, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 5, 160, 80, 60},
 };
-const LDialogTable kTable = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 160, u"", 0, kItems,
+const LDialogTable kTable = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 185, u"", 0, kItems,
                              sizeof kItems / sizeof kItems[0]};
 
 void Pump() {
@@ -281,7 +281,6 @@ TEST_F(DarkControls, AWalkThemedReadOnlyEditTakesTheDialogBrush) {
   PlatformDeleteDc(dc);
   EXPECT_EQ(PixelOf(kEdit, 40, 5), 0x303030u);
   EXPECT_EQ(PixelOf(kReadOnly, 40, 5), 0x4B4B4Bu);
-  if (const char* shot = std::getenv("DARK_CONTROLS_PNG")) PlatformSaveWindowScreenshot(dialog, shot);
 }
 
 TEST_F(DarkControls, TheMultilineEditsCompanionFollowsItsLines) {
@@ -352,6 +351,21 @@ TEST_F(DarkControls, APlainComboIsMadeAnewOwnerDrawnAndKeepsItsSelectionQuiet) {
   EXPECT_EQ(PixelOf(kCombo, 3, 3), 0x303030u);
   for (int i = 0; i < 11; ++i) AddComboSeparator(&window, kCombo, i);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(PlatformGetProp(combo, u"Separator"))[40], 10) << "the eleventh is ignored";
+  // A look at the whole dark dialog: DARK_CONTROLS_PNG names the picture.
+  if (const char* shot = std::getenv("DARK_CONTROLS_PNG")) {
+    for (const char16_t* text : {u"General", u"Audio", u"Video"}) {
+      LTabItem item;
+      item.text = text;
+      PlatformSendMessage(Item(kTabs), TCM_INSERTITEMW, 99, reinterpret_cast<int64_t>(&item));
+    }
+    SetCheckBox(&window, kCheck, 1);
+    DarkButtonOf(Item(kRadioB))->SetChecked(1);
+    PlatformSetWindowText(Item(kMultiline), u"First line\r\nSecond line\r\nThird line");
+    PlatformEnableWindow(Item(kPlain), false);
+    PlatformRedrawWindow(dialog, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    PlatformSaveWindowScreenshot(dialog, shot);
+  }
 }
 
 TEST(DarkSizeGrip, SixDotsOnTheDialogColour) {
