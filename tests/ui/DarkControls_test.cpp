@@ -12,10 +12,12 @@
 #include "platform/WindowPaint.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/TabControl.h"
+#include "platform/controls/ListView.h"
 #include "ui/dark/DarkCheckBox.h"
 #include "ui/dark/DarkComboBox.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkEdit.h"
+#include "ui/dark/DarkListView.h"
 #include "ui/dark/DarkPushButton.h"
 #include "ui/dark/DarkStatic.h"
 #include "ui/dark/DarkTabControl.h"
@@ -366,6 +368,57 @@ TEST_F(DarkControls, APlainComboIsMadeAnewOwnerDrawnAndKeepsItsSelectionQuiet) {
     Pump();
     PlatformSaveWindowScreenshot(dialog, shot);
   }
+}
+
+class LListWindow : public LWindow {
+ public:
+  void OnInitDialog() override { DarkThemeReportListView(this, 40); }
+};
+
+TEST(DarkReportList, ADisabledListPaintsItsRowsGreyOnTheFieldColour) {
+  PlatformRegisterStandardControls();
+  const LDialogTableItem items[] = {
+      {kListViewClassName, 40, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 5, 5, 150, 80},
+  };
+  const LDialogTable table = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 90, u"", 0, items, 1};
+  LListWindow window;
+  std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
+  PlatformWindow dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
+                                                            reinterpret_cast<int64_t>(&window));
+  PlatformWindow list = PlatformGetDlgItem(dialog, 40);
+  char16_t name[] = u"Name", row[] = u"WWWWWWWWWWWW";
+  LListViewColumn column;
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.text = name;
+  column.width = 200;
+  PlatformSendMessage(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<int64_t>(&column));
+  LListViewItem item;
+  item.mask = LVIF_TEXT;
+  item.text = row;
+  PlatformSendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+  PlatformEnableWindow(list, false);
+  PlatformUpdateWindow(dialog);
+  Pump();
+  int32_t w = 0, h = 0;
+  PlatformWindowSurfaceSize(dialog, &w, &h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  PlatformCaptureWindow(dialog, reinterpret_cast<uint8_t*>(pixels.data()), w, h);
+  LRect bounds{};
+  bounds.left = 0;  // LVIR_BOUNDS
+  PlatformSendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<int64_t>(&bounds));
+  LPoint corner{bounds.left, bounds.top};
+  PlatformMapWindowPoints(list, dialog, &corner, 1);
+  int field = 0, grey = 0;
+  for (int32_t y = corner.y; y < corner.y + bounds.Height(); ++y) {
+    for (int32_t x = corner.x; x < corner.x + 100; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+      field += p == 0x303030;
+      grey += p == 0x7D7D7D;
+    }
+  }
+  EXPECT_GT(field, 0);
+  EXPECT_GT(grey, 0) << "the row's text";
+  PlatformDestroyWindow(dialog);
 }
 
 TEST(DarkSizeGrip, SixDotsOnTheDialogColour) {
