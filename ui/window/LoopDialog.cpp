@@ -55,6 +55,9 @@ void LLoopDialog::RunLoop() {
 
 bool RunDialogResource(LLoopDialog* dialog, PlatformWindow parent, int32_t resourceId) {
   dialog->result = 2;
+  // The resource's controls exist before the dialog's code runs: its
+  // WM_INITDIALOG themes them all by class.
+  dialog->DisableDarkTheme();
   return RunMade(dialog, parent,
                  PlatformCreateDialogParam(resourceId, parent, &WindowDialogProc, reinterpret_cast<int64_t>(dialog)));
 }
