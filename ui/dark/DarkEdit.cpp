@@ -8,6 +8,7 @@
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
+#include "platform/controls/EditFrame.h"
 #include "platform/controls/StandardControls.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkScrollBar.h"
@@ -21,10 +22,6 @@ constexpr const char16_t* kScrollBarProp = u"ScrollBar";
 
 PlatformWindow BarOf(PlatformWindow edit) { return static_cast<PlatformWindow>(PlatformGetProp(edit, kScrollBarProp)); }
 
-bool HasFrame(PlatformWindow edit) {
-  return (PlatformGetWindowLong(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ||
-         (PlatformGetWindowLong(edit, GWL_STYLE) & WS_BORDER);
-}
 
 void PlaceBar(PlatformWindow edit) {
   PlatformWindow bar = BarOf(edit);
@@ -49,24 +46,16 @@ void PlaceBar(PlatformWindow edit) {
   if (LDarkScrollBar* dark = DarkScrollBarOf(bar)) dark->Refresh();
 }
 
-// The flat border over the edit's own frame: a light right and bottom
-// edge, a black outline and a dark inner line.
-void PaintBorder(PlatformWindow edit) {
-  _cairo* cr = PlatformGetWindowContext(edit);
-  if (!cr) return;
-  PlatformDc dc = PlatformCreateDcOverCairo(cr);
-  if (dc) {
-    LRect c;
-    PlatformGetClientRect(edit, &c);
-    const int32_t w = c.Width(), h = c.Height();
-    const bool enabled = PlatformIsWindowEnabled(edit);
-    DrawLine(dc, w - 1, 0, w - 1, h - 1, DarkRgb(enabled ? kLightLine : kDarkHotBottom));
-    DrawLine(dc, w - 1, h - 1, -1, h - 1, DarkRgb(enabled ? kLightLine : kDarkHotBottom));
-    DrawFrameRect(dc, {0, 0, w, h - 1}, DarkRgb(enabled ? 0 : kDarkField));
-    DrawFrameRect(dc, {1, 1, w - 1, h - 2}, DarkRgb(enabled ? kDarkField : kDarkDialog));
-    PlatformDeleteDc(dc);
-  }
-  PlatformReleaseWindowContext(cr);
+// The flat border in place of the edit's own frame, drawn in the edit's
+// paint: a light right and bottom edge, a black outline and a dark inner
+// line.
+void PaintBorder(PlatformWindow edit, PlatformDc dc, const LRect& c) {
+  const int32_t w = c.Width(), h = c.Height();
+  const bool enabled = PlatformIsWindowEnabled(edit);
+  DrawLine(dc, w - 1, 0, w - 1, h - 1, DarkRgb(enabled ? kLightLine : kDarkHotBottom));
+  DrawLine(dc, w - 1, h - 1, -1, h - 1, DarkRgb(enabled ? kLightLine : kDarkHotBottom));
+  DrawFrameRect(dc, {0, 0, w, h - 1}, DarkRgb(enabled ? 0 : kDarkField));
+  DrawFrameRect(dc, {1, 1, w - 1, h - 2}, DarkRgb(enabled ? kDarkField : kDarkDialog));
 }
 
 void ScrollTo(PlatformWindow edit, int32_t line, int64_t bar) {
@@ -94,6 +83,7 @@ void DarkThemeEdit(LWindowBase* window, int32_t id) {
   window->AddMessageHandler(WM_CTLCOLOREDIT, &DarkColorHandler, static_cast<uint64_t>(id), 0, 0);
   window->AddMessageHandler(WM_CTLCOLORSTATIC, &DarkColorHandler, static_cast<uint64_t>(id), 0, 0);
   SubclassControl(edit, &DarkEditProc);
+  PlatformSetProp(edit, kEditFramePainterProp, reinterpret_cast<int64_t>(&PaintBorder));
   PlatformInvalidateRect(edit, nullptr, true);
 }
 
@@ -128,6 +118,7 @@ int64_t DarkEditProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_
     case WM_DESTROY: {
       const int64_t r = CallKeptProc(w, message, wparam, lparam);
       UnsubclassControl(w);
+      PlatformRemoveProp(w, kEditFramePainterProp);
       return r;
     }
     case WM_MOVE: {
@@ -141,13 +132,6 @@ int64_t DarkEditProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_
         PlaceBar(w);
         SyncEditScrollBar(w);
       }
-      return r;
-    }
-    case WM_PAINT: {
-      // The platform's edit draws its frame inside the client area: the
-      // flat border goes over it once the edit has painted.
-      const int64_t r = CallKeptProc(w, message, wparam, lparam);
-      if (HasFrame(w)) PaintBorder(w);
       return r;
     }
     case WM_NCHITTEST: {
