@@ -50,22 +50,6 @@ int32_t ItemText(PlatformWindow combo, int64_t index, char16_t (&text)[260]) {
   return 259;
 }
 
-void FillGradient(PlatformDc dc, const LRect& r, uint32_t top, uint32_t bottom) {
-  if (r.Width() <= 0 || r.Height() <= 0) return;
-  auto vertex = [](int32_t x, int32_t y, uint32_t rgb) {
-    LTriVertex v;
-    v.x = x;
-    v.y = y;
-    v.red = static_cast<uint16_t>(((rgb >> 16) & 0xFF) << 8);
-    v.green = static_cast<uint16_t>(((rgb >> 8) & 0xFF) << 8);
-    v.blue = static_cast<uint16_t>((rgb & 0xFF) << 8);
-    return v;
-  };
-  const LTriVertex v[2] = {vertex(r.left, r.top, top), vertex(r.right, r.bottom, bottom)};
-  const uint32_t pair[2] = {0, 1};
-  PlatformGradientFill(dc, v, 2, pair, 1, GRADIENT_FILL_RECT_V);
-}
-
 void PaintCombo(PlatformWindow w, const LDarkComboState& s) {
   if (s.editable && s.edit) PlatformInvalidateRect(s.edit, nullptr, false);
   LDarkPaint paint(w);
@@ -80,9 +64,9 @@ void PaintCombo(PlatformWindow w, const LDarkComboState& s) {
   DrawLine(dc, c.right - 1, c.top, c.right - 1, c.bottom - 1, DarkRgb(kLightLine));
   DrawLine(dc, c.right - 1, c.bottom - 1, c.left - 1, c.bottom - 1, DarkRgb(kLightLine));
   const LRect button{inner.right - PlatformGetSystemMetrics(SM_CXVSCROLL), inner.top, inner.right, inner.bottom};
-  if (s.pressed) FillGradient(dc, button, kDarkDisabledFace, kDarkHotBottom);
-  else if (s.hot) FillGradient(dc, button, kLightLine, kDarkDialog);
-  else FillGradient(dc, button, kDarkHotBottom, kDarkDisabledFace);
+  if (s.pressed) FillVerticalGradient(dc, button, kDarkDisabledFace, kDarkHotBottom);
+  else if (s.hot) FillVerticalGradient(dc, button, kLightLine, kDarkDialog);
+  else FillVerticalGradient(dc, button, kDarkHotBottom, kDarkDisabledFace);
   DrawFrameRect(dc, button, DarkRgb(kDarkLine));
   DrawDarkArrow(dc, button, 1);
   const int64_t selection = PlatformSendMessage(w, CB_GETCURSEL, 0, 0);

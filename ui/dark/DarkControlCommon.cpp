@@ -81,3 +81,23 @@ void DrawDisabledVeil(PlatformDc dc, const LRect& rect) {
   g.FillRectangleWith(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.Width()),
                       static_cast<float>(rect.Height()), veil);
 }
+
+void FillVerticalGradient(PlatformDc dc, const LRect& r, uint32_t top, uint32_t bottom) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  if (top == bottom) {
+    PlatformFillRect(dc, r, SharedDarkBrush(top));
+    return;
+  }
+  auto vertex = [](int32_t x, int32_t y, uint32_t rgb) {
+    LTriVertex v;
+    v.x = x;
+    v.y = y;
+    v.red = static_cast<uint16_t>(((rgb >> 16) & 0xFF) << 8);
+    v.green = static_cast<uint16_t>(((rgb >> 8) & 0xFF) << 8);
+    v.blue = static_cast<uint16_t>((rgb & 0xFF) << 8);
+    return v;
+  };
+  const LTriVertex v[2] = {vertex(r.left, r.top, top), vertex(r.right, r.bottom, bottom)};
+  const uint32_t pair[2] = {0, 1};
+  PlatformGradientFill(dc, v, 2, pair, 1, GRADIENT_FILL_RECT_V);
+}

@@ -70,5 +70,7 @@ class LDarkPaint {
   PlatformDc dc_ = 0;
   LRect client_;
 };
+// A vertical gradient (0xRRGGBB) over the rectangle; one colour fills it.
+void FillVerticalGradient(PlatformDc dc, const LRect& rect, uint32_t top, uint32_t bottom);
 // The disabled veil: the dialog colour at alpha 150 over the rectangle.
 void DrawDisabledVeil(PlatformDc dc, const LRect& rect);

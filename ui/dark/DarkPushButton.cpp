@@ -56,26 +56,6 @@ int32_t DropWidth(PlatformWindow w, bool always) {
   return always || PlatformGetProp(w, kDropCommandProp) ? g_dropZone : 0;
 }
 
-void FillGradient(PlatformDc dc, const LRect& r, uint32_t top, uint32_t bottom) {
-  if (r.bottom <= 0) return;
-  auto vertex = [](int32_t x, int32_t y, uint32_t rgb) {
-    LTriVertex v;
-    v.x = x;
-    v.y = y;
-    v.red = static_cast<uint16_t>(((rgb >> 16) & 0xFF) << 8);
-    v.green = static_cast<uint16_t>(((rgb >> 8) & 0xFF) << 8);
-    v.blue = static_cast<uint16_t>((rgb & 0xFF) << 8);
-    return v;
-  };
-  if (top == bottom) {
-    PlatformFillRect(dc, r, SharedDarkBrush(top));
-    return;
-  }
-  const LTriVertex v[2] = {vertex(r.left, r.top, top), vertex(r.right, r.bottom, bottom)};
-  const uint32_t pair[2] = {0, 1};
-  PlatformGradientFill(dc, v, 2, pair, 1, GRADIENT_FILL_RECT_V);
-}
-
 uint32_t Scaled(uint32_t rgb, double factor) {
   uint32_t out = 0;
   for (int shift : {0, 8, 16}) {
@@ -439,26 +419,26 @@ void PaintButtonFace(const LDrawItemStruct& item) {
   PlatformWindow w = ButtonOf(item);
   if (!IsDark(w)) {
     const uint32_t face = LightFace();
-    FillGradient(item.dc, item.rcItem, Scaled(face, 1.05), Scaled(face, 0.87));
+    FillVerticalGradient(item.dc, item.rcItem, Scaled(face, 1.05), Scaled(face, 0.87));
     return;
   }
   const bool hot = Hot(item);
-  if (Disabled(item)) FillGradient(item.dc, item.rcItem, kDarkDisabledFace, kDarkDisabledFace);
+  if (Disabled(item)) FillVerticalGradient(item.dc, item.rcItem, kDarkDisabledFace, kDarkDisabledFace);
   else if (item.ctlId == 1) {
     const uint32_t c = hot ? kDarkDefaultHot : kDarkDefaultFace;
-    FillGradient(item.dc, item.rcItem, c, c);
-  } else if (hot) FillGradient(item.dc, item.rcItem, kDarkHotTop, kDarkHotBottom);
-  else FillGradient(item.dc, item.rcItem, kLightLine, kLightLine);
+    FillVerticalGradient(item.dc, item.rcItem, c, c);
+  } else if (hot) FillVerticalGradient(item.dc, item.rcItem, kDarkHotTop, kDarkHotBottom);
+  else FillVerticalGradient(item.dc, item.rcItem, kLightLine, kLightLine);
 }
 
 void PaintPressedButtonFace(const LDrawItemStruct& item) {
   if (!IsDark(ButtonOf(item))) {
     const uint32_t face = Scaled(LightFace(), 1.05);
-    FillGradient(item.dc, item.rcItem, face, face);
+    FillVerticalGradient(item.dc, item.rcItem, face, face);
     return;
   }
-  if (item.ctlId == 1 && !Disabled(item)) FillGradient(item.dc, item.rcItem, kDarkDefaultPressed, kDarkDefaultPressed);
-  else FillGradient(item.dc, item.rcItem, kDarkDisabledFace, kDarkDialog);
+  if (item.ctlId == 1 && !Disabled(item)) FillVerticalGradient(item.dc, item.rcItem, kDarkDefaultPressed, kDarkDefaultPressed);
+  else FillVerticalGradient(item.dc, item.rcItem, kDarkDisabledFace, kDarkDialog);
 }
 
 void PaintButtonFrame(const LDrawItemStruct& item) {

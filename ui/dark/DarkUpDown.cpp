@@ -29,21 +29,9 @@ int64_t ToUpDown(LDarkUpDown* s, uint32_t message, uint64_t wparam, int64_t lpar
 }
 
 void FillHalf(PlatformDc dc, const LRect& r, bool pressed, bool hot) {
-  if (r.Height() <= 0) return;
   const uint32_t top = pressed ? kDarkDisabledFace : hot ? kLightLine : kDarkHotBottom;
   const uint32_t bottom = pressed ? kDarkHotBottom : hot ? kDarkDialog : kDarkDisabledFace;
-  auto vertex = [](int32_t x, int32_t y, uint32_t rgb) {
-    LTriVertex v;
-    v.x = x;
-    v.y = y;
-    v.red = static_cast<uint16_t>(((rgb >> 16) & 0xFF) << 8);
-    v.green = static_cast<uint16_t>(((rgb >> 8) & 0xFF) << 8);
-    v.blue = static_cast<uint16_t>((rgb & 0xFF) << 8);
-    return v;
-  };
-  const LTriVertex v[2] = {vertex(r.left, r.top, top), vertex(r.right, r.bottom, bottom)};
-  const uint32_t pair[2] = {0, 1};
-  PlatformGradientFill(dc, v, 2, pair, 1, GRADIENT_FILL_RECT_V);
+  FillVerticalGradient(dc, r, top, bottom);
 }
 
 int64_t PaintDarkUpDown(PlatformWindow w, LDarkUpDown* s) {
