@@ -29,6 +29,7 @@
 #include "render/ProgramMediaImport.h"
 #include "render/ProgramMediaProbe.h"
 #include "render/RegisterRenderHooks.h"
+#include "ui/dark/DbLevelControl.h"
 #include "render/RenderHooks.h"
 #include "render/SubtitleCues.h"
 #include "render/audio/AudioCacheWiring.h"
@@ -103,4 +104,6 @@ void RegisterProgramServices() {
   // And the standard controls ("Button", "Edit", "ComboBox", ...), which
   // windows made without a template use too.
   PlatformRegisterStandardControls();
+  // And the level bars ("LDBEdit") that dialog templates name.
+  RegisterDBEditClass();
 }

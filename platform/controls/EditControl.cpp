@@ -12,6 +12,7 @@
 #include "platform/Clipboard.h"
 #include "platform/SystemMetrics.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/EditFrame.h"
 #include "platform/controls/ControlCommon.h"
 #include "platform/controls/EditText.h"
 
@@ -453,8 +454,12 @@ void Paint(PlatformWindow w) {
   LRect client = paint.client();
   PlatformFillRect(dc, client, back);
   if ((style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE)) {
-    LRect frame = client;
-    PlatformFrameRect(dc, frame, SharedBrush(s->focused ? kHotBorderColour : kBorderColour));
+    if (auto painter = reinterpret_cast<LEditFramePainter>(PlatformGetProp(w, kEditFramePainterProp))) {
+      painter(w, dc, client);
+    } else {
+      LRect frame = client;
+      PlatformFrameRect(dc, frame, SharedBrush(s->focused ? kHotBorderColour : kBorderColour));
+    }
   }
   PlatformGdiObject oldFont = PlatformSelectObject(dc, FontOr(s->font));
   PlatformSetBkMode(dc, TRANSPARENT);

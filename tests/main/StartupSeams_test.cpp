@@ -65,6 +65,7 @@
 #include "platform/Window.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/element/ElementHostClass.h"
+#include "ui/dark/DbLevelControl.h"
 #include "ui/res/DialogResources.h"
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
@@ -477,6 +478,14 @@ const std::map<std::string, Row>& Seams() {
          if (w) PlatformDestroyWindow(w);
          return w != 0 && ElementHostClassRegistered();
        })},
+      {"ui/dark/DbLevelControl.h RegisterDBEditClass", Registered([] {
+         PlatformWindow w = PlatformCreateWindow(0, kDbEditClassName, u"", 0, 0, 0, 100, 10, kWindowMessageOnly, 0, nullptr);
+         const bool made = w != 0;
+         if (w) PlatformDestroyWindow(w);
+         return made;
+       })},
+      {"ui/dark/DarkPushButton.h SetupPressReleaseButton", RunTime("dialogs with a press-release button (control 10008)")},
+      {"ui/dark/DarkPushButton.h SetEyedropperButtonBitmap", RunTime("the colour picker dialog")},
       {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
          return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
                 PlatformFindResource(RT_MENU, 1, nullptr, nullptr);

@@ -53,7 +53,7 @@ TEST_F(StandardControlCreation, ControlsGetTheirClassesStylesAndTexts) {
   EXPECT_EQ(TextOf(11), u"#135");
   EXPECT_EQ(StyleOf(11) & SS_TYPEMASK, SS_ICON);
   ASSERT_NE(CreateEtchedLine(&window, 12), 0u);
-  EXPECT_EQ(StyleOf(12) & SS_TYPEMASK, SS_ETCHEDFRAME);
+  EXPECT_EQ(StyleOf(12) & SS_TYPEMASK, SS_OWNERDRAW) << "a dark window's etched line is drawn dark";
   ASSERT_NE(CreateStaticStyled(&window, 13, u"Plain", {WS_CHILD | WS_VISIBLE | SS_RIGHT, WS_EX_CLIENTEDGE}), 0u);
   EXPECT_EQ(PlatformGetWindowLong(PlatformGetDlgItem(window.hwnd, 13), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0)
       << "the styled form takes no extended style";
@@ -67,8 +67,11 @@ TEST_F(StandardControlCreation, ControlsGetTheirClassesStylesAndTexts) {
   EXPECT_EQ(TextOf(IDOK), u"Export");
   EXPECT_EQ(TextOf(IDCANCEL), u"Cancel");
   EXPECT_EQ(TextOf(IDHELP), u"Help");
-  EXPECT_EQ(StyleOf(IDOK) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
-  EXPECT_EQ(StyleOf(IDHELP) & BS_TYPEMASK, 0u);
+  // A dark window's buttons are owner-drawn; the default one stays the default.
+  EXPECT_EQ(StyleOf(IDOK) & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(PlatformGetProp(PlatformGetDlgItem(window.hwnd, IDOK), u"DefPush"), 1);
+  EXPECT_EQ(StyleOf(IDHELP) & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(PlatformGetProp(PlatformGetDlgItem(window.hwnd, IDHELP), u"DefPush"), 0);
 
   ASSERT_NE(CreateTabControl(&window, 15), 0u);
   EXPECT_EQ(PlatformGetWindowLong(window.hwnd, GWL_STYLE) & WS_CLIPCHILDREN, 0) << "the window stops clipping";
@@ -107,7 +110,9 @@ TEST_F(StandardControlCreation, TrackbarsHaveNoTicksAndAFixedThumbUnlessStyledOt
 
 TEST_F(StandardControlCreation, CommandLinksBecomeRadioButtonsWithANoteWhereTheSystemHasNone) {
   ASSERT_NE(CreateCommandLink(&window, 40, u"Export now", u"Uses the last settings"), 0u);
-  EXPECT_EQ(StyleOf(40) & BS_TYPEMASK, BS_COMMANDLINK);
+  // Drawn as a dark command link: owner-drawn, user data bit 2.
+  EXPECT_EQ(StyleOf(40) & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(PlatformGetWindowLong(PlatformGetDlgItem(window.hwnd, 40), GWLP_USERDATA) & 4, 4);
   EXPECT_EQ(TextOf(40), u"Export now\nUses the last settings");
   EXPECT_EQ(PlatformGetDlgItem(window.hwnd, 1040), 0u);
 

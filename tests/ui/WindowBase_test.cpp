@@ -170,7 +170,9 @@ TEST_F(WindowBase, AChildDialogWithoutOwnerWearsItsParentsColours) {
   ASSERT_NE(inner, 0u);
   EXPECT_EQ(PlatformSendMessage(inner, WM_CTLCOLORDLG, 0, 0), 0x1234);
   PlatformWindow popup = Make(&owned, kTable, parent);
-  EXPECT_EQ(PlatformSendMessage(popup, WM_CTLCOLORDLG, 0, 0), 0) << "an owned window answers for itself";
+  const int64_t own = PlatformSendMessage(popup, WM_CTLCOLORDLG, 0, 0);
+  EXPECT_NE(own, 0x1234) << "an owned window answers for itself, with its dark brush";
+  EXPECT_NE(own, 0);
 }
 
 TEST_F(WindowBase, AResourceDialogClickedOnOkByScriptedInputGivesOne) {

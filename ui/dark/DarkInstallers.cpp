@@ -4,14 +4,6 @@
 #include "platform/WindowConstants.h"
 #include "ui/window/WindowBase.h"
 
-void DarkThemeStatic(LWindowBase*, int32_t, const LStaticStyle&, uint32_t, uint32_t, uint32_t) {}
-void DarkThemeButton(LWindowBase*, int32_t) {}
-void DarkThemeSeparator(LWindowBase*, int32_t) {}
-void DarkThemeMultilineEdit(LWindowBase*, int32_t) {}
-void DarkThemeComboBox(LWindowBase*, int32_t) {}
-void DarkThemeTabControl(LWindowBase*, int32_t) {}
-void DarkThemeSizeGrip(LWindowBase*, PlatformWindow) {}
-
 namespace {
 
 constexpr const char16_t* kOldProc = u"OldWndProc";

@@ -1,7 +1,7 @@
 // The dark-theme installers the run-time control creation hands each new
-// control to. Each does nothing when the window's dark theme is off; the
-// dark forms of these controls come with their own work, and until then
-// every installer leaves the control plain.
+// control to. Each does nothing when the window's dark theme is off. Each
+// lives with its control: DarkStatic.h, DarkPushButton.h, DarkEdit.h,
+// DarkComboBox.h, DarkTabControl.cpp (tab controls and size grips).
 #pragma once
 
 #include <cstdint>

@@ -97,6 +97,33 @@ int64_t DarkTabProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t
       s->selected = static_cast<int32_t>(wparam);
       PlatformInvalidateRect(w, nullptr, false);
       break;
+    case TCM_INSERTITEMW: {
+      // The first tab inserted shows as the selected one.
+      const int64_t result = CallOld(w, message, wparam, lparam);
+      if (result >= 0 && s->selected < 0) s->selected = 0;
+      PlatformInvalidateRect(w, nullptr, false);
+      return result;
+    }
+    case TCM_DELETEITEM: {
+      const int64_t result = CallOld(w, message, wparam, lparam);
+      const auto count = static_cast<int32_t>(PlatformSendMessage(w, TCM_GETITEMCOUNT, 0, 0));
+      if (s->selected >= count) s->selected = count - 1;
+      if (s->hot >= count) s->hot = -1;
+      PlatformInvalidateRect(w, nullptr, true);
+      return result;
+    }
+    case TCM_DELETEALLITEMS:
+      s->selected = -1;
+      s->hot = -1;
+      PlatformInvalidateRect(w, nullptr, true);
+      break;
+    case WM_KEYDOWN: {
+      const auto count = static_cast<int32_t>(PlatformSendMessage(w, TCM_GETITEMCOUNT, 0, 0));
+      if (count > 0 && wparam == VK_LEFT && s->selected > 0) --s->selected;
+      if (count > 0 && wparam == VK_RIGHT && s->selected < count - 1) ++s->selected;
+      PlatformInvalidateRect(w, nullptr, false);
+      break;
+    }
     case WM_NCDESTROY: {
       const int64_t result = CallOld(w, message, wparam, lparam);
       PlatformSetWindowLong(w, GWLP_USERDATA, 0);

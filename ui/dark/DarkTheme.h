@@ -1,6 +1,7 @@
-// The dark theme's entry points that the window base calls. The themed
-// controls, balloon tips and menu tips come with their own work; until
-// then each of these does nothing, so windows stay plain.
+// The dark theme's entry points that the window base calls: the walk that
+// themes a dialog's children at WM_INITDIALOG and the dialog's background
+// and colour nodes. Balloon tips and menu tips come with their own work;
+// until then those two do nothing.
 #pragma once
 
 #include <cstdint>

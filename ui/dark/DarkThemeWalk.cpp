@@ -6,6 +6,7 @@
 #include "platform/WindowClassName.h"
 #include "platform/controls/StandardControls.h"
 #include "ui/dark/DarkScrollBar.h"
+#include "ui/dark/DarkUpDown.h"
 
 namespace {
 
@@ -97,7 +98,11 @@ bool ShowDialogItem(PlatformWindow dialog, int32_t id, bool hide) {
     }
     return false;
   }
-  if (name == kUpDownClass) return false;
+  if (name == kUpDownClass) {
+    // The up-down stays hidden; its dark replacement shows for it.
+    LDarkUpDown* dark = DarkUpDownOf(control);
+    return dark && dark->replacement && PlatformShowWindow(dark->replacement, command);
+  }
   if (name == kEditClassName) ShowCompanion(dialog, id + 10000, command);
   if (name == u"SysListView32") {
     ShowCompanion(dialog, id + 10000, command);

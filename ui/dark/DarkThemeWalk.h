@@ -34,8 +34,8 @@ LDarkInstaller DarkInstallerFor(PlatformWindow child);
 // Shows (hide false) or hides the dialog's control with its companions: a
 // dark edit's scroll bar at id + 10000, a report list's at id + 10000 and
 // id + 20000; a dark scroll bar shows or hides its overlay and stays
-// hidden itself. The result of the last ShowWindow (an up-down, until its
-// dark form exists, is left alone).
+// hidden itself, and so does a dark up-down with its replacement. The
+// result of the last ShowWindow (a plain up-down is left alone).
 bool ShowDialogItem(PlatformWindow dialog, int32_t id, bool hide);
 
 // A 1-pixel outline inside the rectangle, and a 1-pixel line.

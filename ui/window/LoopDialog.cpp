@@ -147,6 +147,9 @@ void LLoopDialog::ShowModeless(PlatformWindow parent, const char16_t* sectionNam
 
 bool RunDialogResource(LLoopDialog* dialog, PlatformWindow parent, int32_t resourceId) {
   dialog->result = 2;
+  // The resource's controls exist before the dialog's code runs: its
+  // WM_INITDIALOG themes them all by class.
+  dialog->DisableDarkTheme();
   const PlatformWindow made =
       PlatformCreateDialogParam(resourceId, parent, &WindowDialogProc, reinterpret_cast<int64_t>(dialog));
   if (!made) return false;
