@@ -4,6 +4,7 @@
 #include "export/encoders/AudioEncoderProcess.h"
 #include "export/encoders/ProcessAudioEncoder.h"
 #include "export/encoders/ProcessVideoEncoder.h"
+#include "export/encoders/TransformAudioEncoders.h"
 #include "export/jobs/LpcmEncoder.h"
 #include "export/mux/EncodedFileWriter.h"
 #include "export/mux/TransformEncoderChoice.h"
@@ -178,36 +179,59 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
   }
   if (params.audioCodec == kCodecVorbis) return OpenVorbisAudioEncoder(writer, rate, channels, kbps);
   bool mp3 = params.audioCodec == kCodecMp3;
-  auto* process = new LAudioEncoderProcess(mp3 ? LAudioProcessKind::kMp3 : LAudioProcessKind::kAac, rate, channels,
-                                           kbps, params.flag2 != 0, writer->cancel);
-  if (process->Failed()) {
-    delete process;
-    return -1;
+  // AAC in raw frames from the encoder transform first, else (and for MP3,
+  // and for AAC with ADTS headers) from the encoder program.
+  LAudioEncoder* encoder = nullptr;
+  const uint8_t* config = nullptr;
+  uint32_t length = 0;
+  uint8_t programConfig[2];
+  if (!mp3 && params.flag2) {
+    auto* transform = new LMFAacEncoder(rate, channels, kbps);
+    if (transform->Failed()) {
+      delete transform;
+    } else {
+      encoder = transform;
+      config = transform->CodecPrivate(&length);
+    }
   }
-  auto* encoder = new LProcessAudioEncoder(process, rate, channels);
+  if (!encoder) {
+    auto* process = new LAudioEncoderProcess(mp3 ? LAudioProcessKind::kMp3 : LAudioProcessKind::kAac, rate,
+                                             channels, kbps, params.flag2 != 0, writer->cancel);
+    if (process->Failed()) {
+      delete process;
+      return -1;
+    }
+    length = process->GetCodecPrivate(programConfig);
+    config = programConfig;
+    encoder = new LProcessAudioEncoder(process, rate, channels);
+  }
   int32_t stream = writer->mkv ? writer->mkv->AddAudioTrack(rate, channels) : writer->mp4->Mp4AddAudioTrack(rate, channels);
   if (stream < 0) {
     delete encoder;
     return -1;
   }
-  if (!mp3 && params.flag2) {
-    uint8_t config[2];
-    uint32_t length = process->GetCodecPrivate(config);
-    writer->mux.writer->SetAudioCodecPrivate(config, length);
-  }
+  if (!mp3 && params.flag2 && length) writer->mux.writer->SetAudioCodecPrivate(config, length);
   writer->mux.audio = encoder;
   return stream;
 }
 
 int32_t OpenAviAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int32_t channels, int32_t kbps) {
   if (writer->kind != kContainerAvi || rate <= 0 || channels <= 0 || kbps <= 0) return -1;
-  auto* process = new LAudioEncoderProcess(LAudioProcessKind::kMp3, rate, channels, kbps, false, writer->cancel);
-  if (process->Failed()) {
-    delete process;
-    return -1;
+  // The encoder transform first, else the encoder program.
+  LAudioEncoder* encoder = nullptr;
+  auto* transform = new LMFMp3Encoder(rate, channels, kbps);
+  if (transform->Failed()) {
+    delete transform;
+    auto* process = new LAudioEncoderProcess(LAudioProcessKind::kMp3, rate, channels, kbps, false, writer->cancel);
+    if (process->Failed()) {
+      delete process;
+      return -1;
+    }
+    encoder = new LProcessAudioEncoder(process, rate, channels);
+  } else {
+    encoder = transform;
   }
-  auto* encoder = new LProcessAudioEncoder(process, rate, channels);
-  // The process encoder's byte rate is known: kbit/s x 125.
+  // Both encode at a constant rate: kbit/s x 125 bytes a second.
   int32_t stream = writer->avi->AddMp3Stream(rate, channels, kbps, static_cast<uint32_t>(kbps) * 125);
   if (stream < 0) {
     delete encoder;
