@@ -117,71 +117,81 @@ bool LFfmpegSubtitleStreams::Add(AVFormatContext* format, LSubtitleStreamList* l
   return true;
 }
 
+// An event without pixels, or one the encoder makes nothing of, is passed
+// over; false only when the multiplexer refused the packet.
+bool LFfmpegSubtitleStreams::WriteEvent(LStream& s, LSubtitleStreamEvent& event,
+                                        const std::function<bool(AVPacket*)>& mux) {
+  const bool bitmap = s.codec->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
+  AVSubtitleRect rect{};
+  AVSubtitleRect* rects[1] = {&rect};
+  AVSubtitle sub{};
+  sub.start_display_time = 0;
+  sub.end_display_time = static_cast<uint32_t>(std::clamp<int64_t>(event.durationMs, 0, UINT32_MAX));
+  sub.num_rects = 1;
+  sub.rects = rects;
+  sub.pts = av_rescale_q(event.startMs, AVRational{1, 1000}, AV_TIME_BASE_Q);
+  uint32_t palette[16];
+  std::string line;
+  if (bitmap) {
+    if (event.image.empty() || event.imageWidth <= 0 || event.imageHeight <= 0 || event.imageStride < event.imageWidth ||
+        event.image.size() < size_t(event.imageStride) * size_t(event.imageHeight))
+      return true;
+    sub.format = 0;
+    rect.type = SUBTITLE_BITMAP;
+    rect.x = event.left;
+    rect.y = std::max(event.top, 2);
+    // The area inside the margins, never more than the pixels given.
+    rect.w = std::min(width_ - event.right - event.left, event.imageWidth);
+    rect.h = std::min(height_ - event.bottom - event.top, event.imageHeight);
+    if (rect.w <= 0 || rect.h <= 0) return true;
+    rect.data[0] = event.image.data();
+    rect.linesize[0] = event.imageStride;
+    for (uint32_t i = 0; i < 16; ++i) palette[i] = 0xFF000000u | (15 * i);
+    rect.data[1] = reinterpret_cast<uint8_t*>(palette);
+    rect.nb_colors = 4;
+  } else {
+    sub.format = 1;
+    rect.type = SUBTITLE_ASS;
+    line = DialogueLine(event.text);
+    rect.ass = line.data();
+  }
+  const int size = avcodec_encode_subtitle(s.codec, encoded_.data(), static_cast<int>(encoded_.size()), &sub);
+  if (size <= 0) return true;
+  if (bitmap) {
+    // The contrast command of the unit: full contrast for the text colours.
+    static constexpr uint8_t kContrast[6] = {0x03, 0x03, 0x7F, 0x04, 0xF0, 0x00};
+    auto at = std::search(encoded_.begin(), encoded_.begin() + size, std::begin(kContrast), std::end(kContrast));
+    if (at != encoded_.begin() + size) {
+      at[4] = 0xF8;
+      at[5] = 0x80;
+    }
+  }
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) return false;
+  bool ok = av_new_packet(packet, size) >= 0;
+  if (ok) {
+    std::memcpy(packet->data, encoded_.data(), static_cast<size_t>(size));
+    packet->pts = packet->dts = av_rescale_q(event.startMs, AVRational{1, 1000}, s.stream->time_base);
+    packet->duration = av_rescale_q(event.durationMs, AVRational{1, 1000}, s.stream->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = s.stream->index;
+    ok = mux(packet);
+  }
+  av_packet_free(&packet);
+  return ok;
+}
+
 bool LFfmpegSubtitleStreams::WriteDue(int32_t index, int64_t timeMs, const std::function<bool(AVPacket*)>& mux) {
   if (index < 0 || index >= Count()) return false;
   LStream& s = *streams_[static_cast<size_t>(index)];
-  const bool bitmap = s.codec->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
+  // SSA writes every event due; the other kinds one event a picture.
+  const bool every = s.codec->codec_id == AV_CODEC_ID_ASS;
   for (LSubtitleStreamEvent& event : s.entry->events) {
     if (event.startMs > timeMs) break;  // in time order: the rest is later
     if (event.written) continue;
     event.written = true;
-    AVSubtitleRect rect{};
-    AVSubtitleRect* rects[1] = {&rect};
-    AVSubtitle sub{};
-    sub.start_display_time = 0;
-    sub.end_display_time = static_cast<uint32_t>(std::clamp<int64_t>(event.durationMs, 0, UINT32_MAX));
-    sub.num_rects = 1;
-    sub.rects = rects;
-    sub.pts = av_rescale_q(event.startMs, AVRational{1, 1000}, AV_TIME_BASE_Q);
-    uint32_t palette[16];
-    std::string line;
-    if (bitmap) {
-      if (event.image.empty() || event.imageWidth <= 0 || event.imageHeight <= 0 || event.imageStride < event.imageWidth ||
-          event.image.size() < size_t(event.imageStride) * size_t(event.imageHeight))
-        continue;
-      sub.format = 0;
-      rect.type = SUBTITLE_BITMAP;
-      rect.x = event.left;
-      rect.y = std::max(event.top, 2);
-      // The area inside the margins, never more than the pixels given.
-      rect.w = std::min(width_ - event.right - event.left, event.imageWidth);
-      rect.h = std::min(height_ - event.bottom - event.top, event.imageHeight);
-      if (rect.w <= 0 || rect.h <= 0) continue;
-      rect.data[0] = event.image.data();
-      rect.linesize[0] = event.imageStride;
-      for (uint32_t i = 0; i < 16; ++i) palette[i] = 0xFF000000u | (15 * i);
-      rect.data[1] = reinterpret_cast<uint8_t*>(palette);
-      rect.nb_colors = 4;
-    } else {
-      sub.format = 1;
-      rect.type = SUBTITLE_ASS;
-      line = DialogueLine(event.text);
-      rect.ass = line.data();
-    }
-    const int size = avcodec_encode_subtitle(s.codec, encoded_.data(), static_cast<int>(encoded_.size()), &sub);
-    if (size <= 0) continue;
-    if (bitmap) {
-      // The contrast command of the unit: full contrast for the text colours.
-      static constexpr uint8_t kContrast[6] = {0x03, 0x03, 0x7F, 0x04, 0xF0, 0x00};
-      auto at = std::search(encoded_.begin(), encoded_.begin() + size, std::begin(kContrast), std::end(kContrast));
-      if (at != encoded_.begin() + size) {
-        at[4] = 0xF8;
-        at[5] = 0x80;
-      }
-    }
-    AVPacket* packet = av_packet_alloc();
-    if (!packet) return false;
-    bool ok = av_new_packet(packet, size) >= 0;
-    if (ok) {
-      std::memcpy(packet->data, encoded_.data(), static_cast<size_t>(size));
-      packet->pts = packet->dts = av_rescale_q(event.startMs, AVRational{1, 1000}, s.stream->time_base);
-      packet->duration = av_rescale_q(event.durationMs, AVRational{1, 1000}, s.stream->time_base);
-      packet->flags |= AV_PKT_FLAG_KEY;
-      packet->stream_index = s.stream->index;
-      ok = mux(packet);
-    }
-    av_packet_free(&packet);
-    if (!ok) return false;
+    if (!WriteEvent(s, event, mux)) return false;
+    if (!every) break;
   }
   return true;
 }

@@ -27,12 +27,13 @@ class LFfmpegSubtitleStreams {
   bool Add(AVFormatContext* format, LSubtitleStreamList* list, int32_t width, int32_t height);
   int32_t Count() const;
   // Encodes the events of stream i whose start is at or before timeMs and
-  // that were not yet written; each packet goes to mux. False when mux
-  // refused one.
+  // that were not yet written (SSA all of them, the other kinds the first);
+  // each packet goes to mux. False when mux refused one.
   bool WriteDue(int32_t stream, int64_t timeMs, const std::function<bool(AVPacket*)>& mux);
 
  private:
   struct LStream;
+  bool WriteEvent(LStream& s, LSubtitleStreamEvent& event, const std::function<bool(AVPacket*)>& mux);
   std::vector<std::unique_ptr<LStream>> streams_;
   std::vector<uint8_t> encoded_;
   int32_t width_ = 0;

@@ -79,6 +79,25 @@ TEST_F(FfmpegSubtitles, TextAndSsaBecomeNamedMatroskaTracksWithTheirTimes) {
   EXPECT_FALSE(list[0].events[2].written) << "after the last picture";
 }
 
+TEST_F(FfmpegSubtitles, ATextStreamWritesOneEventAPictureAndSsaAllThatAreDue) {
+  LSubtitleStreamList list(2);
+  list[0].kind = kSubtitleText;
+  list[1].kind = kSubtitleSsa;
+  for (LSubtitleStreamEntry& entry : list)
+    for (const char16_t* text : {u"one", u"two", u"three"}) entry.events.push_back(TextEvent(0, 1000, text));
+  LExportSettings s(kOutputMkv, nullptr);
+  s.SetDefaults();
+  s.videoCodec = kCodecMpeg4;
+  int32_t streams = 0;
+  ASSERT_TRUE(Write(s, folder_.Native("two.mkv"), 160, 120, 2, &list, &streams));
+  ASSERT_EQ(streams, 2);
+  // Two pictures, at 0 and 40 ms: one text event each, every SSA event at once.
+  EXPECT_TRUE(list[0].events[0].written);
+  EXPECT_TRUE(list[0].events[1].written);
+  EXPECT_FALSE(list[0].events[2].written);
+  for (const LSubtitleStreamEvent& e : list[1].events) EXPECT_TRUE(e.written);
+}
+
 TEST_F(FfmpegSubtitles, DvdBitmapsBecomeADvdSubtitleStream) {
   LSubtitleStreamList list(1);
   list[0].kind = kSubtitleBitmap;
