@@ -1,20 +1,46 @@
 #include "export/mux/EncoderChoice.h"
 
 #include "base/system/SettingsAccess.h"
+#include <algorithm>
+#include <memory>
+
 #include "export/encoders/AudioEncoderProcess.h"
+#include "export/encoders/PacketEncoderAdapters.h"
 #include "export/encoders/ProcessAudioEncoder.h"
 #include "export/encoders/ProcessVideoEncoder.h"
 #include "export/encoders/TransformAudioEncoders.h"
 #include "export/jobs/LpcmEncoder.h"
 #include "export/mux/EncodedFileWriter.h"
+#include "export/mux/FfmpegWriterSetup.h"
 #include "export/mux/TransformEncoderChoice.h"
 #include "export/settings/DeviceTable.h"
 #include "export/settings/EncoderParams.h"
 #include "frame/VideoFormat.h"
+#include "media/ffmpeg/Ac3Encoder.h"
+#include "media/ffmpeg/FfmpegVideoEncoder.h"
 
 namespace {
 
 bool IsMp3OrAac(int32_t codec) { return codec == kCodecMp3 || codec == kCodecAac; }
+
+// MPEG-4 Part 2 (quantiser 4) or the plain transport stream's MPEG-2
+// through libavcodec; the format takes the encoder's frame rate.
+LVideoEncoder* OpenFfmpegFrameEncoder(const LEncoderParams& params, LVideoFormat* format,
+                                      const LExportSettings& settings) {
+  auto encoder = std::make_unique<LFfmpegVideoEncoder>();
+  if (params.videoCodec == kCodecMpeg4) {
+    if (!encoder->OpenMpeg4(*format)) return nullptr;
+  } else {
+    LFFmpegEncoderParams ffmpeg;
+    if (!SetUpFfmpegEncoderParams(settings, &ffmpeg)) return nullptr;
+    const int32_t kbps = ffmpeg.videoBitrate > 0 ? ffmpeg.videoBitrate : 8000;
+    const int32_t maxKbps = std::clamp(ffmpeg.maxVideoBitrate > 0 ? ffmpeg.maxVideoBitrate : 9800, kbps, 9800);
+    if (kbps > 9800 || !encoder->OpenMpeg2(*format, kbps, maxKbps, false, 2)) return nullptr;
+  }
+  const LRational base = encoder->TimeBase();
+  if (base.numerator > 0 && base.denominator > 0) format->frameRate = double(base.denominator) / base.numerator;
+  return new LPacketVideoEncoderAdapter(std::move(encoder));
+}
 
 // Odd sides are rounded up to even, the pixels become I420.
 void PrepareI420(LImageFormat* picture) {
@@ -44,16 +70,19 @@ bool UsesMp4Writer(const LExportSettings& settings) {
 
 bool UsesM2tsWriter(const LExportSettings& settings) {
   LEncoderParams p;
-  if (settings.outputType != kOutputBluRay || !settings.m2tsBdav || !settings.GetCodecParams(&p)) return false;
-  return p.videoCodec == kCodecH264 && p.audioCodec == kCodecBluRayLpcm;
+  if (settings.outputType != kOutputBluRay || !settings.GetCodecParams(&p)) return false;
+  // Each mode takes only the pair it labels.
+  if (settings.m2tsBdav) return p.videoCodec == kCodecH264 && p.audioCodec == kCodecBluRayLpcm;
+  return p.videoCodec == kCodecMpeg2 && p.audioCodec == kCodecAc3;
 }
 
 bool UsesMatroskaWriter(const LExportSettings& settings) {
   LEncoderParams p;
   if (settings.outputType == kOutputWebm && settings.GetCodecParams(&p))
-    return p.audioCodec == kCodecVorbis && IsTransformVideoCodec(p.videoCodec);
+    return p.audioCodec == kCodecVorbis && (p.videoCodec == kCodecVp8 || p.videoCodec == kCodecVp9);
   if (settings.outputType != kOutputMkv || !settings.GetCodecParams(&p)) return false;
-  return IsMp3OrAac(p.audioCodec) && p.videoCodec == kCodecH264;
+  return IsMp3OrAac(p.audioCodec) &&
+         (p.videoCodec == kCodecH264 || p.videoCodec == kCodecMpeg4 || p.videoCodec == kCodecAv1);
 }
 
 bool UsesMovWriter(const LExportSettings& settings) {
@@ -97,8 +126,17 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   LEncoderParams params;
   if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params)) return -1;
   if (IsTransformVideoCodec(params.videoCodec)) return OpenTransformVideoEncoder(writer, picture, params);
-  LProcessVideoEncoder* encoder = nullptr;
-  if (params.videoCodec == kCodecH264) {
+  LVideoEncoder* encoder = nullptr;
+  if (params.videoCodec == kCodecMpeg4 || params.videoCodec == kCodecMpeg2) {
+    if ((params.videoCodec == kCodecMpeg2) != (writer->m2ts != nullptr)) return -1;
+    PrepareI420(picture);
+    LVideoFormat format;
+    format.image = *picture;
+    format.frameRate = writer->settings.frameRate;
+    encoder = OpenFfmpegFrameEncoder(params, &format, writer->settings);
+    if (!encoder) return -1;
+    writer->settings.frameRate = format.frameRate;
+  } else if (params.videoCodec == kCodecH264) {
     if (writer->settings.devicePreset) {
       // The device's largest picture and frame rate; the writer's sinks and
       // the container take both from here.
@@ -127,20 +165,22 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
         quality.bitrate = bitrate;
       }
     }
-    encoder = new LX264Encoder(*picture, quality, options, writer->cancel);
-    if (encoder->Failed()) {
-      delete encoder;
+    auto* x264 = new LX264Encoder(*picture, quality, options, writer->cancel);
+    if (x264->Failed()) {
+      delete x264;
       return -2;
     }
+    encoder = x264;
   } else if (params.videoCodec == kCodecHevc) {
     PrepareI420(picture);
-    encoder = new LX265Encoder(*picture, params.video, writer->settings.frameRate, writer->cancel);
-    if (encoder->Failed()) {
-      delete encoder;
+    auto* x265 = new LX265Encoder(*picture, params.video, writer->settings.frameRate, writer->cancel);
+    if (x265->Failed()) {
+      delete x265;
       return -1;
     }
+    encoder = x265;
   } else {
-    return -1;  // MPEG-4 Part 2 needs a frame encoder this build does not have
+    return -1;
   }
   int32_t stream = writer->m2ts  ? LM2tsWriter::kVideoStream
                    : writer->mkv ? writer->mkv->AddVideoTrack(picture->width, picture->height, writer->settings.frameRate)
@@ -152,7 +192,8 @@ int32_t OpenContainerVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   if (params.flag1) {
     uint32_t length = 0;
     const uint8_t* data = encoder->CodecPrivate(&length);
-    writer->mux.writer->SetVideoCodecPrivate(data, length);
+    // MPEG-4 Part 2 and MPEG-2 carry their headers in the stream.
+    if (length) writer->mux.writer->SetVideoCodecPrivate(data, length);
   }
   if (writer->mp4 && writer->settings.sphericalVideo && writer->settings.outputType == kOutputMp4) {
     LStringA text;
@@ -167,6 +208,12 @@ int32_t OpenContainerAudioEncoder(LEncodedFileWriter* writer, int32_t rate, int3
   LEncoderParams params;
   if (writer->kind != kContainerMp4 || !writer->settings.GetCodecParams(&params) || rate <= 0 || channels <= 0)
     return -1;
+  if (writer->m2ts && params.audioCodec == kCodecAc3) {
+    auto ac3 = std::make_unique<LAc3Encoder>();
+    if (!ac3->Init(rate, channels, std::max(kbps, 96))) return -1;
+    writer->mux.audio = new LPacketAudioEncoderAdapter(std::move(ac3));
+    return LM2tsWriter::kAudioStream;
+  }
   if (writer->m2ts) {
     // Blu-ray LPCM is packed here, no encoder program is involved.
     auto* lpcm = new LLpcmEncoder;

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int32_t kVobLimit = 1073739776;  // 524287 packs of 2048 bytes
 
-constexpr int32_t kCodecAv1 = 0x41563031;  // "AV01" read big-endian
-
 AVCodecID CodecIdOf(int32_t storedId) {
   if (storedId == kCodecAv1) return AV_CODEC_ID_AV1;
   const char* name = CodecNameOfId(storedId);
