@@ -4,6 +4,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
+#include <libavutil/spherical.h>
+#include <libavutil/stereo3d.h>
 #include <libswscale/swscale.h>
 }
 
@@ -203,6 +205,34 @@ struct LFfmpegWriter::LState {
     p->stream_index = stream->index;
     if (av_interleaved_write_frame(format, p) < 0 || output.Failed() || vobFailed) failed = true;
     return !failed;
+  }
+
+  // A 360-degree picture: equirectangular, over and under when stereo. The
+  // muxer writes the spherical boxes only when unofficial boxes are allowed.
+  bool MarkSpherical() {
+    av_dict_set(&videoStream->metadata, "360video", "", 0);
+    av_dict_set(&videoStream->metadata, "SourceCount", "1", 0);
+    if (settings.stereoLayout) av_dict_set(&videoStream->metadata, "StereoMode", "top-bottom", 0);
+    size_t size = 0;
+    AVSphericalMapping* mapping = av_spherical_alloc(&size);
+    if (!mapping) return false;
+    mapping->projection = AV_SPHERICAL_EQUIRECTANGULAR;
+    if (av_stream_add_side_data(videoStream, AV_PKT_DATA_SPHERICAL, reinterpret_cast<uint8_t*>(mapping), size) < 0) {
+      av_free(mapping);
+      return false;
+    }
+    if (settings.stereoLayout) {
+      AVStereo3D* stereo = av_stereo3d_alloc();
+      if (!stereo) return false;
+      stereo->type = AV_STEREO3D_TOPBOTTOM;
+      if (av_stream_add_side_data(videoStream, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo),
+                                  sizeof(*stereo)) < 0) {
+        av_free(stereo);
+        return false;
+      }
+    }
+    format->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    return true;
   }
 
   // The encoder program's packets, stamped in 1 / rate, go to the muxer.
@@ -704,6 +734,9 @@ bool LFfmpegWriter::WriteHeader() {
     s.format->packet_size = 2048;
     av_dict_set(&options, "muxrate", "10080000", 0);
   }
+  if (std::string_view(s.ContainerName()) == "mp4" && s.settings.sphericalVideo && s.videoStream &&
+      !s.MarkSpherical())
+    return false;
   if (std::string_view(s.ContainerName()) == "mp4") {
     // The movie box goes before the media data, so playback can start
     // before the whole file has arrived; the second pass reads our file back.
