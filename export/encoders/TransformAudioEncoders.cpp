@@ -112,6 +112,9 @@ LTransformAudioEncoder::LTransformAudioEncoder(const char* encoderName, int32_t 
   }
   if (c->sample_fmt == AV_SAMPLE_FMT_NONE) return;
   c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // The encoders' closing statistics go to the debug level, not the
+  // program's standard error.
+  c->log_level_offset = AV_LOG_DEBUG - AV_LOG_INFO;
   AVDictionary* options = nullptr;
   // MP3 frames that stand alone, at a constant rate.
   if (std::string_view(encoderName) == "libmp3lame") av_dict_set(&options, "reservoir", "0", 0);
