@@ -39,8 +39,8 @@ std::string DefaultSsaHeader(int32_t width, int32_t height) {
 
 AVCodecID CodecOfKind(int32_t kind) {
   switch (kind) {
-    case kSubtitleText: return AV_CODEC_ID_TEXT;
-    case kSubtitleSsa: return AV_CODEC_ID_ASS;
+    case kFfmpegSubtitleText: return AV_CODEC_ID_TEXT;
+    case kFfmpegSubtitleSsa: return AV_CODEC_ID_ASS;
     default: return AV_CODEC_ID_DVD_SUBTITLE;
   }
 }
@@ -61,7 +61,7 @@ std::string DialogueLine(const std::u16string& text) {
 }  // namespace
 
 struct LFfmpegSubtitleStreams::LStream {
-  LSubtitleStreamEntry* entry = nullptr;
+  LFfmpegSubtitleEntry* entry = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
   ~LStream() {
@@ -74,12 +74,12 @@ LFfmpegSubtitleStreams::~LFfmpegSubtitleStreams() = default;
 
 int32_t LFfmpegSubtitleStreams::Count() const { return static_cast<int32_t>(streams_.size()); }
 
-bool LFfmpegSubtitleStreams::Add(AVFormatContext* format, LSubtitleStreamList* list, int32_t width, int32_t height) {
+bool LFfmpegSubtitleStreams::Add(AVFormatContext* format, LFfmpegSubtitleList* list, int32_t width, int32_t height) {
   if (!format || !list || width <= 0 || height <= 0) return false;
   width_ = width;
   height_ = height;
   encoded_.resize(kEncodeRoom);
-  for (LSubtitleStreamEntry& entry : *list) {
+  for (LFfmpegSubtitleEntry& entry : *list) {
     const AVCodecID id = CodecOfKind(entry.kind);
     // A container that cannot carry the kind (AVI, FLV ...) goes without it.
     if (avformat_query_codec(format->oformat, id, FF_COMPLIANCE_NORMAL) == 0) continue;
@@ -119,7 +119,7 @@ bool LFfmpegSubtitleStreams::Add(AVFormatContext* format, LSubtitleStreamList* l
 
 // An event without pixels, or one the encoder makes nothing of, is passed
 // over; false only when the multiplexer refused the packet.
-bool LFfmpegSubtitleStreams::WriteEvent(LStream& s, LSubtitleStreamEvent& event,
+bool LFfmpegSubtitleStreams::WriteEvent(LStream& s, LFfmpegSubtitleEvent& event,
                                         const std::function<bool(AVPacket*)>& mux) {
   const bool bitmap = s.codec->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
   AVSubtitleRect rect{};
@@ -186,7 +186,7 @@ bool LFfmpegSubtitleStreams::WriteDue(int32_t index, int64_t timeMs, const std::
   LStream& s = *streams_[static_cast<size_t>(index)];
   // SSA writes every event due; the other kinds one event a picture.
   const bool every = s.codec->codec_id == AV_CODEC_ID_ASS;
-  for (LSubtitleStreamEvent& event : s.entry->events) {
+  for (LFfmpegSubtitleEvent& event : s.entry->events) {
     if (event.startMs > timeMs) break;  // in time order: the rest is later
     if (event.written) continue;
     event.written = true;

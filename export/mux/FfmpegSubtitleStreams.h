@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "export/mux/SubtitleStreams.h"
+#include "export/mux/FfmpegSubtitleList.h"
 
 struct AVFormatContext;
 struct AVPacket;
@@ -24,7 +24,7 @@ class LFfmpegSubtitleStreams {
   // One stream per entry of the list (borrowed; its events are marked as
   // written), for pictures of width x height. An entry the container cannot
   // carry gets no stream; false when an encoder is missing or does not open.
-  bool Add(AVFormatContext* format, LSubtitleStreamList* list, int32_t width, int32_t height);
+  bool Add(AVFormatContext* format, LFfmpegSubtitleList* list, int32_t width, int32_t height);
   int32_t Count() const;
   // Encodes the events of stream i whose start is at or before timeMs and
   // that were not yet written (SSA all of them, the other kinds the first);
@@ -33,7 +33,7 @@ class LFfmpegSubtitleStreams {
 
  private:
   struct LStream;
-  bool WriteEvent(LStream& s, LSubtitleStreamEvent& event, const std::function<bool(AVPacket*)>& mux);
+  bool WriteEvent(LStream& s, LFfmpegSubtitleEvent& event, const std::function<bool(AVPacket*)>& mux);
   std::vector<std::unique_ptr<LStream>> streams_;
   std::vector<uint8_t> encoded_;
   int32_t width_ = 0;

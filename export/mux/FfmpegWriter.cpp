@@ -159,7 +159,7 @@ struct LFfmpegWriter::LState {
   // AAC (first), and MP3 or AMR-NB where libavcodec has no encoder, go
   // through the encoder programs.
   std::unique_ptr<LEncoderProgramStream> program;
-  LSubtitleStreamList* subtitleList = nullptr;  // borrowed
+  LFfmpegSubtitleList* subtitleList = nullptr;  // borrowed
   std::unique_ptr<LFfmpegSubtitleStreams> subtitles;
   LMediaPacket programPacket;
   int32_t audioChannels = 0;
@@ -394,7 +394,7 @@ int64_t LFfmpegWriter::AudioBitrate() const { return s_->audioBitrate; }
 int32_t LFfmpegWriter::PendingAudioFrames() const {
   return s_->audioChannels ? static_cast<int32_t>(s_->pending.size() / s_->audioChannels) : 0;
 }
-void LFfmpegWriter::SetSubtitles(LSubtitleStreamList* list) { s_->subtitleList = list; }
+void LFfmpegWriter::SetSubtitles(LFfmpegSubtitleList* list) { s_->subtitleList = list; }
 int32_t LFfmpegWriter::SubtitleStreamCount() const { return s_->subtitles ? s_->subtitles->Count() : 0; }
 bool LFfmpegWriter::AudioByProgram() const { return s_->program != nullptr; }
 

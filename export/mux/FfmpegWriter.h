@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "export/mux/FfmpegWriterSetup.h"
-#include "export/mux/SubtitleStreams.h"
+#include "export/mux/FfmpegSubtitleList.h"
 #include "frame/VideoFormat.h"
 
 struct LVideoFrame;
@@ -35,7 +35,7 @@ class LFfmpegWriter {
   bool OpenAudio(int32_t sourceRate, int32_t sourceChannels, int32_t* rate, int32_t* channels);
   // The subtitle streams' list (borrowed; it must outlive the writer, and
   // its events are marked as written). Before WriteHeader.
-  void SetSubtitles(LSubtitleStreamList* list);
+  void SetSubtitles(LFfmpegSubtitleList* list);
   bool WriteHeader();
 
   // Frame times are ms; the first frame is also written at 0 so the video

@@ -16,8 +16,8 @@
 
 namespace {
 
-LSubtitleStreamEvent TextEvent(int64_t start, int64_t duration, const char16_t* text) {
-  LSubtitleStreamEvent e;
+LFfmpegSubtitleEvent TextEvent(int64_t start, int64_t duration, const char16_t* text) {
+  LFfmpegSubtitleEvent e;
   e.startMs = start;
   e.durationMs = duration;
   e.text = text;
@@ -28,7 +28,7 @@ class FfmpegSubtitles : public ::testing::Test {
  protected:
   // frames pictures at 25 fps through a writer of the settings.
   bool Write(const LExportSettings& s, const std::string& file, int32_t w, int32_t h, int32_t frames,
-             LSubtitleStreamList* list, int32_t* streams) {
+             LFfmpegSubtitleList* list, int32_t* streams) {
     LFfmpegWriter writer(s);
     if (!writer.SetOutputFile(U16(file).c_str())) return false;
     LVideoFormat format;
@@ -51,14 +51,14 @@ class FfmpegSubtitles : public ::testing::Test {
 };
 
 TEST_F(FfmpegSubtitles, TextAndSsaBecomeNamedMatroskaTracksWithTheirTimes) {
-  LSubtitleStreamList list(2);
-  list[0].kind = kSubtitleText;
+  LFfmpegSubtitleList list(2);
+  list[0].kind = kFfmpegSubtitleText;
   list[0].name = u"English";
   list[0].events = {};
   list[0].events.push_back(TextEvent(200, 700, u"Hello\nworld"));
   list[0].events.push_back(TextEvent(600, 300, u"Caf\u00e9"));
   list[0].events.push_back(TextEvent(5000, 500, u"after the end"));
-  list[1].kind = kSubtitleSsa;
+  list[1].kind = kFfmpegSubtitleSsa;
   list[1].name = u"Styled";
   list[1].events.push_back(TextEvent(400, 400, u"{\\i1}slanted{\\i0}"));
   LExportSettings s(kOutputMkv, nullptr);
@@ -80,10 +80,10 @@ TEST_F(FfmpegSubtitles, TextAndSsaBecomeNamedMatroskaTracksWithTheirTimes) {
 }
 
 TEST_F(FfmpegSubtitles, ATextStreamWritesOneEventAPictureAndSsaAllThatAreDue) {
-  LSubtitleStreamList list(2);
-  list[0].kind = kSubtitleText;
-  list[1].kind = kSubtitleSsa;
-  for (LSubtitleStreamEntry& entry : list)
+  LFfmpegSubtitleList list(2);
+  list[0].kind = kFfmpegSubtitleText;
+  list[1].kind = kFfmpegSubtitleSsa;
+  for (LFfmpegSubtitleEntry& entry : list)
     for (const char16_t* text : {u"one", u"two", u"three"}) entry.events.push_back(TextEvent(0, 1000, text));
   LExportSettings s(kOutputMkv, nullptr);
   s.SetDefaults();
@@ -95,13 +95,13 @@ TEST_F(FfmpegSubtitles, ATextStreamWritesOneEventAPictureAndSsaAllThatAreDue) {
   EXPECT_TRUE(list[0].events[0].written);
   EXPECT_TRUE(list[0].events[1].written);
   EXPECT_FALSE(list[0].events[2].written);
-  for (const LSubtitleStreamEvent& e : list[1].events) EXPECT_TRUE(e.written);
+  for (const LFfmpegSubtitleEvent& e : list[1].events) EXPECT_TRUE(e.written);
 }
 
 TEST_F(FfmpegSubtitles, DvdBitmapsBecomeADvdSubtitleStream) {
-  LSubtitleStreamList list(1);
-  list[0].kind = kSubtitleBitmap;
-  LSubtitleStreamEvent e;
+  LFfmpegSubtitleList list(1);
+  list[0].kind = kFfmpegSubtitleBitmap;
+  LFfmpegSubtitleEvent e;
   e.startMs = 80;
   e.durationMs = 400;
   e.left = e.right = 60;
@@ -114,7 +114,7 @@ TEST_F(FfmpegSubtitles, DvdBitmapsBecomeADvdSubtitleStream) {
   for (int32_t y = 10; y < 46; ++y)
     for (int32_t x = 20; x < 580; ++x) e.image[size_t(y) * 600 + size_t(x)] = (x / 40) % 2 ? 1 : 2;
   list[0].events.push_back(std::move(e));
-  list[0].events.push_back(LSubtitleStreamEvent{});  // no pixels: skipped
+  list[0].events.push_back(LFfmpegSubtitleEvent{});  // no pixels: skipped
   list[0].events.back().startMs = 200;
   LExportSettings s(kOutputDvd, nullptr);
   s.SetDefaults();
@@ -134,8 +134,8 @@ TEST_F(FfmpegSubtitles, DvdBitmapsBecomeADvdSubtitleStream) {
 }
 
 TEST_F(FfmpegSubtitles, AContainerWithoutSubtitlesGoesWithoutThem) {
-  LSubtitleStreamList list(1);
-  list[0].kind = kSubtitleText;
+  LFfmpegSubtitleList list(1);
+  list[0].kind = kFfmpegSubtitleText;
   list[0].events.push_back(TextEvent(0, 500, u"not here"));
   LExportSettings s(kOutputAvi, nullptr);
   s.SetDefaults();

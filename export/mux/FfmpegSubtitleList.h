@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-enum : int32_t { kSubtitleBitmap = 1, kSubtitleText = 2, kSubtitleSsa = 3 };
+enum : int32_t { kFfmpegSubtitleBitmap = 1, kFfmpegSubtitleText = 2, kFfmpegSubtitleSsa = 3 };
 
-struct LSubtitleStreamEvent {
+struct LFfmpegSubtitleEvent {
   int64_t startMs = 0;
   int64_t durationMs = 0;
   std::u16string text;
@@ -22,11 +22,11 @@ struct LSubtitleStreamEvent {
   bool written = false;
 };
 
-struct LSubtitleStreamEntry {
-  int32_t kind = kSubtitleBitmap;  // other values are bitmaps too
+struct LFfmpegSubtitleEntry {
+  int32_t kind = kFfmpegSubtitleBitmap;  // other values are bitmaps too
   std::u16string name;
   std::u16string header;  // SSA: the script header; empty for a default one
-  std::vector<LSubtitleStreamEvent> events;
+  std::vector<LFfmpegSubtitleEvent> events;
 };
 
-using LSubtitleStreamList = std::vector<LSubtitleStreamEntry>;
+using LFfmpegSubtitleList = std::vector<LFfmpegSubtitleEntry>;
