@@ -190,6 +190,8 @@ bool LTransformAudioEncoder::ReceivePacket(LStreamPacket* out) {
   return true;
 }
 
+void LTransformAudioEncoder::MarkFailed() { s_->failed = true; }
+
 void LTransformAudioEncoder::UseCodecPrivate(const uint8_t* bytes, uint32_t length) {
   s_->config.assign(bytes, bytes + length);
 }

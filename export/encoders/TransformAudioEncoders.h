@@ -1,7 +1,8 @@
 // The audio encoder transforms of the video file writer over libavcodec:
 // LMFAacEncoder (FFmpeg's AAC, raw frames, the AudioSpecificConfig as the
 // container's configuration) and LMFMp3Encoder (libmp3lame, constant bit
-// rate without the bit reservoir, so every frame stands alone). Samples are
+// rate without the bit reservoir, so every frame stands alone); Vorbis
+// (VorbisAudioEncoder.h) shares the base. Samples are
 // encoded in whole encoder frames (1024 for AAC, 1152 for MP3 from 32000
 // Hz); the rest waits for the next call or the drain, which encodes it as
 // a short last frame. Packets are stamped in 1 / rate as the encoder gives
@@ -44,6 +45,7 @@ class LTransformAudioEncoder : public LAudioEncoder {
   LTransformAudioEncoder(const char* encoderName, int32_t rate, int32_t channels, int64_t bitsPerSecond);
   // The configuration given out in place of the encoder's own.
   void UseCodecPrivate(const uint8_t* bytes, uint32_t length);
+  void MarkFailed();
 
  private:
   struct LState;
