@@ -5,47 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <vector>
 
-#include "export/jobs/AudioEncoder.h"
+#include "export/encoders/TransformAudioEncoders.h"
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-
-class LVorbisAudioEncoder final : public LAudioEncoder {
+class LVorbisAudioEncoder final : public LTransformAudioEncoder {
  public:
-  // kbps: the average bit rate.
+  // kbps: the average bit rate (at least 32).
   LVorbisAudioEncoder(int32_t rate, int32_t channels, int32_t kbps);
-  ~LVorbisAudioEncoder() override;
-  LVorbisAudioEncoder(const LVorbisAudioEncoder&) = delete;
-  LVorbisAudioEncoder& operator=(const LVorbisAudioEncoder&) = delete;
-
-  bool Failed() const { return failed_; }
-  bool EncodeSamples(const float* samples, int64_t frames) override;
-  bool Drain() override;
-  bool ReceivePacket(LStreamPacket* packet) override;
-  // 0x02, the Xiph-laced sizes of the first two headers, the three headers.
-  const uint8_t* CodecPrivate(uint32_t* length) const;
-
- private:
-  struct LHeld {
-    int64_t pts = 0;
-    std::vector<uint8_t> bytes;
-  };
-  bool SendFrame(int32_t count);
-  bool Collect();
-
-  AVCodecContext* context_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  std::vector<float> pending_;
-  std::deque<LHeld> ready_;
-  LHeld current_;
-  int32_t channels_ = 0;
-  int32_t frameSize_ = 0;
-  int64_t samplesSent_ = 0;
-  bool drained_ = false;
-  bool failed_ = true;
+  // CodecPrivate: 0x02, the Xiph-laced sizes of the first two headers, the
+  // three headers.
 };

@@ -110,6 +110,13 @@ LWriterAudio ChooseWriterAudio(const LExportSettings& settings, int32_t sourceRa
     out.kbps = static_cast<int32_t>(kbps);
     return out;
   }
+  if (params.audioCodec == kCodecAc3 && settings.outputType == kOutputBluRay) {
+    // The plain transport stream's AC-3: 48 kHz, at most stereo, 192 kbit/s.
+    out.sampleRate = 48000;
+    if (out.channels > 2) out.channels = 2;
+    out.kbps = 192;
+    return out;
+  }
   if (IsFfmpegCodecType(settings.outputType)) {
     const LEncoderQuality& a = params.audio;
     kbps = a.useQualityScale ? kStepKbps[a.quality >= 0 && a.quality <= 4 ? a.quality : 3] : a.bitrate;

@@ -2,6 +2,7 @@
 
 #include "base/math/FrameRate.h"
 #include "base/math/Rational.h"
+#include "export/encoders/TransformAudioEncoders.h"
 
 LAviMuxWriter::LAviMuxWriter(LOutputFile* output) {
   stream_ = new LOutputFileStream(output);
@@ -47,7 +48,7 @@ int32_t LAviMuxWriter::AddMp3Stream(int32_t rate, int32_t channels, int32_t kbps
   // MPEGLAYER3WAVEFORMAT: id 1, flags 4 (no padding), block size, one frame
   // per block, no codec delay.
   uint8_t extra[12] = {};
-  uint32_t blockSize = static_cast<uint32_t>(static_cast<int64_t>(kbps) * 144000 / rate);
+  uint32_t blockSize = static_cast<uint32_t>(Mp3BlockSize(kbps, rate));
   extra[0] = 1;
   extra[2] = 4;
   extra[6] = static_cast<uint8_t>(blockSize);

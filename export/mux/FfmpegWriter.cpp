@@ -4,6 +4,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
+#include <libavutil/spherical.h>
+#include <libavutil/stereo3d.h>
 #include <libswscale/swscale.h>
 }
 
@@ -16,18 +18,18 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
-#include "export/encoders/AudioEncoderProcess.h"
+#include "export/encoders/AudioEncoderStreams.h"
 #include "export/mp4/OutputFile.h"
+#include "export/mux/FfmpegSubtitleStreams.h"
 #include "export/settings/CodecNames.h"
 #include "frame/VideoFrame.h"
+#include "media/containers/MediaPacket.h"
 #include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 namespace {
 
 constexpr int32_t kVobLimit = 1073739776;  // 524287 packs of 2048 bytes
-
-constexpr int32_t kCodecAv1 = 0x41563031;  // "AV01" read big-endian
 
 AVCodecID CodecIdOf(int32_t storedId) {
   if (storedId == kCodecAv1) return AV_CODEC_ID_AV1;
@@ -48,6 +50,29 @@ const AVCodec* FindEncoder(int32_t storedId) {
   }
   AVCodecID id = CodecIdOf(storedId);
   return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+}
+
+// The encoder program of the audio codec at the chosen rate, channels and
+// bit rate (written back); null when the codec has none or it did not start.
+std::unique_ptr<LEncoderProgramStream> OpenProgramStream(int32_t codec, int32_t kbps, LFfmpegAudioChoice* c) {
+  std::unique_ptr<LEncoderProgramStream> stream;
+  if (codec == kCodecAmrNb) {
+    c->sampleRate = 8000;
+    c->channels = 1;
+    c->bitrate = kbps > 0 ? int64_t(kbps) * 1000 : 12200;
+    stream = std::make_unique<LAmrEncoderStream>(static_cast<int32_t>(c->bitrate));
+  } else if (codec == kCodecAac || codec == kCodecMp3) {
+    int64_t bits = c->bitrate / 2 * c->channels;
+    if (bits <= 0) bits = 64000 * c->channels;
+    c->bitrate = bits;
+    const auto programKbps = static_cast<int32_t>(bits / 1000);
+    if (codec == kCodecAac)
+      stream = std::make_unique<LAacEncoderStream>(c->sampleRate, c->channels, programKbps, true);
+    else
+      stream = std::make_unique<LMp3EncoderStream>(c->sampleRate, c->channels, programKbps);
+  }
+  if (stream && stream->Failed()) stream.reset();
+  return stream;
 }
 
 std::u16string FolderOf(const std::u16string& path) {
@@ -131,8 +156,12 @@ struct LFfmpegWriter::LState {
   AVCodecContext* audio = nullptr;
   AVStream* audioStream = nullptr;
   AVFrame* samples = nullptr;
-  std::unique_ptr<LAudioEncoderProcess> process;
-  std::vector<uint8_t> processFrame;
+  // AAC (first), and MP3 or AMR-NB where libavcodec has no encoder, go
+  // through the encoder programs.
+  std::unique_ptr<LEncoderProgramStream> program;
+  LFfmpegSubtitleList* subtitleList = nullptr;  // borrowed
+  std::unique_ptr<LFfmpegSubtitleStreams> subtitles;
+  LMediaPacket programPacket;
   int32_t audioChannels = 0;
   int32_t audioRate = 0;
   int32_t frameSize = 0;  // samples per channel of one encoder call
@@ -164,7 +193,8 @@ struct LFfmpegWriter::LState {
     av_packet_free(&packet);
     sws_freeContext(scaler);
     scaler = nullptr;
-    process.reset();
+    program.reset();
+    subtitles.reset();
   }
 
   const char* ContainerName() const { return oformat ? oformat->name : ""; }
@@ -174,6 +204,55 @@ struct LFfmpegWriter::LState {
     av_packet_rescale_ts(p, codec->time_base, stream->time_base);
     p->stream_index = stream->index;
     if (av_interleaved_write_frame(format, p) < 0 || output.Failed() || vobFailed) failed = true;
+    return !failed;
+  }
+
+  // A 360-degree picture: equirectangular, over and under when stereo. The
+  // muxer writes the spherical boxes only when unofficial boxes are allowed.
+  bool MarkSpherical() {
+    av_dict_set(&videoStream->metadata, "360video", "", 0);
+    av_dict_set(&videoStream->metadata, "SourceCount", "1", 0);
+    if (settings.stereoLayout) av_dict_set(&videoStream->metadata, "StereoMode", "top-bottom", 0);
+    size_t size = 0;
+    AVSphericalMapping* mapping = av_spherical_alloc(&size);
+    if (!mapping) return false;
+    mapping->projection = AV_SPHERICAL_EQUIRECTANGULAR;
+    if (av_stream_add_side_data(videoStream, AV_PKT_DATA_SPHERICAL, reinterpret_cast<uint8_t*>(mapping), size) < 0) {
+      av_free(mapping);
+      return false;
+    }
+    if (settings.stereoLayout) {
+      AVStereo3D* stereo = av_stereo3d_alloc();
+      if (!stereo) return false;
+      stereo->type = AV_STEREO3D_TOPBOTTOM;
+      if (av_stream_add_side_data(videoStream, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo),
+                                  sizeof(*stereo)) < 0) {
+        av_free(stereo);
+        return false;
+      }
+    }
+    format->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    return true;
+  }
+
+  // The encoder program's packets, stamped in 1 / rate, go to the muxer.
+  bool MuxProgramPackets() {
+    while (!failed && program->ReadPacket(programPacket)) {
+      av_packet_unref(packet);
+      if (av_new_packet(packet, static_cast<int>(programPacket.size)) < 0) {
+        failed = true;
+        break;
+      }
+      std::memcpy(packet->data, programPacket.data, static_cast<size_t>(programPacket.size));
+      packet->pts = packet->dts = programPacket.pts;
+      packet->duration = frameSize;
+      packet->flags |= AV_PKT_FLAG_KEY;
+      av_packet_rescale_ts(packet, AVRational{programPacket.timeBaseNum, programPacket.timeBaseDen},
+                           audioStream->time_base);
+      packet->stream_index = audioStream->index;
+      ++processPackets;
+      if (av_interleaved_write_frame(format, packet) < 0 || output.Failed() || vobFailed) failed = true;
+    }
     return !failed;
   }
 
@@ -315,6 +394,9 @@ int64_t LFfmpegWriter::AudioBitrate() const { return s_->audioBitrate; }
 int32_t LFfmpegWriter::PendingAudioFrames() const {
   return s_->audioChannels ? static_cast<int32_t>(s_->pending.size() / s_->audioChannels) : 0;
 }
+void LFfmpegWriter::SetSubtitles(LFfmpegSubtitleList* list) { s_->subtitleList = list; }
+int32_t LFfmpegWriter::SubtitleStreamCount() const { return s_->subtitles ? s_->subtitles->Count() : 0; }
+bool LFfmpegWriter::AudioByProgram() const { return s_->program != nullptr; }
 
 bool LFfmpegWriter::SetOutputFile(const char16_t* path) {
   LState& s = *s_;
@@ -539,7 +621,7 @@ bool LFfmpegWriter::OpenVideo(const LVideoFormat& in, LVideoFormat* accepted) {
 
 bool LFfmpegWriter::OpenAudio(int32_t sourceRate, int32_t sourceChannels, int32_t* rateOut, int32_t* channelsOut) {
   LState& s = *s_;
-  if (!s.enabled || !s.format || s.audio || s.process || sourceRate <= 0 || sourceChannels <= 0) return false;
+  if (!s.enabled || !s.format || s.audio || s.program || sourceRate <= 0 || sourceChannels <= 0) return false;
   const LFFmpegEncoderParams& p = s.params;
   LFfmpegAudioChoice choice = ChooseFfmpegAudio(p, s.settings.outputType, s.ContainerName(), sourceRate, sourceChannels);
   if (choice.sampleRate <= 0 || choice.channels <= 0 || choice.channels > 8) return false;
@@ -548,27 +630,38 @@ bool LFfmpegWriter::OpenAudio(int32_t sourceRate, int32_t sourceChannels, int32_
   if (id == AV_CODEC_ID_NONE) return false;
   s.audioStream = avformat_new_stream(s.format, nullptr);
   if (!s.audioStream) return false;
-  if (!codec) {
-    // AMR-NB is encoded by the encoder program.
-    if (p.audioCodec != kCodecAmrNb) return false;
-    int64_t bits = p.audioBitrate > 0 ? int64_t(p.audioBitrate) * 1000 : 12200;
-    auto process = std::make_unique<LAudioEncoderProcess>(LAudioProcessKind::kAmr, 8000, 1,
-                                                           static_cast<int32_t>(bits), false);
-    if (process->Failed()) return false;
-    s.process = std::move(process);
-    s.processFrame.resize(kMostAudioFrameBytes);
+  if (!codec || p.audioCodec == kCodecAac) {
+    LFfmpegAudioChoice programChoice = choice;
+    s.program = OpenProgramStream(p.audioCodec, p.audioBitrate, &programChoice);
+    if (s.program) {
+      s.audioRate = programChoice.sampleRate;
+      s.audioChannels = programChoice.channels;
+      s.audioBitrate = programChoice.bitrate;
+    }
+  }
+  if (s.program) {
     AVCodecParameters* par = s.audioStream->codecpar;
     par->codec_type = AVMEDIA_TYPE_AUDIO;
-    par->codec_id = AV_CODEC_ID_AMR_NB;
-    par->sample_rate = 8000;
-    av_channel_layout_default(&par->ch_layout, 1);
-    par->frame_size = 160;
-    par->bit_rate = bits;
-    s.audioStream->time_base = AVRational{1, 8000};
-    s.audioRate = 8000;
-    s.audioChannels = 1;
-    s.frameSize = 160;
-    s.audioBitrate = bits;
+    par->codec_id = id;
+    par->sample_rate = s.audioRate;
+    av_channel_layout_default(&par->ch_layout, s.audioChannels);
+    par->frame_size = s.program->SamplesPerFrame();
+    par->initial_padding = s.program->EncoderDelay();
+    par->bit_rate = s.audioBitrate;
+    if (p.audioCodec == kCodecAac) {
+      uint16_t length = 0;
+      const uint8_t* config = static_cast<LAacEncoderStream*>(s.program.get())->CodecPrivate(&length);
+      if (length) {
+        par->extradata = static_cast<uint8_t*>(av_mallocz(length + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!par->extradata) return false;
+        std::memcpy(par->extradata, config, length);
+        par->extradata_size = length;
+      }
+    }
+    s.audioStream->time_base = AVRational{1, s.audioRate};
+    s.frameSize = s.program->SamplesPerFrame();
+  } else if (!codec) {
+    return false;
   } else {
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c) return false;
@@ -641,6 +734,9 @@ bool LFfmpegWriter::WriteHeader() {
     s.format->packet_size = 2048;
     av_dict_set(&options, "muxrate", "10080000", 0);
   }
+  if (std::string_view(s.ContainerName()) == "mp4" && s.settings.sphericalVideo && s.videoStream &&
+      !s.MarkSpherical())
+    return false;
   if (std::string_view(s.ContainerName()) == "mp4") {
     // The movie box goes before the media data, so playback can start
     // before the whole file has arrived; the second pass reads our file back.
@@ -648,6 +744,14 @@ bool LFfmpegWriter::WriteHeader() {
     s.format->opaque = &s;
     s.format->io_open = &LState::OpenReadBack;
     s.format->io_close2 = &LState::CloseReadBack;
+  }
+  if (s.subtitleList && s.video) {
+    // Streams 2 and up, after the picture and the sound.
+    s.subtitles = std::make_unique<LFfmpegSubtitleStreams>();
+    if (!s.subtitles->Add(s.format, s.subtitleList, s.width, s.height)) {
+      av_dict_free(&options);
+      return false;
+    }
   }
   int result = avformat_write_header(s.format, &options);
   av_dict_free(&options);
@@ -691,6 +795,11 @@ bool LFfmpegWriter::WriteVideoFrame(const LVideoFrame& frame) {
     return false;
   }
   s.lastPts = pts;
+  if (s.subtitles) {
+    // A subtitle that cannot be written does not stop the picture.
+    auto mux = [&s](AVPacket* p) { return av_interleaved_write_frame(s.format, p) >= 0 && !s.output.Failed(); };
+    for (int32_t i = 0; i < s.subtitles->Count(); ++i) s.subtitles->WriteDue(i, frame.time, mux);
+  }
   return true;
 }
 
@@ -705,24 +814,8 @@ bool LFfmpegWriter::WriteAudio(const float* in, int64_t frames) {
   while (s.pending.size() - used >= chunk) {
     const float* data = s.pending.data() + used;
     used += chunk;
-    if (s.process) {
-      std::vector<int16_t> pcm(chunk);
-      for (size_t i = 0; i < chunk; ++i) pcm[i] = int16_t(std::lround(std::clamp(data[i], -1.0f, 1.0f) * 32767.0f));
-      if (!s.process->Write(pcm.data(), chunk * 2)) s.failed = true;
-      for (uint32_t n; !s.failed && (n = s.process->ReadAvailable(s.processFrame.data(), kMostAudioFrameBytes)) > 0;) {
-        av_packet_unref(s.packet);
-        if (av_new_packet(s.packet, static_cast<int>(n)) < 0) {
-          s.failed = true;
-          break;
-        }
-        std::memcpy(s.packet->data, s.processFrame.data(), n);
-        s.packet->pts = s.packet->dts = s.processPackets * s.frameSize;
-        s.packet->duration = s.frameSize;
-        s.packet->flags |= AV_PKT_FLAG_KEY;
-        ++s.processPackets;
-        s.packet->stream_index = s.audioStream->index;
-        if (av_interleaved_write_frame(s.format, s.packet) < 0) s.failed = true;
-      }
+    if (s.program) {
+      if (!s.program->Write(data, s.frameSize) || !s.MuxProgramPackets()) s.failed = true;
     } else {
       AVFrame* f = s.samples;
       if (av_frame_make_writable(f) < 0) {
@@ -768,22 +861,8 @@ int32_t LFfmpegWriter::Finish(bool abandon) {
         std::vector<float> pad(static_cast<size_t>(s.frameSize) * s.audioChannels - s.pending.size(), 0.0f);
         WriteAudio(pad.data(), static_cast<int64_t>(pad.size() / s.audioChannels));
       }
-      if (s.process) {
-        s.process->CloseInput();
-        for (uint32_t n; !s.failed && (n = s.process->ReadFrame(s.processFrame.data(), kMostAudioFrameBytes)) > 0;) {
-          av_packet_unref(s.packet);
-          if (av_new_packet(s.packet, static_cast<int>(n)) < 0) {
-            s.failed = true;
-            break;
-          }
-          std::memcpy(s.packet->data, s.processFrame.data(), n);
-          s.packet->pts = s.packet->dts = s.processPackets * s.frameSize;
-          s.packet->duration = s.frameSize;
-          s.packet->flags |= AV_PKT_FLAG_KEY;
-          s.packet->stream_index = s.audioStream->index;
-          ++s.processPackets;
-          if (av_interleaved_write_frame(s.format, s.packet) < 0) s.failed = true;
-        }
+      if (s.program) {
+        if (!s.program->EndInput() || !s.MuxProgramPackets()) s.failed = true;
       } else if (s.audio) {
         if (avcodec_send_frame(s.audio, nullptr) < 0 || !s.DrainEncoder(s.audio, s.audioStream)) s.failed = true;
       }

@@ -3,8 +3,9 @@
 // provides (AVI, DivX, Xvid, MPEG, 3GP, FLV, SWF, RealMedia, Matroska, Ogg,
 // WebM, M4V, MP4 and MOV with other codecs, transport streams, AMV, DVD VOB
 // files) and Windows Media through the ASF muxer with WMV2 and WMA v2.
-// Audio codecs libavcodec cannot encode (AMR-NB) go through the encoder
-// program. The file is written under a new name and put in place by
+// AAC goes through the encoder program "aacenc3" (libavcodec's AAC when the
+// program is missing); MP3 and AMR-NB through theirs when libavcodec has
+// no encoder. The file is written under a new name and put in place by
 // Finish only when complete; DVD output is cut into VOB files named by the
 // settings' mask inside the output folder.
 #pragma once
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "export/mux/FfmpegWriterSetup.h"
+#include "export/mux/FfmpegSubtitleList.h"
 #include "frame/VideoFormat.h"
 
 struct LVideoFrame;
@@ -31,10 +33,13 @@ class LFfmpegWriter {
   bool OpenVideo(const LVideoFormat& format, LVideoFormat* accepted);
   // The rate and channels the samples must arrive in.
   bool OpenAudio(int32_t sourceRate, int32_t sourceChannels, int32_t* rate, int32_t* channels);
+  // The subtitle streams' list (borrowed; it must outlive the writer, and
+  // its events are marked as written). Before WriteHeader.
+  void SetSubtitles(LFfmpegSubtitleList* list);
   bool WriteHeader();
 
   // Frame times are ms; the first frame is also written at 0 so the video
-  // starts there. False once any packet was refused.
+  // starts there. The subtitle events that start by then follow it. False once any packet was refused.
   bool WriteVideoFrame(const LVideoFrame& frame);
   // Interleaved floats at the opened rate and channels, encoded in whole
   // encoder frames (the rest waits).
@@ -51,6 +56,10 @@ class LFfmpegWriter {
   int32_t AudioFrameSize() const;
   int64_t AudioBitrate() const;
   int32_t PendingAudioFrames() const;
+  // True when the sound goes through an encoder program.
+  bool AudioByProgram() const;
+  // Subtitle streams the container took.
+  int32_t SubtitleStreamCount() const;
 
  private:
   struct LState;

@@ -5,7 +5,7 @@
 #include "export/mux/EncodedFileWriter.h"
 #include "frame/VideoFormat.h"
 
-bool IsTransformVideoCodec(int32_t codec) { return codec == kCodecVp8 || codec == kCodecVp9; }
+bool IsTransformVideoCodec(int32_t codec) { return codec == kCodecVp8 || codec == kCodecVp9 || codec == kCodecAv1; }
 
 int32_t OpenTransformVideoEncoder(LEncodedFileWriter* writer, LImageFormat* picture, const LEncoderParams& params) {
   if (!writer->mkv || !IsTransformVideoCodec(params.videoCodec)) return -1;
@@ -16,8 +16,10 @@ int32_t OpenTransformVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
   LVideoFormat format;
   format.image = *picture;
   format.frameRate = writer->settings.frameRate;
-  auto* encoder = new LCodecTransformEncoder(params.videoCodec == kCodecVp8 ? kTransformVp8 : kTransformVp9, format,
-                                             params.video, params.video.keyframeInterval);
+  const int32_t kind = params.videoCodec == kCodecVp8   ? kTransformVp8
+                       : params.videoCodec == kCodecVp9 ? kTransformVp9
+                                                        : kTransformAv1;
+  auto* encoder = new LCodecTransformEncoder(kind, format, params.video, params.video.keyframeInterval);
   if (encoder->Failed()) {
     delete encoder;
     return -1;
@@ -27,6 +29,10 @@ int32_t OpenTransformVideoEncoder(LEncodedFileWriter* writer, LImageFormat* pict
     delete encoder;
     return -1;
   }
+  // AV1's sequence header record; VP8 and VP9 have none.
+  uint32_t length = 0;
+  if (const uint8_t* record = encoder->CodecPrivate(&length); record && length)
+    writer->mux.writer->SetVideoCodecPrivate(record, length);
   writer->mux.video = encoder;
   return stream;
 }

@@ -59,6 +59,7 @@ enum : int32_t {
   kCodecMss2 = 168,
   kCodecVp9 = 169,
   kCodecHevc = 1211250229,  // "H265" read big-endian
+  kCodecAv1 = 0x41563031,   // "AV01" read big-endian
   kCodecPcmS16le = 65536,
   kCodecBluRayLpcm = 65560,
   kCodecAdpcmImaAmv = 69651,
