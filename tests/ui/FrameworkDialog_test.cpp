@@ -12,6 +12,7 @@
 #include "platform/controls/StandardControls.h"
 #include "ui/control/HoverTracker.h"
 #include "ui/res/DialogResources.h"
+#include "ui/window/MenuTable.h"
 #include "ui/window/ModelessWindow.h"
 
 namespace {
@@ -24,6 +25,16 @@ class LPressTracker final : public LHoverTracker {
     return true;
   }
   std::vector<LPoint> points;
+};
+
+// Records where the dialog lays its content out.
+class LToolWindow final : public LDialog {
+ public:
+  void Layout(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    layoutTop = y;
+    LDialog::Layout(x, y, width, height);
+  }
+  int32_t layoutTop = -1;
 };
 
 class FrameworkDialogs : public ::testing::Test {
@@ -67,6 +78,31 @@ TEST_F(FrameworkDialogs, TheModalLoopFeedsTheHoverTrackerBeforeDispatch) {
   ASSERT_EQ(tracker.points.size(), 1u) << "taken by the loop, not dispatched again";
   EXPECT_EQ(tracker.points[0].x, origin.x + 5);
   EXPECT_EQ(tracker.points[0].y, origin.y + 6);
+}
+
+TEST_F(FrameworkDialogs, AToolDialogLaysOutBelowItsToolbarAndCloseCancelsIt) {
+  static const LToolbarButtonDesc kButtons[] = {{1101, 0, u"Cut", u"Cut the line", 0}};
+  LToolWindow dialog;
+  int32_t barHeight = 0;
+  int32_t topAfterResize = -1;
+  PlatformScriptInput([&] {
+    ASSERT_TRUE(CreateDialogToolbar(&dialog.toolbar, &dialog, kButtons, 1, nullptr, 0));
+    AddHelpButton(&dialog.toolbar);
+    AddMoreButton(&dialog.toolbar, &dialog);
+    PlatformSetWindowPos(dialog.hwnd, 0, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
+    topAfterResize = dialog.layoutTop;
+    barHeight = dialog.ToolbarHeight();
+    PlatformPostWindowMessage(dialog.hwnd, WM_COMMAND, kCloseDialogCommand, 0);
+  });
+  bool stillOpen = false;
+  PlatformScriptInput([&] {
+    stillOpen = true;
+    PlatformPostWindowMessage(dialog.hwnd, WM_COMMAND, IDOK, 0);
+  });
+  dialog.RunModal(owner, u"Tool", 60, 20, 40, 10);
+  EXPECT_FALSE(stillOpen) << "Close posted Cancel, which ended the loop";
+  EXPECT_GT(barHeight, 0);
+  EXPECT_EQ(topAfterResize, barHeight);
 }
 
 TEST_F(FrameworkDialogs, ModelessWindowsAreMarkedFollowTheMainWindowAndPopupsCloseWhenLeft) {

@@ -1,9 +1,12 @@
 #include "ui/window/FrameworkDialog.h"
 
+#include "app/WebPages.h"
+#include "base/system/ShellOpen.h"
 #include "platform/Dialog.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
 #include "ui/window/LoopDialog.h"
+#include "ui/window/MenuTable.h"
 #include "ui/window/ModelessWindow.h"
 
 namespace {
@@ -16,6 +19,33 @@ bool CreateFrame(LDialog* dialog, PlatformWindow parent) {
 }
 
 }  // namespace
+
+int32_t LDialog::ToolbarHeight() {
+  if (!toolbar.window || !PlatformIsWindow(toolbar.window)) return 0;
+  LRect bar{};
+  PlatformGetWindowRect(toolbar.window, &bar);
+  return bar.bottom - bar.top;
+}
+
+void LDialog::OnSize(int32_t width, int32_t height) {
+  if (toolbar.window) LayoutDialogToolbar(&toolbar);
+  Layout(0, ToolbarHeight(), width, height);
+}
+
+void LDialog::OnCommand(uint16_t id, uint32_t code) {
+  (void)code;
+  switch (id) {
+    case kMoreCommand:
+      if (toolbar.window) ShowMoreMenu(&toolbar, this);
+      break;
+    case kCloseDialogCommand: PlatformPostWindowMessage(hwnd, WM_COMMAND, IDCANCEL, 0); break;
+    case kHomePageCommand: ShellOpen(kProductHomePage); break;
+    case kSupportPageCommand: ShellOpen(kTechnicalSupportPage); break;
+    case kForumCommand: ShellOpen(kCommunityForumPage); break;
+    case kBugReportCommand: ShellOpen(kBugReportPage); break;
+    default: break;
+  }
+}
 
 void LDialog::GetMinSize(int32_t* width, int32_t* height) {
   if (width) *width = minWidth;

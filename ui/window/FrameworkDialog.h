@@ -7,19 +7,25 @@
 
 #include "platform/Window.h"
 #include "ui/KeyInput.h"
+#include "ui/window/DialogToolbar.h"
 #include "ui/window/SizableDialog.h"
 #include "ui/window/WindowBase.h"
 
 class LDialog : public LWindow, public LKeyInput, public LSizeRules {
  public:
-  // Lays the client area below the toolbar out.
-  void OnSize(int32_t width, int32_t height) override { Layout(0, ToolbarHeight(), width, height); }
+  // Lays the toolbar out, then the client area below it.
+  void OnSize(int32_t width, int32_t height) override;
+  // The tool dialogs' common commands: "More..." (94) opens the menu of the
+  // toolbar's hidden buttons, Esc's Close (801) cancels, and the Help menu's
+  // web pages open in the browser.
+  void OnCommand(uint16_t id, uint32_t code) override;
   void GetMinSize(int32_t* width, int32_t* height) override;
   // Re-enables the parent unless shown modeless and destroys the window;
   // the result is not kept.
   void End(int32_t result) override;
-  // The height a dialog toolbar takes above the layout (none by default).
-  virtual int32_t ToolbarHeight() { return 0; }
+  // The height the dialog toolbar takes above the layout (none until one is
+  // made with CreateDialogToolbar).
+  virtual int32_t ToolbarHeight();
 
   // Sizes in character cells; the default and minimum heights each get 10
   // more lines. The parent's root window is disabled while the loop runs.
@@ -29,6 +35,7 @@ class LDialog : public LWindow, public LKeyInput, public LSizeRules {
   void ShowModeless(PlatformWindow parent, const char16_t* sectionName, int32_t width, int32_t height,
                     int32_t minimumWidth, int32_t minimumHeight);
 
+  LDialogToolbar toolbar;
   int32_t minWidth = 0;  // pixels
   int32_t minHeight = 0;
   const char16_t* section = u"";
