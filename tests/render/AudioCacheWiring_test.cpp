@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CacheFolderSettings.h"
 #include "ScratchFolder.h"
 #include "audio/cache/AudioAnalysisJob.h"
 #include "audio/cache/AudioCacheStore.h"
@@ -33,19 +34,7 @@
 
 namespace {
 
-std::u16string& CacheRoot() {
-  static std::u16string value;
-  return value;
-}
-
-const LSettingsFunctions kSettings = {
-    [](const char16_t*, const char16_t* name, const char16_t* def, char16_t* out) {
-      const std::u16string v = std::u16string(name) == u"DefaultCacheFolder" ? CacheRoot() : def;
-      v.copy(out, 259);
-      out[std::min<size_t>(v.size(), 259)] = 0;
-      return true;
-    },
-    nullptr, nullptr, nullptr, nullptr};
+using render_test::CacheRoot;
 
 std::vector<float> ReadFloats(const std::string& path) {
   std::string bytes = ReadBytes(path);
@@ -84,7 +73,7 @@ class AudioCacheWiring : public testing::Test {
                        "' -f f32le -c:a pcm_f32le '" + reference_ + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     CacheRoot() = scratch_.Path("root");
-    SetSettingsFunctions(&kSettings);
+    SetSettingsFunctions(&render_test::kCacheFolderSettings);
     InstallComponentStore();  // the media readers find Debian's FFmpeg through it, as in the program
     RegisterAudioCacheServices();
     ASSERT_TRUE(SetUpAudioCacheFolder());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CacheFolderSettings.h"
 #include "ScratchFolder.h"
 #include "TinyMaskNet.h"
 #include "audio/WavWriter.h"
@@ -36,19 +37,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::u16string& CacheRoot() {
-  static std::u16string value;
-  return value;
-}
-
-const LSettingsFunctions kSettings = {
-    [](const char16_t*, const char16_t* name, const char16_t* def, char16_t* out) {
-      const std::u16string v = std::u16string(name) == u"DefaultCacheFolder" ? CacheRoot() : def;
-      v.copy(out, 259);
-      out[std::min<size_t>(v.size(), 259)] = 0;
-      return true;
-    },
-    nullptr, nullptr, nullptr, nullptr};
+using render_test::CacheRoot;
 
 class LCancelled final : public LSilentProgressSink {
  public:
@@ -104,7 +93,7 @@ class AudioEnhancement : public testing::Test {
  protected:
   void SetUp() override {
     CacheRoot() = scratch_.Path("root");
-    SetSettingsFunctions(&kSettings);
+    SetSettingsFunctions(&render_test::kCacheFolderSettings);
     RegisterAudioCacheServices();
     ASSERT_TRUE(SetUpAudioCacheFolder());
     components_ = scratch_.Path("components");
