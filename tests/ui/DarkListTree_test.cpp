@@ -201,4 +201,78 @@ TEST_F(DarkListTree, AnUpwardSortShowsTheArrowCentredOverTheColumn) {
   EXPECT_NE(Pixel(at.x + r.Width() / 4, at.y), 0xFFFFFFu) << "beside the arrow";
 }
 
+LTreeItemHandle AddTreeItem(PlatformWindow tree, LTreeItemHandle parent, const char16_t* text) {
+  std::u16string copy = text;
+  LTreeInsert insert;
+  insert.parent = parent;
+  insert.item.mask = TVIF_TEXT;
+  insert.item.text = copy.data();
+  return static_cast<LTreeItemHandle>(PlatformSendMessage(tree, TVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&insert)));
+}
+
+TEST_F(DarkListTree, ATreeShowsItsVerticalCompanionOnceAPageOverflows) {
+  const int32_t full = ClientWidth(tree);
+  PlatformWindow vbar = Bar(kTree + kVerticalCompanionOffset);
+  ASSERT_NE(vbar, 0u);
+  AddTreeItem(tree, TVI_ROOT, u"Only");
+  Pump();
+  EXPECT_FALSE(Laid(vbar));
+  EXPECT_EQ(ClientWidth(tree), full);
+  for (int i = 0; i < 30; ++i) AddTreeItem(tree, TVI_ROOT, u"More");
+  Pump();
+  EXPECT_TRUE(Laid(vbar));
+  EXPECT_EQ(ClientWidth(tree), full - (PlatformGetSystemMetrics(SM_CXVSCROLL) - 2));
+  LScrollInfo info;
+  ASSERT_TRUE(PlatformGetScrollInfo(vbar, SB_CTL, &info));
+  EXPECT_EQ(info.max, 30);
+  // Dragging the companion's thumb scrolls the tree.
+  PlatformSendMessage(dialog, WM_VSCROLL, (uint64_t{5} << 16) | SB_THUMBTRACK, static_cast<int64_t>(vbar));
+  const auto first = static_cast<LTreeItemHandle>(PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  LTreeItemHandle expected = static_cast<LTreeItemHandle>(PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (int i = 0; i < 5; ++i)
+    expected = static_cast<LTreeItemHandle>(PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, expected));
+  EXPECT_EQ(first, expected);
+  ASSERT_TRUE(PlatformGetScrollInfo(vbar, SB_CTL, &info));
+  EXPECT_EQ(info.pos, 5);
+}
+
+TEST_F(DarkListTree, ATreeWithBothBarsHasADarkCorner) {
+  for (int i = 0; i < 30; ++i) AddTreeItem(tree, TVI_ROOT, u"Item");
+  Pump();
+  // Content wider than the tree, as the tree reports it in its own bar.
+  LScrollInfo wide;
+  wide.mask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  wide.max = 400;
+  wide.page = 60;
+  PlatformSetScrollInfo(tree, SB_HORZ, wide, false);
+  SyncTreeScrollBar(tree, Bar(kTree + kHorizontalCompanionOffset), false);
+  Pump();
+  PlatformWindow hbar = Bar(kTree + kHorizontalCompanionOffset), vbar = Bar(kTree + kVerticalCompanionOffset);
+  ASSERT_TRUE(Laid(hbar));
+  ASSERT_TRUE(Laid(vbar));
+  LRect w, h, v;
+  PlatformGetWindowRect(tree, &w);
+  PlatformGetWindowRect(hbar, &h);
+  PlatformGetWindowRect(vbar, &v);
+  EXPECT_EQ(h.right, v.left);
+  EXPECT_EQ(v.bottom, h.top);
+  LRect root;
+  PlatformGetWindowRect(dialog, &root);
+  const int32_t cx = PlatformGetSystemMetrics(SM_CXVSCROLL), cy = PlatformGetSystemMetrics(SM_CYHSCROLL);
+  PlatformInvalidateRect(tree, nullptr, true);
+  EXPECT_EQ(Pixel(w.right - cx / 2 - root.left, w.bottom - cy / 2 - root.top), 0x4B4B4Bu) << "the corner";
+  EXPECT_EQ(Pixel(w.right - cx - 6 - root.left, w.bottom - cy - 4 - root.top), 0x303030u) << "the field above the bar";
+  // A look at both: DARK_LIST_TREE_PNG names the picture.
+  if (const char* shot = std::getenv("DARK_LIST_TREE_PNG")) {
+    AddRows(30);
+    PlatformSendMessage(list, LVM_SETCOLUMNWIDTH, 0, 300);
+    const auto first = static_cast<LTreeItemHandle>(PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    AddTreeItem(tree, first, u"Child");
+    PlatformSendMessage(tree, TVM_EXPAND, TVE_EXPAND, first);
+    PlatformRedrawWindow(dialog, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    PlatformSaveWindowScreenshot(dialog, shot);
+  }
+}
+
 }  // namespace

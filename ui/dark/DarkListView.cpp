@@ -134,6 +134,42 @@ int64_t ReportListCustomDraw(PlatformWindow list, LNotifyListViewCustomDraw* cd)
   return 0;
 }
 
+// The dark frame and, while both bars show, the square between them. The
+// list has no frame painting of its own, so this follows each paint.
+void PaintReportListFrame(PlatformWindow list) {
+  _cairo* context = PlatformGetWindowFrameContext(list);
+  if (!context) return;
+  PlatformDc dc = PlatformCreateDcOverCairo(context);
+  LRect w;
+  PlatformGetWindowRect(list, &w);
+  const LRect r{0, 0, w.Width(), w.Height()};
+  const bool border = (StyleOf(list) & WS_BORDER) != 0, edge = (ExStyleOf(list) & WS_EX_CLIENTEDGE) != 0;
+  int32_t i = 0;
+  if (border) {
+    DrawFrameRect(dc, r, DarkRgb(kDarkLine));
+    i = 1;
+  }
+  if (edge) {
+    DrawFrameRect(dc, {r.left + i, r.top + i, r.right - i, r.bottom - i}, DarkRgb(border ? kDarkDialog : kDarkLine));
+    DrawFrameRect(dc, {r.left + i + 1, r.top + i + 1, r.right - i - 1, r.bottom - i - 1}, DarkRgb(kLightLine));
+    i += 2;
+  }
+  PlatformWindow vbar = static_cast<PlatformWindow>(PlatformGetProp(list, u"VScrollBar"));
+  PlatformWindow hbar = static_cast<PlatformWindow>(PlatformGetProp(list, u"HScrollBar"));
+  if (CompanionShown(vbar) && CompanionShown(hbar)) {
+    const LRect corner{r.right - i - Metric(SM_CXVSCROLL), r.bottom - i - Metric(SM_CYHSCROLL), r.right - i,
+                       r.bottom - i};
+    PlatformFillRect(dc, corner, SharedDarkBrush(kDarkDialog));
+    if (!edge) {
+      const LRect grown = border ? LRect{corner.left, corner.top, corner.right + 1, corner.bottom + 1}
+                                 : LRect{corner.left - 1, corner.top - 1, corner.right, corner.bottom};
+      DrawFrameRect(dc, grown, DarkRgb(kDarkLine));
+    }
+  }
+  PlatformDeleteDc(dc);
+  PlatformReleaseWindowContext(context);
+}
+
 void SyncBoth(PlatformWindow list) {
   SyncReportListScrollBar(list, VBarOf(list), false);
   SyncReportListScrollBar(list, HBarOf(list), false);
@@ -212,6 +248,11 @@ int64_t DarkReportListProc(PlatformWindow list, uint32_t message, uint64_t wpara
       if (!h) return HTCLIENT;
       if (x > w.left && x < w.right && y > w.bottom - Metric(SM_CYHSCROLL)) return HTTRANSPARENT;
       return passOn();
+    }
+    case WM_PAINT: {
+      const int64_t r = passOn();
+      PaintReportListFrame(list);
+      return r;
     }
     case WM_KEYDOWN:
       if (wparam == VK_UP || wparam == VK_DOWN) {

@@ -21,6 +21,7 @@ constexpr const char16_t* kVBarProp = u"VScrollBar";
 constexpr const char16_t* kHBarProp = u"HScrollBar";
 constexpr uint32_t kGlyphColour = 0xCDCDCD;
 constexpr int32_t kGlyphSize = 16;
+constexpr int32_t kTreeTextPad = 3;
 
 PlatformWindow VBarOf(PlatformWindow tree) { return static_cast<PlatformWindow>(PlatformGetProp(tree, kVBarProp)); }
 PlatformWindow HBarOf(PlatformWindow tree) { return static_cast<PlatformWindow>(PlatformGetProp(tree, kHBarProp)); }
@@ -68,10 +69,19 @@ void PaintTreeFrame(PlatformWindow tree) {
   PlatformGetWindowRect(tree, &w);
   const LRect r{0, 0, w.Width(), w.Height()};
   const bool v = CompanionShown(VBarOf(tree)), h = CompanionShown(HBarOf(tree));
-  if (v && h) {
-    PlatformFillRect(dc, {r.right - Metric(SM_CXVSCROLL), r.bottom - Metric(SM_CYHSCROLL), r.right - 1, r.bottom - 1},
-                     SharedDarkBrush(kDarkDialog));
+  const int32_t cx = Metric(SM_CXVSCROLL), cy = Metric(SM_CYHSCROLL);
+  DrawFrameRect(dc, r, DarkRgb(kDarkLine));
+  const int32_t vr = r.right - (v ? cx : 0);
+  DrawLine(dc, r.left + 1, r.top + 1, vr - 1, r.top + 1, DarkRgb(kLightLine));
+  DrawLine(dc, r.left + 2, r.top + 2, vr - 2, r.top + 2, DarkRgb(kDarkDialog));
+  DrawLine(dc, r.left + 1, r.top + 1, r.left + 1, r.bottom - (h ? cy : 1), DarkRgb(kLightLine));
+  if (!h) {
+    DrawLine(dc, r.left + 1, r.bottom - 1, vr, r.bottom - 1, DarkRgb(kLightLine));
+    DrawLine(dc, r.left + 2, r.bottom - 2, vr, r.bottom - 2, DarkRgb(kDarkDialog));
+    DrawLine(dc, r.left + 3, r.bottom - 3, vr, r.bottom - 3, DarkRgb(kDarkLine));
   }
+  if (!v) DrawLine(dc, r.right - 2, r.top + 1, r.right - 2, r.bottom - (h ? cy : 0), DarkRgb(kLightLine));
+  if (v && h) PlatformFillRect(dc, {r.right - cx, r.bottom - cy, r.right - 1, r.bottom - 1}, SharedDarkBrush(kDarkDialog));
   PlatformDeleteDc(dc);
   PlatformReleaseWindowContext(context);
 }
@@ -183,9 +193,12 @@ int64_t TreeCustomDraw(PlatformWindow tree, LNotifyTreeCustomDraw* cd) {
       LTreeItemRect t;
       t.item = item;
       if (!PlatformSendMessage(tree, TVM_GETITEMRECT, 1, reinterpret_cast<int64_t>(&t))) return 0;
-      const int32_t x = t.rect.left - 2 * indent + (indent - kGlyphSize) / 2 - 2;
-      const int32_t y = t.rect.top + (t.rect.Height() - kGlyphSize) / 2;
-      PlatformDrawIconEx(cd->draw.dc, x, y, glyph, kGlyphSize, kGlyphSize);
+      // The tree keeps its button in the indent step just before the text
+      // (less the text's padding): the glyph takes the button's place.
+      const int32_t cx = t.rect.left - kTreeTextPad - indent / 2;
+      const int32_t cy = t.rect.top + t.rect.Height() / 2;
+      PlatformFillRect(cd->draw.dc, {cx - 5, cy - 5, cx + 6, cy + 6}, SharedDarkBrush(kDarkField));
+      PlatformDrawIconEx(cd->draw.dc, cx - kGlyphSize / 2, cy - kGlyphSize / 2, glyph, kGlyphSize, kGlyphSize);
       return 0;
     }
     default:
