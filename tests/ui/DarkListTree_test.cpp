@@ -25,6 +25,7 @@ namespace {
 
 constexpr int32_t kList = 40;
 constexpr int32_t kTree = 50;
+constexpr int32_t kIcons = 60;
 
 void Pump() {
   LWindowMessage m;
@@ -39,6 +40,7 @@ class LListTreeWindow : public LWindow {
   void OnInitDialog() override {
     DarkThemeReportListView(this, kList);
     DarkThemeTreeView(this, kTree);
+    DarkThemeListView(this, kIcons);
   }
 };
 
@@ -60,13 +62,15 @@ class DarkListTree : public ::testing::Test {
         {kListViewClassName, kList, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 5, 5, 150, 80},
         {kTreeViewClassName, kTree, u"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 0,
          160, 5, 80, 80},
+        {kListViewClassName, kIcons, u"", WS_CHILD | WS_VISIBLE | LVS_ICON, 0, 5, 90, 150, 60},
     };
-    const LDialogTable table = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 250, 95, u"", 0, items, 2};
+    const LDialogTable table = {0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 250, 155, u"", 0, items, 3};
     std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
     dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
                                                reinterpret_cast<int64_t>(&window));
     list = PlatformGetDlgItem(dialog, kList);
     tree = PlatformGetDlgItem(dialog, kTree);
+    icons = PlatformGetDlgItem(dialog, kIcons);
     static char16_t name[] = u"Name";
     LListViewColumn column;
     column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -78,6 +82,16 @@ class DarkListTree : public ::testing::Test {
   void TearDown() override {
     if (dialog) PlatformDestroyWindow(dialog);
     Pump();
+  }
+  void AddIcons(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      std::u16string text = u"Clip";
+      LListViewItem item;
+      item.mask = LVIF_TEXT;
+      item.item = i;
+      item.text = text.data();
+      PlatformSendMessage(icons, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+    }
   }
   void AddRows(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -110,7 +124,7 @@ class DarkListTree : public ::testing::Test {
     return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
   }
   LListTreeWindow window;
-  PlatformWindow dialog = 0, list = 0, tree = 0;
+  PlatformWindow dialog = 0, list = 0, tree = 0, icons = 0;
 };
 
 TEST_F(DarkListTree, AReportListShowsItsVerticalCompanionOnlyWhileRowsOverflow) {
@@ -144,6 +158,39 @@ TEST_F(DarkListTree, AReportListShowsItsVerticalCompanionOnlyWhileRowsOverflow) 
   Pump();
   EXPECT_FALSE(Laid(vbar));
   EXPECT_EQ(ClientWidth(list), full);
+}
+
+TEST_F(DarkListTree, AnIconListReservesNoStripWhileItsItemsFit) {
+  const int32_t full = ClientWidth(icons);
+  PlatformWindow bar = Bar(kIcons + kVerticalCompanionOffset);
+  ASSERT_NE(bar, 0u);
+  const struct {
+    int32_t items;
+    bool shown;
+  } cases[] = {{0, false}, {2, false}, {60, true}};
+  int32_t total = 0;
+  for (const auto& c : cases) {
+    AddIcons(c.items - total);
+    total = c.items;
+    Pump();
+    EXPECT_EQ(Laid(bar), c.shown) << c.items << " items";
+    EXPECT_EQ(ListViewNeedsScrollBar(icons), c.shown) << c.items << " items";
+    EXPECT_EQ(ClientWidth(icons), c.shown ? full - PlatformGetSystemMetrics(SM_CXVSCROLL) : full) << c.items;
+  }
+  // The wheel scrolls by the icon spacing, however small the turn.
+  const int32_t spacing = static_cast<int32_t>((PlatformSendMessage(icons, LVM_GETITEMSPACING, 0, 0) >> 16) & 0xFFFF);
+  PlatformSendMessage(icons, WM_MOUSEWHEEL, static_cast<uint64_t>(static_cast<uint16_t>(-30)) << 16, 0);
+  LPoint origin;
+  PlatformSendMessage(icons, LVM_GETORIGIN, 0, reinterpret_cast<int64_t>(&origin));
+  EXPECT_EQ(origin.y, spacing);
+  LScrollInfo info;
+  ASSERT_TRUE(PlatformGetScrollInfo(bar, SB_CTL, &info));
+  EXPECT_EQ(info.pos, spacing);
+  // Hiding parks the companion; showing lays it again.
+  PlatformShowWindow(icons, SW_HIDE);
+  EXPECT_FALSE(Laid(bar));
+  PlatformShowWindow(icons, SW_SHOW);
+  EXPECT_TRUE(Laid(bar));
 }
 
 TEST_F(DarkListTree, FillingBetweenRedrawOffAndOnMovesTheBarOnce) {
@@ -265,6 +312,7 @@ TEST_F(DarkListTree, ATreeWithBothBarsHasADarkCorner) {
   // A look at both: DARK_LIST_TREE_PNG names the picture.
   if (const char* shot = std::getenv("DARK_LIST_TREE_PNG")) {
     AddRows(30);
+    AddIcons(20);
     PlatformSendMessage(list, LVM_SETCOLUMNWIDTH, 0, 300);
     const auto first = static_cast<LTreeItemHandle>(PlatformSendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
     AddTreeItem(tree, first, u"Child");

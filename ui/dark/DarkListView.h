@@ -15,6 +15,15 @@ struct LMessageArgs;
 struct LMessageHandlerData;
 
 void DarkThemeReportListView(LWindowBase* window, int32_t id);
+// Icon-style lists (DarkIconList.cpp): one vertical companion (id + 10000)
+// while the items overflow; "AccentuateBorder" on the list marks its
+// selected and focused item with a 0x7D7D7D band.
+void DarkThemeListView(LWindowBase* window, int32_t id);
+bool ListViewNeedsScrollBar(PlatformWindow list);
+void PlaceListViewScrollBar(PlatformWindow list, bool show);
+void SyncListViewScrollBar(PlatformWindow list, bool force);
+int64_t ListViewScrollHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data);
+int64_t ListViewCustomDrawHandler(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data);
 // More rows than a page; columns wider than the client area.
 bool ReportListNeedsVScroll(PlatformWindow list);
 bool ReportListNeedsHScroll(PlatformWindow list);
