@@ -486,8 +486,6 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"ui/dark/DarkPushButton.h SetupPressReleaseButton", RunTime("dialogs with a press-release button (control 10008)")},
       {"ui/dark/DarkPushButton.h SetEyedropperButtonBitmap", RunTime("the colour picker dialog")},
-      {"ui/dark/DarkListView.h DarkThemeReportListView", RunTime("dialogs with a report list, at their WM_INITDIALOG")},
-      {"ui/dark/DarkTreeView.h DarkThemeTreeView", RunTime("dialogs that show a tree, at their WM_INITDIALOG")},
       {"ui/res/DialogResources.h RegisterUiDialogs", Registered([] {
          return RegisterUiDialogs() && PlatformFindResource(RT_DIALOG, 1, nullptr, nullptr) &&
                 PlatformFindResource(RT_MENU, 1, nullptr, nullptr);
