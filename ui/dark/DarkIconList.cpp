@@ -233,23 +233,22 @@ int64_t ListViewCustomDrawHandler(LWindowBase* window, LMessageArgs* args, LMess
   auto* header = reinterpret_cast<LNotifyHeader*>(args->lparam);
   if (!window || !window->hwnd || !header || header->id != data->key) return 0;
   PlatformWindow list = header->from;
-  int64_t result = 0;
+  // Item and scroll notifications go on to the dialog's own handlers too.
   switch (header->code) {
     case LVN_ENDSCROLL:
     case LVN_ITEMCHANGED:
     case LVN_INSERTITEM:
     case LVN_DELETEITEM:
       SyncListViewScrollBar(list, false);
-      break;
+      return 0;
     case LVN_MARQUEEBEGIN:
       PlatformSetWindowLong(list, GWL_STYLE, PlatformGetWindowLong(list, GWL_STYLE) | WS_VSCROLL);
-      break;
+      return 0;
     case NM_CUSTOMDRAW:
-      result = IconListCustomDraw(window, list, reinterpret_cast<LNotifyListViewCustomDraw*>(args->lparam));
-      break;
+      PlatformSetWindowLong(window->hwnd, DWLP_MSGRESULT,
+                            IconListCustomDraw(window, list, reinterpret_cast<LNotifyListViewCustomDraw*>(args->lparam)));
+      return 1;
     default:
       return 0;
   }
-  PlatformSetWindowLong(window->hwnd, DWLP_MSGRESULT, result);
-  return 1;
 }
