@@ -281,6 +281,22 @@ TEST_F(DarkListTree, ATreeShowsItsVerticalCompanionOnceAPageOverflows) {
   EXPECT_EQ(first, expected);
   ASSERT_TRUE(PlatformGetScrollInfo(vbar, SB_CTL, &info));
   EXPECT_EQ(info.pos, 5);
+  // One notch down is three lines.
+  PlatformSendMessage(tree, WM_MOUSEWHEEL, static_cast<uint64_t>(static_cast<uint16_t>(-120)) << 16, 0);
+  ASSERT_TRUE(PlatformGetScrollInfo(vbar, SB_CTL, &info));
+  EXPECT_EQ(info.pos, 8);
+  // Clicks over the bar's strip fall through to the companion.
+  LRect w;
+  PlatformGetWindowRect(tree, &w);
+  const int32_t midY = (w.top + w.bottom) / 2;
+  const struct {
+    int32_t x, y;
+    int64_t hit;
+  } points[] = {{w.right - 3, midY, HTTRANSPARENT}, {w.left + 5, midY, HTCLIENT}, {w.right - 3, w.top, HTCLIENT}};
+  for (const auto& p : points) {
+    const int64_t lparam = (static_cast<int64_t>(p.y & 0xFFFF) << 16) | (p.x & 0xFFFF);
+    EXPECT_EQ(PlatformSendMessage(tree, WM_NCHITTEST, 0, lparam), p.hit) << p.x << "," << p.y;
+  }
 }
 
 TEST_F(DarkListTree, ATreeWithBothBarsHasADarkCorner) {
