@@ -279,6 +279,12 @@ LRect ScreenClientRectLocked(const LWindowRecord* r) {
   LRect in = FrameInsets(r->style, r->exStyle);
   // A menu bar sits between the caption and the client area.
   if (r->menu && !IsChildRecord(r)) in.top += kMenuBarHeight;
+  if (IsChildRecord(r)) {
+    in.left += r->ncExtra.left;
+    in.top += r->ncExtra.top;
+    in.right += r->ncExtra.right;
+    in.bottom += r->ncExtra.bottom;
+  }
   LRect c{w.left + in.left, w.top + in.top, w.right - in.right, w.bottom - in.bottom};
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;

@@ -81,6 +81,8 @@ bool PlatformSetWindowPos(PlatformWindow window, PlatformWindow insertAfter, int
   }
   bool shownChange = false;
   bool nowVisible = false;
+  bool calcFrame = false;
+  LRect proposed;
   {
     std::lock_guard<std::mutex> hold(WindowLock());
     LWindowRecord* r = FindWindowLocked(window);
@@ -112,6 +114,29 @@ bool PlatformSetWindowPos(PlatformWindow window, PlatformWindow insertAfter, int
     }
     if (!moved) pos.flags |= SWP_NOMOVE;
     if (!sized) pos.flags |= SWP_NOSIZE;
+    // A child sized or told its frame changed asks its procedure for its
+    // client area, as a window laying companions over its edges needs.
+    calcFrame = (r->style & WS_CHILD) && r->parent && (sized || (flags & SWP_FRAMECHANGED));
+    if (calcFrame) {
+      const LRect in = FrameInsets(r->style, r->exStyle);
+      proposed = {r->rect.left + in.left, r->rect.top + in.top, r->rect.right - in.right, r->rect.bottom - in.bottom};
+    }
+  }
+  if (calcFrame) {
+    LRect answer = proposed;
+    PlatformSendMessage(window, WM_NCCALCSIZE, 1, reinterpret_cast<int64_t>(&answer));
+    std::lock_guard<std::mutex> hold(WindowLock());
+    if (LWindowRecord* r = FindWindowLocked(window)) {
+      const LRect extra{std::max(0, answer.left - proposed.left), std::max(0, answer.top - proposed.top),
+                        std::max(0, proposed.right - answer.right), std::max(0, proposed.bottom - answer.bottom)};
+      if (extra.left != r->ncExtra.left || extra.top != r->ncExtra.top || extra.right != r->ncExtra.right ||
+          extra.bottom != r->ncExtra.bottom) {
+        r->ncExtra = extra;
+        // The client area changed: the window hears WM_SIZE and repaints.
+        pos.flags &= ~SWP_NOSIZE;
+        if (!(flags & SWP_NOREDRAW) && IsVisibleLocked(r)) InvalidateLocked(r, nullptr, true, true);
+      }
+    }
   }
   if (shownChange) {
     PlatformSendMessage(window, WM_SHOWWINDOW, nowVisible ? 1 : 0, 0);

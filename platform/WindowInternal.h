@@ -48,6 +48,9 @@ struct LWindowRecord {
   std::vector<PlatformWindow> children;  // z-order, top first
   LRect rect;  // in the parent's client coordinates (the screen for top-level windows)
   LRect normal;  // the rectangle to restore from minimised or maximised
+  // What a child's WM_NCCALCSIZE answer took off the client area beyond
+  // its frame's insets (left, top, right, bottom).
+  LRect ncExtra;
   bool messageOnly = false;
   bool destroying = false;
   // Painting (under the window lock): the update region in client

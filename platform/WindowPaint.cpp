@@ -418,7 +418,25 @@ void PlatformEndPaint(PlatformWindow, LPaintStruct* paint) {
 cairo_t* PlatformGetWindowFrameContext(PlatformWindow window) {
   std::lock_guard<std::mutex> hold(WindowLock());
   LWindowRecord* r = FindWindowLocked(window);
-  if (!Owned(r) || IsChild(r) || r->messageOnly) return nullptr;
+  if (!Owned(r) || r->messageOnly) return nullptr;
+  if (IsChild(r)) {
+    // A child's frame on its root's surface: the visible part of the
+    // window less its client area, in window coordinates.
+    if (!IsVisibleLocked(r)) return nullptr;
+    pixman_region32_t frame;
+    pixman_region32_init(&frame);
+    VisibleWindowLocked(r, &frame);
+    const LRect c = ScreenClientRectLocked(r);
+    pixman_region32_t client;
+    pixman_region32_init_rect(&client, c.left, c.top, static_cast<uint32_t>(c.Width()),
+                              static_cast<uint32_t>(c.Height()));
+    pixman_region32_subtract(&frame, &frame, &client);
+    pixman_region32_fini(&client);
+    cairo_t* cr = ContextLocked(r, &frame);
+    pixman_region32_fini(&frame);
+    if (cr) cairo_translate(cr, ScreenWindowRectLocked(r).left - c.left, ScreenWindowRectLocked(r).top - c.top);
+    return cr;
+  }
   EnsureSurfaceLocked(r);
   if (!r->surface) return nullptr;
   cairo_t* cr = cairo_create(r->surface);

@@ -42,8 +42,8 @@ void PlatformEndPaint(PlatformWindow window, LPaintStruct* paint);
 // PlatformReleaseWindowContext.
 _cairo* PlatformGetWindowContext(PlatformWindow window);
 void PlatformReleaseWindowContext(_cairo* context);
-// A context over a top-level window's frame (window coordinates, clipped
-// to the frame); release it the same way. Null for child windows.
+// A context over a window's frame (window coordinates, clipped to the
+// frame: for a child, its visible part); release it the same way.
 _cairo* PlatformGetWindowFrameContext(PlatformWindow window);
 
 // Scrolls the client area (or the rectangle) by dx, dy: the pixels move

@@ -349,6 +349,50 @@ TEST(WindowGeometry, SetWindowPosShowAndMaximiseWithTheirMessages) {
   PlatformDestroyWindow(w);
 }
 
+// A child that gives up a strip at its right while asked to.
+int32_t g_strip = 0;
+int64_t TakeStrip(PlatformWindow w, uint32_t m, uint64_t wp, int64_t lp) {
+  const int64_t r = PlatformCallWindowProc(g_saved[1], w, m, wp, lp);
+  if (m == WM_NCCALCSIZE && lp) reinterpret_cast<LRect*>(lp)->right -= g_strip;
+  return r;
+}
+
+TEST(WindowGeometry, AChildsCalcSizeAnswerNarrowsItsClientUntilItsFrameChangesAgain) {
+  LWindowRecorder recorder;
+  recorder.only = {WM_SIZE};
+  PlatformWindow parent = recorder.Create(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  PlatformWindow child = recorder.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 100, 50, parent, 7);
+  g_saved[1] = reinterpret_cast<PlatformWindowProc>(
+      PlatformSetWindowLong(child, GWLP_WNDPROC, reinterpret_cast<int64_t>(&TakeStrip)));
+  const struct {
+    int32_t strip;
+    uint32_t flags;
+    int32_t width;  // of the client afterwards
+    int sizes;      // WM_SIZE heard
+  } steps[] = {
+      {17, SWP_NOMOVE | SWP_NOSIZE, 98, 0},                     // not asked: nothing changes
+      {17, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED, 81, 1},  // asked: the strip goes
+      {17, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED, 81, 0},  // the same answer: no WM_SIZE
+      {0, SWP_NOMOVE | SWP_NOSIZE, 81, 0},                      // kept until asked again
+      {0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED, 98, 1},
+  };
+  for (const auto& s : steps) {
+    g_strip = s.strip;
+    recorder.messages.clear();
+    PlatformSetWindowPos(child, 0, 0, 0, 0, 0, SWP_NOZORDER | s.flags);
+    LRect client;
+    PlatformGetClientRect(child, &client);
+    EXPECT_EQ(client.Width(), s.width) << "strip " << s.strip << " flags " << s.flags;
+    EXPECT_EQ(recorder.Count(child, WM_SIZE), s.sizes) << "strip " << s.strip << " flags " << s.flags;
+  }
+  g_strip = 17;
+  PlatformSetWindowPos(child, 0, 0, 0, 120, 50, SWP_NOZORDER | SWP_NOMOVE);
+  LRect client;
+  PlatformGetClientRect(child, &client);
+  EXPECT_EQ(client.Width(), 120 - 2 - 17) << "a child being sized is asked too";
+  PlatformDestroyWindow(parent);
+}
+
 TEST(WindowGeometry, WindowFromPointFindsTheDeepestVisibleWindow) {
   LWindowRecorder recorder;
   PlatformWindow top = recorder.Create(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);

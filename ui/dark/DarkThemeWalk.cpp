@@ -104,7 +104,7 @@ bool ShowDialogItem(PlatformWindow dialog, int32_t id, bool hide) {
     return dark && dark->replacement && PlatformShowWindow(dark->replacement, command);
   }
   if (name == kEditClassName) ShowCompanion(dialog, id + 10000, command);
-  if (name == u"SysListView32") {
+  if (name == u"SysListView32" || name == u"SysTreeView32") {
     ShowCompanion(dialog, id + 10000, command);
     ShowCompanion(dialog, id + 20000, command);
   }

@@ -32,8 +32,8 @@ enum class LDarkInstaller {
 LDarkInstaller DarkInstallerFor(PlatformWindow child);
 
 // Shows (hide false) or hides the dialog's control with its companions: a
-// dark edit's scroll bar at id + 10000, a report list's at id + 10000 and
-// id + 20000; a dark scroll bar shows or hides its overlay and stays
+// dark edit's scroll bar at id + 10000, a report list's or a tree's at id +
+// 10000 and id + 20000; a dark scroll bar shows or hides its overlay and stays
 // hidden itself, and so does a dark up-down with its replacement. The
 // result of the last ShowWindow (a plain up-down is left alone).
 bool ShowDialogItem(PlatformWindow dialog, int32_t id, bool hide);
