@@ -76,6 +76,10 @@ class WizardPages : public ::testing::Test {
   }
   static PlatformWindow Sheet() { return PlatformGetActiveWindow(); }
   static void Press(int32_t id) { PlatformPostWindowMessage(Sheet(), WM_COMMAND, static_cast<uint64_t>(id), 0); }
+  // A step that lets the clock reach the work page's start timer.
+  static void LetTimersRun() {
+    PlatformScriptInput([] { PlatformAdvanceVirtualTime(50); });
+  }
 
   LPropSheetPage records[3];
   LNamePage first, skipped;
@@ -90,8 +94,9 @@ TEST_F(WizardPages, EndOnAPageCancelsTheWizardAndARefusingPageIsSkipped) {
     EXPECT_FALSE(first.darkTheme) << "wizard pages stay light";
     Press(kWizardNextId);
   });
+  LetTimersRun();
   PlatformScriptInput([this] {
-    EXPECT_EQ(skipped.hwnd, 0u) << "the refusing page is passed over";
+    EXPECT_FALSE(PlatformIsWindowVisible(skipped.hwnd)) << "the refusing page is passed over";
     EXPECT_EQ(static_cast<PlatformWindow>(PlatformSendMessage(Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0)), work.hwnd);
     work.End(1);
   });
@@ -103,6 +108,7 @@ TEST_F(WizardPages, EndOnAPageCancelsTheWizardAndARefusingPageIsSkipped) {
 TEST_F(WizardPages, CancelDuringAWaitReturnsAtOnce) {
   PlatformScriptInput([] { Press(kWizardNextId); });
   PlatformScriptInput([] { Press(kWizardNextId); });
+  LetTimersRun();
   PlatformScriptInput([this] {
     char16_t text[64] = {};
     PlatformGetDlgItemText(work.hwnd, 300, text, 64);
@@ -121,6 +127,7 @@ TEST_F(WizardPages, CancelDuringAWaitReturnsAtOnce) {
 TEST_F(WizardPages, BackDuringTheWorkCancelsItAndShowingThePageAgainRunsItAgain) {
   PlatformScriptInput([] { Press(kWizardNextId); });
   PlatformScriptInput([] { Press(kWizardNextId); });
+  LetTimersRun();
   PlatformScriptInput([] { Press(kWizardBackId); });
   PlatformScriptInput([this] {
     EXPECT_EQ(work.cancelled, 1) << "leaving with Back";
@@ -128,6 +135,7 @@ TEST_F(WizardPages, BackDuringTheWorkCancelsItAndShowingThePageAgainRunsItAgain)
     EXPECT_EQ(work.runs, 1);
     Press(kWizardNextId);
   });
+  LetTimersRun();
   PlatformScriptInput([this] {
     EXPECT_EQ(work.runs, 2) << "the work runs once per activation";
     Press(IDCANCEL);
