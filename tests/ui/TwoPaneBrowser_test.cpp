@@ -8,6 +8,8 @@
 
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
+#include "platform/MessageQueue.h"
+#include "platform/WindowPaint.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowConstants.h"
 #include "platform/controls/StandardControls.h"
@@ -56,6 +58,14 @@ class TwoPaneBrowsers : public ::testing::Test {
     PlatformSetWindowPos(browser.hwnd, 0, 0, 0, width, 300, SWP_NOZORDER);
     browser.LayoutScrolled();
   }
+  void Capture(const char* name) {
+    const char* dir = std::getenv("RODUVIDO_SHOTS");
+    if (!dir) return;
+    PlatformUpdateWindow(parent.hwnd);
+    LPlatformMessage m;
+    while (PlatformPeekMessage(&m, 0, 0, 0, true)) PlatformDispatchMessage(m);
+    PlatformSaveWindowScreenshot(parent.hwnd, (std::string(dir) + "/" + name).c_str());
+  }
   bool Shown(int32_t id) { return PlatformIsWindowVisible(PlatformGetDlgItem(browser.hwnd, id)); }
   LWindow parent;
   LSoundBrowser browser;
@@ -86,15 +96,13 @@ TEST_F(TwoPaneBrowsers, ShowSecondPaneSwapsAndShowsBackWhichReturns) {
   char16_t text[32] = {};
   PlatformGetDlgItemText(browser.hwnd, kBrowserBackId, text, 32);
   EXPECT_EQ(std::u16string(text), u" Back");
-  if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
-    PlatformSaveWindowScreenshot(parent.hwnd, (std::string(dir) + "/browser-folded.png").c_str());
+  Capture("browser-folded.png");
 
   SizeTo(120);
   EXPECT_TRUE(Shown(kFolderList)) << "widening shows both whatever the pane";
   EXPECT_TRUE(Shown(kItemList));
   EXPECT_FALSE(Shown(kBrowserBackId));
-  if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
-    PlatformSaveWindowScreenshot(parent.hwnd, (std::string(dir) + "/browser-wide.png").c_str());
+  Capture("browser-wide.png");
 
   SizeTo(50);
   PlatformSendMessage(browser.hwnd, WM_COMMAND, kBrowserBackId, 0);

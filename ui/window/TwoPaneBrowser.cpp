@@ -76,27 +76,37 @@ void LTwoPaneBrowser::FillFirstPane() {
 void LTwoPaneBrowser::FillSecondPane() {
   if (!secondBox) return;
   const int32_t inset = LayoutDluY(this, 7);
-  secondBox->BeginRow();
-  secondBox->AddEdgeSpacer(LayoutDluX(this, 4));
-  if (LLayoutBox* back = secondBox->AddInsetBox(0, inset, 0, inset)) {
-    back->AddControlCell(kBrowserBackId, LayoutDluX(this, DialogItemTextWidth(this, kBrowserBackId) + 8),
-                         LayoutDluY(this, 14), 0, 0, 0, 1);
-    back->Finish(this);
-  }
+  // The header row is a box of its own, so its cells do not share columns
+  // with the pane's content.
+  LLayoutBox* header = secondBox->AddBoxRow();
   const PlatformWindow text = PlatformGetDlgItem(hwnd, kBrowserSecondTextId);
-  if (!secondText.empty()) {
-    if (LLayoutBox* line = secondBox->AddInsetBox(0, inset, 0, inset)) {
-      line->AddControlCell(kBrowserSecondTextId, 0, LayoutDluY(this, 10), 100, 0, 0, 1);
-      line->Finish(this);
+  if (header) {
+    header->weightX = 100;
+    header->BeginRow();
+    header->AddEdgeSpacer(LayoutDluX(this, 4));
+    if (LLayoutBox* back = header->AddInsetBox(0, inset, 0, inset)) {
+      back->AddControlCell(kBrowserBackId, LayoutDluX(this, DialogItemTextWidth(this, kBrowserBackId) + 8),
+                           LayoutDluY(this, 14), 0, 0, 0, 1);
+      back->Finish(this);
     }
+    if (!secondText.empty()) {
+      if (LLayoutBox* line = header->AddInsetBox(0, inset, 0, inset)) {
+        line->AddControlCell(kBrowserSecondTextId, 0, LayoutDluY(this, 10), 100, 0, 0, 1);
+        line->Finish(this);
+      }
+    } else {
+      header->AddDefaultWeightedSpacer(100);
+    }
+    header->AddEdgeSpacer(LayoutDluX(this, 4));
+    header->EndRow();
+    header->Finish(this);
+  }
+  if (!secondText.empty()) {
     PlatformSetWindowText(text, secondText.c_str());
     PlatformShowWindow(text, SW_SHOWNA);
   } else {
-    secondBox->AddDefaultWeightedSpacer(100);
     PlatformShowWindow(text, SW_HIDE);
   }
-  secondBox->AddEdgeSpacer(LayoutDluX(this, 4));
-  secondBox->EndRow();
   if (LLayoutCell* content = MakeSecondContent()) {
     secondBox->BeginRow();
     secondBox->AddCell(content);
