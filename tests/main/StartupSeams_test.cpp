@@ -62,6 +62,7 @@
 #include "render/SubtitleOverlaySource.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "platform/Resources.h"
+#include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/Window.h"
 #include "platform/WindowConstants.h"

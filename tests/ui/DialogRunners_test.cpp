@@ -113,3 +113,28 @@ TEST_F(DialogRunners, ProgressRunnersGiveTheJobsResultOrTwoWhenTheWindowCannotSt
 }
 
 }  // namespace
+
+#include "ScopedKeyStore.h"
+#include "base/system/SettingsAccess.h"
+#include "ui/layout/LayoutCell.h"
+#include "ui/window/TrackHeaderWidth.h"
+
+namespace {
+
+TEST(TrackHeaderWidth, TheWaveformZoomButtonAddsOneButtonAndOneGap) {
+  ScopedKeyStore keys;
+  LWindow window;  // no window: every dialog unit is 0 pixels
+  EXPECT_EQ(GetTrackHeaderWidth(&window), 0);
+  PlatformRegisterStandardControls();
+  LDialogTable table{0, WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 50, u"Sequence", 0, nullptr, 0};
+  std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
+  PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc, reinterpret_cast<int64_t>(&window));
+  ASSERT_NE(window.hwnd, 0u);
+  const int32_t plain = GetTrackHeaderWidth(&window);
+  EXPECT_EQ(plain, 8 * LayoutDluX(&window, 2) + LayoutDluX(&window, 52) + 5 * LayoutDluX(&window, 13));
+  WriteSettingBool(u"Settings", u"ShowWaveformZoom", true);
+  EXPECT_EQ(GetTrackHeaderWidth(&window) - plain, LayoutDluX(&window, 2) + LayoutDluX(&window, 13));
+  PlatformDestroyWindow(window.hwnd);
+}
+
+}  // namespace
