@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/threads/ProgressSink.h"
 #include "platform/Dialog.h"
@@ -66,6 +68,8 @@ TEST_F(DialogRunners, TopRightIsShownForZeroOneAndBottomLeftStoresOneZero) {
     char16_t seconds[32] = {};
     PlatformGetDlgItemText(Dialog(), kCornerDurationEditId, seconds, 32);
     EXPECT_EQ(std::u16string(seconds), u"1.500");
+    if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
+      PlatformSaveWindowScreenshot(Dialog(), (std::string(dir) + "/page-flip.png").c_str());
     PlatformSendDlgItemMessage(Dialog(), kCornerComboId, CB_SETCURSEL, 1, 0);
     PlatformSetDlgItemText(Dialog(), kCornerDurationEditId, u"2.25");
     PlatformSendMessage(Dialog(), WM_COMMAND, IDOK, 0);
