@@ -23,6 +23,7 @@
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
+#include "main/TransitionDialogServices.h"
 #include "main/VdFilterServices.h"
 #include "platform/controls/StandardControls.h"
 #include "project/ProjectHooks.h"
@@ -86,6 +87,8 @@ void RegisterProgramServices() {
   RegisterSubtitleServices();
   RegisterSubtitleCueHook();
   RegisterTransitions();
+  // A page curl's or page flip's editor asks for its starting corner.
+  RegisterTransitionDialogs();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();
   RegisterProgramAudioServices();

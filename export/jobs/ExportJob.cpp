@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/containers/CheckedAlloc.h"
+#include "base/threads/JobKeys.h"
 #include "base/threads/QueuedNotify.h"
 #include "base/threads/ThreadTable.h"
 #include "export/jobs/ExportStatusSink.h"
@@ -87,6 +88,8 @@ LExportJob::LExportJob(const LExportJobInput& input, int64_t queueValue, double 
 }
 
 LExportJob::~LExportJob() = default;
+
+LJobKey* LExportJob::MakeKey() { return CheckedNew<LJobIdKey>(id); }
 
 LJobNotice* LExportJob::MakeStartNotice() {
   auto* notice = CheckedNew<LExportJobNotice>();

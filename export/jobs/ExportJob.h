@@ -121,7 +121,8 @@ class LExportJob final : public LQueuedJob {
   LExportJob(const LExportJobInput& input, int64_t queueValue, double callerValue);
   ~LExportJob() override;
 
-  LJobKey* MakeKey() override { return nullptr; }
+  // Its id, so that a cancel finds it queued or running.
+  LJobKey* MakeKey() override;
   LJobNotice* MakeStartNotice() override;
   LJobNotice* MakeEndNotice() override;
 

@@ -1,6 +1,7 @@
 #include "export/jobs/ExportQueue.h"
 
 #include "base/containers/CheckedAlloc.h"
+#include "base/threads/JobKeys.h"
 #include "export/jobs/ExportList.h"
 #include "export/jobs/NoticeMailbox.h"
 #include "export/stabilise/StabilizeQueueJob.h"
@@ -36,6 +37,11 @@ void LExportQueue::Push(LExportJob* job) { queue->Push(job); }
 void LExportQueue::PushStabilize(LStabilizeQueueJob* job) { queue->Push(job); }
 
 void LExportQueue::CancelAll() { queue->CancelAll(); }
+
+bool LExportQueue::Cancel(uint64_t jobId) {
+  const LJobIdKey key(jobId);
+  return queue->CancelMatchingJob(key);
+}
 
 LExportPoster LExportQueue::Poster() const {
   LExportPoster poster;

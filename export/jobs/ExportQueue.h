@@ -34,6 +34,10 @@ class LExportQueue {
   void PushStabilize(LStabilizeQueueJob* job);
   // Cancels the running export and deletes the queued ones unrun.
   void CancelAll();
+  // The export with that id: cancelled when a worker runs it (true);
+  // otherwise the first of the pending list with that id (the newest) is
+  // deleted unrun, and no other.
+  bool Cancel(uint64_t jobId);
 
   LExportPoster Poster() const;
   LJobQueue& Jobs() { return *queue; }

@@ -579,6 +579,32 @@ TEST_F(ExportQueueTest, ACancelledExportPostsStartedAndNoFinishedAndLeavesNoFile
   }
 }
 
+TEST_F(ExportQueueTest, ACancelByIdDropsOnlyThatPendingExportOrStopsTheRunningOne) {
+  auto queueExport = [&](const char* name, int32_t frames) {
+    LExportJobInput input;
+    input.video = LFrameSourcePtr(new LTestFrameSource(320, 180, 30.0, frames, frames * 1000 / 30));
+    input.settings = Mp4Settings();
+    SetPath(input.destination.filePath, U16(folder_.Native(name)));
+    return QueueExport(queue_, list_, input, 0, 0);
+  };
+  const uint64_t running = queueExport("long.mp4", 100000);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const ReceivedNotice& n : handler_.received)
+      if (n.As<LJobNoticeRecord>().stage == kExportNoticeStatus) return true;
+    return false;
+  }, 60000));
+  const uint64_t dropped = queueExport("dropped.mp4", 10);
+  const uint64_t kept = queueExport("kept.mp4", 10);
+  EXPECT_FALSE(queue_.Cancel(dropped)) << "a pending export is deleted, no worker is told";
+  EXPECT_TRUE(queue_.Cancel(running));
+  const std::string keptFile = folder_.Native("kept.mp4");
+  ASSERT_TRUE(PumpUntil([&] { return Finished(kept) && queue_.Jobs().Worker(0)->IsIdle(); }, 60000));
+  struct stat st;
+  EXPECT_EQ(stat(keptFile.c_str(), &st), 0) << "the other pending export still runs";
+  EXPECT_NE(stat(folder_.Native("dropped.mp4").c_str(), &st), 0);
+  EXPECT_NE(stat(folder_.Native("long.mp4").c_str(), &st), 0);
+}
+
 TEST(QueuedUpload, AFailedYouTubeUploadKeepsTheFileBesideAnExistingCopyAndSaysSo) {
   EncoderProgramsHere programs;
   ScopedKeyStore keys;

@@ -3,6 +3,7 @@
 // knows, and at most one of them is the default button; its menu exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -19,7 +20,8 @@ bool KnownClass(const std::u16string& name) {
   // The standard control classes and the dialog class; more join as their
   // controls are built.
   static const std::set<std::u16string> known = {u"Button", u"Edit",     u"Static",
-                                                 u"ListBox", u"ScrollBar", u"ComboBox", u"#32770"};
+                                                 u"ListBox", u"ScrollBar", u"ComboBox", u"#32770",
+                                                 u"msctls_updown32"};
   return known.count(name) > 0;
 }
 
@@ -49,7 +51,10 @@ TEST(DialogResources, EveryRegisteredDialogIsWellFormed) {
         EXPECT_GE(item.x, 0);
         EXPECT_GE(item.y, 0);
         EXPECT_LE(item.x + item.cx, info.cx) << id << " item " << item.id;
-        EXPECT_LE(item.y + item.cy, info.cy) << id << " item " << item.id;
+        // A combo box's height is that of its dropped list: its closed
+        // field (14 units) must fit.
+        const int32_t shownHeight = item.className == u"ComboBox" ? std::min<int32_t>(item.cy, 14) : item.cy;
+        EXPECT_LE(item.y + shownHeight, info.cy) << id << " item " << item.id;
       }
       defaults += item.className == u"Button" && (item.style & 0xF) == BS_DEFPUSHBUTTON;
     }

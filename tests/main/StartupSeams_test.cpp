@@ -62,7 +62,13 @@
 #include "render/SubtitleOverlaySource.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "platform/Resources.h"
+#include "platform/Dialog.h"
+#include "platform/OffscreenDisplay.h"
 #include "platform/Window.h"
+#include "platform/WindowConstants.h"
+#include "platform/WindowInput.h"
+#include "project/TransitionDialogs.h"
+#include "project/sequence/Transition.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/element/ElementHostClass.h"
 #include "ui/dark/DbLevelControl.h"
@@ -624,7 +630,25 @@ const std::map<std::string, Row>& Seams() {
       {"export/tags/TagFiles.h SetTagFormatHandlers", Via("RegisterContainerTagFormats")},
       {"project/TransitionDialogs.h SetTransitionDurationDialog", Waiting("the transition dialogs")},
       {"ui/window/FeatureSearchBox.h SetFeatureSearchBoxFactory", Waiting("the main window's feature search")},
-      {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Waiting("the transition dialogs")},
+      {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Registered([] {
+         // A page flip's editor opens its corner dialog (cancelled here).
+         std::unique_ptr<LTransition> flip(CreateTransition(56));
+         if (!flip) return false;
+         flip->SetData(u"01");
+         bool seen = false;
+         PlatformScriptInput([&] {
+           char16_t title[64] = {};
+           const PlatformWindow dialog = PlatformGetActiveWindow();
+           PlatformGetWindowText(dialog, title, 64);
+           seen = std::u16string(title) == u"Page Flip Properties";
+           PlatformSendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+         });
+         const bool changed = EditTransitionProperties(nullptr, *flip, 5000);
+         PlatformClearInputScript();
+         return seen && !changed && std::u16string(flip->GetData()) == u"01";
+       })},
+      {"ui/window/DialogRunners.h RegisterImportFilesJob", Waiting("device item import (the add-files job)")},
+      {"ui/window/DialogRunners.h RegisterFileCheckJob", Waiting("device item import (the media-file check job)")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
       // The capture layer registers the tape decks it finds.
