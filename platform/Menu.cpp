@@ -40,21 +40,42 @@ constexpr int32_t kTextIndent = 28;
 constexpr int32_t kColumnGap = 24;
 constexpr int32_t kArrowRoom = 20;
 
-// The item for an id (searching submenus) or a position; null for none.
-LMenuItem* FindItemLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint32_t flags) {
+// The list holding the item and its index there: by position in the menu
+// itself (the index may be the end, where an item is inserted), or by
+// command in the menu or its submenus; popup items are found by their id
+// only when asked (one that had a submenu hung under it keeps its id).
+// Submenus deeper than 16 levels are not searched, so a cycle ends.
+std::vector<LMenuItem>* FindSlotLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint32_t flags,
+                                       size_t* index, bool popupsById = false, int depth = 0) {
   auto found = s.menus.find(menu);
-  if (found == s.menus.end()) return nullptr;
+  if (found == s.menus.end() || depth > 16) return nullptr;
   std::vector<LMenuItem>& items = found->second;
-  if (flags & MF_BYPOSITION) return item < items.size() ? &items[item] : nullptr;
-  for (LMenuItem& it : items) {
-    if (!(it.flags & MF_POPUP) && !(it.flags & MF_SEPARATOR) && it.id == item) return &it;
+  if (flags & MF_BYPOSITION) {
+    if (item > items.size()) return nullptr;
+    *index = item;
+    return &items;
   }
-  for (LMenuItem& it : items) {
+  const uint32_t skipped = popupsById ? MF_SEPARATOR : MF_POPUP | MF_SEPARATOR;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!(items[i].flags & skipped) && items[i].id == item) {
+      *index = i;
+      return &items;
+    }
+  }
+  for (const LMenuItem& it : items) {
     if (it.flags & MF_POPUP) {
-      if (LMenuItem* deeper = FindItemLocked(s, it.submenu, item, flags)) return deeper;
+      if (auto* deeper = FindSlotLocked(s, it.submenu, item, flags, index, popupsById, depth + 1)) return deeper;
     }
   }
   return nullptr;
+}
+
+// The item for an id (searching submenus) or a position; null for none.
+LMenuItem* FindItemLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint32_t flags,
+                          bool popupsById = false) {
+  size_t index = 0;
+  std::vector<LMenuItem>* items = FindSlotLocked(s, menu, item, flags, &index, popupsById);
+  return items && index < items->size() ? &(*items)[index] : nullptr;
 }
 
 bool Selectable(const LMenuItem& item) { return !(item.flags & MF_SEPARATOR); }
@@ -987,32 +1008,6 @@ PlatformMenu PlatformLoadMenu(int32_t id) {
 
 namespace {
 
-// The list holding the item and its index there: by position in the menu
-// itself, by command in the menu or its submenus.
-std::vector<LMenuItem>* FindSlotLocked(LMenuStore& s, PlatformMenu menu, uint32_t item, uint32_t flags,
-                                       size_t* index) {
-  auto found = s.menus.find(menu);
-  if (found == s.menus.end()) return nullptr;
-  std::vector<LMenuItem>& items = found->second;
-  if (flags & MF_BYPOSITION) {
-    if (item > items.size()) return nullptr;
-    *index = item;
-    return &items;
-  }
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (!(items[i].flags & (MF_POPUP | MF_SEPARATOR)) && items[i].id == item) {
-      *index = i;
-      return &items;
-    }
-  }
-  for (const LMenuItem& it : items) {
-    if (it.flags & MF_POPUP) {
-      if (auto* deeper = FindSlotLocked(s, it.submenu, item, flags, index)) return deeper;
-    }
-  }
-  return nullptr;
-}
-
 LMenuItem MakeItem(uint32_t flags, uint64_t idOrSubmenu, const char16_t* text) {
   LMenuItem made;
   made.flags = flags & ~MF_BYPOSITION;
@@ -1084,31 +1079,11 @@ bool PlatformRemoveMenu(PlatformMenu menu, uint32_t item, uint32_t flags) {
   return true;
 }
 
-namespace {
-
-// An item with the id, a popup item too (one that had a submenu hung under
-// it keeps its id).
-LMenuItem* FindItemAnyKindLocked(LMenuStore& s, PlatformMenu menu, uint32_t id, int depth) {
-  auto found = s.menus.find(menu);
-  if (found == s.menus.end() || depth > 16) return nullptr;
-  for (LMenuItem& it : found->second) {
-    if (!(it.flags & MF_SEPARATOR) && it.id == id) return &it;
-  }
-  for (LMenuItem& it : found->second) {
-    if (it.flags & MF_POPUP) {
-      if (LMenuItem* deeper = FindItemAnyKindLocked(s, it.submenu, id, depth + 1)) return deeper;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 bool PlatformSetMenuItemSubmenu(PlatformMenu menu, uint32_t id, PlatformMenu submenu, PlatformMenu* previous) {
   LMenuStore& s = Store();
   std::lock_guard<std::mutex> hold(s.lock);
   if (submenu && (submenu == menu || !s.menus.count(submenu))) return false;
-  LMenuItem* item = FindItemAnyKindLocked(s, menu, id, 0);
+  LMenuItem* item = FindItemLocked(s, menu, id, 0, true);
   if (!item) return false;
   if (previous) *previous = (item->flags & MF_POPUP) ? item->submenu : 0;
   item->submenu = submenu;
