@@ -4,6 +4,7 @@
 
 #include "base/system/SettingsAccess.h"
 #include "platform/Dialog.h"
+#include "ui/dark/DarkMenuBarLine.h"
 #include "ui/dark/DarkTheme.h"
 
 int32_t CurrentWindowMessage = 0;
@@ -121,6 +122,7 @@ int32_t LWindowBase::DialogProc(uint32_t message, uint64_t wparam, int64_t lpara
         darkTheme = 1;
         PlatformEnumChildWindows(hwnd, &ApplyDarkThemeToChild, 0);
       }
+      if (darkTheme) InstallDarkMenuBarLine(hwnd);
       AddMessageHandler(WM_ERASEBKGND, &DarkBackgroundHandler, 0, 0, 0);
       for (uint32_t m : kDarkColourMessages) AddMessageHandler(m, &DarkControlColorHandler, 0, 0, 0);
       OnInitDialog();
