@@ -142,6 +142,28 @@ TEST_F(FileDialogs, SavingAddsTheDefaultExtension) {
   EXPECT_EQ(saved, U(folder + "/project.kqj"));
 }
 
+TEST_F(FileDialogs, AddFilesStartsOnTheDeviceNamedByTheHint) {
+  const std::string table = folder + "/mounts";
+  std::ofstream(table) << "/dev/sda1 / ext4 rw 0 0\n"
+                       << "phone " << folder << "/sub\\040folder fuse.jmtpfs rw 0 0\n";
+  PlatformSetMountTablePath(table.c_str());
+  std::ofstream(folder + "/sub folder/IMG_1.JPG") << "p";
+  std::u16string title;
+  PlatformScriptInput([&] {
+    char16_t text[64] = {};
+    PlatformGetWindowText(PlatformGetActiveWindow(), text, 64);
+    title = text;
+    PlatformSetDlgItemText(PlatformGetActiveWindow(), kFileDialogName, u"IMG_1.JPG");
+    Press(VK_RETURN);
+  });
+  std::vector<std::u16string> paths;
+  std::u16string error;
+  EXPECT_TRUE(ShowAddFilesDialog(0, &paths, u"SUB FOLDER", {}, nullptr, &error));
+  EXPECT_EQ(title, u"Add Files To Your Project");
+  EXPECT_EQ(paths, std::vector<std::u16string>{U(folder + "/sub folder/IMG_1.JPG")}) << "the hint picked the start";
+  unlink((folder + "/sub folder/IMG_1.JPG").c_str());
+}
+
 TEST_F(FileDialogs, AFakeMountTableGivesPlacesAndAMountOutsideTheMaskHidesOk) {
   const std::string table = folder + "/mounts";
   std::ofstream(table) << "proc /proc proc rw 0 0\n"

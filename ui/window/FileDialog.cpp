@@ -6,6 +6,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
+#include "base/text/Strings.h"
 #include "platform/FileSystem.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
@@ -14,6 +15,7 @@
 #include "platform/controls/StandardControls.h"
 #include "ui/window/LoopDialog.h"
 #include "ui/window/MessageBoxes.h"
+#include "ui/window/ShellItemImport.h"
 
 namespace {
 
@@ -454,6 +456,31 @@ bool ShowOpenFileDialog(PlatformWindow owner, std::vector<std::u16string>* paths
   if (RunFileDialog(owner, &o, paths) != kFileDialogChosen) return false;
   if (folder) *folder = ParentOf(paths->front());
   return true;
+}
+
+bool ShowAddFilesDialog(PlatformWindow owner, std::vector<std::u16string>* paths, const char16_t* deviceHint,
+                        const std::vector<LFileFilterSpec>& filters, const char16_t* defaultExtension,
+                        std::u16string* errorText) {
+  if (!paths) return false;
+  LFileDialogOptions o;
+  o.kind = kOpenFileDialog;
+  o.flags = kFileDialogFileMustExist | kFileDialogPathMustExist | kFileDialogMultiSelect;
+  o.filters = filters;
+  o.title = u"Add Files To Your Project";
+  if (defaultExtension) o.defaultExtension = defaultExtension;
+  if (deviceHint && *deviceHint) {
+    for (const LFilePlace& place : ListFilePlaces()) {
+      if (StrStrNoCaseW(place.folder.c_str(), deviceHint) || StrStrNoCaseW(place.name.c_str(), deviceHint)) {
+        o.startFolder = place.folder;
+        break;
+      }
+    }
+  }
+  std::vector<std::u16string> chosen;
+  if (RunFileDialog(owner, &o, &chosen) != kFileDialogChosen) return false;
+  std::vector<LChosenItem> items;
+  for (std::u16string& path : chosen) items.push_back({std::move(path), nullptr});
+  return ImportChosenItems(owner, items, paths, errorText);
 }
 
 int32_t ShowSaveProjectDialog(PlatformWindow owner, std::u16string* path, const char16_t* initialFolder,

@@ -102,6 +102,14 @@ bool FolderAllowedByMask(const std::u16string& folder, uint8_t driveMask);
 bool ShowOpenFileDialog(PlatformWindow owner, std::vector<std::u16string>* paths, const char16_t* title,
                         std::u16string* folder, const std::vector<LFileFilterSpec>& filters,
                         const char16_t* defaultExtension, const char16_t* okLabel, bool multiSelect);
+// "Add Files To Your Project": several files, starting in the first place
+// whose folder or name holds the device hint (without regard to case; the
+// home folder without a match). The chosen items go through
+// ImportChosenItems; true when at least one was chosen and the import
+// ended well (*errorText names what failed).
+bool ShowAddFilesDialog(PlatformWindow owner, std::vector<std::u16string>* paths, const char16_t* deviceHint,
+                        const std::vector<LFileFilterSpec>& filters, const char16_t* defaultExtension,
+                        std::u16string* errorText);
 // "Save Project As" (default extension "kqj", overwrite prompt): 0 with
 // the path, 1 cancelled, 2 failed.
 int32_t ShowSaveProjectDialog(PlatformWindow owner, std::u16string* path, const char16_t* initialFolder,
