@@ -1,5 +1,8 @@
 #include "ui/window/EdgeTab.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/Dialog.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
@@ -35,6 +38,27 @@ std::vector<LPoint> EdgeTabPolygon(int32_t a, int32_t b, bool on, bool vertical,
   }
   return {{0, 0}, {mm, 0}, {mm, y1}, {a, y2}, {a, y3}, {mm, y4}, {mm, b}, {0, b}};
 }
+
+namespace {
+
+// The label's font: the owner's dialog font (8-point "MS Shell Dlg 2"
+// without one), regular when on and bold when off. The caller deletes it.
+PlatformGdiObject MakeLabelFont(const LWindowBase* owner, bool on) {
+  LLogFont font;
+  const auto ownerFont =
+      owner && owner->hwnd ? static_cast<PlatformGdiObject>(PlatformSendMessage(owner->hwnd, WM_GETFONT, 0, 0)) : 0;
+  if (!ownerFont || !PlatformGetLogFont(ownerFont, &font)) {
+    font = LLogFont{};
+    font.height = -11;  // 8 points at 96 dots per inch
+    const char16_t face[] = u"MS Shell Dlg 2";
+    std::copy(std::begin(face), std::end(face), font.faceName);
+  }
+  font.weight = on ? FW_NORMAL : FW_BOLD;
+  font.escapement = 0;
+  return PlatformCreateFontIndirect(font);
+}
+
+}  // namespace
 
 LEdgeTabMeasures LEdgeTabButton::Measures() const {
   LEdgeTabMeasures m;
@@ -91,7 +115,8 @@ void LEdgeTabButton::Paint(LDrawContext& context) {
     context.DrawLineColour(outline, static_cast<float>(p[i].x), static_cast<float>(p[i].y),
                            static_cast<float>(p[i + 1].x), static_cast<float>(p[i + 1].y), pen);
   }
-  // Two chevrons near the tab's ends: down when on, up when off.
+  // Two chevrons near the tab's ends, pointing at the edge when on and
+  // away from it when off.
   if (!vertical && p.size() == 8) {
     const int32_t inset = on ? m.d + 6 : m.d + 3;
     const float cy = b / 2.0f, half = 3.0f, rise = on ? 2.0f : -2.0f;
@@ -99,17 +124,38 @@ void LEdgeTabButton::Paint(LDrawContext& context) {
       context.DrawLineColour(chevronColour, cx - half, cy - rise, static_cast<float>(cx), cy + rise, 2.0f);
       context.DrawLineColour(chevronColour, static_cast<float>(cx), cy + rise, cx + half, cy - rise, 2.0f);
     }
-  }
-  if (context.hdc) {
-    PlatformSetTextColor(context.hdc, textColour);
-    PlatformSetBkMode(context.hdc, TRANSPARENT);
+  } else if (vertical && p.size() == 8) {
+    const int32_t inset = on ? m.vd + 6 : m.vd + 3;
+    const float cx = (m.vm + a) / 2.0f, half = 3.0f, rise = on ? -2.0f : 2.0f;
+    for (int32_t cy : {p[3].y + inset, p[4].y - inset}) {
+      context.DrawLineColour(chevronColour, cx - rise, cy - half, cx + rise, static_cast<float>(cy), 2.0f);
+      context.DrawLineColour(chevronColour, cx + rise, static_cast<float>(cy), cx - rise, cy + half, 2.0f);
+    }
   }
   const char16_t* label = on ? onLabel : offLabel;
-  if (!vertical && p.size() == 8) {
-    context.DrawTextCenteredGdi(label, p[2].x, 0, p[3].x - p[2].x, b);
+  const PlatformGdiObject labelFont = MakeLabelFont(owner, on);
+  if (!vertical) {
+    PlatformGdiObject old = context.hdc ? PlatformSelectObject(context.hdc, labelFont) : 0;
+    if (context.hdc) {
+      PlatformSetTextColor(context.hdc, textColour);
+      PlatformSetBkMode(context.hdc, TRANSPARENT);
+    }
+    if (p.size() == 8) context.DrawTextCenteredGdi(label, p[2].x, 0, p[3].x - p[2].x, b);
+    else context.DrawTextCenteredGdi(label, 0, 0, a, b);
+    if (context.hdc) PlatformSelectObject(context.hdc, old);
   } else {
-    context.DrawTextCenteredGdi(label, 0, 0, a, b);
+    // Read from top to bottom: the text turned a quarter about the centre.
+    context.SetFont(labelFont);
+    context.textColour = {textColour, 255};
+    context.SaveTransform();
+    LGpMatrix turn;
+    turn.Translate(a / 2.0, b / 2.0);
+    turn.Rotate(90);
+    context.MultiplyTransform(turn);
+    context.DrawTextCentered(label, -b / 2, -a / 2, b, a);
+    context.RestoreTransform();
   }
+  PlatformDeleteObject(labelFont);
 }
 
 void LEdgeTabButton::OnMouseEnter() {
