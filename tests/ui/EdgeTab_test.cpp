@@ -60,6 +60,17 @@ class LTabHost : public LWindow {
   int commands = 0;
 };
 
+// A dialog holding one edge tab, 450 x 325 pixels.
+PlatformWindow OpenTabHost(LTabHost* host) {
+  dialog_test::EnsureTestControls();
+  RegisterLpcWindowClass();
+  const LDialogTableItem items[] = {{kLpcClassName, kTabId, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0}};
+  LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200, u"Tab", 0, items, 1};
+  const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
+  return PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
+                                           reinterpret_cast<int64_t>(host));
+}
+
 void Mouse(int32_t x, int32_t y, uint32_t flags) {
   LInput in;
   in.type = INPUT_MOUSE;
@@ -70,14 +81,8 @@ void Mouse(int32_t x, int32_t y, uint32_t flags) {
 }
 
 TEST(EdgeTabButtons, ClicksOutsideTheShapeMissAndOneCommandComesOnRelease) {
-  dialog_test::EnsureTestControls();
-  RegisterLpcWindowClass();
-  const LDialogTableItem items[] = {{kLpcClassName, kTabId, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0}};
-  LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 100, u"Tab", 0, items, 1};
-  const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
   LTabHost host;
-  const PlatformWindow dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                                                  reinterpret_cast<int64_t>(&host));
+  const PlatformWindow dialog = OpenTabHost(&host);
   ASSERT_NE(dialog, 0u);
   const PlatformWindow tab = PlatformGetDlgItem(dialog, kTabId);
   PlatformSetWindowPos(dialog, 0, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -132,14 +137,8 @@ LLabelInk CaptureLabel(PlatformWindow tab) {
 }
 
 TEST(EdgeTabButtons, TheOffLabelIsBoldAndAVerticalLabelIsTurnedAQuarter) {
-  dialog_test::EnsureTestControls();
-  RegisterLpcWindowClass();
-  const LDialogTableItem items[] = {{kLpcClassName, kTabId, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0}};
-  LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200, u"Tab", 0, items, 1};
-  const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
   LTabHost host;
-  const PlatformWindow dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                                                  reinterpret_cast<int64_t>(&host));
+  const PlatformWindow dialog = OpenTabHost(&host);
   ASSERT_NE(dialog, 0u);
   const PlatformWindow tab = PlatformGetDlgItem(dialog, kTabId);
   host.tab.SetLabels(u"Sequence", u"Sequence");  // the same text in both states

@@ -11,6 +11,7 @@
 #include "base/threads/ProgressSink.h"
 #include "platform/gdi/Gdi.h"
 #include "ui/window/ModelessWindow.h"
+#include "ui/window/PumpingProgressSink.h"
 #include "ui/window/WindowBackground.h"
 
 inline constexpr int32_t kProgressIconId = 100;
@@ -66,13 +67,10 @@ class LProgressDialog : public LModelessWindow {
   PlatformGdiObject boldFont = 0;
 
  private:
-  class LSink final : public LProgressSink {
+  class LSink final : public LPumpingProgressSink {
    public:
     explicit LSink(LProgressDialog* dialog) : dialog(dialog) {}
-    bool IsCancelled() override { return dialog->PumpMessages(); }
-    LWaitResult WaitMs(uint32_t ms) override;
-    LWaitResult WaitForHandle(LWaitHandle handle, uint32_t ms) override;
-    LWaitResult WaitForHandles(LHandleSet* set, uint32_t ms) override;
+    bool PumpMessages() override { return dialog->PumpMessages(); }
     void ShowError(const char16_t* text) override;
     void SetText(const char16_t* text, int32_t line) override;
     void SetProgress(double fraction) override;
@@ -80,7 +78,6 @@ class LProgressDialog : public LModelessWindow {
     void SetDeterminate() override;
 
    private:
-    LWaitResult Wait(const PlatformHandle* handles, uint32_t count, uint32_t ms);
     LProgressDialog* dialog;
   };
 

@@ -13,6 +13,7 @@
 #include "base/threads/ProgressSink.h"
 #include "platform/controls/PropertySheet.h"
 #include "ui/window/PropertySheets.h"
+#include "ui/window/PumpingProgressSink.h"
 
 inline constexpr uint64_t kWorkPageTimerId = 100;
 
@@ -61,23 +62,18 @@ class LWorkPage : public LWizardPage {
   uint8_t cancelled = 0;
 
  private:
-  class LSink final : public LProgressSink {
+  class LSink final : public LPumpingProgressSink {
    public:
     explicit LSink(LWorkPage* page) : page(page) {}
-    bool IsCancelled() override { return PumpMessages(); }
-    LWaitResult WaitMs(uint32_t ms) override;
-    LWaitResult WaitForHandle(LWaitHandle handle, uint32_t ms) override;
-    LWaitResult WaitForHandles(LHandleSet* set, uint32_t ms) override;
     void ShowError(const char16_t* text) override;
     void SetText(const char16_t* text, int32_t line) override;
     void SetProgress(double fraction) override;
     void SetIndeterminate() override;
     void SetDeterminate() override;
-    // Takes every waiting message; true when cancelled or the page is gone.
-    bool PumpMessages();
+    // True also when the page is gone.
+    bool PumpMessages() override;
 
    private:
-    LWaitResult Wait(const PlatformHandle* handles, uint32_t count, uint32_t ms);
     LWorkPage* page;
   };
   class LStartTimer final : public LTimer {
