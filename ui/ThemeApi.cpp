@@ -48,3 +48,11 @@ void LThemeApi::Open(PlatformWindow openWindow, const char16_t* openClassList) {
                   getThemeBackgroundContentRect && getThemeFont;
   if (window && complete) theme = openThemeData(window, classList);
 }
+
+bool IsWindowThemeActive(PlatformWindow window) {
+  LThemeApi api;
+  api.Open(window, u"window");
+  using LIsThemeActive = int32_t (*)();
+  auto active = reinterpret_cast<LIsThemeActive>(api.isThemeActive);
+  return api.theme != 0 && active && active() == 1;
+}

@@ -55,3 +55,6 @@ class LThemeApi {
   void* dwmExtendFrameIntoClientArea = nullptr;
   void* dwmDefWindowProc = nullptr;
 };
+
+// Visual styles on for the window: the "window" theme opens and is active.
+bool IsWindowThemeActive(PlatformWindow window);

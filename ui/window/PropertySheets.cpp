@@ -57,15 +57,6 @@ int64_t DarkSheetProc(PlatformWindow sheet, uint32_t message, uint64_t wparam, i
   }
 }
 
-// Visual styles on for the page: the "window" theme opens and is active.
-bool PageThemed(PlatformWindow page) {
-  LThemeApi api;
-  api.Open(page, u"window");
-  using LIsThemeActive = int32_t (*)();
-  auto active = reinterpret_cast<LIsThemeActive>(api.isThemeActive);
-  return api.theme != 0 && active && active() == 1;
-}
-
 }  // namespace
 
 void LPropertyPage::End(int32_t result) {
@@ -129,7 +120,7 @@ int32_t LPropertyPage::DialogProc(uint32_t message, uint64_t wparam, int64_t lpa
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC: {
       const int32_t own = LWindow::DialogProc(message, wparam, lparam);
-      if (themed_ < 0) themed_ = hwnd && PageThemed(hwnd) ? 1 : 0;
+      if (themed_ < 0) themed_ = hwnd && IsWindowThemeActive(hwnd) ? 1 : 0;
       if (themed_ == 1 && sheet) return static_cast<int32_t>(PlatformSendMessage(sheet, message, wparam, lparam));
       return own;
     }

@@ -28,14 +28,6 @@ PlatformGdiObject WindowColourBrush() {
   return brush;
 }
 
-bool WizardPageThemed(PlatformWindow page) {
-  LThemeApi api;
-  api.Open(page, u"window");
-  using LIsThemeActive = int32_t (*)();
-  auto active = reinterpret_cast<LIsThemeActive>(api.isThemeActive);
-  return api.theme != 0 && active && active() == 1;
-}
-
 }  // namespace
 
 void LWizardPage::End(int32_t result) {
@@ -80,7 +72,7 @@ int32_t LWizardPage::DialogProc(uint32_t message, uint64_t wparam, int64_t lpara
     case WM_CTLCOLORSTATIC: {
       const int32_t own = LWindow::DialogProc(message, wparam, lparam);
       if (!themeKnown) {
-        themed = hwnd && WizardPageThemed(hwnd) ? 1 : 0;
+        themed = hwnd && IsWindowThemeActive(hwnd) ? 1 : 0;
         themeKnown = 1;
       }
       if (!themed) return own;
