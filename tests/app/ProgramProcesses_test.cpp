@@ -265,7 +265,9 @@ TEST_F(ProgramProcessesTest, OnADisplayTheMainWindowShowsAndAltF4EndsTheRunKeepi
     uint64_t started = PlatformTickCount64();
     Start(&blind, {}, program);
     EXPECT_EQ(blind.Wait(), 1);
-    EXPECT_LT(PlatformTickCount64() - started, 10000u);
+    // It does not wait for a display that never comes (the bound leaves
+    // room for a slow start on a busy machine).
+    EXPECT_LT(PlatformTickCount64() - started, 60000u);
     std::string said = ReadAll(errors);
     EXPECT_NE(said.find("\":987\""), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

@@ -113,6 +113,9 @@ TEST(HelperProcess, SilenceLimitEndsAQuietHelper) {
   // Keep-alives (one a second while the helper waits) restart the clock.
   HelperRun alive;
   alive.sink.fakeTime = true;
+  // Each look lasts 20 ms of real time here, so the silence limit lies far
+  // beyond the real second between keep-alives even on a busy machine.
+  alive.sink.fakeWaitMs = 20;
   alive.Run("wait=2500 succeed", true);
   EXPECT_EQ(alive.result, 0);
   SetHelperClockForTesting(nullptr);
