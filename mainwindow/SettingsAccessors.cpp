@@ -1,0 +1,213 @@
+#include "mainwindow/SettingsAccessors.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/CacheFolder.h"
+#include "app/SplitTests.h"
+#include "base/files/Paths.h"
+#include "base/system/SettingsAccess.h"
+#include "base/text/CharsetConversion.h"
+
+namespace {
+
+constexpr const char16_t* kSettings = u"Settings";
+
+// -1 not asked yet, else the switch's answer for the run.
+int g_fawg = -1;
+
+}  // namespace
+
+int32_t ReadSettingIntOrDefault(const char16_t* section, const char16_t* name, int32_t defaultValue) {
+  char16_t text[260];
+  if (!ReadSettingString(section, name, u"", text) || !text[0]) return defaultValue;
+  const char16_t* p = text;
+  while (*p == u' ') ++p;
+  bool negative = *p == u'-';
+  if (*p == u'-' || *p == u'+') ++p;
+  if (*p < u'0' || *p > u'9') return defaultValue;
+  int64_t value = 0;
+  for (; *p >= u'0' && *p <= u'9'; ++p) {
+    value = value * 10 + (*p - u'0');
+    if (value > 2147483648LL) return defaultValue;
+  }
+  while (*p == u' ') ++p;
+  if (*p) return defaultValue;
+  value = negative ? -value : value;
+  if (value > INT32_MAX || value < INT32_MIN) return defaultValue;
+  return static_cast<int32_t>(value);
+}
+
+int32_t GetAddClipPosition() {
+  int32_t position = ReadSettingIntOrDefault(kSettings, u"AddClipPosition", 2);
+  if (position == 4 || position == 5) {
+    if (g_fawg < 0) g_fawg = IsSplitTestOn(u"Fawg") ? 1 : 0;
+    if (!g_fawg) return 2;
+  }
+  return position;
+}
+
+void SetSilenceTrimming(bool on) { WriteSettingBool(kSettings, u"SilenceTrimming", on); }
+void SetNormalization(bool on) { WriteSettingBool(kSettings, u"Normalization", on); }
+void SetNoiseReduction(bool on) { WriteSettingBool(kSettings, u"NoiseReduction", on); }
+void SetDereverb(bool on) { WriteSettingBool(kSettings, u"Dereverb", on); }
+
+bool IsSingleClipPreview() {
+  if (ReadSettingBool(kSettings, u"MainWindowNarrowLayout", false)) return true;
+  return ReadSettingBool(kSettings, u"SingleClipPreview", true);
+}
+void SetSingleClipPreview(bool on) { WriteSettingBool(kSettings, u"SingleClipPreview", on); }
+bool IsCustomTabShown() { return ReadSettingBool(kSettings, u"ShowCustomTab", true); }
+bool IsColorClassificationShown() { return ReadSettingIntOrDefault(kSettings, u"Showcolorclassification", 1) == 1; }
+
+namespace {
+
+void PrevNextName(int32_t preview, char16_t* name) {
+  char narrow[40];
+  std::snprintf(narrow, sizeof narrow, "PreviewShowPrevNext%d", preview);
+  Utf8ToWideN(name, narrow, 40);
+}
+
+}  // namespace
+
+bool IsPreviewShowPrevNext(int32_t preview) {
+  char16_t name[40];
+  PrevNextName(preview, name);
+  return ReadSettingBool(kSettings, name, false);
+}
+
+void SetPreviewShowPrevNext(int32_t preview, bool on) {
+  char16_t name[40];
+  PrevNextName(preview, name);
+  WriteSettingBool(kSettings, name, on);
+}
+
+bool IsSequenceWindowShown() { return ReadSettingBool(kSettings, u"ShowSequenceWindow", true); }
+void SetShowSequenceWindow(bool on) { WriteSettingBool(kSettings, u"ShowSequenceWindow", on); }
+
+uint32_t GetAudioClassColor(int32_t audioClass) {
+  const char16_t* name = u"Other";
+  int32_t fallback = 0x62C04A;
+  if (audioClass == 1) {
+    name = u"Voice";
+    fallback = 0x538AEB;
+  } else if (audioClass == 2) {
+    name = u"Music";
+    fallback = 0xF58F5E;
+  } else if (audioClass == 6) {
+    name = u"Percussion";
+    fallback = 0xF07B94;
+  }
+  return static_cast<uint32_t>(ReadSettingIntOrDefault(u"ClipClassificationColor", name, fallback));
+}
+
+void GetScreenCaptureSelection(char16_t* out) {
+  LScreenRect screen = GetAppWindowHost()->VirtualScreen();
+  char narrow[120];
+  std::snprintf(narrow, sizeof narrow, "%d x %d Virtual Desktop", screen.right - screen.left,
+                screen.bottom - screen.top);
+  char16_t fallback[120];
+  Utf8ToWideN(fallback, narrow, 120);
+  ReadSettingString(kSettings, u"ScreenCaptureSelected", fallback, out);
+}
+
+bool FitCaptureRect(const LScreenRect& stored, const LScreenRect& screen, LScreenRect* rect) {
+  if (stored.left >= stored.right || stored.top >= stored.bottom) {
+    *rect = screen;
+    return false;
+  }
+  // Moved, not shrunk, into the screen unless it is larger than the screen.
+  auto fit = [](int32_t low, int32_t high, int32_t screenLow, int32_t screenHigh, int32_t* outLow) {
+    int32_t size = std::min(high - low, screenHigh - screenLow);
+    if (low < screenLow) {
+      *outLow = screenLow;
+    } else if (high > screenHigh) {
+      *outLow = screenHigh - size;
+    } else {
+      *outLow = low;
+    }
+    return size;
+  };
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = fit(stored.left, stored.right, screen.left, screen.right, &left);
+  int32_t height = fit(stored.top, stored.bottom, screen.top, screen.bottom, &top);
+  *rect = {left, top, left + width, top + height};
+  return true;
+}
+
+bool GetScreenCaptureRect(LScreenRect* rect) {
+  LScreenRect screen = GetAppWindowHost()->VirtualScreen();
+  LScreenRect stored;
+  stored.left = ReadSettingIntOrDefault(kSettings, u"ScreenCaptureLeft", screen.left);
+  stored.top = ReadSettingIntOrDefault(kSettings, u"ScreenCaptureTop", screen.top);
+  stored.right = ReadSettingIntOrDefault(kSettings, u"ScreenCaptureRight", screen.right);
+  stored.bottom = ReadSettingIntOrDefault(kSettings, u"ScreenCaptureBottom", screen.bottom);
+  return FitCaptureRect(stored, screen, rect);
+}
+
+bool IsTiffHeifErfExtension(const char16_t* extension) {
+  static const char16_t* const kExtensions[] = {u".tiff", u".tif",  u".heif", u".heifs", u".heic",
+                                                u".heics", u".avci", u".avcs", u".hif",   u".erf"};
+  if (!extension) return false;
+  for (const char16_t* e : kExtensions) {
+    const char16_t* a = e;
+    const char16_t* b = extension;
+    while (*a && *a == *b) ++a, ++b;
+    if (!*a && !*b) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// xoshiro256**, seeded once per run from the system's random source.
+uint64_t g_state[4];
+bool g_seeded = false;
+
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+uint64_t NextRandom() {
+  if (!g_seeded) {
+    if (getrandom(g_state, sizeof g_state, 0) != static_cast<ssize_t>(sizeof g_state)) {
+      for (auto& word : g_state) word = 0;
+    }
+    if (!g_state[0] && !g_state[1] && !g_state[2] && !g_state[3]) g_state[0] = 1;
+    g_seeded = true;
+  }
+  uint64_t result = Rotl(g_state[1] * 5, 7) * 9;
+  uint64_t t = g_state[1] << 17;
+  g_state[2] ^= g_state[0];
+  g_state[3] ^= g_state[1];
+  g_state[1] ^= g_state[2];
+  g_state[0] ^= g_state[3];
+  g_state[2] ^= t;
+  g_state[3] = Rotl(g_state[3], 45);
+  return result;
+}
+
+}  // namespace
+
+bool GetCacheFilePath(char16_t* out, uint64_t id) {
+  char16_t folder[260];
+  if (!GetCacheFolder(folder)) return false;
+  char narrow[24];
+  std::snprintf(narrow, sizeof narrow, "%llx", static_cast<unsigned long long>(id));
+  char16_t name[24];
+  Utf8ToWideN(name, narrow, 24);
+  return CombinePath(out, folder, name);
+}
+
+uint64_t NewCacheFileId() {
+  for (int i = 0; i < 1000; ++i) {
+    uint64_t id = NextRandom();
+    char16_t path[260];
+    if (!id || !GetCacheFilePath(path, id)) continue;
+    struct stat info;
+    if (stat(LUtf8Buf(path).text, &info) != 0) return id;
+  }
+  return 0;
+}
