@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <new>
 
+#include "app/GpuSupportLog.h"
+#include "app/SystemSpecsLog.h"
 #include "base/files/DataFolders.h"
 #include "base/files/DirectoryTree.h"
 #include "base/files/Paths.h"
@@ -99,6 +102,12 @@ LMainWindow::~LMainWindow() {
   drop(kPartThumbCache);
   drop(kPartBackgroundQueue);
   drop(kPartFirstProject);
+}
+
+void LMainWindow::OnCreate() {
+  LogSystemSpecsOnce();
+  LogGpuSupport();
+  if (ReadSettingBool(u"InfoBar", u"CheckUpdateDrivers", true)) CheckDisplayDriverAge(static_cast<int64_t>(time(nullptr)));
 }
 
 int64_t LMainWindow::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) {

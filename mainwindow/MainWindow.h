@@ -31,6 +31,7 @@ class LMainWindow : public LAppWindow {
   ~LMainWindow() override;
 
   // The window's slots.
+  void OnCreate() override;
   void DispatchCommand(uint16_t id, uint16_t notification) override;
   int64_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override;
   void OpenCommandLineFiles(const char16_t* const* arguments, int32_t count) override;
