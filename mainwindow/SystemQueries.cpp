@@ -133,10 +133,10 @@ int64_t ReadDrmDriverDate(const char* devicePath) {
   return result;
 }
 
-int32_t CountDisplayAdapters() { return GetAppWindowHost()->ScreenCount(); }
+int32_t CountMonitorAdapters() { return GetAppWindowHost()->ScreenCount(); }
 
-bool GetDisplayAdapter(int32_t index, LDisplayAdapter* adapter) {
-  if (index < 0 || index >= CountDisplayAdapters()) return false;
+bool GetMonitorAdapter(int32_t index, LMonitorAdapter* adapter) {
+  if (index < 0 || index >= CountMonitorAdapters()) return false;
   adapter->index = index;
   LScreenRect screen = GetAppWindowHost()->Screen(index);
   adapter->attachedToDesktop = screen.right > screen.left && screen.bottom > screen.top;
@@ -153,8 +153,8 @@ bool GetDisplayAdapter(int32_t index, LDisplayAdapter* adapter) {
 void CheckDisplayDriverAge(int64_t now) {
   WriteSettingInt(u"InfoBar", u"CheckUpdateDrivers", 0);
   int64_t date = 0;
-  LDisplayAdapter adapter;
-  for (int32_t i = 0; GetDisplayAdapter(i, &adapter); ++i) {
+  LMonitorAdapter adapter;
+  for (int32_t i = 0; GetMonitorAdapter(i, &adapter); ++i) {
     if (adapter.attachedToDesktop) {
       date = adapter.driverDate;
       break;

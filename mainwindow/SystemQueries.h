@@ -25,13 +25,13 @@ bool DriverNeedsUpdate(int64_t driverDate, int64_t now);
 
 // The display adapters: one per screen of the window layer, attached to
 // the desktop; the driver date of the first DRM device that reports one.
-struct LDisplayAdapter {
+struct LMonitorAdapter {
   int32_t index = 0;
   bool attachedToDesktop = false;
   int64_t driverDate = 0;  // 0 when unknown
 };
-int32_t CountDisplayAdapters();
-bool GetDisplayAdapter(int32_t index, LDisplayAdapter* adapter);
+int32_t CountMonitorAdapters();
+bool GetMonitorAdapter(int32_t index, LMonitorAdapter* adapter);
 // The kernel DRM driver's date of the card, 0 when it reports none.
 int64_t ReadDrmDriverDate(const char* devicePath);
 

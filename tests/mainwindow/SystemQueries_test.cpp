@@ -57,11 +57,11 @@ TEST(SystemQueries, AgeCheckRunsOnceAndAsksWhenUnknown) {
 }
 
 TEST(SystemQueries, AdaptersFollowTheScreens) {
-  EXPECT_GE(CountDisplayAdapters(), 1);
-  LDisplayAdapter adapter;
-  ASSERT_TRUE(GetDisplayAdapter(0, &adapter));
+  EXPECT_GE(CountMonitorAdapters(), 1);
+  LMonitorAdapter adapter;
+  ASSERT_TRUE(GetMonitorAdapter(0, &adapter));
   EXPECT_TRUE(adapter.attachedToDesktop);
-  EXPECT_FALSE(GetDisplayAdapter(CountDisplayAdapters(), &adapter));
+  EXPECT_FALSE(GetMonitorAdapter(CountMonitorAdapters(), &adapter));
   EXPECT_EQ(ReadDrmDriverDate("/nonexistent/card0"), 0);
 }
 
