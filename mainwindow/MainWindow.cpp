@@ -201,6 +201,8 @@ void LMainWindow::Hint(const char* handler, const char* text, int64_t control) {
 }
 
 void LMainWindow::UpdateTitle(const char16_t* path, bool modified) {
+  if (path != titlePath_) CopyText(titlePath_, 260, path);
+  titleModified_ = modified;
   FormatMainWindowTitle(path, modified, title);
   if (dialog) PlatformSetWindowText(dialog, title);
 }

@@ -50,7 +50,8 @@ class LMainWindow : public LAppWindow {
   void SetPlayerVolume(int32_t volume);
   // The title from the project path and its modified state.
   void UpdateTitle(const char16_t* path, bool modified);
-  using LAppWindow::UpdateTitle;
+  // The title of the project last shown (none at start).
+  void UpdateTitle() override { UpdateTitle(titlePath_, titleModified_); }
 
   // The lists of the Help, Tools and Tutorials menus.
   struct LRunTimeEntry {
@@ -104,6 +105,8 @@ class LMainWindow : public LAppWindow {
   void Run(const char* handler, std::initializer_list<int64_t> args = {}, const char* text = nullptr);
   void Hint(const char* handler, const char* text, int64_t control = 0);
 
+  char16_t titlePath_[260] = {};
+  bool titleModified_ = false;
   LMainWindowCommands* commands_;
   LMainWindowParts* factory_;
   LMainToolbarItems* toolbar_;
