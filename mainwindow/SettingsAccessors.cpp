@@ -1,6 +1,5 @@
 #include "mainwindow/SettingsAccessors.h"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "app/CacheFolder.h"
 #include "app/SplitTests.h"
+#include "base/digests/Random.h"
 #include "base/files/Paths.h"
 #include "base/system/SettingsAccess.h"
 #include "base/text/CharsetConversion.h"
@@ -149,44 +149,14 @@ bool GetScreenCaptureRect(LScreenRect* rect) {
   return FitCaptureRect(stored, screen, rect);
 }
 
-bool IsTiffHeifErfExtension(const char16_t* extension) {
-  static const char16_t* const kExtensions[] = {u".tiff", u".tif",  u".heif", u".heifs", u".heic",
-                                                u".heics", u".avci", u".avcs", u".hif",   u".erf"};
-  if (!extension) return false;
-  for (const char16_t* e : kExtensions) {
-    const char16_t* a = e;
-    const char16_t* b = extension;
-    while (*a && *a == *b) ++a, ++b;
-    if (!*a && !*b) return true;
-  }
-  return false;
-}
-
 namespace {
 
-// xoshiro256**, seeded once per run from the system's random source.
-uint64_t g_state[4];
-bool g_seeded = false;
-
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+// Seeded once per run from the system's random source.
+LFastRandomState* g_random = nullptr;
 
 uint64_t NextRandom() {
-  if (!g_seeded) {
-    if (getrandom(g_state, sizeof g_state, 0) != static_cast<ssize_t>(sizeof g_state)) {
-      for (auto& word : g_state) word = 0;
-    }
-    if (!g_state[0] && !g_state[1] && !g_state[2] && !g_state[3]) g_state[0] = 1;
-    g_seeded = true;
-  }
-  uint64_t result = Rotl(g_state[1] * 5, 7) * 9;
-  uint64_t t = g_state[1] << 17;
-  g_state[2] ^= g_state[0];
-  g_state[3] ^= g_state[1];
-  g_state[1] ^= g_state[2];
-  g_state[0] ^= g_state[3];
-  g_state[2] ^= t;
-  g_state[3] = Rotl(g_state[3], 45);
-  return result;
+  if (!g_random) g_random = SeedFastRandom();
+  return FastRandomNext(g_random);
 }
 
 }  // namespace

@@ -44,10 +44,6 @@ bool GetScreenCaptureRect(LScreenRect* rect);
 // The rule itself, for a given stored rectangle and virtual screen.
 bool FitCaptureRect(const LScreenRect& stored, const LScreenRect& screen, LScreenRect* rect);
 
-// ".tiff", ".tif", ".heif", ".heifs", ".heic", ".heics", ".avci", ".avcs",
-// ".hif", ".erf" (lower case, exact).
-bool IsTiffHeifErfExtension(const char16_t* extension);
-
 // A fresh cache file id whose file does not exist yet, 0 when none is found.
 uint64_t NewCacheFileId();
 // The cache folder joined with the id in lower-case hexadecimal (array of 260).

@@ -115,14 +115,6 @@ TEST(SettingsAccessors, PreferencesRoundTrip) {
   EXPECT_FALSE(IsColorClassificationShown());
 }
 
-TEST(SettingsAccessors, TiffHeifErfExtensionsAreExact) {
-  EXPECT_TRUE(IsTiffHeifErfExtension(u".heic"));
-  EXPECT_TRUE(IsTiffHeifErfExtension(u".erf"));
-  EXPECT_FALSE(IsTiffHeifErfExtension(u".HEIC"));
-  EXPECT_FALSE(IsTiffHeifErfExtension(u".tiff2"));
-  EXPECT_FALSE(IsTiffHeifErfExtension(u".ti"));
-}
-
 TEST(SettingsAccessors, CacheFileIdsNameFreshFiles) {
   ScopedKeyStore store;
   ScratchFolder scratch;
