@@ -11,6 +11,7 @@
 #include "base/files/Paths.h"
 #include "base/system/SettingsAccess.h"
 #include "base/text/CharsetConversion.h"
+#include "frame/ColourModels.h"
 
 namespace {
 
@@ -180,4 +181,43 @@ uint64_t NewCacheFileId() {
     if (stat(LUtf8Buf(path).text, &info) != 0) return id;
   }
   return 0;
+}
+
+uint32_t DarkenColor(uint32_t color) {
+  const uint8_t rgb[3] = {static_cast<uint8_t>(color & 0xFF), static_cast<uint8_t>((color >> 8) & 0xFF),
+                          static_cast<uint8_t>((color >> 16) & 0xFF)};
+  LHueChromaLuma hcy = RgbToHueChromaLuma(rgb);
+  uint8_t out[3];
+  HueChromaLumaToRgb(hcy.hue, hcy.chroma, hcy.luma * 0.55f, out);
+  return out[0] | (out[1] << 8) | (static_cast<uint32_t>(out[2]) << 16);
+}
+
+PlatformWindow GetScreenCaptureWindow() {
+  char16_t text[260];
+  ReadSettingString(kSettings, u"ScreenCaptureHWND", u"0", text);
+  uint64_t handle = 0;
+  for (const char16_t* p = text; *p >= u'0' && *p <= u'9'; ++p) handle = handle * 10 + (*p - u'0');
+  auto window = static_cast<PlatformWindow>(handle);
+  if (!window || !PlatformIsWindow(window)) return 0;
+  char16_t stored[260];
+  char16_t current[260] = {};
+  ReadSettingString(kSettings, u"ScreenCaptureWndCaption", u"", stored);
+  PlatformGetWindowText(window, current, 260);
+  for (int i = 0; i < 260; ++i) {
+    if (stored[i] != current[i]) return 0;
+    if (!stored[i]) break;
+  }
+  return window;
+}
+
+void SetScreenCaptureWindow(PlatformWindow window) {
+  char16_t title[260] = {};
+  bool exists = window && PlatformIsWindow(window);
+  if (exists) PlatformGetWindowText(window, title, 260);
+  WriteSettingString(kSettings, u"ScreenCaptureWndCaption", title);
+  char narrow[24];
+  std::snprintf(narrow, sizeof narrow, "%llu", exists ? static_cast<unsigned long long>(window) : 0ULL);
+  char16_t text[24];
+  Utf8ToWideN(text, narrow, 24);
+  WriteSettingString(kSettings, u"ScreenCaptureHWND", text);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/AppWindowHost.h"
+#include "platform/Window.h"
 
 // The integer value of the setting, or the default when it is missing,
 // empty or not a decimal number.
@@ -43,6 +44,14 @@ void GetScreenCaptureSelection(char16_t* out);
 bool GetScreenCaptureRect(LScreenRect* rect);
 // The rule itself, for a given stored rectangle and virtual screen.
 bool FitCaptureRect(const LScreenRect& stored, const LScreenRect& screen, LScreenRect* rect);
+
+// The colour (0x00BBGGRR) with its luma scaled by 0.55, hue and chroma kept.
+uint32_t DarkenColor(uint32_t color);
+
+// The window chosen for capture: null when none was chosen, it is gone, or
+// its title changed since; setting stores its title and handle.
+PlatformWindow GetScreenCaptureWindow();
+void SetScreenCaptureWindow(PlatformWindow window);
 
 // A fresh cache file id whose file does not exist yet, 0 when none is found.
 uint64_t NewCacheFileId();

@@ -128,4 +128,16 @@ TEST(SettingsAccessors, CacheFileIdsNameFreshFiles) {
   EXPECT_EQ(U8(path), scratch.Native() + "/RoduvidoCache/" + hex);
 }
 
+TEST(SettingsAccessors, DarkenedColoursKeepTheirHue) {
+  EXPECT_EQ(DarkenColor(0x000000), 0x000000u);
+  const uint32_t grey = DarkenColor(0x808080);
+  EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+  EXPECT_NEAR(static_cast<int>(grey & 0xFF), 70, 1);  // 128 x 0.55
+  const uint32_t voice = DarkenColor(0x538AEB);
+  // Red (the low byte) stays the largest channel and blue the smallest.
+  EXPECT_GT(voice & 0xFF, (voice >> 8) & 0xFF);
+  EXPECT_GT((voice >> 8) & 0xFF, (voice >> 16) & 0xFF);
+  EXPECT_LT(voice & 0xFF, 0xEBu);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/StandardControls.h"
+#include "ScopedKeyStore.h"
+#include "mainwindow/SettingsAccessors.h"
 #include "ui/control/InlineEdit.h"
 #include "ui/dark/DarkPushButton.h"
 #include "ui/window/WindowBase.h"
@@ -151,6 +153,18 @@ TEST_F(SubclassConventions, DisablingTheDarkThemeTwiceChangesNothing) {
   for (LMessageHandler* h = window.Handlers(); h; h = h->next) after.push_back(h);
   EXPECT_EQ(before, after);
   EXPECT_EQ(window.darkTheme, 0);
+}
+
+TEST_F(SubclassConventions, ACaptureWindowWhoseTitleChangedIsNotReturned) {
+  ScopedKeyStore store;
+  EXPECT_EQ(GetScreenCaptureWindow(), 0u);
+  PlatformSetWindowText(dialog, u"Capture me");
+  SetScreenCaptureWindow(dialog);
+  EXPECT_EQ(GetScreenCaptureWindow(), dialog);
+  PlatformSetWindowText(dialog, u"Renamed");
+  EXPECT_EQ(GetScreenCaptureWindow(), 0u);
+  SetScreenCaptureWindow(0);
+  EXPECT_EQ(GetScreenCaptureWindow(), 0u);
 }
 
 }  // namespace
