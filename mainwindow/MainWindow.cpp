@@ -110,6 +110,13 @@ void LMainWindow::OnCreate() {
   if (ReadSettingBool(u"InfoBar", u"CheckUpdateDrivers", true)) CheckDisplayDriverAge(static_cast<int64_t>(time(nullptr)));
 }
 
+void LMainWindow::OnFirstShow() {
+  LAppWindow::OnFirstShow();
+  UpdateTitle();
+}
+
+PlatformWindow LMainWindow::MainHwnd() const { return dialog ? PlatformWindowOfTarget(dialog) : 0; }
+
 int64_t LMainWindow::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) {
   int64_t result = LAppWindow::DialogProc(message, wparam, lparam);
   if (message == WM_COMMAND) ring_.Record(static_cast<uint16_t>(wparam & 0xFFFF));
@@ -204,5 +211,5 @@ void LMainWindow::UpdateTitle(const char16_t* path, bool modified) {
   if (path != titlePath_) CopyText(titlePath_, 260, path);
   titleModified_ = modified;
   FormatMainWindowTitle(path, modified, title);
-  if (dialog) PlatformSetWindowText(dialog, title);
+  if (PlatformWindow hwnd = MainHwnd()) PlatformSetWindowText(hwnd, title);
 }

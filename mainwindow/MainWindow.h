@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "app/AppWindow.h"
+#include "platform/Window.h"
 #include "mainwindow/CommandRing.h"
 #include "mainwindow/MainWindowCommands.h"
 
@@ -32,6 +33,10 @@ class LMainWindow : public LAppWindow {
 
   // The window's slots.
   void OnCreate() override;
+  // The title once the dialog stands (it does not yet while it is made).
+  void OnFirstShow() override;
+  // The main dialog's window, 0 while there is none.
+  PlatformWindow MainHwnd() const;
   void DispatchCommand(uint16_t id, uint16_t notification) override;
   int64_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override;
   void OpenCommandLineFiles(const char16_t* const* arguments, int32_t count) override;

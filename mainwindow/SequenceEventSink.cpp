@@ -203,11 +203,11 @@ bool LMainWindow::RunEventAction(int32_t code, int64_t a, int64_t b) {
     case 5100:
       Run("OnCommand5100");
       windowHidden = true;
-      if (dialog) PlatformShowWindow(dialog, SW_HIDE);
+      if (PlatformWindow hwnd = MainHwnd()) PlatformShowWindow(hwnd, SW_HIDE);
       return true;
     case 5101:
       windowHidden = false;
-      if (dialog) PlatformShowWindow(dialog, SW_SHOW);
+      if (PlatformWindow hwnd = MainHwnd()) PlatformShowWindow(hwnd, SW_SHOW);
       return true;
     case 9000:
       if (a) Run("SetActivePanel", {a});
