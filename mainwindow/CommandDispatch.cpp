@@ -98,6 +98,15 @@ void LMainWindow::OnCommand(uint16_t command) {
     if (i < tutorialItemCount_) Run("OpenTutorialItem", {i}, LUtf8Buf(tutorialItems_[i].target).text);
   }
 
+  // A portable-device item of the Add File(s) menu; one without a folder
+  // does nothing.
+  for (int32_t i = 0; i < deviceItemCount_; ++i) {
+    if (deviceItems_[i].id == id) {
+      if (deviceItems_[i].path[0]) Run("AddFilesFromDevice", {0}, LUtf8Buf(deviceItems_[i].path).text);
+      break;
+    }
+  }
+
   // Ranges that end the command without a count.
   if (In(id, 1701, 1757)) {
     if (IsToolbarItemEnabled(2003)) Run("AddTransitionByIndex", {id - 1701, 0, 1});

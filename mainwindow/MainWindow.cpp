@@ -148,6 +148,14 @@ bool LMainWindow::AddTutorialItem(const char16_t* label, const char16_t* address
   return AddEntry(tutorialItems_, &tutorialItemCount_, label, address);
 }
 
+bool LMainWindow::AddDeviceItem(uint16_t id, const char16_t* path) {
+  if (deviceItemCount_ >= kRunTimeListSize) return false;
+  deviceItems_[deviceItemCount_].id = id;
+  CopyText(deviceItems_[deviceItemCount_].path, 260, path);
+  ++deviceItemCount_;
+  return true;
+}
+
 void LMainWindow::AdoptWorker(LThread* worker) {
   if (!worker) return;
   if (workerCount_ == workerCapacity_) {

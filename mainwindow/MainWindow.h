@@ -66,6 +66,10 @@ class LMainWindow : public LAppWindow {
   bool AddHelpPage(const char16_t* label, const char16_t* page);
   bool AddExternalTool(const char16_t* label, const char16_t* path);
   bool AddTutorialItem(const char16_t* label, const char16_t* address);
+  // The portable-device items of the Add File(s) menu: a command id and the
+  // device folder it adds files from.
+  bool AddDeviceItem(uint16_t id, const char16_t* path);
+  void ClearDeviceItems() { deviceItemCount_ = 0; }
 
   // A worker the window stops when it goes (or on command 2614); the
   // window owns it.
@@ -123,6 +127,12 @@ class LMainWindow : public LAppWindow {
   int32_t helpPageCount_ = 0;
   int32_t externalToolCount_ = 0;
   int32_t tutorialItemCount_ = 0;
+  struct LDeviceItem {
+    uint16_t id = 0;
+    char16_t path[260] = {};
+  };
+  LDeviceItem deviceItems_[kRunTimeListSize];
+  int32_t deviceItemCount_ = 0;
   LThread** workers_ = nullptr;
   int32_t workerCount_ = 0;
   int32_t workerCapacity_ = 0;

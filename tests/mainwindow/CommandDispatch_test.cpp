@@ -137,6 +137,15 @@ TEST(CommandDispatch, RunTimeListsHaveRangesOfTheirOwn) {
   EXPECT_GE(kTutorialItemFirstId, kExternalToolFirstId + kRunTimeListSize);
 }
 
+TEST(CommandDispatch, DeviceItemsAddTheirFolder) {
+  MainWindowWorld world;
+  ASSERT_TRUE(world.window->AddDeviceItem(8300, u"/media/phone/DCIM"));
+  ASSERT_TRUE(world.window->AddDeviceItem(8301, u""));
+  world.window->OnCommand(8300);
+  world.window->OnCommand(8301);
+  EXPECT_EQ(world.commands.calls, Calls{"AddFilesFromDevice(0)|/media/phone/DCIM"});
+}
+
 std::vector<std::u16string> g_launched;
 
 TEST(CommandDispatch, LastExportIsOpenedAsOneArgument) {
