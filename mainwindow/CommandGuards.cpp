@@ -186,28 +186,22 @@ const char* EditWhy(const LMainWindow& w, LHintPlace* place, const char* const t
   return nullptr;
 }
 
-const char* DeleteWhy(const LMainWindow& w, LHintPlace* place) {
-  static const char* const kTexts[5] = {
-      "There are no clips to delete.", "Cannot delete selected clip(s) because the track is locked.",
-      "Select a clip to use the Delete tool.", "There are no files to delete.",
-      "Select a file from the bin to use the Delete tool."};
-  return EditWhy(w, place, kTexts);
-}
+// Delete, Cut and Copy: the sequence's three texts, then the bin's two.
+const char* const kEditTexts[3][5] = {
+    {"There are no clips to delete.", "Cannot delete selected clip(s) because the track is locked.",
+     "Select a clip to use the Delete tool.", "There are no files to delete.",
+     "Select a file from the bin to use the Delete tool."},
+    {"There are no clips to cut.", "Cannot cut selected clip(s) because the track is locked.",
+     "Select a clip to use the Cut tool.", "There are no files to cut.",
+     "Select file(s) from the bin to use the Cut tool."},
+    {"There are no clips to copy.", "Cannot copy selected clip(s) because the track is locked.",
+     "Select a clip to use the Copy tool.", "There are no files to copy.",
+     "Select file(s) from the bin to use the Copy tool."},
+};
 
-const char* CutWhy(const LMainWindow& w, LHintPlace* place) {
-  static const char* const kTexts[5] = {
-      "There are no clips to cut.", "Cannot cut selected clip(s) because the track is locked.",
-      "Select a clip to use the Cut tool.", "There are no files to cut.",
-      "Select file(s) from the bin to use the Cut tool."};
-  return EditWhy(w, place, kTexts);
-}
-
-const char* CopyWhy(const LMainWindow& w, LHintPlace* place) {
-  static const char* const kTexts[5] = {
-      "There are no clips to copy.", "Cannot copy selected clip(s) because the track is locked.",
-      "Select a clip to use the Copy tool.", "There are no files to copy.",
-      "Select file(s) from the bin to use the Copy tool."};
-  return EditWhy(w, place, kTexts);
+template <int Row>
+const char* EditToolWhy(const LMainWindow& w, LHintPlace* place) {
+  return EditWhy(w, place, kEditTexts[Row]);
 }
 
 const char* SelectAllWhy(const LMainWindow& w, LHintPlace* place) {
@@ -257,10 +251,10 @@ const LGuardedTool kTools[] = {
     {{2027, 2140, 2310}, "Transcript Editor", {}, TranscriptWhy},
     {{2050}, nullptr, {}, UndoWhy},
     {{2051}, nullptr, {}, RedoWhy},
-    {{2052, 1109, 2102}, nullptr, {"OnDelete", "0"}, DeleteWhy},
+    {{2052, 1109, 2102}, nullptr, {"OnDelete", "0"}, EditToolWhy<0>},
     {{2053}, nullptr, {"SelectAll", ""}, SelectAllWhy},
-    {{2055}, nullptr, {"CutOrCopy", "1102"}, CutWhy},
-    {{2056}, nullptr, {"CutOrCopy", "1103"}, CopyWhy},
+    {{2055}, nullptr, {"CutOrCopy", "1102"}, EditToolWhy<1>},
+    {{2056}, nullptr, {"CutOrCopy", "1103"}, EditToolWhy<2>},
     {{2057}, nullptr, {"PasteClips", "0"}, PasteWhy},
     {{2103}, nullptr, {}, SortWhy},
     {{2132}, "Flip", {}, FlipWhy},
