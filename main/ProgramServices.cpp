@@ -20,6 +20,7 @@
 #include "gpu/GpuHooks.h"
 #include "main/DisplayServices.h"
 #include "main/EffectServices.h"
+#include "main/MainWindowServices.h"
 #include "main/MediaServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
@@ -72,6 +73,8 @@ void RegisterProgramServices() {
   RegisterDiagnosticServices();
   // The main window's menu lists the recent projects through this service.
   RegisterRecentFilesService();
+  // The editor's main window in place of the plain one.
+  RegisterMainWindowServices();
   // Files and text dragged from other programs reach our drop targets.
   RegisterExternalDrops();
   RegisterProjectHooks();

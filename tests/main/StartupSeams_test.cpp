@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "ProgramWorld.h"
+#include "app/AppWindow.h"
 #include "app/ProgramServices.h"
+#include "mainwindow/MainWindow.h"
 #include "app/Settings.h"
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
@@ -703,6 +705,22 @@ TEST_F(StartupSeams, EachRegisteredSeamReachesTheProgramsImplementation) {
         break;
     }
   }
+}
+
+// The program's main window is the editor's own, made through the program
+// services; until the command handlers land it opens no files and says so.
+TEST_F(StartupSeams, MainWindowIsTheEditorsOwn) {
+  ASSERT_NE(ProgramServices().createMainWindow, nullptr);
+  LAppWindow* window = ProgramServices().createMainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(dynamic_cast<LMainWindow*>(window), nullptr);
+  EXPECT_EQ(GetMainWindow(), window);
+  const char16_t* arguments[] = {u"roduvido", u"clip.mp4"};
+  ::testing::internal::CaptureStderr();
+  window->OpenCommandLineFiles(arguments, 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("not available in this build: clip.mp4"), std::string::npos);
+  ProgramServices().destroyMainWindow(window);
+  EXPECT_EQ(GetMainWindow(), nullptr);
 }
 
 }  // namespace
