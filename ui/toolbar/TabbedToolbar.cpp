@@ -50,7 +50,7 @@ uint32_t& LastOverflowMenuTick() {
   return tick;
 }
 
-void SetToolbarTickSource(LToolbarTickSource source) { tickSource = source ? source : &SystemTick; }
+void SetToolbarTickSourceForTesting(LToolbarTickSource source) { tickSource = source ? source : &SystemTick; }
 uint32_t ToolbarTick() { return tickSource(); }
 
 LTabbedToolbar::LTabbedToolbar() { tabs.resize(0); }

@@ -208,5 +208,5 @@ uint32_t& LastDropDownTick();
 uint32_t& LastOverflowMenuTick();
 // The clock the toolbar reads them against (tests replace it).
 using LToolbarTickSource = uint32_t (*)();
-void SetToolbarTickSource(LToolbarTickSource source);
+void SetToolbarTickSourceForTesting(LToolbarTickSource source);
 uint32_t ToolbarTick();

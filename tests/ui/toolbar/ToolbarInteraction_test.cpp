@@ -19,13 +19,13 @@ class ToolbarClicks : public LOwnedToolbar {
  protected:
   void SetUp() override {
     LOwnedToolbar::SetUp();
-    SetToolbarTickSource(&FixedTick);
+    SetToolbarTickSourceForTesting(&FixedTick);
     LastDropDownTick() = 0;
     LastOverflowMenuTick() = 0;
     Lay();
   }
   void TearDown() override {
-    SetToolbarTickSource(nullptr);
+    SetToolbarTickSourceForTesting(nullptr);
     LOwnedToolbar::TearDown();
   }
 };
