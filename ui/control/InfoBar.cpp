@@ -16,8 +16,7 @@ namespace {
 constexpr uint32_t kFlatFill = 0x83F5FF;
 constexpr uint32_t kGradientTop = 0x3EEBFA;
 constexpr uint32_t kSeparator = 0x919191;
-// The button painters' colours: frame, text, fill, hot fill, pressed fill.
-constexpr uint32_t kButtonColours[5] = {0x328A9B, 0x9B, 0x6FADB9, 0x7BC4D1, 0x6FADB9};
+constexpr uint32_t kFrame = 0x328A9B, kFrameHovered = 0x00009B, kText = 0x000000;
 
 bool Inside(const LRect& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -98,12 +97,78 @@ PlatformGdiObject LInfoBar::Font() {
   return font_;
 }
 
-int32_t LInfoBar::ButtonWidth(const std::u16string& value) const {
+int32_t LInfoBar::MeasureButton(const std::u16string& value) const {
+  if (value.empty()) return 0;
   static PlatformDc measure = PlatformCreateCompatibleDc(0);
   const PlatformGdiObject old = font_ ? PlatformSelectObject(measure, font_) : 0;
   const int32_t w = TextWidth(measure, value);
   if (old) PlatformSelectObject(measure, old);
-  return value.empty() ? 0 : w + 2 * H(6);
+  return std::max(w + 2 * H(8), H(60));
+}
+
+void LInfoBar::Show(const char16_t* message, const char16_t* button1, int32_t command1, const char16_t* button2,
+                    int32_t command2, int32_t closeCommand) {
+  auto cut = [](const char16_t* t) {
+    std::u16string v = t ? t : u"";
+    if (v.size() > 259) v.resize(259);
+    return v;
+  };
+  for (LInfoBarButton& b : buttons) b = LInfoBarButton{}, b.command = -1;
+  close.rect = {};
+  text = cut(message);
+  if (button1) buttons[0].text = cut(button1);
+  buttons[0].command = command1;
+  if (button2) buttons[1].text = cut(button2);
+  buttons[1].command = command2;
+  close.command = closeCommand == -1 ? 0 : closeCommand;
+  if (hwnd) PlatformInvalidateRect(hwnd, nullptr, false);
+  if (!shown && hwnd) {
+    shown = true;
+    PlatformEnableWindow(hwnd, true);
+    PlatformShowWindow(hwnd, SW_SHOW);
+  }
+  shown = true;
+  const PlatformWindow main = mainWindow_ ? mainWindow_->hwnd : 0;
+  if (main && !PlatformIsIconic(main)) {
+    LRect client;
+    PlatformGetClientRect(main, &client);
+    PlatformSendMessage(main, WM_SIZE, SIZE_RESTORED,
+                        static_cast<int64_t>(static_cast<uint32_t>(client.bottom) << 16 | static_cast<uint16_t>(client.right)));
+  }
+}
+
+void LInfoBar::DrawButton(LDrawContext& context, int32_t x, int32_t buttonWidth, LInfoBarButton& button) {
+  const int32_t h = std::min(V(15), V(14));
+  const bool isHovered = button.command == hovered;
+  const bool isPressed = isHovered && button.command == pressed;
+  const int32_t c = (V(19) - 1) / 2 + 1 + (isPressed ? 1 : 0);
+  const int32_t top = c - h / 2, bottom = c + h / 2;
+  const int32_t left = x + (isPressed ? 1 : 0), right = left + buttonWidth;
+  const uint32_t frame = isHovered ? kFrameHovered : kFrame;
+  context.FillRectGdi(0xF5F5F5, left + 1, top + 1, right - left - 2, h - 3);
+  Frame(context, frame, {left, top, right, bottom});
+  Text(context.hdc, button.text, kText, {left, top, right, top + h - 1},
+       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_WORDBREAK | DT_NOPREFIX);
+  button.rect = {left, top, right, bottom};
+}
+
+void LInfoBar::DrawCloseGlyph(LDrawContext& context) {
+  int32_t x = width - H(7);
+  int32_t y = (V(19) - 1) / 2 + 1;
+  const bool isHovered = close.command == hovered;
+  if (isHovered && close.command == pressed) ++x, ++y;
+  const int32_t f = std::max(1, H(6) / 6);
+  const PlatformGdiObject pen = PlatformCreatePen(PS_SOLID, 0, isHovered ? kFrameHovered : kFrame);
+  const PlatformGdiObject oldPen = PlatformSelectObject(context.hdc, pen);
+  const LPoint lines[6][2] = {
+      {{x - 8 * f, y - 4 * f}, {x, y + 4 * f}},     {{x - 7 * f, y - 4 * f}, {x, y + 3 * f}},
+      {{x - 8 * f, y - 3 * f}, {x - f, y + 4 * f}}, {{x - 8 * f, y + 3 * f}, {x, y - 5 * f}},
+      {{x - 8 * f, y + 2 * f}, {x - f, y - 5 * f}}, {{x - 7 * f, y + 3 * f}, {x, y - 4 * f}},
+  };
+  for (const auto& line : lines) PlatformPolyline(context.hdc, line, 2);
+  PlatformSelectObject(context.hdc, oldPen);
+  PlatformDeleteObject(pen);
+  close.rect = {x - H(7) - 8 * f, 0, x + H(7), V(19)};
 }
 
 void LInfoBar::Show(int32_t top, int32_t barWidth, int32_t barHeight) {
@@ -187,28 +252,13 @@ void LInfoBar::Draw(LDrawContext& context) {
   context.FillRectGdi(kSeparator, 0, 0, width, 1);
   const PlatformGdiObject old = PlatformSelectObject(dc, Font());
 
-  // The close button: a square at the right end.
-  const int32_t s = std::min(V(10), std::max(1, height - 4));
-  close.rect = {width - H(4) - s, (height - s) / 2, width - H(4), (height - s) / 2 + s};
-  if (hovered == close.command && hovered != -1)
-    context.FillRectGdi(kButtonColours[3], close.rect.left, close.rect.top, s, s);
-  {
-    const int32_t m = s / 4;
-    const PlatformGdiObject pen = PlatformCreatePen(PS_SOLID, 1, kButtonColours[1]);
-    const PlatformGdiObject oldPen = PlatformSelectObject(dc, pen);
-    const LPoint a[2] = {{close.rect.left + m, close.rect.top + m}, {close.rect.right - m, close.rect.bottom - m}};
-    const LPoint b[2] = {{close.rect.right - m - 1, close.rect.top + m}, {close.rect.left + m - 1, close.rect.bottom - m}};
-    PlatformPolyline(dc, a, 2);
-    PlatformPolyline(dc, b, 2);
-    PlatformSelectObject(dc, oldPen);
-    PlatformDeleteObject(pen);
-  }
+  DrawCloseGlyph(context);
   const int32_t L = close.rect.left;
 
   int32_t widths[3] = {};
   int32_t g = 0, present = 0;
   for (int32_t i = 0; i < 3; ++i) {
-    widths[i] = ButtonWidth(buttons[i].text);
+    widths[i] = MeasureButton(buttons[i].text);
     g += widths[i];
     present += buttons[i].text.empty() ? 0 : 1;
   }
@@ -232,7 +282,6 @@ void LInfoBar::Draw(LDrawContext& context) {
   else Text(dc, text, 0x000000, textRect, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   x += c;
   if (present) x += H(7);
-  const int32_t bh = std::min(height - 2, V(12));
   for (int32_t i = 0; i < 3; ++i) {
     LInfoBarButton& b = buttons[i];
     if (b.text.empty()) {
@@ -240,14 +289,7 @@ void LInfoBar::Draw(LDrawContext& context) {
       continue;
     }
     x += H(4);
-    b.rect = {x, (height - bh) / 2, x + widths[i], (height - bh) / 2 + bh};
-    const bool down = pressed == b.command;
-    const uint32_t fill = down ? kButtonColours[4] : hovered == b.command ? kButtonColours[3] : kButtonColours[2];
-    context.FillRectGdi(fill, b.rect.left, b.rect.top, widths[i], bh);
-    Frame(context, kButtonColours[0], b.rect);
-    LRect tr = b.rect;
-    if (down) tr.left += 1, tr.right += 1;
-    Text(dc, b.text, 0xFFFFFF, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawButton(context, x, widths[i], b);
     x += widths[i];
   }
   PlatformSelectObject(dc, old);

@@ -32,6 +32,11 @@ class LInfoBar : public LControl {
   // index 0 to 2; an empty text removes the button.
   void SetButton(int32_t index, int32_t command, const char16_t* value);
   void Show(int32_t top, int32_t width, int32_t barHeight);
+  // Fills the bar (message, up to two buttons, the close mark's command:
+  // -1 reports 0), shows it and has the main window lay itself out again
+  // unless it is minimised.
+  void Show(const char16_t* message, const char16_t* button1, int32_t command1, const char16_t* button2,
+            int32_t command2, int32_t closeCommand);
   // Hides and disables the bar (moving the focus off it first) and has the
   // main window lay itself out again.
   void Hide();
@@ -50,8 +55,11 @@ class LInfoBar : public LControl {
   // Dialog units of the main window in pixels.
   int32_t H(int32_t units) const;
   int32_t V(int32_t units) const;
-  // A text button's width for its text (measured in the bar's font).
-  int32_t ButtonWidth(const std::u16string& value) const;
+  // A text button's width: its text and 8 units a side, at least 60 units.
+  int32_t MeasureButton(const std::u16string& value) const;
+  void DrawButton(LDrawContext& context, int32_t x, int32_t buttonWidth, LInfoBarButton& button);
+  // The close mark at the right end; records its hit rectangle.
+  void DrawCloseGlyph(LDrawContext& context);
 
   std::u16string text;
   bool shown = false;

@@ -222,11 +222,10 @@ class LDesktopHost final : public LAppWindowHost {
       infoBar_ = std::make_unique<LInfoBar>(&main_);
       if (!infoBar_->CreateIn(main_.hwnd)) return;
     }
-    infoBar_->SetText(text);
-    infoBar_->SetButton(0, command, button);
     LRect client;
     PlatformGetClientRect(main_.hwnd, &client);
-    infoBar_->Show(GetCaptionToolbarHeight(main_.hwnd), client.Width(), infoBar_->V(16));
+    infoBar_->Show(GetCaptionToolbarHeight(main_.hwnd), client.Width(), infoBar_->V(19));
+    infoBar_->Show(text, button, command, nullptr, 0, -1);
   }
   int32_t InfoBarHeight(LAppWindow*) override {
     return infoBar_ && infoBar_->shown && infoBar_->hwnd ? infoBar_->height : 0;

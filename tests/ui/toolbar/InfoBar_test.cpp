@@ -1,6 +1,9 @@
 #include "ui/control/InfoBar.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -36,6 +39,14 @@ class InfoBars : public ::testing::Test {
   void Paint() {
     LCanvas canvas(bar.width, bar.height);
     bar.Draw(canvas.context);
+    // RODUVIDO_INFOBAR_PNG=<path> keeps the last paint for a look.
+    if (const char* dump = std::getenv("RODUVIDO_INFOBAR_PNG")) {
+      std::vector<uint32_t> pixels = canvas.Pixels();
+      cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(pixels.data()),
+                                                               CAIRO_FORMAT_RGB24, bar.width, bar.height, bar.width * 4);
+      cairo_surface_write_to_png(s, dump);
+      cairo_surface_destroy(s);
+    }
   }
   LOwner owner;
   PlatformWindow dialog = 0;
@@ -77,6 +88,24 @@ TEST_F(InfoBars, AReleaseOutsideThePressedButtonSendsNothingAndOnItHidesAndSends
   EXPECT_EQ(owner.commands, (std::vector<int32_t>{9130}));
   EXPECT_FALSE(bar.shown);
   EXPECT_FALSE(PlatformIsWindowVisible(bar.hwnd));
+}
+
+TEST_F(InfoBars, TwoButtonsAreSixtyUnitsWideAndAPressedOneShiftsAPixel) {
+  bar.Show(0, 700, bar.V(19));
+  bar.Show(u"Export finished", u"Open File", 501, u"Open Folder", 502, -1);
+  EXPECT_EQ(bar.close.command, 0) << "-1 reports 0";
+  Paint();
+  const LRect a = bar.buttons[0].rect, b = bar.buttons[1].rect;
+  EXPECT_GE(a.right - a.left, bar.H(60));
+  EXPECT_GE(b.right - b.left, bar.H(60));
+  EXPECT_TRUE(bar.buttons[2].text.empty());
+  bar.OnMouseMove(a.left + 2, a.top + 2);
+  bar.OnLButtonDown(a.left + 2, a.top + 2);
+  bar.hovered = bar.pressed;  // the pointer stays on it
+  Paint();
+  EXPECT_EQ(bar.buttons[0].rect.left, a.left + 1);
+  EXPECT_EQ(bar.buttons[0].rect.top, a.top + 1);
+  EXPECT_EQ(bar.HitTest(bar.close.rect.left + 1, 1), 0);
 }
 
 TEST_F(InfoBars, HidingTheFocusedBarMovesTheFocusFirst) {
