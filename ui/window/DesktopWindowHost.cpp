@@ -19,6 +19,7 @@
 #include "ui/KeyInput.h"
 #include "ui/control/InfoBar.h"
 #include "ui/dark/DialogTemplates.h"
+#include "ui/toolbar/ProgramToolbar.h"
 #include "ui/window/CaptionToolbar.h"
 #include "ui/window/DarkMenuBar.h"
 #include "ui/window/MenuBarBuilder.h"
@@ -213,7 +214,9 @@ class LDesktopHost final : public LAppWindowHost {
     if (!active || !window || (window != active && !PlatformIsChild(active, window))) return false;
     return PlatformIsDialogMessage(active, {window, message.message, message.wparam, message.lparam});
   }
-  bool OfferToolbarKey(uint32_t, uint64_t) override { return false; }
+  bool OfferToolbarKey(uint32_t message, uint64_t wparam) override {
+    return OfferKeyToProgramToolbar(message, wparam);
+  }
   // The information bar along the top of the client area, below a
   // composited caption; made on the first request.
   void ShowInfoBar(LAppWindow*, const char16_t* text, const char16_t* button, uint16_t command) override {

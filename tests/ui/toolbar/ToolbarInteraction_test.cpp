@@ -6,6 +6,7 @@
 #include "base/system/SettingsAccess.h"
 #include "platform/controls/ListView.h"
 #include "ui/toolbar/CustomizeToolbarDialog.h"
+#include "ui/toolbar/ProgramToolbar.h"
 #include "ui/window/ControlValues.h"
 
 namespace {
@@ -180,6 +181,22 @@ TEST_F(CustomizeDialog, DefaultTabIsFavoritesOnlyWhenTheBoxIsChecked) {
   EXPECT_EQ(ReadSettingInt(u"TabbedToolBar", u"DefaultTab", 0), 1);
   PlatformDestroyWindow(window);
   EXPECT_EQ(LCustomizeToolbarDialog::RowDescription(offered[1]), u"Split clip (S)") << "the key text follows";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace toolbar_test;
+
+TEST_F(LOwnedToolbar, TheMainLoopsKeysReachTheProgramToolbar) {
+  EXPECT_FALSE(OfferKeyToProgramToolbar(WM_SYSKEYUP, VK_MENU)) << "no toolbar yet";
+  SetProgramToolbar(&bar);
+  bar.altAlone = false;
+  EXPECT_TRUE(OfferKeyToProgramToolbar(WM_SYSKEYUP, VK_MENU)) << "Alt right after the full menu closed";
+  EXPECT_TRUE(bar.altAlone) << "the next lone Alt opens it";
+  EXPECT_FALSE(OfferKeyToProgramToolbar(WM_KEYDOWN, 'A'));
+  SetProgramToolbar(nullptr);
 }
 
 }  // namespace
