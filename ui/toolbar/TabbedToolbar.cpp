@@ -110,6 +110,7 @@ void LTabbedToolbar::Create(LWindow* ownerWindow, LTabbedToolbarHost* toolbarHos
       std::char_traits<char16_t>::copy(lf.faceName, u"MS Shell Dlg 2", 15);
     }
     font = PlatformCreateFontIndirect(lf);
+    ForgetTextMeasures();
     if (hwnd) PlatformPostWindowMessage(hwnd, WM_COMMAND, kRemoveMenuBarCommand, 0);
   }
   const LToolbarMainTables& tables = ToolbarMainTables();
@@ -248,6 +249,7 @@ void LTabbedToolbar::SetItemLabel(int32_t command, const char16_t* text) {
     for (LToolbarItem& item : tabs[t].items) {
       if (item.command != command || item.label == label) continue;
       item.label = label;
+      item.labelWidth = item.labelHeight = item.labelHeightFor = -1;
       if (static_cast<int32_t>(t) == currentTab) Invalidate({item.x, item.y, width, item.y + item.height});
     }
   }

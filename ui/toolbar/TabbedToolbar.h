@@ -186,13 +186,19 @@ class LTabbedToolbar : public LControl {
 
   PlatformGdiObject font = 0;
   PlatformGdiObject tabFont = 0;
-  int32_t nameWidthCache = 0;
+  // Widths of the fixed words, kept between paints (-1: not yet).
+  int32_t menuWordWidth = -1;
+  int32_t betaWordWidth = -1;
+  // Forgets every kept text measure (a new font).
+  void ForgetTextMeasures();
 
  private:
   void Invalidate(const LRect& r);
   void DrawTabRow(LDrawContext& context);
   void DrawFixedControls(LDrawContext& context);
   int32_t NameWidth(const std::u16string& name) const;
+  int32_t TabNameWidth(int32_t index) const;
+  int32_t MenuWordWidth() const;
   void PressDropDownItem(int32_t x, int32_t y);
   void PressPlainItem(int32_t x, int32_t y);
   void ReleaseItems(int32_t x, int32_t y);

@@ -57,15 +57,18 @@ void LTabbedToolbar::PlaceItem(LToolbarItem& item, bool leftToRight, int32_t top
   } else if (item.overflowButton) {
     item.width = H(11);
   } else {
-    static PlatformDc measure = PlatformCreateCompatibleDc(0);
-    LToolbarFontScope scope(measure, font);
-    int32_t labelWidth = 0;
-    if (!item.label.empty()) {
-      std::u16string copy = item.label;
-      LRect r{0, 0, 32767, 32767};
-      PlatformDrawText(measure, copy.data(), static_cast<int32_t>(copy.size()), &r, DT_CALCRECT | DT_NOPREFIX);
-      labelWidth = r.right - r.left;
+    if (item.labelWidth < 0) {
+      static PlatformDc measure = PlatformCreateCompatibleDc(0);
+      LToolbarFontScope scope(measure, font);
+      item.labelWidth = 0;
+      if (!item.label.empty()) {
+        std::u16string copy = item.label;
+        LRect r{0, 0, 32767, 32767};
+        PlatformDrawText(measure, copy.data(), static_cast<int32_t>(copy.size()), &r, DT_CALCRECT | DT_NOPREFIX);
+        item.labelWidth = r.right - r.left;
+      }
     }
+    const int32_t labelWidth = item.labelWidth;
     int32_t w = std::max(H(40), labelWidth + C(2));
     if (item.style & kItemSplit) {
       w += C(1.875f);
@@ -245,7 +248,11 @@ void LTabbedToolbar::DrawItem(LDrawContext& context, LToolbarItem& item) {
 
   const bool split = (item.style & kItemSplit) != 0;
   const bool dropDown = (item.style & kItemDropDown) != 0;
-  const int32_t labelHeight = item.label.empty() ? 0 : context.MeasureWrappedTextHeight(item.label.c_str(), w);
+  if (item.labelHeightFor != w) {
+    item.labelHeight = item.label.empty() ? 0 : context.MeasureWrappedTextHeight(item.label.c_str(), w);
+    item.labelHeightFor = w;
+  }
+  const int32_t labelHeight = item.labelHeight;
   const int32_t free = h - V(2) - labelHeight;
   const int32_t labelTop = y + free;
   int32_t iconW = 0, iconH = band;

@@ -33,6 +33,29 @@ void LTabbedToolbar::UpdateMetrics() {
   metrics.minTabWidth = H(37);
   metrics.tabGap = H(2);
   if (tabFont) PlatformDeleteObject(tabFont), tabFont = 0;
+  ForgetTextMeasures();
+}
+
+void LTabbedToolbar::ForgetTextMeasures() {
+  menuWordWidth = betaWordWidth = -1;
+  for (LToolbarTab& tab : tabs) {
+    tab.nameWidth = -1;
+    for (LToolbarItem& item : tab.items) item.labelWidth = item.labelHeight = item.labelHeightFor = -1;
+  }
+}
+
+// Painting measures every name many times while fitting the tabs: each is
+// measured once and kept.
+int32_t LTabbedToolbar::TabNameWidth(int32_t index) const {
+  auto& tab = const_cast<LToolbarTab&>(tabs[static_cast<size_t>(index)]);
+  if (tab.nameWidth < 0) tab.nameWidth = NameWidth(tab.name);
+  return tab.nameWidth;
+}
+
+int32_t LTabbedToolbar::MenuWordWidth() const {
+  auto* self = const_cast<LTabbedToolbar*>(this);
+  if (self->menuWordWidth < 0) self->menuWordWidth = NameWidth(u"Menu");
+  return self->menuWordWidth;
 }
 
 int32_t LTabbedToolbar::GetHeight() const {
@@ -55,8 +78,8 @@ int32_t LTabbedToolbar::NameWidth(const std::u16string& name) const {
 int32_t LTabbedToolbar::MeasureTab(int32_t index) const {
   if (index < 0 || index >= TabCount()) return 0;
   const LToolbarTab& tab = tabs[static_cast<size_t>(index)];
-  if (index == 0) return H(10) + 2 * H(6) + NameWidth(u"Menu") + 2 * H(4) + H(4) + 1;
-  return std::max(NameWidth(tab.name) + 8, metrics.minTabWidth) + 2 * H(1) - tab.shrink;
+  if (index == 0) return H(10) + 2 * H(6) + MenuWordWidth() + 2 * H(4) + H(4) + 1;
+  return std::max(TabNameWidth(index) + 8, metrics.minTabWidth) + 2 * H(1) - tab.shrink;
 }
 
 int32_t LTabbedToolbar::MeasureTabs() const {
@@ -75,7 +98,7 @@ void LTabbedToolbar::FitTabs(int32_t limit) {
   for (int32_t i = TabCount() - 1; i >= 1 && excess >= 1; --i) {
     LToolbarTab& tab = tabs[static_cast<size_t>(i)];
     if (!tab.Shown() || tab.name.empty()) continue;
-    const int32_t slack = MeasureTab(i) - NameWidth(tab.name) - 8;
+    const int32_t slack = MeasureTab(i) - TabNameWidth(i) - 8;
     const int32_t give = std::max(0, std::min(excess, slack));
     tab.shrink = give;
     excess -= give;
@@ -180,7 +203,7 @@ void LTabbedToolbar::DrawTabRow(LDrawContext& context) {
       const int32_t top = tabTop + (tabHeight - total - 1) / 2 + 1;
       for (int32_t bar = 0; bar < 3; ++bar) context.FillRectGdi(ink, iconX, top + bar * (t + g), iconW, t);
       const int32_t wordX = iconX + iconW + H(4);
-      const int32_t wordW = NameWidth(u"Menu");
+      const int32_t wordW = MenuWordWidth();
       ToolbarText(context, u"Menu", ink, {wordX, tabTop + 2, wordX + wordW + 1, tabTop + tabHeight - 2},
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       const int32_t triW = 2 * H(2);
@@ -277,7 +300,8 @@ void LTabbedToolbar::DrawFixedControls(LDrawContext& context) {
   }
   badgeShown = false;
   if (betaBadge) {
-    const int32_t bw = NameWidth(u"Beta") + H(8);
+    if (betaWordWidth < 0) betaWordWidth = NameWidth(u"Beta");
+    const int32_t bw = betaWordWidth + H(8);
     const int32_t bx = r - H(2) - bw - H(2);
     badgeRect = {bx, metrics.tabTop + 2, bx + bw, metrics.tabTop + 2 + metrics.tabHeight - 4};
     badgeShown = bx >= MeasureTabs();

@@ -43,6 +43,9 @@ LToolbarItem& LToolbarItem::operator=(const LToolbarItem& other) {
   disabled = other.disabled;
   shortcutKey = other.shortcutKey;
   shortcutText = other.shortcutText;
+  labelWidth = other.labelWidth;
+  labelHeight = other.labelHeight;
+  labelHeightFor = other.labelHeightFor;
   return *this;
 }
 

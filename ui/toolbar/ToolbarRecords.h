@@ -82,6 +82,10 @@ struct LToolbarItem {
        overflowButton = false, activated = false, checked = false, disabled = false;
   uint32_t shortcutKey = 0;
   std::u16string shortcutText;
+  // Measures of the label kept between paints (-1: not yet).
+  int32_t labelWidth = -1;
+  int32_t labelHeight = -1;
+  int32_t labelHeightFor = -1;  // the width labelHeight was measured at
 
   bool IsSeparatorLike() const { return (style & (kItemSeparator | kItemSplitPoint)) != 0; }
 };
@@ -103,6 +107,7 @@ struct LToolbarTab {
   std::vector<LToolbarItem> items;
   int32_t x = 0, width = 0, shrink = 0;
   uint8_t flags = 0;
+  int32_t nameWidth = -1;  // kept between paints
 
   bool Shown() const { return (flags & (kTabNoRoom | kTabHidden)) == 0; }
 };
