@@ -82,6 +82,7 @@ class LCanvas {
 class LBareToolbar : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterSettingsStore();  // other tests may have taken it away
     bar.BuildTabs(kTabs);
     bar.UpdateMetrics();
     bar.lookOverride = 0;
@@ -117,6 +118,7 @@ class LBareToolbar : public ::testing::Test {
 class LOwnedToolbar : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterSettingsStore();
     dialog_test::EnsureTestControls();
     LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 500, 120, u"Owner", 0, nullptr, 0};
     const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);

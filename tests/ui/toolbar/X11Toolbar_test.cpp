@@ -107,6 +107,7 @@ class LToolbarOwner : public LOwner {
 
 TEST(X11Toolbar, TheServerShowsTheOffscreenPaintAndAClickPostsTheItemsCommand) {
   dialog_test::EnsureTestControls();
+  RegisterSettingsStore();
   ScopedKeyStore keys;
   xvfb_test::LXvfb server;
   ASSERT_TRUE(server.Start()) << "Xvfb did not start (the tests need the xvfb package)";
