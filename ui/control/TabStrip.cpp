@@ -18,7 +18,7 @@ uint64_t TimerId(const LTabStrip* strip) { return reinterpret_cast<uint64_t>(str
 
 }  // namespace
 
-LTabItem::LTabItem(const char16_t* text, int64_t value) : label(text ? text : u""), userValue(value) {
+LTabStripItem::LTabStripItem(const char16_t* text, int64_t value) : label(text ? text : u""), userValue(value) {
   if (label.size() > 259) label.resize(259);
 }
 
@@ -72,7 +72,7 @@ uint32_t LTabStrip::GetCurrentTabColor() const {
   return Enabled() ? PlatformGetSysColor(COLOR_BTNFACE) : 0xFBEEE3;
 }
 
-int32_t LTabStrip::TabWidth(const LTabItem& tab, int32_t labelWidth, int32_t thirdWidth) const {
+int32_t LTabStrip::TabWidth(const LTabStripItem& tab, int32_t labelWidth, int32_t thirdWidth) const {
   const int32_t four = ownerWindow ? CharsToPixelsX(1) : 6;
   int32_t w = four + labelWidth;
   if (!tab.third.empty()) w += InnerMargin() + thirdWidth;
@@ -110,7 +110,7 @@ void LTabStrip::Draw(LDrawContext& context) {
   const int32_t top = EdgeMargin();
   const int32_t h = std::max(1, height - 2 * EdgeMargin());
   for (size_t i = 0; i < tabs.size(); ++i) {
-    const LTabItem& tab = tabs[i];
+    const LTabStripItem& tab = tabs[i];
     const int32_t labelWidth = context.MeasureTextWidthGdi(tab.label.c_str());
     const int32_t w = TabWidth(tab, labelWidth, 0);
     uint32_t fill = GetTabColor();

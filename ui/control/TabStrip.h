@@ -10,8 +10,8 @@
 
 #include "ui/control/Control.h"
 
-struct LTabItem {
-  LTabItem(const char16_t* text, int64_t value);
+struct LTabStripItem {
+  LTabStripItem(const char16_t* text, int64_t value);
   std::u16string label;  // at most 259 characters
   std::u16string second;
   std::u16string third;  // drawn after the label when set
@@ -41,7 +41,7 @@ class LTabStrip : public LBufferedControl {
   uint32_t GetTabColor() const;
   uint32_t GetCurrentTabColor() const;
   // Given the label's (and third text's) measured widths.
-  int32_t TabWidth(const LTabItem& tab, int32_t labelWidth, int32_t thirdWidth) const;
+  int32_t TabWidth(const LTabStripItem& tab, int32_t labelWidth, int32_t thirdWidth) const;
 
   // Restarts the 10 ms timer; its one tick runs DeferredUpdate.
   void ScheduleDeferredUpdate();
@@ -52,7 +52,7 @@ class LTabStrip : public LBufferedControl {
 
   LWindow* ownerWindow = nullptr;
   int32_t itemId = 0;
-  std::vector<LTabItem> tabs;
+  std::vector<LTabStripItem> tabs;
   int32_t current = -1, hovered = -1, pressed = -1;
   std::u16string closeTipText = u"Close this tab";
   uint16_t selectCommand = 0, closeCommand = 0, contextCommand = 0;

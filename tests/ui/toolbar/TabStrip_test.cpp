@@ -26,7 +26,7 @@ TEST(TabStripMetrics, FollowTheStripHeight) {
     EXPECT_EQ(strip.CloseButtonSize(), c.close) << c.height;
     EXPECT_EQ(strip.CloseButtonGap(), c.gap) << c.height;
   }
-  LTabItem item(std::u16string(300, u'x').c_str(), 7);
+  LTabStripItem item(std::u16string(300, u'x').c_str(), 7);
   EXPECT_EQ(item.label.size(), 259u);
   EXPECT_TRUE(item.closeButton);
 }
