@@ -9,6 +9,8 @@
 #include "ToolbarFixture.h"
 #include "platform/SystemMetrics.h"
 #include "ui/control/HotAreas.h"
+#include "ui/window/VstFolderHistory.h"
+#include "base/system/SettingsAccess.h"
 
 namespace {
 
@@ -80,6 +82,45 @@ TEST(HotAreas, AHotAreaPostsItsHoverCommandOnceAndNothingUnderTheHelpCursor) {
   EXPECT_EQ(owner.commands, (std::vector<int32_t>{601, 501}));
   PlatformDestroyWindow(dialog);
   Pump();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> History() {
+  std::vector<std::string> out;
+  const int32_t count = ReadSettingInt(u"VSTFolders", u"Count", 0);
+  for (int32_t j = 1; j <= 9; ++j) {
+    char16_t name[16];
+    const std::string n = "Item " + std::to_string(j);
+    for (size_t i = 0; i <= n.size(); ++i) name[i] = static_cast<char16_t>(i < n.size() ? n[i] : 0);
+    char16_t value[260];
+    if (!ReadSettingString(u"VSTFolders", name, u"", value)) break;
+    out.push_back(U8(value));
+  }
+  out.push_back("count " + std::to_string(count));
+  return out;
+}
+
+TEST(VstFolderHistory, NewestFirstMovesUpAndTheTenthDropsTheOldest) {
+  RegisterSettingsStore();
+  ScopedKeyStore keys;
+  AddVstFolderTextToHistory(u"/a");
+  AddVstFolderTextToHistory(u"/b");
+  AddVstFolderTextToHistory(u"/c");
+  EXPECT_EQ(History(), (std::vector<std::string>{"/c", "/b", "/a", "count 3"}));
+  AddVstFolderTextToHistory(u"/c");
+  EXPECT_EQ(History(), (std::vector<std::string>{"/c", "/b", "/a", "count 3"})) << "already first";
+  AddVstFolderTextToHistory(u"/a");
+  EXPECT_EQ(History(), (std::vector<std::string>{"/a", "/c", "/b", "count 3"})) << "moved to the top";
+  for (const char16_t* f : {u"/d", u"/e", u"/f", u"/g", u"/h", u"/i", u"/j"}) AddVstFolderTextToHistory(f);
+  const std::vector<std::string> h = History();
+  ASSERT_EQ(h.size(), 10u);
+  EXPECT_EQ(h[0], "/j");
+  EXPECT_EQ(h[8], "/c") << "the oldest, /b, dropped";
+  AddVstFolderTextToHistory(u"");
+  EXPECT_EQ(History(), h) << "an empty text adds nothing";
 }
 
 }  // namespace
