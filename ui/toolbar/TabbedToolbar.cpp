@@ -57,6 +57,7 @@ LTabbedToolbar::LTabbedToolbar() { tabs.resize(0); }
 
 LTabbedToolbar::~LTabbedToolbar() {
   DestroyBalloonTip(&balloon.balloon);
+  if (tipWindow && PlatformIsWindow(tipWindow)) PlatformDestroyWindow(tipWindow);
   if (font) PlatformDeleteObject(font);
   if (tabFont) PlatformDeleteObject(tabFont);
   if (hwnd) PlatformSetWindowLong(hwnd, GWLP_USERDATA, 0);

@@ -179,6 +179,9 @@ class LTabbedToolbar : public LControl {
   bool lostCapture = false;
   bool altAlone = true;
   std::u16string tooltipText;
+  // The control's own tooltip window and the text it was last given.
+  PlatformWindow tipWindow = 0;
+  std::u16string tipWindowText;
   LToolbarBalloonRecord balloon;
   // Every rectangle invalidated since the counter was reset (for the
   // tests and the bench: a hover must touch two tabs only).
@@ -203,9 +206,12 @@ class LTabbedToolbar : public LControl {
   void PressPlainItem(int32_t x, int32_t y);
   void ReleaseItems(int32_t x, int32_t y);
   void ChooseTooltip(int32_t x, int32_t y);
+  void MoveMouse(int32_t x, int32_t y);
   void SendToOwner(int32_t command) const;
   void PostToOwner(int32_t command) const;
   bool InItemBand(int32_t y) const;
+  // Gives the tooltip window tooltipText when it changed.
+  void SyncTooltip();
 };
 
 // Tick counts of the last closing of a drop-down and of the overflow menu;

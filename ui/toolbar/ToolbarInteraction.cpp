@@ -9,6 +9,8 @@
 #include "platform/SystemMetrics.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
+#include "platform/controls/StandardControls.h"
+#include "platform/controls/Tooltip.h"
 #include "ui/KeyInput.h"
 #include "ui/toolbar/TabbedToolbar.h"
 #include "ui/window/CaptionToolbar.h"
@@ -135,9 +137,40 @@ void LTabbedToolbar::OnMouseLeave() {
     pressedInside = false;
     if (hwnd) Redraw();
   }
+  SyncTooltip();
+}
+
+void LTabbedToolbar::SyncTooltip() {
+  if (!hwnd || tooltipText == tipWindowText) return;
+  if (tipWindow && !PlatformIsWindow(tipWindow)) tipWindow = 0;
+  LToolInfo info;
+  info.flags = TTF_SUBCLASS;
+  info.window = hwnd;
+  info.id = 0;
+  info.rect = {0, 0, width, height};
+  if (!tipWindow) {
+    PlatformRegisterStandardControls();
+    const PlatformWindow ownerWindow = owner && owner->hwnd ? owner->hwnd : hwnd;
+    tipWindow = PlatformCreateWindow(WS_EX_TOPMOST, kTooltipClassName, u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
+                                     0, 0, 0, ownerWindow, 0, nullptr);
+    if (!tipWindow) return;
+    PlatformSetWindowPos(tipWindow, kWindowTopmost, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    info.text = u"";
+    PlatformSendMessage(tipWindow, TTM_ADDTOOLW, 0, reinterpret_cast<int64_t>(&info));
+  }
+  tipWindowText = tooltipText;
+  info.text = tipWindowText.c_str();
+  PlatformSendMessage(tipWindow, TTM_NEWTOOLRECTW, 0, reinterpret_cast<int64_t>(&info));
+  PlatformSendMessage(tipWindow, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<int64_t>(&info));
 }
 
 void LTabbedToolbar::OnMouseMove(int32_t x, int32_t y) {
+  MoveMouse(x, y);
+  SyncTooltip();
+}
+
+void LTabbedToolbar::MoveMouse(int32_t x, int32_t y) {
   LToolbarTab* tab = CurrentTab();
   if (capturedItem) {
     if (hwnd && PlatformGetCapture() != hwnd) {

@@ -200,3 +200,21 @@ TEST_F(LOwnedToolbar, TheMainLoopsKeysReachTheProgramToolbar) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace toolbar_test;
+
+TEST_F(ToolbarClicks, AnItemsTooltipNamesItsShortcutInTheControlsTipWindow) {
+  LToolbarItem* split = Item(2004);
+  bar.OnMouseMove(split->x + 5, split->y + 10);
+  EXPECT_TRUE(split->hover);
+  EXPECT_EQ(bar.tooltipText, u"Split clip (S)");
+  EXPECT_NE(bar.tipWindow, 0u);
+  EXPECT_EQ(bar.tipWindowText, u"Split clip (S)");
+  bar.OnMouseLeave();
+  EXPECT_FALSE(split->hover);
+  EXPECT_TRUE(bar.tipWindowText.empty());
+}
+
+}  // namespace
