@@ -86,7 +86,14 @@ class LToolbarOwner : public LOwner {
       LPoint p{target->x + target->width / 2 - 4, target->y + 12};
       PlatformClientToScreen(bar.hwnd, &p);
       helpers.push_back(xvfb_test::SpawnTool({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y),
-                                              "sleep", "0.1", "click", "1"}));
+                                              "click", "1"}));
+      // A guard only: a click that never arrives ends the run, failing.
+      PlatformSetWindowTimer(hwnd, 2, 30000);
+      return 1;
+    }
+    if (message == WM_TIMER && wparam == 2) {
+      PlatformKillWindowTimer(hwnd, 2);
+      PlatformEndDialog(hwnd, 3);
       return 1;
     }
     if (message == WM_COMMAND && (wparam & 0xFFFF) == 2004) {
