@@ -531,6 +531,8 @@ const std::map<std::string, Row>& Seams() {
 
       // Waiting for their subsystems.
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
+      {"ui/toolbar/ProgramToolbar.h SetProgramToolbar", RunTime("the main window, once its tabbed toolbar exists")},
+      {"ui/toolbar/ToolbarTables.h SetToolbarMainTables", Waiting("the main window's toolbar, command and key tables")},
       {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},

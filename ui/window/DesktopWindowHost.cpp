@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/AppMessages.h"
@@ -16,7 +17,9 @@
 #include "platform/WindowInput.h"
 #include "platform/X11Display.h"
 #include "ui/KeyInput.h"
+#include "ui/control/InfoBar.h"
 #include "ui/dark/DialogTemplates.h"
+#include "ui/toolbar/ProgramToolbar.h"
 #include "ui/window/CaptionToolbar.h"
 #include "ui/window/DarkMenuBar.h"
 #include "ui/window/MenuBarBuilder.h"
@@ -211,9 +214,26 @@ class LDesktopHost final : public LAppWindowHost {
     if (!active || !window || (window != active && !PlatformIsChild(active, window))) return false;
     return PlatformIsDialogMessage(active, {window, message.message, message.wparam, message.lparam});
   }
-  bool OfferToolbarKey(uint32_t, uint64_t) override { return false; }
-  void ShowInfoBar(LAppWindow*, const char16_t*, const char16_t*, uint16_t) override {}
-  int32_t InfoBarHeight(LAppWindow*) override { return 0; }
+  bool OfferToolbarKey(uint32_t message, uint64_t wparam) override {
+    return OfferKeyToProgramToolbar(message, wparam);
+  }
+  // The information bar along the top of the client area, below a
+  // composited caption; made on the first request.
+  void ShowInfoBar(LAppWindow*, const char16_t* text, const char16_t* button, uint16_t command) override {
+    if (!main_.hwnd) return;
+    if (!infoBar_ || infoBar_->hwnd == 0 || PlatformGetParent(infoBar_->hwnd) != main_.hwnd) {
+      infoBar_ = std::make_unique<LInfoBar>(&main_);
+      if (!infoBar_->CreateIn(main_.hwnd)) return;
+    }
+    LRect client;
+    PlatformGetClientRect(main_.hwnd, &client);
+    infoBar_->Show(GetCaptionToolbarHeight(main_.hwnd), client.Width(), infoBar_->V(19));
+    infoBar_->Show(text, button, command, nullptr, 0, -1);
+  }
+  int32_t InfoBarHeight(LAppWindow*) override {
+    return infoBar_ && infoBar_->shown && infoBar_->hwnd ? infoBar_->height : 0;
+  }
+  LInfoBar* InfoBar() { return infoBar_.get(); }
   int32_t UserInteractionMode(LAppWindow*) override { return 0; }
   void EnableModelessWindows(LAppWindow*, bool) override {}
   double TextScaleFactor() override { return 1.0; }
@@ -222,6 +242,7 @@ class LDesktopHost final : public LAppWindowHost {
 
  private:
   LMainDialog main_;
+  std::unique_ptr<LInfoBar> infoBar_;
 };
 
 }  // namespace
