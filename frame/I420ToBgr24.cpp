@@ -69,6 +69,8 @@ bool Convert(LImageBuffer& destination, const LImageBuffer& source) {
 
 }  // namespace
 
+void InitI420ClampTable() { (void)ClampTable(); }
+
 bool ConvertI420ToBgrLimited(LImageBuffer& destination, const LImageBuffer& source) {
   return Convert<LLimited>(destination, source);
 }

@@ -11,3 +11,5 @@ struct LImageBuffer;
 // plane lies inside its memory.
 bool ConvertI420ToBgrLimited(LImageBuffer& destination, const LImageBuffer& source);
 bool ConvertI420ToBgrFull(LImageBuffer& destination, const LImageBuffer& source);
+// Prepares the full-range clamp table; the first conversion does it too.
+void InitI420ClampTable();

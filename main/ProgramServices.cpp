@@ -21,6 +21,7 @@
 #include "main/DisplayServices.h"
 #include "main/EffectServices.h"
 #include "main/MediaServices.h"
+#include "main/PreviewControlServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
 #include "main/TransitionDialogServices.h"
@@ -69,6 +70,7 @@ void RegisterProgramServices() {
   RegisterContainerTagFormats();
   RegisterProgramEntryHooks();
   RegisterDisplayServices();
+  RegisterPreviewControlServices();
   RegisterDiagnosticServices();
   // The main window's menu lists the recent projects through this service.
   RegisterRecentFilesService();
