@@ -160,3 +160,4 @@ TEST(LinearResizeJudge, TestSource2AgainstSwscaleBilinear) {
 }
 
 }  // namespace
+

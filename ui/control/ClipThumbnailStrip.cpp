@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "frame/ImageBuffer.h"
-#include "frame/LinearResizeKernels.h"
+#include "frame/ImageScaling.h"
 #include "frame/PixelFormat.h"
 #include "ui/control/RulerView.h"
 #include "ui/draw/DrawContext.h"
@@ -39,6 +39,17 @@ int64_t FirstMultipleAtOrAfter(int64_t t, int64_t step) {
   const __int128 q = t / step + (t % step != 0);
   const __int128 r = q * step;
   return r > INT64_MAX ? INT64_MAX / step * step : int64_t(r);
+}
+
+bool ScaleThumbnail(LImageBuffer& work, const LImageBuffer& thumbnail, int32_t tw, int32_t th) {
+  if (tw < 1 || th < 1 || !thumbnail.IsValid()) return false;
+  if (work.format != kPixelBgr24 || work.width != tw || work.height != th)
+    work.Allocate(LImageFormat(kPixelBgr24, tw, th));
+  if (!work.IsValid()) return false;
+  // Thumbnails shrink whole frames many times over: the smooth resampler
+  // averages what the two-tap kernels would alias.
+  ScaleImageSmooth(work, thumbnail);
+  return true;
 }
 
 std::vector<LThumbPlacement> LClipThumbnailStrip::PlanThumbnails(int32_t w, int32_t h, int32_t paintLeft,
@@ -115,8 +126,7 @@ void LClipThumbnailStrip::Draw(LDrawContext& context) {
       wanted[p.inner].push_back(p.time);
       continue;
     }
-    work.Allocate(LImageFormat(found->format, tw, th));
-    if (ResizeImageFrom(work, *found)) context.DrawImageBufferAt(work, float(p.x), 1.0f);
+    if (ScaleThumbnail(work, *found, tw, th)) context.DrawImageBufferAt(work, float(p.x), 1.0f);
   }
   if (thumbnails_)
     for (int inner = 0; inner < 2; ++inner)

@@ -56,6 +56,10 @@ struct LStripThumbClip {
   int64_t in = 0, out = 0, length = 0;
 };
 
+// A cached thumbnail scaled smoothly into a 24-bit work image of tw x th;
+// false when the work image cannot be made.
+bool ScaleThumbnail(LImageBuffer& work, const LImageBuffer& thumbnail, int32_t tw, int32_t th);
+
 // One placed thumbnail of a paint.
 struct LThumbPlacement {
   int64_t time;
