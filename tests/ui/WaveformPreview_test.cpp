@@ -47,9 +47,6 @@ TEST(AudioPeaks, SpreadAndSquareWave) {
   uint8_t items[8];
   ComputePeakBytes(&source, items, 4, 0, 1000);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(items[i], 255) << i;
-  EXPECT_EQ(MillisecondsToFrames(1500, 44100), 66150);
-  EXPECT_EQ(MillisecondsToFrames(INT64_MAX / 1000, 192000) > 0, true) << "no overflow";
-  EXPECT_EQ(MillisecondsToFrames(10, 0), 0);
 }
 
 class LTestWaveform : public LWaveformPreview {

@@ -61,8 +61,3 @@ void ComputePeakBytes(LAudioSource* source, uint8_t* items, int32_t count, int64
 void FillAudioPeaks(LAudioSource* source, uint8_t* peaks, int32_t columns, int64_t start, int64_t end) {
   ComputePeakBytes(source, peaks, columns, start, end);
 }
-
-int64_t MillisecondsToFrames(int64_t t, int32_t rate) {
-  if (rate <= 0) return 0;
-  return (t / 1000) * rate + (t % 1000) * rate / 1000;
-}

@@ -22,7 +22,3 @@ void ComputePeakBytes(LAudioSource* source, uint8_t* items, int32_t count, int64
 // The peak filler of the audio strip: n columns (two bytes each) of
 // [start, end) sample frames.
 void FillAudioPeaks(LAudioSource* source, uint8_t* peaks, int32_t columns, int64_t start, int64_t end);
-
-// Milliseconds to sample frames without the 64-bit product overflowing:
-// (t / 1000) x rate + (t mod 1000) x rate / 1000; 0 for a rate <= 0.
-int64_t MillisecondsToFrames(int64_t milliseconds, int32_t rate);

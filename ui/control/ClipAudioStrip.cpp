@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/WindowPaint.h"
+#include "project/clips/SilenceSource.h"
 #include "ui/control/AudioPeaks.h"
 #include "ui/control/RulerView.h"
 #include "ui/draw/DrawContext.h"
@@ -67,7 +68,7 @@ void LClipAudioStrip::FillPeaks(int32_t w) {
   std::fill(std::begin(peaks), std::end(peaks), 0);
   if (!clip_ || peakColumns == 0) return;
   LAudioSource* source = audio_.get();
-  const int32_t rate = source ? source->sampleRate : 44100;
+  const int32_t rate = std::max(source ? source->sampleRate : 44100, 0);
   const int64_t startMs = sourceRange ? clip_->in : 0;
   const double speed = clip_->speed == 0 ? 1.0 : std::fabs(clip_->speed);
   const int64_t endMs = sourceRange ? clip_->out : int64_t(double(clip_->out - clip_->in) / speed);
