@@ -110,7 +110,12 @@ void LLevelMeter::RebuildLayout() {
   for (int db = minimumDb; db <= maximumDb; ++db) positions.push_back(PositionOf(db, length));
   if (!positions.empty()) positions.back() = length - 1;
   columnColours.assign(size_t(std::max(length, 0)), 0);
-  for (int32_t a = 0; a < length; ++a) columnColours[size_t(a)] = ColumnColour(a);
+  stripRow.assign(size_t(std::max(length, 0)), 0);
+  for (int32_t a = 0; a < length; ++a) {
+    const uint32_t c = ColumnColour(a);
+    columnColours[size_t(a)] = c;
+    stripRow[size_t(a)] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  }
   layoutDirty = false;
 }
 
@@ -203,6 +208,7 @@ void LLevelMeter::OnMouseHover(int32_t x, int32_t y) { tipText = TipTextAt(x, y)
 bool LDarkLevelMeter::PaintBars(LDrawContext& context) {
   const int32_t length = BarLength(), barHeight = BarHeight(), top = BarTop();
   bool raised = false;
+  LGpImage strip;
   const int n = channels;
   const int gap = n < 3 ? 1 : 0;
   const int32_t usable = barHeight - (n - 1) * gap - 2;
@@ -220,7 +226,13 @@ bool LDarkLevelMeter::PaintBars(LDrawContext& context) {
       raised = true;
     }
     const int32_t x0 = leftMargin + 1;
-    for (int32_t a = 0; a < p && a < length; ++a) context.FillRectInt(columnColours[size_t(a)], x0 + a, y, 1, thick);
+    const int32_t columns = std::min(p, length);
+    if (columns > 0 && context.graphics && strip.FromMemory(reinterpret_cast<const uint8_t*>(stripRow.data()),
+                                                            length, 1, int64_t(length) * 4, LGpPixelFormat::Argb32)) {
+      context.graphics->SetInterpolationMode(0);
+      context.graphics->DrawImage(strip, {float(x0), float(y), float(columns), float(thick)},
+                                  {0, 0, float(columns), 1}, 1.0f);
+    }
     if (highestMark[i]) context.FillRectInt(kClipRed, leftMargin + highestMark[i], y, 1, thick);
     if (peakHold[i]) {
       context.FillRectInt(Rgb(255, 255, 255), leftMargin + peakHold[i], y, 1, thick);

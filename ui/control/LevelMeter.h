@@ -78,6 +78,9 @@ class LLevelMeter : public LControl {
   bool enabled = true;
   std::vector<int32_t> positions;  // minimum .. maximum dB
   std::vector<uint32_t> columnColours;
+  // One row of opaque BGRA pixels in the column colours: bars are this row
+  // stretched to their thickness, one copy per bar.
+  std::vector<uint32_t> stripRow;
   uint8_t countAtFullRepaint = 0;
   uint64_t invalidations = 0;
   LRect lastInvalidated;
