@@ -259,3 +259,38 @@ TEST(SnapshotSize, DefaultsAndClamps) {
 }
 
 }  // namespace
+
+#include "ui/control/ImageButton.h"
+
+namespace {
+
+struct LClicks : LImageButtonListener {
+  void OnImageButtonClick(int32_t id) override { ids.push_back(id); }
+  std::vector<int32_t> ids;
+};
+
+TEST(ImageButton, ClicksInsideOnlyAndDoubleClicksTwice) {
+  LToggleImageButton button;
+  button.width = 20;
+  button.height = 20;
+  button.controlId = 7;
+  LClicks clicks;
+  button.listener = &clicks;
+  button.OnLButtonDown(5, 5);
+  button.OnLButtonUp(30, 5);
+  EXPECT_TRUE(clicks.ids.empty()) << "released outside: nothing";
+  EXPECT_FALSE(button.hot);
+  EXPECT_FALSE(button.pressed);
+  button.OnLButtonDown(5, 5);
+  button.OnLButtonUp(5, 5);
+  button.OnLButtonDblClk(5, 5);
+  button.OnLButtonUp(5, 5);
+  EXPECT_EQ(clicks.ids, (std::vector<int32_t>{7, 7})) << "a double click is a second press";
+  EXPECT_FALSE(button.toggled) << "toggled twice";
+  button.OnMouseMove(25, 5);
+  EXPECT_FALSE(button.hot);
+  button.OnMouseMove(19, 19);
+  EXPECT_TRUE(button.hot);
+}
+
+}  // namespace
