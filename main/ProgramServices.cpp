@@ -22,6 +22,7 @@
 #include "main/EffectServices.h"
 #include "main/MainWindowServices.h"
 #include "main/MediaServices.h"
+#include "main/PreviewControlServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
 #include "main/TransitionDialogServices.h"
@@ -70,6 +71,7 @@ void RegisterProgramServices() {
   RegisterContainerTagFormats();
   RegisterProgramEntryHooks();
   RegisterDisplayServices();
+  RegisterPreviewControlServices();
   RegisterDiagnosticServices();
   // The main window's menu lists the recent projects through this service.
   RegisterRecentFilesService();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test programs whose code runs on several threads with
 # ThreadSanitizer and runs their threaded suites: all of platform and base;
-# the frame handles copied across threads, the curve worker pool, the sound
+# the frame handles copied across threads, the frame display's hand-over and
+# the waveform worker, the curve worker pool, the sound
 # player; the preview and image sequence players, the preview sound, the
 # thumbnail jobs, the job progress relay, the video sink and read-ahead
 # threads and the video cache workers; the export queue, its jobs and the
@@ -28,4 +29,4 @@ guard "$build/tests/audio/audio_tests" --gtest_filter='SoundPlayer*:SessionVolum
 guard "$build/tests/render/render_tests" --gtest_filter='ImageSequencePlayerTest.*:PreviewPlayer*:PlayerCommandQueue.*:PreviewSoundTest.*:ThumbnailJob*:RelayTest.*:ReadAheadFrameSource.*:ThreadedFrameSink.*:SteadyState.*:ManagerTest.*'
 guard "$build/tests/export/export_tests" --gtest_filter='ExportQueueTest.*:ExportJob.*:RunExportJobTest.*:ProcessQueueHost.*:QueuedUpload.*'
 guard "$build/tests/media/media_tests" --gtest_filter='FfmpegReader.*:FfmpegDelivery.*:DecoderPrograms.*'
-guard "$build/tests/ui/ui_tests" --gtest_filter='LogRing.*'
+guard "$build/tests/ui/ui_tests" --gtest_filter='LogRing.*:FrameDisplayControl.*:WaveformPreview.*'
