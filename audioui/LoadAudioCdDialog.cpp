@@ -163,10 +163,8 @@ class LAudioCdDialog final : public LWindow {
     for (int32_t i = 0; i < drives.count; ++i) {
       char16_t root[260] = {};
       GetOpticalDriveRoot(i, root);
+      // The root is a path here, shown as it is: its case matters.
       std::u16string entry = root;
-      for (char16_t& c : entry) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-      }
       entry += u' ';
       entry += drives.drives[i].name;
       entry += u" (";
