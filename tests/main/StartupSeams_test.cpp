@@ -25,6 +25,8 @@
 #include "app/Settings.h"
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
+#include "audio/decoders/AudioExtensionTables.h"
+#include "audioui/RawAudioOptionsDialog.h"
 #include "effects/SpeedRampEffect.h"
 #include "frame/ComponentLookup.h"
 #include "effects/EffectClassTable.h"
@@ -528,7 +530,10 @@ const std::map<std::string, Row>& Seams() {
       {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
 
       // Waiting for their subsystems.
-      {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
+      {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Registered([] {
+         return GetRawAudioOptionsDialogHook() == &AskRawAudioOptions;
+       })},
+      {"ui/window/AudioCdImportHook.h SetLoadAudioCdDialog", Via("RegisterAudioDialogServices")},
       {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},
