@@ -29,10 +29,16 @@ std::u16string Label(int i) {
   return std::u16string(narrow.begin(), narrow.end());
 }
 
+// A DC over a cairo image surface, as a window's paint hands it out.
 struct LPixels {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(kWidth) * kHeight * 4, 0xFF);
-  PlatformDc dc = PlatformCreateDcOverPixels(bytes.data(), kWidth, kHeight, kWidth * 4);
-  ~LPixels() { PlatformDeleteDc(dc); }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  PlatformDc dc = PlatformCreateDcOverCairo(cr);
+  ~LPixels() {
+    PlatformDeleteDc(dc);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
 };
 
 void BM_LineBatch1000(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/gdi/GdiInternal.h"
@@ -58,11 +60,40 @@ bool PlatformPolyDraw(PlatformDc handle, const LPoint* points, const uint8_t* ty
   if (!cr) return false;
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, pen->pen.width <= 1 ? 1.0 : pen->pen.width);
-  cairo_set_line_cap(cr, pen->pen.width <= 1 ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // Thin pens end before their last pixel, as GDI's do; butt ends and
+  // mitred joins also keep cairo on its fast path for straight segments.
+  const bool thin = pen->pen.width <= 1;
+  cairo_set_line_width(cr, thin ? 1.0 : pen->pen.width);
+  cairo_set_line_cap(cr, thin ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, thin ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
   GdiSetSource(cr, pen->pen.color);
+  if (thin) {
+    // Straight thin segments are boxes a pixel wide: filled all at once they
+    // stay on cairo's box path, which is far quicker than stroking them.
+    bool others = false;
+    for (int32_t i = 1; i < count; ++i) {
+      if ((types[i] & PT_MOVETO) == PT_MOVETO) continue;
+      const LPoint a = points[i - 1], b = points[i];
+      if (a.x == b.x) {
+        cairo_rectangle(cr, a.x, std::min(a.y, b.y), 1, std::abs(b.y - a.y));
+      } else if (a.y == b.y) {
+        cairo_rectangle(cr, std::min(a.x, b.x), a.y, std::abs(b.x - a.x), 1);
+      } else {
+        others = true;
+      }
+    }
+    cairo_fill(cr);
+    if (!others) {
+      cairo_restore(cr);
+      return true;
+    }
+  }
   for (int32_t i = 0; i < count; ++i) {
+    if (thin && i > 0 && (types[i] & PT_MOVETO) != PT_MOVETO &&
+        (points[i - 1].x == points[i].x || points[i - 1].y == points[i].y)) {
+      cairo_move_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+      continue;
+    }
     const double x = points[i].x + 0.5, y = points[i].y + 0.5;
     if ((types[i] & PT_MOVETO) == PT_MOVETO || !cairo_has_current_point(cr)) {
       cairo_move_to(cr, x, y);
