@@ -293,12 +293,13 @@ TEST(TrackTitle, LookupNamesAreMadeSafeForFileNames) {
     const char16_t* safe;
   } cases[] = {
       {u"Song", u"Song"},
-      {u"../../etc/passwd", u"_.._etc_passwd"},
-      {u"A/B\\C:D*E?F\"G<H>I|J", u"A_B_C_D_E_F_G_H_I_J"},
+      {u"../../etc/passwd", u"etcpasswd"},
+      {u"A/B\\C:D*E?F\"G<H>I|J", u"ABCDEFGHIJ"},
+      {u"con", u"Track 07"},
       {u"  ..  ", u"Track 07"},
       {u"..", u"Track 07"},
       {u"", u"Track 07"},
-      {u"tab\there", u"tab_here"},
+      {u"tab\there", u"tabhere"},
   };
   for (const auto& c : cases) EXPECT_EQ(SanitiseTrackTitle(c.title, 7), c.safe);
   EXPECT_EQ(SanitiseTrackTitle(std::u16string(300, u'x'), 1).size(), kTrackTitleMax);
