@@ -59,10 +59,10 @@ void BM_LineBatch1000(benchmark::State& state) {
 BENCHMARK(BM_LineBatch1000)->Unit(benchmark::kMicrosecond);
 
 void BM_CairoStrokeEach1000(benchmark::State& state) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(kWidth) * kHeight * 4, 0xFF);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
-  cairo_t* cr = cairo_create(surface);
+  // The same surface the batches draw on, without the DC between.
+  LPixels pixels;
+  cairo_t* cr = pixels.cr;
+  cairo_surface_t* surface = pixels.surface;
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_width(cr, 1.0);
   cairo_set_source_rgb(cr, 0.125, 0.125, 0.125);
@@ -76,8 +76,6 @@ void BM_CairoStrokeEach1000(benchmark::State& state) {
     }
     cairo_surface_flush(surface);
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_CairoStrokeEach1000)->Unit(benchmark::kMicrosecond);
 
@@ -103,10 +101,10 @@ void BM_TextBatch1000(benchmark::State& state) {
 BENCHMARK(BM_TextBatch1000)->Unit(benchmark::kMicrosecond);
 
 void BM_PangoEach1000(benchmark::State& state) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(kWidth) * kHeight * 4, 0xFF);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
-  cairo_t* cr = cairo_create(surface);
+  // The same surface the batches draw on, without the DC between.
+  LPixels pixels;
+  cairo_t* cr = pixels.cr;
+  cairo_surface_t* surface = pixels.surface;
   PangoFontDescription* description = pango_font_description_from_string("Sans 8");
   std::vector<std::string> labels;
   for (int i = 0; i < 1000; ++i) {
@@ -126,8 +124,6 @@ void BM_PangoEach1000(benchmark::State& state) {
     cairo_surface_flush(surface);
   }
   pango_font_description_free(description);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_PangoEach1000)->Unit(benchmark::kMicrosecond);
 
