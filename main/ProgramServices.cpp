@@ -50,6 +50,7 @@
 #include "ui/res/DialogResources.h"
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
+#include "main/AudioDialogServices.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -94,6 +95,7 @@ void RegisterProgramServices() {
   RegisterTransitions();
   // A page curl's or page flip's editor asks for its starting corner.
   RegisterTransitionDialogs();
+  RegisterAudioDialogServices();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();
   RegisterProgramAudioServices();

@@ -27,6 +27,8 @@
 #include "app/Settings.h"
 #include "audio/decoders/ChildDecodeJobs.h"
 #include "audio/files/AudioOpenerServices.h"
+#include "audio/decoders/AudioExtensionTables.h"
+#include "audioui/RawAudioOptionsDialog.h"
 #include "effects/SpeedRampEffect.h"
 #include "frame/ComponentLookup.h"
 #include "effects/EffectClassTable.h"
@@ -530,9 +532,12 @@ const std::map<std::string, Row>& Seams() {
       {"render/preview/PlayerRegistry.h RegisterPlayer", RunTime("each preview player")},
 
       // Waiting for their subsystems.
-      {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Waiting("raw and VOX options dialogs")},
       {"ui/toolbar/ProgramToolbar.h SetProgramToolbar", RunTime("the main window, once its tabbed toolbar exists")},
       {"ui/toolbar/ToolbarTables.h SetToolbarMainTables", Waiting("the main window's toolbar, command and key tables")},
+      {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Registered([] {
+         return GetRawAudioOptionsDialogHook() == &AskRawAudioOptions;
+       })},
+      {"ui/window/AudioCdImportHook.h SetLoadAudioCdDialog", Via("RegisterAudioDialogServices")},
       {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},
