@@ -4,6 +4,7 @@
 // tooltip on entering, and creations keep their order and handles.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ElementDoubles.h"
