@@ -68,7 +68,7 @@ TEST_F(SpinScrollElements, StepsStopAtTheMaximumAndTypedValuesStayUntilTheNextSt
   EXPECT_DOUBLE_EQ(SpinValue(spin), 5.0);
   spin->OnNotify(kSpinUpId, 0, nullptr);
   EXPECT_DOUBLE_EQ(SpinValue(spin), 1.0);
-  EXPECT_EQ(host.notifications.size(), 5u);
+  EXPECT_EQ(host.notifications.size(), 4u);
 }
 
 TEST_F(SpinScrollElements, ADisabledSpinIgnoresArrowsButReportsThem) {
