@@ -1,7 +1,7 @@
 // The edit element's caret moves in a text of 1,000 characters: moves over
 // the text once it has been measured, the first move after an edit (one
-// measure of the text before the caret), against pango_layout_index_to_pos
-// on a layout of the same text.
+// few measures of the text before the caret), against pango_layout_index_to_pos
+// on a layout of the same text, and against laying that text out anew first.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -84,5 +84,30 @@ void BM_PangoIndexToPos(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_PangoIndexToPos);
+
+// The cold reference: the text laid out anew, then one position asked.
+void BM_PangoLayoutThenIndexToPos(benchmark::State& state) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoFontDescription* font = pango_font_description_from_string("Liberation Sans");
+  pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
+  std::u16string text = Sentence();
+  std::string utf8(text.begin(), text.end());
+  int at = 0;
+  for (auto _ : state) {
+    at = (at + 37) % 1000;
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, at, &pos);
+    benchmark::DoNotOptimize(pos.x);
+    g_object_unref(layout);
+  }
+  pango_font_description_free(font);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PangoLayoutThenIndexToPos);
 
 }  // namespace

@@ -66,22 +66,38 @@ LEditElement::~LEditElement() { caretTimer.Stop(); }
 void LEditElement::Init() {
   LTextElement::Init();
   inset = static_cast<float>(CharsToPixelsX(2.0f));
-  ForgetMeasures();
+  ForgetFont();
   caretX = rect.left + XOfIndex(0);
 }
 
 void LEditElement::ForgetMeasures() {
   prefixWidths.clear();
+  lastMeasured = 0;
+}
+
+void LEditElement::ForgetFont() {
+  ForgetMeasures();
   measurer.reset();
 }
 
 float LEditElement::MeasureRun(const char16_t* run, size_t count) {
   if (!count) return 0;
   if (!measurer) measurer = std::make_unique<LTextMeasurer>(font, true, paintedClearType, paintedGdiText);
-  const std::u16string copy(run, count);
   float width = 0, height = 0;
-  measurer->Measure(copy.c_str(), INT64_MAX, &width, &height);
-  return width;
+  if (paintedGdiText || !measurer->graphics || !measurer->font) {
+    const std::u16string copy(run, count);
+    measurer->Measure(copy.c_str(), INT64_MAX, &width, &height);
+    return width;
+  }
+  // One layout of the run; the spaces at its end count, so a caret after a
+  // space stands after it.
+  LTextFormat single;
+  single.wrap = 0;
+  LGpStringFormat stringFormat = ApplyTextFormatTypographic(single);
+  stringFormat.flags |= kGpStringMeasureTrailingSpaces;
+  const LGpRectF box = measurer->graphics->MeasureString(run, static_cast<int32_t>(count), *measurer->font,
+                                                         {0, 0, 32767, 32767}, stringFormat);
+  return box.width;
 }
 
 float LEditElement::PrefixWidth(uint32_t index) {
@@ -90,7 +106,10 @@ float LEditElement::PrefixWidth(uint32_t index) {
   if (index == 0) return 0;
   if (prefixWidths.size() != shown.size() + 1) prefixWidths.assign(shown.size() + 1, -1.0f);
   float& slot = prefixWidths[index];
-  if (slot < 0) slot = MeasureRun(shown.data(), index);
+  if (slot < 0) {
+    slot = MeasureRun(shown.data(), index);
+    lastMeasured = std::max(lastMeasured, index);
+  }
   return slot;
 }
 
@@ -106,7 +125,10 @@ uint32_t LEditElement::IndexAtX(float x) {
   const float d = x - rect.left;
   if (d < 0 && firstVisible == 0) return 0;
   const uint32_t length = static_cast<uint32_t>(DisplayText().size());
-  const float average = length ? PrefixWidth(length) / static_cast<float>(length)
+  // The average width of a character, from the widest run measured so far
+  // (the whole text only when nothing is measured yet).
+  const uint32_t sample = lastMeasured ? lastMeasured : length;
+  const float average = sample ? PrefixWidth(sample) / static_cast<float>(sample)
                                : static_cast<float>(CharsToPixelsX(1.0f));
   int64_t estimate = firstVisible;
   if (average > 0) estimate += static_cast<int64_t>(d / average);
@@ -432,7 +454,7 @@ void LEditElement::Paint(LDrawContext& context) {
   if (IsEmptyRect(rect)) return;
   if (context.gdiTextMode != paintedGdiText) {
     paintedGdiText = context.gdiTextMode;
-    ForgetMeasures();
+    ForgetFont();
   }
   context.FillRectangle(enabled ? background : disabledBackground, rect.left, rect.top, Width(), Height());
   context.DrawRectangleWith(rect.left, rect.top, Width() - 1, Height() - 1, LSolidBrush(enabled ? border : disabledBorder),
@@ -549,7 +571,7 @@ int32_t LEditElement::HandleRequest(LElementRequest& request) {
     }
     case kReqSetFont: {
       const int32_t result = LTextElement::HandleRequest(request);
-      ForgetMeasures();
+      ForgetFont();
       return result;
     }
     case kReqFocusedQuery:

@@ -82,7 +82,10 @@ class LEditElement : public LTextElement {
   void InvalidateCaret();
   void InvalidateSelectionChange();
   void InvalidateTextBand();
+  // After the text changed: the widths go, the measuring context stays.
   void ForgetMeasures();
+  // After the font or the text mode changed: both go.
+  void ForgetFont();
 
   uint32_t Length() const { return static_cast<uint32_t>(text.size()); }
   uint32_t SelectionStart() const { return anchor < selectionEnd ? anchor : selectionEnd; }
@@ -115,6 +118,7 @@ class LEditElement : public LTextElement {
   // the text between the first visible character and the caret.
   float PrefixWidth(uint32_t index);
   std::vector<float> prefixWidths;
+  uint32_t lastMeasured = 0;
   std::unique_ptr<LTextMeasurer> measurer;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/WindowInput.h"
 #include "ui/control/Control.h"
 #include "ui/element/ElementCreation.h"
+#include "ui/element/TextRequests.h"
 
 namespace {
 
@@ -81,15 +82,9 @@ int32_t LLabelElement::HandleRequest(LElementRequest& request) {
     case kReqGetDescription:
       if (request.value) CopyShortText(reinterpret_cast<char16_t*>(request.value), Text());
       return 1;
-    case kReqSetCaption: {
-      char16_t copy[260];
-      CopyShortText(copy, reinterpret_cast<const char16_t*>(request.value));
-      if (std::memcmp(copy, text, sizeof copy) != 0) {
-        std::memcpy(text, copy, sizeof copy);
-        InvalidateSelf();
-      }
+    case kReqSetCaption:
+      if (ReplaceShortText(text, reinterpret_cast<const char16_t*>(request.value))) InvalidateSelf();
       return 1;
-    }
     case 0x0C000404:
       if (request.value) *reinterpret_cast<int32_t*>(request.value) = MeasureTextWidthIn(font, Text());
       return 1;
@@ -101,10 +96,7 @@ int32_t LLabelElement::HandleRequest(LElementRequest& request) {
         request.status = kRequestStatusWrongKind;
         return 1;
       }
-      int32_t* field = request.code == 0x0E000403   ? &format.horizontal
-                       : request.code == 0x0E000404 ? &format.vertical
-                       : request.code == 0x0E00040A ? &format.wrap
-                                                    : &format.trimming;
+      int32_t* field = TextFormatField(format, request.code);
       const auto value = static_cast<int32_t>(request.value);
       if (*field != value) {
         *field = value;
@@ -113,28 +105,14 @@ int32_t LLabelElement::HandleRequest(LElementRequest& request) {
       return 1;
     }
     case kReqGetFont:
-      if (request.size != sizeof(LFontSpec)) {
-        request.status = kRequestStatusWrongSize;
-        return 1;
-      }
-      if (request.value) std::memcpy(reinterpret_cast<void*>(request.value), &font, sizeof font);
-      return 1;
+    case kReqSetFont:
+      return AnswerFontRequest(request, font);
     case kReqSetRect: {
       InvalidateSelf();
       const int32_t result = LElement::HandleRequest(request);
       InvalidateSelf();
       return result;
     }
-    case kReqSetFont:
-      if (request.size != sizeof(LFontSpec)) {
-        request.status = kRequestStatusWrongSize;
-        return 1;
-      }
-      if (request.value) {
-        const auto* spec = reinterpret_cast<const LFontSpec*>(request.value);
-        if (spec->sizeUnit == kFontUnitPixel) font.Assign(*spec);
-      }
-      return 1;
     case 0x16000402: {
       const uint32_t colour = ColourOrWhite(request);
       if (colour != enabledColour) {

@@ -8,6 +8,7 @@
 #include "base/text/Strings.h"
 #include "ui/element/ElementCreation.h"
 #include "ui/element/NumericText.h"
+#include "ui/element/TextRequests.h"
 
 namespace {
 
@@ -68,42 +69,18 @@ int32_t LTextPanel::HandleTextPanelRequest(LElementRequest& request) {
     case kReqGetDescription:
       if (request.value) CopyShortText(reinterpret_cast<char16_t*>(request.value), text);
       return 1;
-    case kReqSetCaption: {
-      char16_t copy[260];
-      CopyShortText(copy, reinterpret_cast<const char16_t*>(request.value));
-      if (std::memcmp(copy, text, sizeof copy) != 0) {
-        std::memcpy(text, copy, sizeof copy);
-        InvalidateSelf();
-      }
+    case kReqSetCaption:
+      if (ReplaceShortText(text, reinterpret_cast<const char16_t*>(request.value))) InvalidateSelf();
       return 1;
-    }
     case 0x0E000403:
-      format.horizontal = static_cast<int32_t>(request.value);
-      return 1;
     case 0x0E000404:
-      format.vertical = static_cast<int32_t>(request.value);
-      return 1;
     case 0x0E00040A:
-      format.wrap = static_cast<int32_t>(request.value);
-      return 1;
     case 0x0E00040B:
-      format.trimming = static_cast<int32_t>(request.value);
+      *TextFormatField(format, request.code) = static_cast<int32_t>(request.value);
       return 1;
     case kReqGetFont:
-      if (request.size != sizeof(LFontSpec)) {
-        request.status = kRequestStatusWrongSize;
-        return 1;
-      }
-      if (request.value) std::memcpy(reinterpret_cast<void*>(request.value), &font, sizeof font);
-      return 1;
     case kReqSetFont:
-      if (request.size != sizeof(LFontSpec)) {
-        request.status = kRequestStatusWrongSize;
-        return 1;
-      }
-      if (request.value && reinterpret_cast<const LFontSpec*>(request.value)->sizeUnit == kFontUnitPixel)
-        font.Assign(*reinterpret_cast<const LFontSpec*>(request.value));
-      return 1;
+      return AnswerFontRequest(request, font);
     case 0x16000103:
       glyphColour = ColourOrWhite(request);
       return 1;
