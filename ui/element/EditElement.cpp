@@ -566,7 +566,10 @@ int32_t LEditElement::HandleRequest(LElementRequest& request) {
     }
     case kReqSetRect: {
       const int32_t result = LTextElement::HandleRequest(request);
-      if (result == 1) caretX = rect.left + XOfIndex(caret);
+      if (result == 1) {
+        caretX = rect.left + XOfIndex(caret);
+        InvalidateSelectionChange();
+      }
       return result;
     }
     case kReqSetFont: {

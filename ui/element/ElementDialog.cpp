@@ -1,6 +1,7 @@
 #include "ui/element/ElementDialog.h"
 
 #include "ui/element/ButtonElement.h"
+#include "ui/window/WindowBase.h"
 
 void LElementDialog::Init() {
   BuildContent();
@@ -20,6 +21,10 @@ void LElementDialog::OnNotify(int32_t childId, int32_t code, LElement* sender) {
 
 void LElementDialog::End(int32_t value) {
   result = value;
+  if (window) {
+    window->End(value);
+    return;
+  }
   LElementDialogHost::End(value);
 }
 

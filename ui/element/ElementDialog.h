@@ -21,6 +21,8 @@ class LElementDialog : public LElementDialogHost {
   virtual void BuildContent() {}
   virtual void Layout() {}
 
+  // The window showing the dialog, while it runs.
+  LWindow* window = nullptr;
   int32_t result = -1;
   // Button height in lines: 1.8 here, 1.5 for dialogs in windows of their own.
   float buttonLines = 1.8f;

@@ -5,6 +5,8 @@
 #include "ui/element/ButtonElement.h"
 #include "ui/element/ElementCreation.h"
 #include "ui/element/LabelElement.h"
+#include "platform/Window.h"
+#include "ui/window/WindowBase.h"
 
 namespace {
 
@@ -171,6 +173,7 @@ void LElementWizard::GoNext() {
 }
 
 void LElementWizard::ArrangePages(float width, float height) {
+  if (window && window->hwnd) PlatformSetWindowText(window->hwnd, title.c_str());
   const float margin = static_cast<float>(CharsToPixelsX(5.75f));
   const float gap = static_cast<float>(LinesToPixelsY(1.2f));
   const float line = static_cast<float>(LinesToPixelsY(1.0f));
