@@ -125,14 +125,9 @@ int32_t LLabelElement::HandleRequest(LElementRequest& request) {
       return writeFlag(enabled);
     case kReqIsTabStop:
       return writeFlag(false);
-    case kReqSetEnabled: {
-      const bool flag = (request.value & 0xFF) != 0;
-      if (flag != enabled) {
-        enabled = flag;
-        InvalidateSelf();
-      }
+    case kReqSetEnabled:
+      if (TakeRequestFlag(request, &enabled)) InvalidateSelf();
       return 1;
-    }
     default:
       return LElement::HandleRequest(request);
   }

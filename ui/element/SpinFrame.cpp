@@ -99,14 +99,9 @@ int32_t LTextPanel::HandleTextPanelRequest(LElementRequest& request) {
     case kReqWantsTab:
     case kReqWantsArrows:
       return writeFlag(false);
-    case kReqSetEnabled: {
-      const bool flag = (request.value & 0xFF) != 0;
-      if (flag != enabled) {
-        enabled = flag;
-        InvalidateSelf();
-      }
+    case kReqSetEnabled:
+      if (TakeRequestFlag(request, &enabled)) InvalidateSelf();
       return 1;
-    }
     case 0x1E000401:
       if (request.value) textHeight = *reinterpret_cast<const float*>(request.value);
       return 1;

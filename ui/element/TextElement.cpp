@@ -127,14 +127,9 @@ int32_t LTextElement::HandleTextRequest(LElementRequest& request) {
       return writeFlag(true);
     case kReqShowsFocusFrame:
       return writeFlag(showsFocusFrame);
-    case kReqSetEnabled: {
-      const bool flag = (request.value & 0xFF) != 0;
-      if (flag != enabled) {
-        enabled = flag;
-        InvalidateSelf();
-      }
+    case kReqSetEnabled:
+      if (TakeRequestFlag(request, &enabled)) InvalidateSelf();
       return 1;
-    }
     case 0x1E000401:
       if (request.value) floatProperty = *reinterpret_cast<const float*>(request.value);
       return 1;

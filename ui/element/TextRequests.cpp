@@ -36,3 +36,10 @@ int32_t AnswerFontRequest(LElementRequest& request, LFontSpec& font) {
   }
   return 1;
 }
+
+bool TakeRequestFlag(const LElementRequest& request, bool* field) {
+  const bool flag = (request.value & 0xFF) != 0;
+  if (flag == *field) return false;
+  *field = flag;
+  return true;
+}
