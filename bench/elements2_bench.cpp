@@ -1,7 +1,7 @@
 // The edit element's caret moves in a text of 1,000 characters: moves over
-// the text once it has been measured, the first move after an edit (one
-// few measures of the text before the caret), against pango_layout_index_to_pos
-// on a layout of the same text, and against laying that text out anew first.
+// the text once it has been measured, the first move after a new text and
+// after a character typed at the caret, against pango_layout_index_to_pos on
+// a layout of the same text, and against laying that text out anew first.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -46,7 +46,7 @@ void BM_CaretMoveMeasuredText(benchmark::State& state) {
 }
 BENCHMARK(BM_CaretMoveMeasuredText);
 
-void BM_CaretMoveAfterEdit(benchmark::State& state) {
+void BM_CaretMoveAfterNewText(benchmark::State& state) {
   LBenchEdit bench;
   uint32_t at = 0;
   for (auto _ : state) {
@@ -58,7 +58,24 @@ void BM_CaretMoveAfterEdit(benchmark::State& state) {
     benchmark::DoNotOptimize(bench.edit->caretX);
   }
 }
-BENCHMARK(BM_CaretMoveAfterEdit);
+BENCHMARK(BM_CaretMoveAfterNewText);
+
+// A character typed at the caret: the widths before it stay known.
+void BM_CaretMoveAfterTyping(benchmark::State& state) {
+  LBenchEdit bench;
+  for (uint32_t i = 0; i <= 1000; ++i) bench.edit->SetCaret(i, false, false);
+  uint32_t at = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    at = (at + 37) % 1000;
+    bench.edit->SetCaret(at, false, false);
+    bench.edit->ForgetMeasuresFrom(at);
+    state.ResumeTiming();
+    bench.edit->SetCaret(at + 1, false, false);
+    benchmark::DoNotOptimize(bench.edit->caretX);
+  }
+}
+BENCHMARK(BM_CaretMoveAfterTyping);
 
 void BM_PangoIndexToPos(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

@@ -188,6 +188,19 @@ TEST_F(EditElement, CaretMovesReuseTheMeasuredWidths) {
   EXPECT_GT(edit->firstVisible, 0u);  // scrolled to keep the caret visible
 }
 
+TEST_F(EditElement, TypingKeepsTheWidthsBeforeTheCaret) {
+  edit->SetText(std::u16string(1000, u'w'));
+  for (uint32_t i = 0; i <= 1000; i += 10) edit->SetCaret(i, false, false);
+  edit->SetCaret(500, false, false);
+  const int32_t before = edit->measures;
+  Char(u'x');
+  edit->SetCaret(300, false, false);
+  EXPECT_LE(edit->measures - before, 4);
+  EXPECT_FLOAT_EQ(edit->caretX, 10.0f + 12.0f + 7.0f * static_cast<float>(300 - edit->firstVisible));
+  edit->SetCaret(1001, false, false);
+  EXPECT_FLOAT_EQ(edit->XOfIndex(1001) - edit->XOfIndex(edit->firstVisible), 7.0f * (1001 - edit->firstVisible));
+}
+
 TEST_F(EditElement, APasteObeysTheTypingFiltersAndTheLimit) {
   edit->RequestFlag(0x1A000BD4, true);
   edit->clipboard = u"1a2\r\n3";

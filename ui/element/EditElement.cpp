@@ -75,6 +75,14 @@ void LEditElement::ForgetMeasures() {
   lastMeasured = 0;
 }
 
+void LEditElement::ForgetMeasuresFrom(uint32_t index) {
+  // The text before the edit is unchanged, and so are the widths up to it.
+  const size_t kept = std::min<size_t>(index + 1, prefixWidths.size());
+  prefixWidths.resize(kept);
+  prefixWidths.resize(DisplayText().size() + 1, -1.0f);
+  lastMeasured = std::min(lastMeasured, index);
+}
+
 void LEditElement::ForgetFont() {
   ForgetMeasures();
   measurer.reset();
@@ -107,10 +115,15 @@ float LEditElement::PrefixWidth(uint32_t index) {
   if (prefixWidths.size() != shown.size() + 1) prefixWidths.assign(shown.size() + 1, -1.0f);
   float& slot = prefixWidths[index];
   if (slot < 0) {
-    slot = MeasureRun(shown.data(), index);
+    // From the nearest width known before it: only the run between is
+    // measured.
+    uint32_t from = index - 1;
+    while (from > 0 && prefixWidths[from] < 0) --from;
+    const float base = from ? prefixWidths[from] : 0.0f;
+    prefixWidths[index] = base + MeasureRun(shown.data() + from, index - from);
     lastMeasured = std::max(lastMeasured, index);
   }
-  return slot;
+  return prefixWidths[index];
 }
 
 float LEditElement::TextOrigin() {
@@ -297,7 +310,7 @@ bool LEditElement::DeleteSelection() {
   const uint32_t start = SelectionStart(), end = SelectionEnd();
   const LFloatRect old = RangeRect(start);
   text.erase(start, end - start);
-  ForgetMeasures();
+  ForgetMeasuresFrom(start);
   anchor = selectionEnd = 0;
   firstVisible = std::min(firstVisible, Length());
   SetCaret(start, false, true);
@@ -318,7 +331,7 @@ void LEditElement::Backspace() {
                                ? 2
                                : 1;
     text.erase(caret - count, count);
-    ForgetMeasures();
+    ForgetMeasuresFrom(caret - count);
     firstVisible = std::min(firstVisible, Length());
     SetCaret(caret - count, false, true);
     InvalidateInParent(Union(old, RangeRect(caret)));
@@ -332,7 +345,7 @@ void LEditElement::DeleteForward() {
     const LFloatRect old = RangeRect(caret);
     const uint32_t count = IsHighSurrogate(text[caret]) && caret + 1 < Length() ? 2 : 1;
     text.erase(caret, count);
-    ForgetMeasures();
+    ForgetMeasuresFrom(caret);
     if (firstVisible > Length()) {
       firstVisible = Length();
       SetCaret(caret, false, true);
@@ -349,7 +362,7 @@ void LEditElement::DeleteWordBack() {
   const uint32_t from = space == std::u16string::npos ? 0 : static_cast<uint32_t>(space);
   const LFloatRect old = RangeRect(from);
   text.erase(from, caret - from);
-  ForgetMeasures();
+  ForgetMeasuresFrom(from);
   firstVisible = std::min(firstVisible, from);
   SetCaret(from, false, true);
   InvalidateInParent(old);
@@ -365,7 +378,7 @@ void LEditElement::DeleteWordForward() {
   if (end == caret) return;
   const LFloatRect old = RangeRect(caret);
   text.erase(caret, end - caret);
-  ForgetMeasures();
+  ForgetMeasuresFrom(caret);
   InvalidateInParent(old);
   NotifyParent();
 }
@@ -396,7 +409,7 @@ void LEditElement::InsertAtCaret(const std::u16string& inserted) {
   const bool wasEmpty = text.empty();
   const LFloatRect old = wasEmpty ? LFloatRect{rect.left, rect.top, rect.right, rect.bottom} : RangeRect(caret);
   text.insert(caret, inserted);
-  ForgetMeasures();
+  ForgetMeasuresFrom(caret);
   InvalidateInParent(Union(old, RangeRect(caret)));
   SetCaret(caret + static_cast<uint32_t>(inserted.size()), false, true);
 }

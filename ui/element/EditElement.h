@@ -84,6 +84,8 @@ class LEditElement : public LTextElement {
   void InvalidateTextBand();
   // After the text changed: the widths go, the measuring context stays.
   void ForgetMeasures();
+  // After an edit at index: the widths before it stay.
+  void ForgetMeasuresFrom(uint32_t index);
   // After the font or the text mode changed: both go.
   void ForgetFont();
 
