@@ -173,7 +173,11 @@ void LElementWizard::GoNext() {
 }
 
 void LElementWizard::ArrangePages(float width, float height) {
-  if (window && window->hwnd) PlatformSetWindowText(window->hwnd, title.c_str());
+  if (window && window->hwnd) {
+    char16_t shown[260] = {};
+    PlatformGetWindowText(window->hwnd, shown, 260);
+    if (title != shown) PlatformSetWindowText(window->hwnd, title.c_str());
+  }
   const float margin = static_cast<float>(CharsToPixelsX(5.75f));
   const float gap = static_cast<float>(LinesToPixelsY(1.2f));
   const float line = static_cast<float>(LinesToPixelsY(1.0f));
@@ -214,15 +218,18 @@ bool LElementWizard::BandShown() {
 }
 
 void LElementWizard::Paint(LDrawContext& context) {
-  context.FillRectangle(0x4B4B4B, rect.left, rect.top, Width(), Height());
-  ShowChild(kDescriptionId, descriptionShown);
+  background = 0x4B4B4B;
+  const LRect& clip = context.paintRect;
+  context.FillRectangle(background, static_cast<float>(clip.left), static_cast<float>(clip.top),
+                        static_cast<float>(clip.right - clip.left), static_cast<float>(clip.bottom - clip.top));
   if (BandShown()) {
     float y = Height();
     if (LElement* page = FindChild(currentPage)) y = page->rect.bottom;
     context.FillRectangle(0x5C5C5C, rect.left, rect.top + y, Width(), Height() - y);
     context.DrawLineColour(0x808080, rect.left, rect.top + y, rect.right, rect.top + y, 1.5f);
   }
-  LElementDialog::Paint(context);
+  // The children over the band; the host's own fill would cover it.
+  LPanel::Paint(context);
 }
 
 int32_t LElementWizard::HandleRequest(LElementRequest& request) {
