@@ -5,11 +5,25 @@
 #include <new>
 
 #include "base/containers/CheckedAlloc.h"
+#include "image/still/ImageMemory.h"
+#include "platform/Resources.h"
 #include "ui/element/ElementHost.h"
 
 namespace {
 
 float RoundHalfAway(float v) { return std::round(v); }
+
+// An icon of the program's pictures (RCDATA) decoded into the buffer.
+bool LoadButtonIcon(int32_t resourceId, LImageBuffer* target) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!PlatformFindResource(RT_RCDATA, resourceId, &data, &size)) return false;
+  LImageBuffer decoded;
+  if (LoadImageFromMemory(decoded, data, size, kMemoryImagePng) <= 0 || !decoded.IsValid())
+    return false;
+  target->MoveFrom(decoded);
+  return true;
+}
 
 }  // namespace
 
@@ -166,7 +180,7 @@ int32_t LButtonElement::HandleRequest(LElementRequest& request) {
       InvalidateSelf();
       return 1;
     case 0x16000403:
-      backgroundPressed = colour();
+      backgroundPressed = (request.code & kRequestKindMask) == 0x14000000 ? colour() : kElementWhite;
       InvalidateSelf();
       return 1;
     case 0x180008B1:
@@ -190,33 +204,82 @@ int32_t LButtonElement::HandleRequest(LElementRequest& request) {
     case kReqWantsEnter:
       if (request.value) *reinterpret_cast<uint8_t*>(request.value) = 1;
       return 1;
+    case 0x0E000401:
+    case 0x0E000402: {
+      LImageBuffer& target = request.code == 0x0E000401 ? image : hoverImage;
+      if (LoadButtonIcon(static_cast<int32_t>(request.value), &target) && request.code == 0x0E000402)
+        hasHoverImage = true;
+      InvalidateSelf();
+      return 1;
+    }
+    case 0x120008B1:
+    case 0x120008B2: {
+      auto* source = static_cast<LImageBuffer*>(ReadRequestBlock(request, sizeof(LImageBuffer), true));
+      if (!source) return 1;
+      if (request.code == 0x120008B1) {
+        image.MoveFrom(*source);
+      } else {
+        hoverImage.MoveFrom(*source);
+        hasHoverImage = true;
+      }
+      InvalidateSelf();
+      return 1;
+    }
     default:
       return LTextElement::HandleRequest(request);
   }
 }
 
 int32_t LButtonElement::HandleEvent(LElementEvent& event) {
-  switch (event.code) {
-    case kEvPointerEnter:
+  const uint32_t code = event.code;
+  if (code == kEvLeftUp && HasCapture(handle)) ReleaseCapture();
+  if (code == kEvPointerEnter && !caption[0] && parent)
+    parent->ShowChildTooltipNow(id, 0, static_cast<int32_t>(Height() * 0.5f));
+  if (code == kEvKeyDown) {
+    const auto key = static_cast<uint32_t>(event.value);
+    if (!enabled || (key != 13 && key != 32)) return 0;
+    NotifyParent();
+    return 1;
+  }
+  if (code == kEvPointerMove && pressed) {
+    // Dragging farther than one character out cancels the press for good.
+    int32_t x = 0, y = 0;
+    ReadEventPoint(event, &x, &y);
+    const float h = static_cast<float>(CharsToPixelsX(1.0f));
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (fx < -h || fx > Width() + h || fy < -h || fy > Height() + h) {
+      pressed = false;
       InvalidateSelf();
       return 1;
-    case kEvLeftDown:
-    case kEvLeftUp:
-    case kEvPointerLeave: {
-      const bool wasPressed = pressed;
-      const int32_t result = LTextElement::HandleEvent(event);
-      if (event.code == kEvPointerLeave || wasPressed != pressed) InvalidateSelf();
-      return result;
     }
-    case kEvKeyDown: {
-      const auto key = static_cast<uint32_t>(event.value);
-      if (!enabled || (key != 13 && key != 32)) return 0;
-      NotifyParent();
-      return 1;
-    }
-    default:
-      return LTextElement::HandleEvent(event);
   }
+  switch (code) {
+    case kEvLeftDown:
+      pressed = true;
+      break;
+    case kEvLeftUp:
+      if (pressed) {
+        SetFocus(handle, true);
+        NotifyParent();
+        pressed = false;
+      }
+      break;
+    case kEvLeftDouble:
+      NotifyParent();
+      break;
+    case kEvPointerLeave:
+      pressed = false;
+      break;
+    default:
+      break;
+  }
+  if (code == kEvLeftDown || code == kEvLeftDouble) SetCapture(handle);
+  if (code == kEvLeftDown || code == kEvLeftUp || code == kEvLeftDouble || code == kEvPointerEnter ||
+      code == kEvPointerLeave) {
+    InvalidateSelf();
+    return 1;
+  }
+  return 0;
 }
 
 LButtonElement* CreateButtonElement(LPanel* panel, int32_t id, const LFloatRect& rect, const char16_t* caption) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ui/element/Panel.h"
+#include "ui/element/TextRequests.h"
 
 void CopyShortText(char16_t* target, const char16_t* text) {
   size_t n = 0;
@@ -100,24 +101,9 @@ int32_t LTextElement::HandleTextRequest(LElementRequest& request) {
     case 0x0E00040B:
       format.trimming = static_cast<int32_t>(request.value);
       return 1;
-    case kReqGetFont: {
-      if (request.size != sizeof(LFontSpec)) {
-        request.status = kRequestStatusWrongSize;
-        return 1;
-      }
-      if (request.value) std::memcpy(reinterpret_cast<void*>(request.value), &font, sizeof font);
-      return 1;
-    }
-    case kReqSetFont: {
-      if (request.size != sizeof(LFontSpec)) {
-        request.status = kRequestStatusWrongSize;
-        return 1;
-      }
-      if (!request.value) return 6;
-      const auto* spec = reinterpret_cast<const LFontSpec*>(request.value);
-      if (spec->sizeUnit == kFontUnitPixel) font.Assign(*spec);
-      return 1;
-    }
+    case kReqGetFont:
+    case kReqSetFont:
+      return AnswerFontRequest(request, font);
     case 0x16000103:
       labelColour = request.value ? *reinterpret_cast<const uint32_t*>(request.value) : kElementWhite;
       return 1;
@@ -141,14 +127,9 @@ int32_t LTextElement::HandleTextRequest(LElementRequest& request) {
       return writeFlag(true);
     case kReqShowsFocusFrame:
       return writeFlag(showsFocusFrame);
-    case kReqSetEnabled: {
-      const bool flag = (request.value & 0xFF) != 0;
-      if (flag != enabled) {
-        enabled = flag;
-        InvalidateSelf();
-      }
+    case kReqSetEnabled:
+      if (TakeRequestFlag(request, &enabled)) InvalidateSelf();
       return 1;
-    }
     case 0x1E000401:
       if (request.value) floatProperty = *reinterpret_cast<const float*>(request.value);
       return 1;
