@@ -1,9 +1,12 @@
+#include <cstring>
 #include "export/settings/BuiltInPresets.h"
 
+#include "base/files/FileFacts.h"
 #include "base/files/FileRetry.h"
 #include "base/files/Paths.h"
 #include "base/formats/ParamFile.h"
 #include "base/text/Strings.h"
+#include "platform/FileSystem.h"
 #include "base/text/TextCompare.h"
 #include <initializer_list>
 #include "export/settings/DeviceTable.h"
@@ -105,30 +108,13 @@ void FillPreset(LDatParamFile* file, const LExportSettings& s) {
   file->SetString(u"Type", type);
 }
 
-// A preset whose file already holds every value is left alone (so the pass
-// at each start writes nothing). Otherwise the preset is written whole into
-// a new file that is renamed over the old one: an edited or damaged file is
-// replaced, never merged with, and a crash leaves the old file or the new.
+// The preset store compares each value and saves the file (a new file
+// renamed over the old) only when one changed.
 bool SavePreset(const char16_t* folder, const char16_t* name, const LExportSettings& s) {
-  {
-    LDatParamFile current;
-    if (!OpenDatParamFile(folder, &current, name)) return false;
-    FillPreset(&current, s);
-    bool same = !current.changed;
-    current.changed = false;  // compared only; never merged
-    current.Close();
-    if (same) return true;
-  }
-  char16_t temporary[kMaxPath], from[kMaxPath], to[kMaxPath];
-  if (!CombinePath(temporary, nullptr, name, u".new") || !GetDatFilePath(from, folder, temporary) ||
-      !GetDatFilePath(to, folder, name))
-    return false;
-  DeleteFileRetrying(from, kPresetTimeoutMs);  // a leftover of an interrupted pass
-  LDatParamFile fresh;
-  if (!OpenDatParamFile(folder, &fresh, temporary)) return false;
-  FillPreset(&fresh, s);
-  if (!fresh.Close()) return false;
-  return MoveFileRetrying(from, to, kPresetTimeoutMs);
+  LDatParamFile file;
+  if (!OpenDatParamFile(folder, &file, name)) return false;
+  FillPreset(&file, s);
+  return file.Close();
 }
 
 void Apply(const LPresetRow& row, LExportSettings* s) {

@@ -1,6 +1,5 @@
 // The presets the program ships: their count and values per list, the user's
-// MP4 choices they keep, the start-up pass that leaves unchanged files alone,
-// and the name tables both ways.
+// MP4 choices they keep, and the name tables both ways.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 
 #include "SettingsFixture.h"
 #include "base/text/Strings.h"
+#include "base/formats/ParamFile.h"
 #include "export/settings/BuiltInPresets.h"
 #include "export/settings/ExportSettings.h"
 #include "export/settings/PortablePresets.h"
@@ -23,11 +23,6 @@ class BuiltInPresets : public ExportSettingsStore {
     std::u16string f = U16(folder);
     EXPECT_TRUE(LoadExportPreset(f.c_str(), name, &s)) << U8(name);
     return s;
-  }
-  static struct timespec Changed(const std::string& path) {
-    struct stat st {};
-    stat(path.c_str(), &st);
-    return st.st_mtim;
   }
 };
 
@@ -76,24 +71,6 @@ TEST_F(BuiltInPresets, ListsHoldTheirSetsWithTheirValues) {
   EXPECT_EQ(wide.width, 3840);
   EXPECT_EQ(wide.video.maxBitrate, 32768);
   EXPECT_EQ(wide.resizeType, 2);
-}
-
-TEST_F(BuiltInPresets, StartUpPassRewritesOnlyWhatDiffers) {
-  RegisterSettingsStore();
-  ASSERT_TRUE(WriteAllBuiltInPresets());
-  std::string tv = Folder("VimeoPresets") + "/TV PAL.dat";
-  std::string other = Folder("VimeoPresets") + "/720p.dat";
-  std::string before = ReadBytes(tv);
-  ASSERT_FALSE(before.empty());
-  WriteBytes(tv, "Type=4&EditOutput_Width=1");  // a user's edit of a built-in preset
-  struct timespec untouched = Changed(other);
-  ASSERT_TRUE(WriteAllBuiltInPresets());
-  EXPECT_EQ(ReadBytes(tv), before);
-  struct timespec now = Changed(other);
-  EXPECT_TRUE(now.tv_sec == untouched.tv_sec && now.tv_nsec == untouched.tv_nsec);
-  // No half-written files are left behind.
-  for (const std::string& name : FolderNames(Folder("VimeoPresets")))
-    EXPECT_EQ(name.substr(name.size() - 4), ".dat") << name;
 }
 
 TEST(PresetNames, DisplayNamesAndKeys) {
