@@ -135,30 +135,30 @@ void Apply(const LPresetRow& row, LExportSettings* s) {
   s->resizeType = 0;
 }
 
-constexpr LPresetName kEnd{nullptr, nullptr};
-constexpr LPresetName kGroup{nullptr, u""};
+constexpr LExportPresetName kEnd{nullptr, nullptr};
+constexpr LExportPresetName kGroup{nullptr, u""};
 
 // Group boundaries carry an empty key so that two nulls in a row end a table.
-const LPresetName kTableA[] = {{u"HD 2160p (4K)", u"HD 2160p (4K)"}, {u"HD 1440p (2K)", u"HD 1440p (2K)"}, kEnd};
-const LPresetName kTableB[] = {{u"HD 1080p", u"HD 1080p"},     {u"720p", u"720p"}, kGroup,
+const LExportPresetName kTableA[] = {{u"HD 2160p (4K)", u"HD 2160p (4K)"}, {u"HD 1440p (2K)", u"HD 1440p (2K)"}, kEnd};
+const LExportPresetName kTableB[] = {{u"HD 1080p", u"HD 1080p"},     {u"720p", u"720p"}, kGroup,
                                {u"Widescreen TV", u"Widescreen TV"}, {u"TV NTSC", u"TV NTSC"},
                                {u"TV PAL", u"TV PAL"},         kEnd};
-const LPresetName kTableC[] = {kGroup,
+const LExportPresetName kTableC[] = {kGroup,
                                {u"YouTube 720p", u"YouTube 720p"},
                                {u"YouTube 1080p HD", u"YouTube 1080p HD"},
                                {u"YouTube 1440p (2K)", u"YouTube 1440p (2K)"},
                                {u"YouTube 2160p (4K)", u"YouTube 2160p (4K)"},
                                kEnd};
-const LPresetName kTableD[] = {{u"Facebook 720p", u"Facebook 720p"}, {u"Facebook 1080p", u"Facebook 1080p"}, kEnd};
-const LPresetName kTableE[] = {{u"Animated GIF", u"Animated GIF"}, {u"Internet Video", u"Internet Video"}, kEnd};
-const LPresetName kTableF[] = {kGroup,
+const LExportPresetName kTableD[] = {{u"Facebook 720p", u"Facebook 720p"}, {u"Facebook 1080p", u"Facebook 1080p"}, kEnd};
+const LExportPresetName kTableE[] = {{u"Animated GIF", u"Animated GIF"}, {u"Internet Video", u"Internet Video"}, kEnd};
+const LExportPresetName kTableF[] = {kGroup,
                                {u"PS5", u"SonyPS5"},
                                {u"PS4 Pro", u"SonyPS4Pro"},
                                {u"PS4", u"SonyPS4"},
                                {u"PS3 HD 1080", u"PS3 HD 1080"},
                                {u"PS3 720", u"PS3 720"},
                                kEnd};
-const LPresetName kTableG[] = {
+const LExportPresetName kTableG[] = {
     kGroup,
     {u"YouTube - Vertical Video (1:2 - 600 x 1200)", u"YouTube - Vertical Video (1:2)"},
     {u"YouTube - Vertical Video (2:3 - 600 x 900)", u"YouTube - Vertical Video (2:3)"},
@@ -169,13 +169,13 @@ const LPresetName kTableG[] = {
     {u"iPhone - Vertical Video (9:16 - 1080 x 1920)", u"iPhone - Vertical Video (9:16)"},
     {u"Android Phone - Vertical Video (9:16 - 1080 x 1920)", u"Android Phone - Vertical Video (9:16)"},
     kEnd};
-const LPresetName kTableH[] = {
+const LExportPresetName kTableH[] = {
     {u"Facebook - Vertical Video (9:16 - 720 x 1280)", u"Facebook - Vertical Video (9:16 - 720 x 1280)"},
     {u"Facebook - Vertical Video (9:16 - 1080 x 1920)", u"Facebook - Vertical Video (9:16 - 1080 x 1920)"},
     kEnd};
-const LPresetName kTableI[] = {kGroup, {u"Default", u"Default"}, {u"Custom", u"Custom"}, kEnd};
-const LPresetName kTableJ[] = {kGroup, {u"Custom", u"Custom"}, kEnd};
-const LPresetName kTableK[] = {kGroup,
+const LExportPresetName kTableI[] = {kGroup, {u"Default", u"Default"}, {u"Custom", u"Custom"}, kEnd};
+const LExportPresetName kTableJ[] = {kGroup, {u"Custom", u"Custom"}, kEnd};
+const LExportPresetName kTableK[] = {kGroup,
                                {u"360 Degree 640p", u"360 Degree 640p"},
                                {u"360 Degree 720p", u"360 Degree 720p"},
                                {u"360 Degree 960p", u"360 Degree 960p"},
@@ -183,25 +183,25 @@ const LPresetName kTableK[] = {kGroup,
                                {u"360 Degree 1920p", u"360 Degree 1920p"},
                                kEnd};
 
-const LPresetName* const kGeneralTables[] = {kTableA, kTableB, kTableC, kTableD, kTableE,
+const LExportPresetName* const kGeneralTables[] = {kTableA, kTableB, kTableC, kTableD, kTableE,
                                              kTableF, kTableG, kTableH, kTableI};
 
 // The look-up order; null stands for the portable device names.
-const LPresetName* const kLookupOrder[] = {kTableB, kTableF, nullptr, kTableI, kTableJ, kTableA,
+const LExportPresetName* const kLookupOrder[] = {kTableB, kTableF, nullptr, kTableI, kTableJ, kTableA,
                                            kTableC, kTableD, kTableE, kTableK, kTableG, kTableH};
 
-bool IsEnd(const LPresetName& e) { return !e.display && !e.key; }
+bool IsEnd(const LExportPresetName& e) { return !e.display && !e.key; }
 
 bool Lookup(const char16_t* text, bool byDisplay, char16_t* out) {
   out[0] = 0;
   if (!text || !text[0]) return false;
-  for (const LPresetName* table : kLookupOrder) {
+  for (const LExportPresetName* table : kLookupOrder) {
     if (!table) {
       if (byDisplay ? DeviceIdFromDisplayName(out, text) : DeviceDisplayNameFromId(out, text)) return true;
       out[0] = 0;
       continue;
     }
-    for (const LPresetName* e = table; !IsEnd(*e); ++e) {
+    for (const LExportPresetName* e = table; !IsEnd(*e); ++e) {
       if (!e->display) continue;
       if (TextEquals(byDisplay ? e->display : e->key, text)) {
         CopyMaxPathW(out, byDisplay ? e->key : e->display);
@@ -265,12 +265,12 @@ bool WriteAllBuiltInPresets() {
   return Write360ExportPresets() && ok;
 }
 
-const LPresetName* GeneralPresetTable(int index) {
+const LExportPresetName* GeneralPresetTable(int index) {
   constexpr int n = static_cast<int>(sizeof kGeneralTables / sizeof kGeneralTables[0]);
   return index >= 0 && index < n ? kGeneralTables[index] : nullptr;
 }
-const LPresetName* CustomOnlyPresetTable() { return kTableJ; }
-const LPresetName* Presets360Table() { return kTableK; }
+const LExportPresetName* CustomOnlyPresetTable() { return kTableJ; }
+const LExportPresetName* Presets360Table() { return kTableK; }
 
 bool PresetDisplayToKey(const char16_t* display, char16_t* out) { return Lookup(display, true, out); }
 bool PresetKeyToDisplay(const char16_t* key, char16_t* out) { return Lookup(key, false, out); }

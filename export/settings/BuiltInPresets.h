@@ -18,7 +18,7 @@ bool WriteAllBuiltInPresets();
 
 // One entry of a name table; an entry with a null display name marks a
 // group boundary and two in a row end the table.
-struct LPresetName {
+struct LExportPresetName {
   const char16_t* display;
   const char16_t* key;
 };
@@ -26,9 +26,9 @@ struct LPresetName {
 // The tables the format panel's preset list is built from, in their order
 // (the general lists ending in "Default" and "Custom"; the "Custom" list; the
 // 360-degree list). Null past the last.
-const LPresetName* GeneralPresetTable(int index);
-const LPresetName* CustomOnlyPresetTable();
-const LPresetName* Presets360Table();
+const LExportPresetName* GeneralPresetTable(int index);
+const LExportPresetName* CustomOnlyPresetTable();
+const LExportPresetName* Presets360Table();
 
 // The stored key of a display name, and back; false (empty out) when the
 // name is in no table. Portable device names are looked up too.
