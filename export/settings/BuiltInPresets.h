@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-// Writes the general set (35 presets) into the list's folder. A preset
-// whose file already holds the same values is left untouched; a changed one
-// is replaced whole (a new file renamed over it). False when a folder or a
-// file could not be written (the other presets are still written).
+// Writes the general set (35 presets) into the list's folder through the
+// preset store, which saves a file (a new file renamed over the old) only
+// when one of its values changed. False when a folder or a file could not
+// be written (the other presets are still written).
 bool WriteBuiltInExportPresets(const char16_t* list);
 // The six 360-degree presets into "360Presets", the same way.
 bool Write360ExportPresets();
