@@ -5,6 +5,7 @@
 
 #include "app/ProgramServices.h"
 #include "base/text/CharsetConversion.h"
+#include "export/settings/BuiltInPresets.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {
@@ -42,7 +43,13 @@ class LProgramMainWindow final : public LMainWindow {
   LProgramMainWindow() : LMainWindow(&g_commands, &g_parts, nullptr) {}
 };
 
-LAppWindow* CreateMainWindow() { return new (std::nothrow) LProgramMainWindow; }
+LAppWindow* CreateMainWindow() {
+  // The shipped export presets are brought up to date as the window is
+  // made (only files whose contents changed are written; a failure leaves
+  // the older files in place).
+  WriteAllBuiltInPresets();
+  return new (std::nothrow) LProgramMainWindow;
+}
 void DestroyMainWindow(LAppWindow* window) { delete window; }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "gpu/GpuHooks.h"
 #include "main/DisplayServices.h"
 #include "main/EffectServices.h"
+#include "main/ExportDialogServices.h"
 #include "main/MainWindowServices.h"
 #include "main/MediaServices.h"
 #include "main/PreviewControlServices.h"
@@ -105,6 +106,8 @@ void RegisterProgramServices() {
   RegisterProgramMediaProbe();
   RegisterProgramMediaSources();
   RegisterProgramClipServices();
+  // Export pages list the built-in presets these write.
+  RegisterExportDialogServices();
   // Two dialogs declared with one id would show the wrong window later.
   if (!RegisterUiDialogs()) std::exit(1);
   // Dialog templates name "LPC" items: the class must exist before any opens.

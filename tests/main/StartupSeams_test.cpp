@@ -54,6 +54,7 @@
 #include "project/ClipServices.h"
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
+#include "project/ExportConfig.h"
 #include "project/Project.h"
 #include "project/RenderNodes.h"
 #include "project/clips/TextClip.h"
@@ -291,6 +292,9 @@ const std::map<std::string, Row>& Seams() {
       {"export/front/ProgramMediaServices.h RegisterProgramMediaSources", Registrar()},
       {"export/tags/TagFormats.h RegisterContainerTagFormats", Registrar()},
       {"export/front/ProgramMediaServices.h RegisterProgramClipServices", Registrar()},
+      {"project/ExportConfig.h SetPortablePresetCheck", Registered([] {
+         return IsKnownPortablePreset(u"AppleiPhone6S_6SP") && !IsKnownPortablePreset(u"NoSuchDevice");
+       })},
 
       // Seams checked through a call.
       {"frame/SvgSteps.h SetSvgStepHooks", Registered([] {

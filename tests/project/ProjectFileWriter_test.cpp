@@ -52,7 +52,7 @@ TEST_F(ProjectFileWriterTest, NewProjectWritesLinesInOrderAndTwiceTheSame) {
   const std::vector<std::string> expected = {
       "version", "hindex", "folders", "h", "h", "h", "h", "clips", "h", "tracks", "h", "h", "trackclips",
       "subtitletracks", "h", "subtitleclips", "transitions", "effectchains", "groups", "bookmarks",
-      "exportdialog", "videooutput", "tags", "wizardused", "cacheid", "revision", "checksum"};
+      "Type", "videooutput", "tags", "wizardused", "cacheid", "revision", "checksum"};
   ASSERT_EQ(keys, expected) << a.c_str();
   EXPECT_EQ(lines[0], "version=13");
   EXPECT_EQ(lines[2], "folders=4");
