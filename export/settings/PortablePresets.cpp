@@ -7,11 +7,15 @@
 #include "base/formats/ParamFile.h"
 #include "base/files/Paths.h"
 #include "export/settings/DeviceTable.h"
+#include "platform/FileSystem.h"
 
 bool GetPresetFolder(const char16_t* name, char16_t* out) {
   char16_t data[260];
   if (!GetUserDataFolder(data) || !CombinePath(out, data, name)) return false;
-  return CreateDirectoryTree(out);
+  // Making the folder fails once it exists; an existing folder is as good.
+  if (CreateDirectoryTree(out)) return true;
+  LFileInfo info;
+  return PlatformGetFileInfoFollow(out, &info) && info.kind == kFileKindFolder;
 }
 
 bool LoadExportPreset(const char16_t* folder, const char16_t* name, LExportSettings* settings) {

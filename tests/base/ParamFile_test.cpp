@@ -221,3 +221,18 @@ TEST_F(ParamFileTest, ClosingAnUnchangedSetDoesNotSave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParamFileTest, AnExistingSetSavesAgainWithNewAndSameValues) {
+  for (const char16_t* value : {u"1", u"1", u"2"}) {
+    LDatParamFile file;
+    ASSERT_TRUE(OpenDatParamFile(dir_.c_str(), &file, u"again"));
+    file.SetString(u"a", value);
+    file.SetString(u"b", u"x");
+    EXPECT_TRUE(file.Close()) << std::string(value, value + 1).c_str();
+  }
+  EXPECT_EQ(ReadSet("again"), "a=2&b=x");
+}
+
+}  // namespace

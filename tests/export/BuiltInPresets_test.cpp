@@ -73,6 +73,17 @@ TEST_F(BuiltInPresets, ListsHoldTheirSetsWithTheirValues) {
   EXPECT_EQ(wide.resizeType, 2);
 }
 
+TEST_F(BuiltInPresets, ASecondPassSucceedsAndLeavesTheFilesAsTheyWere) {
+  RegisterSettingsStore();
+  ASSERT_TRUE(WriteBuiltInExportPresets(u"ComputerPresets"));
+  struct stat before {};
+  ASSERT_EQ(stat((Folder("ComputerPresets") + "/Default.dat").c_str(), &before), 0);
+  EXPECT_TRUE(WriteBuiltInExportPresets(u"ComputerPresets"));
+  struct stat after {};
+  ASSERT_EQ(stat((Folder("ComputerPresets") + "/Default.dat").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "an unchanged preset is not written again";
+}
+
 TEST(PresetNames, DisplayNamesAndKeys) {
   struct Case {
     const char16_t* display;
