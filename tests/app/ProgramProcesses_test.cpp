@@ -281,7 +281,7 @@ TEST_F(ProgramProcessesTest, OnADisplayTheMainWindowShowsAndAltF4EndsTheRunKeepi
   Start(&first, {}, program);
   // Found once shown, given the keyboard, and Alt+F4 closes it.
   EXPECT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"timeout", "40", "xdotool", "search", "--sync", "--onlyvisible",
-                                                      "--name", "Roduvido Video Editor", "windowfocus", "--sync",
+                                                      "--name", "Roduvido by QVX Software", "windowfocus", "--sync",
                                                       "%1", "key", "alt+F4"})),
             0);
   EXPECT_EQ(first.Wait(), 0) << ReadAll(errors);
@@ -349,7 +349,7 @@ TEST_F(ProgramProcessesTest, OnADisplayTheCloseButtonKeepsThePlacementAndASecond
   ScopedEnv real("RODUVIDO_DISPLAY", "");
   ScopedEnv display("DISPLAY", server.Name());
   const std::vector<std::string> find = {"timeout", "40", "xdotool", "search", "--sync", "--onlyvisible",
-                                         "--name", "Roduvido Video Editor"};
+                                         "--name", "Roduvido by QVX Software"};
 
   // The first run opens maximised; its maximise button restores it.
   Child first;
