@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ui/control/RecordButtonFace.h"
-#include "ui/draw/PictureResources.h"
+#include "text/DrawnPictures.h"
 
 namespace {
 
@@ -65,12 +65,12 @@ void DrawRecordCircle(cairo_t* cr, bool red) {
 }  // namespace
 
 bool RegisterToolbarPictures() {
-  bool ok = AddDrawnPicture(kToolbarHelpPicture, kSide, [](cairo_t* cr) { DrawHelp(cr, false); });
-  ok &= AddDrawnPicture(kToolbarHelpHotPicture, kSide, [](cairo_t* cr) { DrawHelp(cr, true); });
-  ok &= AddDrawnPicture(kToolbarExpandPicture, kSide, [](cairo_t* cr) { DrawChevron(cr, true); });
-  ok &= AddDrawnPicture(kToolbarCollapsePicture, kSide, [](cairo_t* cr) { DrawChevron(cr, false); });
-  ok &= AddDrawnPicture(kRecordCirclePicture, kSide, [](cairo_t* cr) { DrawRecordCircle(cr, false); });
-  ok &= AddDrawnPicture(kRecordCircleRedPicture, kSide, [](cairo_t* cr) { DrawRecordCircle(cr, true); });
+  bool ok = AddDrawnPicture(kToolbarHelpPicture, kSide, kSide, [](cairo_t* cr) { DrawHelp(cr, false); });
+  ok &= AddDrawnPicture(kToolbarHelpHotPicture, kSide, kSide, [](cairo_t* cr) { DrawHelp(cr, true); });
+  ok &= AddDrawnPicture(kToolbarExpandPicture, kSide, kSide, [](cairo_t* cr) { DrawChevron(cr, true); });
+  ok &= AddDrawnPicture(kToolbarCollapsePicture, kSide, kSide, [](cairo_t* cr) { DrawChevron(cr, false); });
+  ok &= AddDrawnPicture(kRecordCirclePicture, kSide, kSide, [](cairo_t* cr) { DrawRecordCircle(cr, false); });
+  ok &= AddDrawnPicture(kRecordCircleRedPicture, kSide, kSide, [](cairo_t* cr) { DrawRecordCircle(cr, true); });
   return ok;
 }
 
