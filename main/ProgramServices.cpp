@@ -24,6 +24,7 @@
 #include "main/MainWindowServices.h"
 #include "main/MediaServices.h"
 #include "main/PreviewControlServices.h"
+#include "main/InterfacePictureServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
 #include "main/TransitionDialogServices.h"
@@ -74,6 +75,7 @@ void RegisterProgramServices() {
   RegisterProgramEntryHooks();
   RegisterDisplayServices();
   RegisterPreviewControlServices();
+  RegisterInterfacePictureServices();
   RegisterDiagnosticServices();
   // The main window's menu lists the recent projects through this service.
   RegisterRecentFilesService();

@@ -12,6 +12,7 @@
 #include "frame/PixelFormat.h"
 #include "image/still/ImageMemory.h"
 #include "platform/Resources.h"
+#include "text/DrawnPictures.h"
 
 namespace {
 
@@ -137,53 +138,17 @@ void DrawPlayOverlay(cairo_t* cr) {
   cairo_fill(cr);
 }
 
-// Draws w x h with the painter and stores the PNG under the id.
-template <typename Painter>
-bool AddPicture(int32_t id, int32_t w, int32_t h, Painter paint) {
-  const uint8_t* existing = nullptr;
-  size_t size = 0;
-  if (PlatformFindResource(RT_RCDATA, id, &existing, &size)) return true;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  LImageBuffer image;
-  bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && image.Create(w, h, kPixelBgra32);
-  if (ok) {
-    const uint8_t* from = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    uint8_t* to = image.GetBits();
-    for (int32_t y = 0; y < h && to; ++y) {
-      const uint8_t* s = from + y * stride;
-      uint8_t* d = to + y * image.stride0;
-      for (int32_t x = 0; x < w; ++x, s += 4, d += 4) {
-        const uint32_t a = s[3];
-        for (int c = 0; c < 3; ++c) d[c] = a ? static_cast<uint8_t>(std::min<uint32_t>(255, (s[c] * 255u + a / 2) / a)) : 0;
-        d[3] = static_cast<uint8_t>(a);
-      }
-    }
-  }
-  cairo_surface_destroy(surface);
-  if (!ok) return false;
-  LStringA block;
-  EncodeImageAsPng(image, block);
-  if (!block.data || block.length == 0) return false;
-  std::vector<uint8_t> bytes(block.data, block.data + block.length);
-  return PlatformAddResource(RT_RCDATA, id, std::move(bytes)) || PlatformFindResource(RT_RCDATA, id, &existing, &size);
-}
-
 }  // namespace
 
 bool RegisterTitleResources() {
   bool ok = true;
   for (int32_t i = 0; i < kPatternTileCount; ++i) {
     const LRgb* palette = kPalettes[i / 8];
-    ok = AddPicture(kFirstPatternTileResource + i, 64, 64,
-                    [&](cairo_t* cr) { DrawTile(cr, i % 8, palette[0], palette[1]); }) &&
+    ok = AddDrawnPicture(kFirstPatternTileResource + i, 64, 64,
+                        [&](cairo_t* cr) { DrawTile(cr, i % 8, palette[0], palette[1]); }) &&
          ok;
   }
-  ok = AddPicture(kStockTilePlayIconResource, 30, 30, DrawPlayIcon) && ok;
-  ok = AddPicture(kStockTilePlayOverlayResource, 64, 64, DrawPlayOverlay) && ok;
+  ok = AddDrawnPicture(kStockTilePlayIconResource, 30, 30, DrawPlayIcon) && ok;
+  ok = AddDrawnPicture(kStockTilePlayOverlayResource, 64, 64, DrawPlayOverlay) && ok;
   return ok;
 }

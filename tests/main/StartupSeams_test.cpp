@@ -75,6 +75,8 @@
 #include "project/TransitionDialogs.h"
 #include "project/sequence/Transition.h"
 #include "ui/control/LpcWindowClass.h"
+#include "ui/control/RecordButtonFace.h"
+#include "ui/toolbar/ToolbarPictures.h"
 #include "ui/element/ElementHostClass.h"
 #include "ui/dark/DbLevelControl.h"
 #include "ui/res/DialogResources.h"
@@ -479,6 +481,11 @@ const std::map<std::string, Row>& Seams() {
                 PlatformFindResource(RT_RCDATA, 3085, nullptr, nullptr) &&
                 PlatformFindResource(RT_RCDATA, 3105, nullptr, nullptr) &&
                 PlatformFindResource(RT_RCDATA, 3106, nullptr, nullptr);
+       })},
+      {"ui/toolbar/ToolbarPictures.h RegisterToolbarPictures", Registered([] {
+         return PlatformFindResource(RT_RCDATA, kToolbarHelpPicture, nullptr, nullptr) &&
+                PlatformFindResource(RT_RCDATA, kToolbarCollapsePicture, nullptr, nullptr) &&
+                PlatformFindResource(RT_RCDATA, kRecordCircleRedPicture, nullptr, nullptr);
        })},
       {"app/Settings.h RegisterSettingsStore", Registered([] { return kSettingsStoreRegistered; })},
       {"ui/control/LpcWindowClass.h RegisterLpcWindowClass", Registered([] {

@@ -125,6 +125,8 @@ class DragLoops : public ::testing::Test {
   }
   void TearDown() override {
     PlatformClearInputScript();
+    // A key a test left pressed would reach the next window as a repeat.
+    Key(VK_ESCAPE, true);
     files.Revoke();
     PlatformDestroyWindow(source.hwnd);
     PlatformDestroyWindow(target.hwnd);

@@ -107,6 +107,33 @@ TEST_F(ElementWizardDialog, FalseForNextAndFinishKeepsTheEnabledButtons) {
   EXPECT_EQ(page->enabledFlags, 7);
 }
 
+TEST_F(ElementWizardDialog, TheLayoutBoxPlacesThePageAndRightAlignedButtons) {
+  const LFloatRect page = wizard.FindChild(30)->rect;
+  EXPECT_EQ(page.left, 0.0f);
+  EXPECT_EQ(page.right, 600.0f);
+  EXPECT_EQ(page.top, 15.0f) << "one gap of 1.2 lines, no title row";
+  const LFloatRect next = wizard.FindChild(20)->rect;
+  const LFloatRect cancel = wizard.FindChild(2)->rect;
+  EXPECT_EQ(next.right - next.left, 120.0f);
+  EXPECT_EQ(next.bottom - next.top, 26.0f);
+  EXPECT_LT(next.right, cancel.left);
+  EXPECT_GT(next.top, page.bottom);
+  EXPECT_LE(cancel.right, 600.0f - 10.0f);
+  EXPECT_GT(cancel.right, 500.0f) << "the buttons sit at the right";
+  // On the last page Finish takes the place Next had.
+  wizard.GoNext();
+  wizard.GoNext();
+  const LFloatRect finish = wizard.FindChild(1)->rect;
+  EXPECT_EQ(finish.left, next.left);
+  EXPECT_EQ(finish.top, next.top);
+  EXPECT_EQ(wizard.FindChild(34)->rect.bottom, page.bottom);
+  // With no buttons shown the band goes and the page reaches down further.
+  wizard.Page(34)->shownFlags = 0;
+  wizard.RefreshVisibility();
+  wizard.Layout();
+  EXPECT_GT(wizard.FindChild(34)->rect.bottom, page.bottom);
+}
+
 class LButtonDialog : public LElementDialog {
  public:
   ~LButtonDialog() override { Close(); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/ImageBuffer.h"
+#include "platform/Window.h"
+#include "platform/WindowConstants.h"
 #include "frame/PixelFormat.h"
 #include "ui/draw/DrawContext.h"
 
@@ -109,6 +111,40 @@ TEST(LevelMeter, PaintsBarsAndBox) {
   meter.enabled = false;
   meter.Paint(context);
   EXPECT_EQ(box[1], 92) << "grey when disabled";
+}
+
+TEST(LevelMeter, HoverShowsItsOwnTipWindowThatLeavingAndResetTakeAway) {
+  LWindowClass windowClass;
+  windowClass.name = u"MeterTipTestWindow";
+  windowClass.proc = &PlatformDefWindowProc;
+  PlatformRegisterClass(windowClass);
+  const PlatformWindow window =
+      PlatformCreateWindow(0, u"MeterTipTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 100, 212, 20, 0, 0, nullptr);
+  ASSERT_NE(window, 0u);
+  LTestMeter meter(212, 20);
+  meter.hwnd = window;
+  auto shown = [&] {
+    char16_t text[64] = {};
+    return GetTrackingToolTipText(meter.tooltip, text, 64) ? std::u16string(text) : std::u16string();
+  };
+  meter.OnMouseHover(20, 5);
+  ASSERT_NE(meter.tooltip.tip, 0u);
+  EXPECT_EQ(shown(), u"Peak level: -127dB");
+  meter.OnMouseHover(20, 40);
+  EXPECT_EQ(meter.tooltip.tip, 0u) << "no text below the bars, no tip";
+  meter.OnMouseHover(205, 5);
+  EXPECT_EQ(shown(), kMeterLevelGood);
+  meter.ResetAndInvalidate();
+  EXPECT_NE(meter.tooltip.tip, 0u) << "the repainting reset keeps the tip";
+  meter.OnMouseLeave();
+  EXPECT_EQ(meter.tooltip.tip, 0u);
+  meter.OnMouseHover(20, 5);
+  const PlatformWindow tip = meter.tooltip.tip;
+  meter.Reset();
+  EXPECT_EQ(meter.tooltip.tip, 0u);
+  EXPECT_FALSE(PlatformIsWindow(tip));
+  meter.hwnd = 0;
+  PlatformDestroyWindow(window);
 }
 
 }  // namespace

@@ -50,7 +50,10 @@ LLevelMeter::LLevelMeter() {
   std::fill(std::begin(fallSpeed), std::end(fallSpeed), 1);
 }
 
-LLevelMeter::~LLevelMeter() { StopDecayTimer(); }
+LLevelMeter::~LLevelMeter() {
+  StopDecayTimer();
+  DestroyTrackingToolTip(tooltip);
+}
 
 // 100 characters are 400 dialog units; without an owner 6 pixels a character.
 double LLevelMeter::PixelsPerDluX() const { return CharsToPixelsX(100) / 400.0; }
@@ -162,11 +165,16 @@ void LLevelMeter::Reset() {
   std::fill(std::begin(highestMark), std::end(highestMark), 0);
   peakLevel = kMeterSilence;
   tipText.clear();
+  DestroyTrackingToolTip(tooltip);
 }
 
 void LLevelMeter::ResetAndInvalidate() {
   const std::u16string tip = tipText;
+  // This form keeps the tooltip and its text.
+  const LTrackingToolTip kept = tooltip;
+  tooltip = {};
   Reset();
+  tooltip = kept;
   tipText = tip;
   InvalidateMeter({0, 0, width, height});
 }
@@ -203,7 +211,17 @@ std::u16string LLevelMeter::TipTextAt(int32_t x, int32_t y) const {
   return clipLatched ? kMeterClipWarning : kMeterLevelGood;
 }
 
-void LLevelMeter::OnMouseHover(int32_t x, int32_t y) { tipText = TipTextAt(x, y); }
+void LLevelMeter::OnMouseHover(int32_t x, int32_t y) {
+  tipText = TipTextAt(x, y);
+  if (tipText.empty() || !hwnd) {
+    DestroyTrackingToolTip(tooltip);
+    return;
+  }
+  LPoint at{x, y};
+  PlatformClientToScreen(hwnd, &at);
+  // Below the pointer, clear of the cursor.
+  ShowTrackingToolTip(tooltip, hwnd, tipText.c_str(), at.x, at.y + 20);
+}
 
 bool LDarkLevelMeter::PaintBars(LDrawContext& context) {
   const int32_t length = BarLength(), barHeight = BarHeight(), top = BarTop();

@@ -11,6 +11,7 @@
 
 #include "platform/Window.h"
 #include "ui/control/Control.h"
+#include "ui/preview/TrackingToolTip.h"
 
 inline constexpr int kMeterSilence = -127;
 inline constexpr int kMeterMaxChannels = 255;
@@ -26,7 +27,8 @@ class LLevelMeter : public LControl {
   // {count n, then n dB bytes (signed)}.
   void SetLevels(const int8_t* block);
   // Both forms: every level silent, the decay stopped, marks cleared, the
-  // peak level silent; the latch stays. Reset drops the tooltip text,
+  // peak level silent; the latch stays. Reset drops the tooltip text and
+  // its window,
   // ResetAndInvalidate repaints.
   void Reset();
   void ResetAndInvalidate();
@@ -36,7 +38,10 @@ class LLevelMeter : public LControl {
 
   void OnSize() override { layoutDirty = true; }
   void OnLButtonDown(int32_t x, int32_t y) override;
+  // Hover shows the text for the point in the meter's own tooltip window
+  // beside the pointer; leaving (or a point with no text) takes it away.
   void OnMouseHover(int32_t x, int32_t y) override;
+  void OnMouseLeave() override { DestroyTrackingToolTip(tooltip); }
   int64_t WindowProc(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam) override;
 
   // The tooltip text for the point (empty outside the bars' height).
@@ -85,6 +90,7 @@ class LLevelMeter : public LControl {
   uint64_t invalidations = 0;
   LRect lastInvalidated;
   std::u16string tipText;
+  LTrackingToolTip tooltip;
 };
 
 class LDarkLevelMeter : public LLevelMeter {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/UserDirs.h"
 #include "base/system/SettingsAccess.h"
 #include "base/text/Strings.h"
 #include "ui/element/ButtonElement.h"
@@ -49,7 +50,9 @@ bool LBrowseField::ChooseFile(std::u16string* path, std::u16string* folder) {
 
 void LBrowseField::Browse() {
   char16_t start[260] = {};
-  ReadSettingString(u"Settings", u"AddFileBrowseFolder", u"", start);
+  // Without a folder used last the dialog starts in the user's Documents.
+  if (!ReadSettingString(u"Settings", u"AddFileBrowseFolder", u"", start) || !start[0])
+    PlatformGetUserDir("DOCUMENTS", start, 260);
   std::u16string folder = start;
   std::u16string path;
   if (!ChooseFile(&path, &folder)) return;

@@ -1,6 +1,7 @@
 // The browse field: a panel pairing an edit (id 301) with a "Browse..."
 // button (id 300) that fills the edit with a file chosen in the open-file
-// dialog, starting in the folder used last ("AddFileBrowseFolder").
+// dialog, starting in the folder used last ("AddFileBrowseFolder") or, when
+// there is none, in the user's Documents.
 #pragma once
 
 #include <cstdint>

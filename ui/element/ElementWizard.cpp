@@ -5,6 +5,8 @@
 #include "ui/element/ButtonElement.h"
 #include "ui/element/ElementCreation.h"
 #include "ui/element/LabelElement.h"
+#include "ui/layout/LayoutSwitchCells.h"
+#include "base/containers/CheckedAlloc.h"
 #include "platform/Window.h"
 #include "ui/window/WindowBase.h"
 
@@ -136,7 +138,6 @@ void LElementWizard::BuildButtons() {
   Accent(CreateButtonElement(this, 1, LFloatRect{}, u"Finish"));
   CreateButtonElement(this, 2, LFloatRect{}, u"Cancel");
   CreateButtonElement(this, 9, LFloatRect{}, u"Help");
-  AddExtraButtons();
   BuildPages();
   for (int32_t pageId = kWizardFirstPage; pageId <= LastPageId(); ++pageId)
     ShowChild(pageId, pageId == currentPage);
@@ -172,41 +173,113 @@ void LElementWizard::GoNext() {
   InvalidateSelf();
 }
 
+void LElementWizard::BuildLayout() {
+  pageLayout.DeleteRows();
+  pageLayout.InitForElement(this);
+  pageArea = nullptr;
+  subtitleRow = nullptr;
+  buttonRowBox = nextBox = finishBox = cancelBox = helpBox = nullptr;
+  layoutUnit = CharsToPixelsX(1.0f);
+  layoutPages = pageCount;
+  const int32_t gap = LinesToPixelsY(1.2f);
+  const int32_t indent = CharsToPixelsX(5.75f);
+  const int32_t line = LinesToPixelsY(1.0f);
+  auto fontSize = [&](int32_t labelId) {
+    auto* label = dynamic_cast<LLabelElement*>(FindChild(labelId));
+    return label ? static_cast<int32_t>(label->font.size + 0.5f) : 0;
+  };
+  pageLayout.AddGap(gap);
+  // Every row is a box of its own: the rows share no columns.
+  auto rowBox = [&] {
+    LLayoutRow* row = pageLayout.AddRow();
+    auto* box = static_cast<LElementLayoutBox*>(AppendLayoutCell(row, CheckedNew<LElementLayoutBox>(this)));
+    if (box) box->weightY = 0;
+    return box;
+  };
+  // The first page decides whether there is a title row at all; a later
+  // page without a title only hides the label.
+  if (!PageText(0x08000AA5).empty()) {
+    const int32_t height = line + fontSize(22);
+    if (LElementLayoutBox* box = rowBox()) {
+      LLayoutRow* row = box->AddRow();
+      AppendFixedElementCell(row, indent, height);
+      AppendElementCell(row, 22, height);
+    }
+  }
+  if (!PageText(0x08000AA6).empty()) {
+    if (LElementLayoutBox* box = rowBox()) {
+      subtitleRow = box->AddRow();
+      AppendLayoutCell(subtitleRow, CheckedNew<LLayoutSpacer>(indent, 0, 0, 0, 0, 0));
+      AppendElementCell(subtitleRow, 23, line + fontSize(23));
+    }
+  }
+  LLayoutRow* areaRow = pageLayout.AddRow();
+  auto* area = static_cast<LElementLayoutBox*>(AppendLayoutCell(areaRow, CheckedNew<LElementLayoutBox>(this)));
+  if (area) {
+    pageArea = CheckedNew<LLayoutStackCell>();
+    if (pageArea && area->AddCell(pageArea) != pageArea) pageArea = nullptr;
+    const int32_t least = CharsToPixelsX(3.0f);
+    for (int32_t pageId = kWizardFirstPage; pageArea && pageId <= LastPageId(); ++pageId) {
+      auto* cell = CheckedNew<LElementLayoutCell>(pageId, false);
+      if (!cell) continue;
+      cell->minWidth = cell->minHeight = least;
+      cell->weightX = cell->weightY = 100;
+      pageArea->Add(cell);
+    }
+  }
+  pageLayout.AddGap(gap);
+  LLayoutRow* buttonsRow = pageLayout.AddRow();
+  auto* buttons = static_cast<LElementLayoutBox*>(AppendLayoutCell(buttonsRow, CheckedNew<LElementLayoutBox>()));
+  if (buttons) {
+    buttonRowBox = buttons;
+    buttons->InitButtonRow(this);
+    buttons->weightY = 0;
+    const int32_t spaceX = CharsToPixelsX(1.8f), spaceY = LinesToPixelsY(0.6f);
+    // The leading cell stretches, so the buttons sit at the right.
+    buttons->AddSizedCell(spaceX, spaceY);
+    struct {
+      int32_t id;
+      LElementLayoutBox** box;
+    } const order[] = {{kNextId, &nextBox}, {1, &finishBox}, {2, &cancelBox}, {9, &helpBox}};
+    for (const auto& button : order) {
+      LElementLayoutBox* box = buttons->AddNestedBoxCell();
+      if (box) {
+        box->InitButtonRow(this);
+        box->weightX = box->weightY = 0;
+        box->AddElementCell(button.id, CharsToPixelsX(20.0f), LinesToPixelsY(2.0f));
+        box->AddFixedSpacer(spaceX, spaceY);
+        *button.box = box;
+      }
+      if (button.id == 1) AddExtraButtons(buttons);
+    }
+  }
+  pageLayout.AddGap(gap);
+}
+
 void LElementWizard::ArrangePages(float width, float height) {
   if (window && window->hwnd) {
     char16_t shown[260] = {};
     PlatformGetWindowText(window->hwnd, shown, 260);
     if (title != shown) PlatformSetWindowText(window->hwnd, title.c_str());
   }
-  const float margin = static_cast<float>(CharsToPixelsX(5.75f));
-  const float gap = static_cast<float>(LinesToPixelsY(1.2f));
-  const float line = static_cast<float>(LinesToPixelsY(1.0f));
-  const float buttonHeight = static_cast<float>(LinesToPixelsY(buttonLines));
-  const float buttonWidth = static_cast<float>(CharsToPixelsX(13.5f));
-  const float spacing = static_cast<float>(CharsToPixelsX(2.0f));
-  float y = gap;
-  if (IsChildVisible(kTitleId) && FindChild(kTitleId)) {
-    const float h = line * 1.25f + line;
-    MoveChild(kBackId, {0, y, margin, y + h});
-    MoveChild(kTitleId, {margin, y, width - spacing, y + h});
-    y += h;
+  const int32_t unit = CharsToPixelsX(1.0f);
+  if (unit <= 0) return;  // no units before the host has a window
+  // Built again when the pages arrive or the units change.
+  if (unit != layoutUnit || pageCount != layoutPages) BuildLayout();
+  if (pageArea) {
+    for (LLayoutCell* cell : pageArea->children) cell->visible = cell->GetControlId() == currentPage;
   }
-  if (descriptionShown) {
-    MoveChild(kDescriptionId, {margin, y, width - spacing, y + 2 * line});
-    y += 2 * line;
+  for (int32_t pageId = kWizardFirstPage; pageId <= LastPageId(); ++pageId) ShowChild(pageId, pageId == currentPage);
+  if (subtitleRow) {
+    for (LLayoutCell* cell = subtitleRow->first; cell; cell = cell->next) cell->visible = descriptionShown;
   }
-  const float bandTop = BandShown() ? height - (buttonHeight + 2 * gap) : height;
-  for (int32_t pageId = kWizardFirstPage; pageId <= LastPageId(); ++pageId) {
-    ShowChild(pageId, pageId == currentPage);
-    MoveChild(pageId, {0, y, width, bandTop});
-  }
-  float x = width;
-  const float buttonTop = bandTop + gap;
-  for (int32_t buttonId : {9, 2, 1, kNextId}) {
-    if (!IsChildVisible(buttonId) || !FindChild(buttonId)) continue;
-    x -= buttonWidth + spacing;
-    MoveChild(buttonId, {x, buttonTop, x + buttonWidth, buttonTop + buttonHeight});
-  }
+  // Without buttons the page reaches down to the last gap.
+  if (buttonRowBox) buttonRowBox->visible = BandShown();
+  if (nextBox) nextBox->visible = nextShown;
+  if (finishBox) finishBox->visible = finishShown;
+  if (cancelBox) cancelBox->visible = cancelShown;
+  if (helpBox) helpBox->visible = helpShown;
+  pageLayout.ArrangeInRect(this, {0, 0, width, height});
   InvalidateSelf();
 }
 

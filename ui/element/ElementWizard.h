@@ -11,7 +11,10 @@
 #include <string>
 
 #include "ui/element/ElementDialog.h"
+#include "ui/element/ElementLayoutBox.h"
 #include "ui/element/ScrollView.h"
+
+class LLayoutStackCell;
 
 inline constexpr int32_t kWizardFirstPage = 30;
 
@@ -46,7 +49,12 @@ class LElementWizard : public LElementDialog {
   virtual void GoBack();
   virtual void GoNext();
   virtual void OnPageChanged() { Layout(); }
-  virtual void AddExtraButtons() {}
+  // Receives the button row after the Finish box: further button boxes go
+  // there.
+  virtual void AddExtraButtons(LElementLayoutBox* buttonRow) { (void)buttonRow; }
+  // Builds the rows of the page layout: title, subtitle, the page area and
+  // the button row (pixels from the host's units).
+  void BuildLayout();
 
   int32_t LastPageId() const { return kWizardFirstPage - 1 + pageCount; }
   int32_t NextAvailablePage();
@@ -68,6 +76,19 @@ class LElementWizard : public LElementDialog {
   int32_t pageCount = 0;
   bool descriptionShown = false;
   bool nextShown = false, finishShown = false, cancelShown = false, helpShown = false;
+
+  LElementLayoutBox pageLayout;
+  // Pieces of the page layout shown or hidden per page; owned by it.
+  LLayoutStackCell* pageArea = nullptr;
+  LLayoutRow* subtitleRow = nullptr;
+  LElementLayoutBox* buttonRowBox = nullptr;
+  LElementLayoutBox* nextBox = nullptr;
+  LElementLayoutBox* finishBox = nullptr;
+  LElementLayoutBox* cancelBox = nullptr;
+  LElementLayoutBox* helpBox = nullptr;
+  // The character width and page count the layout was built for.
+  int32_t layoutUnit = 0;
+  int32_t layoutPages = -1;
 };
 
 class LElementWizardPage : public LScrollView {

@@ -9,6 +9,10 @@
 #include "platform/WindowConstants.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/dark/DarkListView.h"
+#include "ui/layout/ArrangeOnResize.h"
+#include "ui/layout/LayoutBox.h"
+#include "ui/layout/LayoutCell.h"
 #include "ui/window/ControlValues.h"
 #include "ui/window/ReadyMadeHandlers.h"
 
@@ -90,6 +94,27 @@ void LCustomizeToolbarDialog::OnInitDialog() {
   }
   // Registered after the rows are in, so filling them reports nothing.
   AddListCheckCommand(this, kCustomizeListId, kCustomizeRowsChanged);
+  if (darkTheme) DarkThemeReportListView(this, kCustomizeListId);
+  BuildLayout();
+}
+
+void LCustomizeToolbarDialog::BuildLayout() {
+  // The template's arrangement, kept when the window is resized: the list
+  // takes the room, the check box below it, OK and Cancel at the bottom
+  // right (the Help place stays empty: help comes from the caption button
+  // and F1).
+  LLayoutBox* inner = rootBox.SetDialogMargins(this);
+  if (!inner) return;
+  inner->BeginRow();
+  inner->AddControlCell(kCustomizeListId, 0, 0, 100, 100, 1, 1);
+  inner->EndRow();
+  inner->AddGap(LayoutDluY(this, 4));
+  inner->BeginRow();
+  inner->AddControlCell(kCustomizeDefaultTabId, 0, LayoutDluY(this, 10) + LayoutDluY(this, 10), 100, 0, 1, 1);
+  inner->EndRow();
+  inner->AddButtonRow(true, false, true, 0, -1);
+  rootBox.Finish(this);
+  ArrangeRootBoxOnResize(this);
 }
 
 void LCustomizeToolbarDialog::OnCommand(uint16_t id, uint32_t code) {

@@ -22,6 +22,8 @@ class LCustomizeToolbarDialog : public LWindow {
   bool OnOK() override;
   void OnHelp() override;
   void OnCommand(uint16_t id, uint32_t code) override;
+  // The layout box that arranges the list, the check box and the buttons.
+  void BuildLayout();
 
   // "Name" and "Description" of a row.
   static std::u16string RowDescription(const LToolbarItem& item);

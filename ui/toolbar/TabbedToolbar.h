@@ -13,6 +13,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "ui/control/Control.h"
+#include "ui/toolbar/ToolbarPictures.h"
 #include "ui/toolbar/ToolbarRecords.h"
 #include "ui/window/BalloonTip.h"
 #include "ui/window/KeyTable.h"
@@ -157,6 +158,8 @@ class LTabbedToolbar : public LControl {
   const LKeyTableEntry* keys = nullptr;
   int32_t keyCount = 0;
   LToolbarMetrics metrics;
+  // Help and expand/collapse pictures at 10 v square.
+  LToolbarPictures pictures;
   bool collapsed = false;
   bool compactForm = false;
   int32_t softTab = -1;

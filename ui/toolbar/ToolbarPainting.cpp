@@ -247,14 +247,19 @@ void LTabbedToolbar::DrawFixedControls(LDrawContext& context) {
   } else {
     tabOverflowRect = {};
   }
-  // Help button: a question mark in a ring where the pictures are missing.
+  // Help button: its picture, or a question mark where the pictures are
+  // missing.
   helpRect = {x, y, x + s, y + s};
   {
     const bool hot = hotControl == kToolbarHelpButton;
     const int32_t shift = pressedControl == kToolbarHelpButton && pressedInside ? 1 : 0;
-    context.FillRectGdi(hot ? 0x646464 : 0x4B4B4B, x + 1 + shift, y + 1, s - 2, s - 2);
-    ToolbarText(context, u"?", kWhite, {x + shift, y, x + s + shift, y + s},
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (pictures.Ensure(s)) {
+      (hot ? pictures.helpHot : pictures.help).AlphaBlendTo(context.hdc, x + shift, y);
+    } else {
+      context.FillRectGdi(hot ? 0x646464 : 0x4B4B4B, x + 1 + shift, y + 1, s - 2, s - 2);
+      ToolbarText(context, u"?", kWhite, {x + shift, y, x + s + shift, y + s},
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
   }
   const int32_t mx = x + s + H(2);
   const int32_t mw = H(6);
@@ -289,12 +294,16 @@ void LTabbedToolbar::DrawFixedControls(LDrawContext& context) {
       ToolbarText(context, collapsed ? u"Show Toolbar" : u"Hide Toolbar", kWhite,
                   {ex, H(2), ex + ew - square, H(2) + eh}, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    // The chevron standing in for the expand and collapse pictures.
+    // The picture at the right end (centred without text), 10 v square.
     const int32_t cx = expandTextFits ? ex + ew - square / 2 : ex + ew / 2;
     const int32_t cy = H(2) + eh / 2;
-    const int32_t a = std::max(2, square / 5);
-    if (collapsed) ToolbarLine(context, kWhite, {{cx - a, cy - a / 2}, {cx, cy + a / 2}, {cx + a + 1, cy - a / 2 - 1}});
-    else ToolbarLine(context, kWhite, {{cx - a, cy + a / 2}, {cx, cy - a / 2}, {cx + a + 1, cy + a / 2 + 1}});
+    if (pictures.Ensure(s)) {
+      (collapsed ? pictures.expand : pictures.collapse).AlphaBlendTo(context.hdc, cx - s / 2, cy - s / 2);
+    } else {
+      const int32_t a = std::max(2, square / 5);
+      if (collapsed) ToolbarLine(context, kWhite, {{cx - a, cy - a / 2}, {cx, cy + a / 2}, {cx + a + 1, cy - a / 2 - 1}});
+      else ToolbarLine(context, kWhite, {{cx - a, cy + a / 2}, {cx, cy - a / 2}, {cx + a + 1, cy + a / 2 + 1}});
+    }
   } else {
     expandRect = {};
   }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "ToolbarFixture.h"
 #include "base/system/SettingsAccess.h"
+#include "platform/OffscreenDisplay.h"
+#include "platform/WindowConstants.h"
+#include "platform/WindowPaint.h"
 #include "platform/controls/ListView.h"
+#include "ui/layout/LayoutCell.h"
 #include "ui/toolbar/CustomizeToolbarDialog.h"
 #include "ui/toolbar/ProgramToolbar.h"
 #include "ui/window/ControlValues.h"
@@ -158,6 +164,46 @@ TEST_F(CustomizeDialog, ARowTickedAndUntickedBeforeOkIsNotStored) {
   LStringW value;
   ReadSettingStringAlloc(u"TabbedToolBar", u"Items", u"", &value);
   EXPECT_EQ(U8(value.c_str()), "2005,2007,");
+  PlatformDestroyWindow(window);
+}
+
+TEST_F(CustomizeDialog, TheLayoutBoxGivesTheListTheRoomAndKeepsTheButtonsBottomRight) {
+  const std::vector<LToolbarItem> offered = bar.CollectCustomizableItems();
+  std::vector<uint8_t> chosen(offered.size(), 1);
+  LCustomizeToolbarDialog dlg(offered, &chosen, bar.favoritesTab);
+  const PlatformWindow window = Open(&dlg);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(dlg.rootBox.HasRows());
+  auto placed = [&](int32_t id) {
+    LRect r;
+    PlatformGetWindowRect(PlatformGetDlgItem(window, id), &r);
+    LPoint topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
+    PlatformScreenToClient(window, &topLeft);
+    PlatformScreenToClient(window, &bottomRight);
+    return LRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  };
+  for (auto [w, h] : {std::pair{700, 420}, {1000, 640}}) {
+    dlg.Layout(0, 0, w, h);
+    const LRect list = placed(kCustomizeListId), box = placed(kCustomizeDefaultTabId);
+    const LRect ok = placed(1), cancel = placed(2);
+    const int32_t margin = LayoutDluX(&dlg, 7);
+    EXPECT_EQ(list.left, margin) << w;
+    EXPECT_EQ(list.right, w - margin) << w;
+    EXPECT_LT(list.bottom, box.top) << w;
+    EXPECT_LT(box.bottom, ok.top) << w;
+    EXPECT_LT(ok.right, cancel.left) << w;
+    EXPECT_GT(cancel.right, w * 3 / 4) << "the buttons sit at the right";
+    EXPECT_LE(cancel.bottom, h - LayoutDluY(&dlg, 7) + 1) << w;
+    EXPECT_GT(list.bottom - list.top, h / 2) << "the list takes the room";
+  }
+  if (const char* path = std::getenv("RODUVIDO_CUSTOMIZE_PNG")) {
+    LRect client;
+    PlatformGetClientRect(window, &client);
+    dlg.Layout(0, 0, client.Width(), client.Height());
+    PlatformShowWindow(window, SW_SHOW);
+    PlatformRedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    PlatformSaveWindowScreenshot(window, path);
+  }
   PlatformDestroyWindow(window);
 }
 

@@ -1,0 +1,5 @@
+#include "main/InterfacePictureServices.h"
+
+#include "ui/toolbar/ToolbarPictures.h"
+
+void RegisterInterfacePictureServices() { RegisterToolbarPictures(); }
