@@ -124,7 +124,7 @@ TEST(ColorPickerModel, FieldPicksFollowTheModeAndNeedASquare) {
   ASSERT_TRUE(m.OnFieldPick(kFieldPickStrip, 0, 0));
   EXPECT_EQ(m.hue, 0);
   ASSERT_TRUE(m.OnFieldPick(kFieldPickSquare, 209, 0));
-  EXPECT_EQ(m.saturation, 100);
+  EXPECT_EQ(m.saturation, 99);  // trunc(209 * 255 / 210) = 253
   EXPECT_EQ(m.value, 99);
   m.mode = kPickModeRed;
   ASSERT_TRUE(m.OnFieldPick(kFieldPickSquare, 0, 209));  // green 0, blue 0
