@@ -64,7 +64,9 @@ TEST(HsvToRgb, AgreesWithPythonColorsysOnAGrid) {
         double hueTurn = hh * 360.0;
         double hueDiff = std::abs(h - hueTurn);
         if (hueDiff > 180) hueDiff = 360 - hueDiff;
-        if (ss > 0) EXPECT_LE(hueDiff, 1.0) << R << "," << G << "," << B;
+        if (ss > 0) {
+          EXPECT_LE(hueDiff, 1.0) << R << "," << G << "," << B;
+        }
         EXPECT_NEAR(s, ss * 100.0, 1.0) << R << "," << G << "," << B;
         EXPECT_NEAR(v, vv * 100.0, 1.0) << R << "," << G << "," << B;
         ++count;
