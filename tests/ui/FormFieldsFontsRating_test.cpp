@@ -148,6 +148,15 @@ TEST(FormFieldBindings, StoresTextForms) {
   EXPECT_EQ(Narrow(FormatCustomCaption(caption)), "Custom...");
 }
 
+TEST(FormFieldBindings, TemplateLimitsSaturateInsteadOfWrapping) {
+  struct Case {
+    const char16_t* text;
+    int32_t expected;
+  } cases[] = {{u"5", 5},           {u" -12", -12},         {u"99999999999999999999", 2147483647},
+               {u"-99999999999", -2147483647 - 1}, {u"4294967301", 2147483647}, {u"abc", 77}, {u"", 77}};
+  for (const Case& c : cases) EXPECT_EQ(ParseFieldLimit(c.text, 77), c.expected) << Narrow(c.text);
+}
+
 TEST(IntegerParamControl, RangesAreCheckedAndValuesClamped) {
   struct Case {
     int64_t minimum, maximum, initial;

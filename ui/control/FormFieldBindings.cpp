@@ -1,5 +1,6 @@
 #include "ui/control/FormFieldBindings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -213,6 +214,21 @@ void LCreditFieldBinding::Store(LPanel* form, LStringMap* map) {
   }
   std::snprintf(key, sizeof key, "MediaFilePath %d", entry);
   map->SetString(Widen(key).c_str(), ReadShortText(form, controlId, kReqMediaPath).c_str());
+}
+
+int32_t ParseFieldLimit(const char16_t* text, int32_t fallback) {
+  if (!text) return fallback;
+  while (*text == u' ' || *text == u'\t') ++text;
+  bool negative = false;
+  if (*text == u'+' || *text == u'-') negative = *text++ == u'-';
+  if (*text < u'0' || *text > u'9') return fallback;
+  int64_t value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) {
+    value = value * 10 + (*text - u'0');
+    if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;  // saturated: stays put
+  }
+  if (negative) return static_cast<int32_t>(-value);
+  return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
 }
 
 char16_t* FormatCustomCaption(char16_t* buffer) {

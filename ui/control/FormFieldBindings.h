@@ -109,5 +109,11 @@ class LCreditFieldBinding : public LFormFieldBinding {
   int32_t entry;
 };
 
+// A length or limit of a template field ("maxlength", "min", "max"):
+// optional blanks, a sign and decimal digits, held within the 32-bit range
+// (a longer number saturates instead of wrapping); the fallback when the
+// text has no digits.
+int32_t ParseFieldLimit(const char16_t* text, int32_t fallback);
+
 // "Custom..." into a buffer of 260.
 char16_t* FormatCustomCaption(char16_t* buffer);
