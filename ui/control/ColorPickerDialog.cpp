@@ -34,7 +34,7 @@ int32_t SliderCommand(int32_t i) { return kModeIds[i] + 2; }
 int32_t UpDownId(int32_t i) { return kModeIds[i] + 3; }
 int32_t EditId(int32_t i) { return kModeIds[i] + 4; }
 
-PlatformWindow (*g_mainWindowSource)() = nullptr;
+LMainWindowSource g_mainWindowSource = nullptr;
 
 struct LBusyHold {
   explicit LBusyHold(int32_t* counter) : counter(counter) { ++*counter; }
@@ -56,7 +56,7 @@ bool AskReplaceFirstSwatch(void* context, bool* doNotAsk) {
 
 }  // namespace
 
-void SetColorPickerMainWindowSource(PlatformWindow (*source)()) { g_mainWindowSource = source; }
+void SetColorPickerMainWindowSource(LMainWindowSource source) { g_mainWindowSource = source; }
 
 LColorPickerDialog::LColorPickerDialog(uint8_t r, uint8_t g, uint8_t b)
     : model(r, g, b, 255), start{r, g, b}, startAlpha(255), opacity(false), swatches(false), field(r, g, b) {}

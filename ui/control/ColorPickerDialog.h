@@ -68,7 +68,8 @@ class LColorPickerDialog : public LWindow, public LFieldPickSink {
 
 // Where RunColorPickerModal finds the main window (registered at start-up
 // by the layer that owns it).
-void SetColorPickerMainWindowSource(PlatformWindow (*source)());
+using LMainWindowSource = PlatformWindow (*)();
+void SetColorPickerMainWindowSource(LMainWindowSource source);
 // Opens the dialog over the main window on the colour (COLORREF); true and
 // the colour written back on OK; false without a main window.
 bool RunColorPickerModal(uint32_t* colorref);

@@ -1,8 +1,13 @@
 #include "ui/control/FontSchemeCombos.h"
 
+#include "base/editing/FontSpec.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
+#include "platform/controls/StandardControls.h"
+#include "ui/draw/DrawContext.h"
 #include "ui/text/FontFaces.h"
 #include "ui/window/ControlLists.h"
+#include "ui/window/StandardControlCreation.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -21,7 +26,76 @@ void SetComboItemData(LWindowBase* window, int32_t id, int32_t index, int64_t da
     PlatformSendMessage(combo, kComboSetItemData, static_cast<uint64_t>(index), data);
 }
 
+std::u16string ItemText(PlatformWindow combo, uint32_t item) {
+  char16_t text[260] = {};
+  if (combo) PlatformSendMessage(combo, CB_GETLBTEXT, item, reinterpret_cast<int64_t>(text));
+  text[259] = 0;
+  return text;
+}
+
+// Draws one row: the background, then the text in the face and pixel
+// height given, vertically centred at x.
+void DrawRow(const LDrawItemStruct& item, uint32_t text, uint32_t background, const std::u16string& label,
+             const char16_t* face, float pixels, int32_t x) {
+  LDrawContext context;
+  context.Attach(item.dc, item.rcItem);
+  context.EnableGdiplus();
+  const LRect& r = item.rcItem;
+  context.FillRectInt(background, r.left, r.top, r.Width(), r.Height());
+  LFontSpec spec;
+  for (int i = 0; face && face[i] && i < 259; ++i) spec.faceName[i] = face[i];
+  spec.size = pixels;
+  spec.sizeUnit = kFontUnitPixel;
+  context.SetFontSpec(spec);
+  context.DrawTextInColour(text, label.c_str(), static_cast<float>(r.left + x),
+                           static_cast<float>(r.top) + (static_cast<float>(r.Height()) - pixels) / 2);
+  context.ReleaseGdiplus();
+}
+
+int32_t RowTextX() { return 2 + 2; }  // a quarter of the dialog base width, plus 2
+
+int64_t DrawFontComboItem(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data) {
+  const auto* item = reinterpret_cast<const LDrawItemStruct*>(args->lparam);
+  if (!item || static_cast<uint64_t>(item->ctlId) != data->key || item->itemId == 0xFFFFFFFFu) return 0;
+  uint32_t text = 0, background = 0;
+  FontComboRowColours(window->darkTheme != 0, (item->itemState & ODS_SELECTED) != 0,
+                      (item->itemState & ODS_DISABLED) != 0, &text, &background);
+  PlatformWindow combo = PlatformGetDlgItem(window->hwnd, static_cast<int32_t>(item->ctlId));
+  const std::u16string face = ItemText(combo, item->itemId);
+  const float height = static_cast<float>(item->rcItem.Height());
+  if (item->itemState & ODS_COMBOBOXEDIT)
+    DrawRow(*item, text, background, face, u"", height * 0.6f, RowTextX());
+  else if (item->itemData == 1)  // a symbol face: its name readable, then a sample
+    DrawRow(*item, text, background, face, u"Arial", height * 0.6f, RowTextX());
+  else
+    DrawRow(*item, text, background, face, face.c_str(), height * 0.8f, RowTextX());
+  return 1;
+}
+
+int64_t DrawColorSchemeItem(LWindowBase* window, LMessageArgs* args, LMessageHandlerData* data) {
+  const auto* item = reinterpret_cast<const LDrawItemStruct*>(args->lparam);
+  auto* combo = reinterpret_cast<LColorSchemeCombo*>(data->value);
+  if (!item || !combo || static_cast<uint64_t>(item->ctlId) != data->key || item->itemId == 0xFFFFFFFFu) return 0;
+  if (item->itemState & ODS_COMBOBOXEDIT) return 1;
+  uint32_t text = 0, background = 0;
+  ColorSchemeRowColours(window->darkTheme != 0, (item->itemState & ODS_SELECTED) != 0, &text, &background);
+  PlatformWindow list = PlatformGetDlgItem(window->hwnd, static_cast<int32_t>(item->ctlId));
+  DrawRow(*item, text, background, ItemText(list, item->itemId), u"", 12, RowTextX());
+  if (const LBitmap* strip = combo->StripOf(static_cast<int32_t>(item->itemData))) {
+    LDrawContext context;
+    context.Attach(item->dc, item->rcItem);
+    const LRect& r = item->rcItem;
+    context.BlitBitmap(strip->bitmap(), r.right - RowTextX() - (11 * 6 + 1), (r.top + r.bottom - 6) / 2);
+  }
+  return 1;
+}
+
 }  // namespace
+
+void SetupFontComboBox(LFontComboFaces* faces, int32_t comboId, LWindowBase* window) {
+  window->AddMessageHandler(WM_DRAWITEM, &DrawFontComboItem, static_cast<uint64_t>(comboId), 0, 0);
+  FillFontComboBox(faces, window, comboId);
+}
 
 void ListFontComboFaces(LFontComboFaces* out) {
   out->faces.clear();
@@ -96,6 +170,11 @@ LColorSchemeItem::LColorSchemeItem(const char16_t* text, int32_t value, const ui
 
 int32_t LColorSchemeCombo::Attach(int32_t id) {
   comboId = id;
+  if (owner) {
+    CreateComboBoxControl(owner, id);
+    owner->AddMessageHandler(WM_DRAWITEM, &DrawColorSchemeItem, static_cast<uint64_t>(id),
+                             reinterpret_cast<uint64_t>(this), 0);
+  }
   Fill();
   return 1;
 }

@@ -29,6 +29,9 @@ void ListFontComboFaces(LFontComboFaces* out);
 // Empties the combo box and adds the faces, item data 1 for a symbol face.
 void FillFontComboBox(LFontComboFaces* faces, LWindowBase* window, int32_t comboId);
 
+// Appends the WM_DRAWITEM node that draws the combo's rows, then fills it.
+void SetupFontComboBox(LFontComboFaces* faces, int32_t comboId, LWindowBase* window);
+
 // Row colours (COLORREF) of the font combo: in the dark theme white on
 // 0x303030 whatever the state, so a selected row is not highlighted.
 void FontComboRowColours(bool dark, bool selected, bool disabled, uint32_t* text, uint32_t* background);
