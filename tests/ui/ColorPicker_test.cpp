@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "Xvfb.h"
 #include "app/Settings.h"
 #include "platform/X11Display.h"
+#include "ui/control/ColorPickerControls.h"
 #include "ui/control/ColorPickerModel.h"
 #include "ui/control/ColorSwatches.h"
 
@@ -232,6 +234,52 @@ TEST(ColorSwatchSet, ClickingTheTargetAgainKeepsEditsExceptSwatchZero) {
   c[0] = 9;
   EXPECT_TRUE(set.Click(0, c, &alpha));
   EXPECT_EQ(c[0], 255);
+}
+
+}  // namespace
+
+namespace {
+
+struct PickLog : LFieldPickSink {
+  std::vector<std::string> picks;
+  void OnFieldPick(int32_t code, int64_t wparam, int64_t lparam) override {
+    picks.push_back(std::to_string(code) + ":" + std::to_string(wparam) + "," + std::to_string(lparam));
+  }
+};
+
+TEST(ColorField, ADragKeepsTheZoneItStartedInAndClampsToIt) {
+  PickLog log;
+  LColorField field(0, 0, 0);
+  field.sink = &log;
+  field.squareSize = 100;
+  field.originX = 10, field.originY = 5;
+  field.OnMouseMove(50, 50);  // no button: nothing
+  field.OnLButtonDown(50, 50);
+  field.OnMouseMove(400, -20);  // past the strip: still the square, at its edge
+  field.OnLButtonUp(400, -20);
+  field.OnLButtonDown(10 + 100 + 20, 300);  // the strip, below its bottom
+  field.OnMouseMove(0, 0);
+  field.OnLButtonUp(0, 0);
+  field.squareSize = 0;
+  field.OnLButtonDown(10, 5);
+  field.OnLButtonUp(10, 5);
+  EXPECT_EQ(log.picks, (std::vector<std::string>{"1:40,45", "1:99,0", "2:100,0", "2:0,0", "1:-1,-1"}));
+}
+
+TEST(GradientSlider, DragsReportAndAFlatRangeIgnoresTheMouse) {
+  LGradientSlider slider;
+  slider.width = 200;
+  slider.SetRange(360);
+  slider.OnLButtonDown(50, 5);
+  EXPECT_FLOAT_EQ(slider.value, 90.0f);
+  slider.OnMouseMove(500, 5);
+  EXPECT_FLOAT_EQ(slider.value, 360.0f);
+  slider.OnLButtonUp(500, 5);
+  slider.OnMouseMove(10, 5);  // released: no change
+  EXPECT_FLOAT_EQ(slider.value, 360.0f);
+  slider.SetRange(0);
+  slider.OnLButtonDown(10, 5);
+  EXPECT_FLOAT_EQ(slider.value, 360.0f);
 }
 
 }  // namespace
