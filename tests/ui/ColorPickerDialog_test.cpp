@@ -12,6 +12,7 @@
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowPaint.h"
+#include "platform/controls/Tooltip.h"
 #include "ui/control/ColorPickerDialog.h"
 #include "ui/dark/DialogTemplates.h"
 #include "ui/window/ControlValues.h"
@@ -29,6 +30,8 @@ class LScriptedPicker : public LColorPickerDialog {
     SetItemText(this, kHexEditId, u"ff");
     red = model.rgb[0] == 255 && model.rgb[1] == 0 && model.rgb[2] == 0;
     squareSize = model.squareSize;
+    tools = static_cast<int32_t>(PlatformSendMessage(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+    opacityTrackbar = PlatformGetDlgItem(hwnd, kOpacityTrackbarId) != 0;
     if (const char* shot = std::getenv("RODUVIDO_PICKER_SHOT")) {
       for (int32_t id = 1; id <= kSetToSwatchId; ++id)
         if (PlatformWindow child = PlatformGetDlgItem(hwnd, id)) PlatformUpdateWindow(child);
@@ -39,6 +42,8 @@ class LScriptedPicker : public LColorPickerDialog {
   std::u16string afterBadDigit;
   bool red = false;
   int32_t squareSize = 0;
+  int32_t tools = 0;
+  bool opacityTrackbar = true;
 };
 
 TEST(ColorPickerDialog, HexTextSetsTheColourAndOkStoresASwatch) {
@@ -51,6 +56,8 @@ TEST(ColorPickerDialog, HexTextSetsTheColourAndOkStoresASwatch) {
   EXPECT_EQ(dialog.afterBadDigit, u"0a141f");  // (10, 20, 30) normalised through whole-number HSV
   EXPECT_TRUE(dialog.red);
   EXPECT_GT(dialog.squareSize, 50);
+  EXPECT_FALSE(dialog.opacityTrackbar);
+  EXPECT_EQ(dialog.tools, 41);  // every control with a text, the opacity ones left out
   EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_R", -1), 255);
   EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_G", -1), 0);
   EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_A", -1), 255);

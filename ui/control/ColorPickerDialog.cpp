@@ -47,6 +47,57 @@ void HueStops(LGradientSlider& slider) {
   for (int i = 0; i < 7; ++i) slider.AddStop(stops[i], i / 6.0f);
 }
 
+struct LTipText {
+  int32_t ids[3];
+  const char16_t* text;
+};
+
+const LTipText kTips[] = {
+    {{2002, 0, 0}, u"Select this to adjust the Hue independently of Saturation and Value"},
+    {{2003, 2005, 2006}, u"The specific shade of color"},
+    {{2008, 0, 0}, u"Select this to adjust the Saturation independently of the Hue and Value"},
+    {{2009, 2011, 2012}, u"How vivid or intense the color appears"},
+    {{2014, 0, 0}, u"Select this to adjust the Value independently of the Hue and Saturation"},
+    {{2015, 2017, 2018}, u"How light or dark the color appears"},
+    {{2020, 0, 0}, u"Select this to adjust the Red channel independently of Blue and Green"},
+    {{2021, 2023, 2024}, u"The amount of Red in the color"},
+    {{2026, 0, 0}, u"Select this to adjust the Green channel independently of Red and Blue"},
+    {{2027, 2029, 2030}, u"The amount of Green in the color"},
+    {{2032, 0, 0}, u"Select this to adjust the Blue channel independently of Red and Green"},
+    {{2033, 2035, 2036}, u"The amount of Blue in the color"},
+    {{2038, 0, 0},
+     u"This shows the newly selected color in this dialog, along with the current color that it will be replacing"},
+    {{2039, 0, 0}, u"This will allow you to use the eyedropper to sample a color from anywhere on the screen"},
+    {{2040, 2041, 0}, u"How transparent or opaque the final color is"},
+    {{2043, 2044, 0}, u"The hexadecimal value of the newly selected color"},
+    {{2061, 0, 0}, u"Store the currently selected color in the highlighted swatch"},
+};
+
+// One tooltip window for the dialog with a tool for every control that
+// exists (the opacity controls only with opacity on).
+PlatformWindow AddPickerTips(PlatformWindow dialog) {
+  PlatformWindow tip =
+      PlatformCreateWindow(WS_EX_TOPMOST, kTooltipClassName, u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                           dialog, 0, nullptr);
+  if (!tip) return 0;
+  auto add = [&](int32_t id, const char16_t* text) {
+    PlatformWindow control = PlatformGetDlgItem(dialog, id);
+    if (!control) return;
+    LToolInfo info;
+    info.flags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.window = control;
+    info.id = static_cast<uint64_t>(control);
+    info.text = text;
+    PlatformSendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<int64_t>(&info));
+  };
+  for (const LTipText& t : kTips)
+    for (int32_t id : t.ids)
+      if (id) add(id, t.text);
+  for (int32_t id = kFirstColorSwatchId; id < kFirstColorSwatchId + kColorSwatchCount; ++id)
+    add(id, u"Swatches can be used to store and retrieve commonly used colors");
+  return tip;
+}
+
 bool AskReplaceFirstSwatch(void* context, bool* doNotAsk) {
   auto* dialog = static_cast<LColorPickerDialog*>(context);
   const LTaskDialogButton buttons[2] = {{6, u"Replace Swatch"}, {7, u"Do Not Set Swatch"}};
@@ -67,6 +118,7 @@ LColorPickerDialog::LColorPickerDialog(uint8_t r, uint8_t g, uint8_t b, uint8_t 
 LColorPickerDialog::~LColorPickerDialog() {
   if (eyedropperArmed && PlatformGetCapture() == hwnd) PlatformReleaseCapture();
   DestroyBalloonTip(&balloon);
+  if (tooltip) PlatformDestroyWindow(tooltip);
 }
 
 void LColorPickerDialog::OnInitDialog() {
@@ -131,6 +183,7 @@ void LColorPickerDialog::OnInitDialog() {
     swatchPatches[i].filled = s.filled;
   }
   ShowColour();
+  tooltip = AddPickerTips(hwnd);
   Relayout();
 }
 
@@ -337,6 +390,8 @@ void LColorPickerDialog::OnFieldPick(int32_t code, int64_t wparam, int64_t lpara
 
 void LColorPickerDialog::OnDestroy() {
   DestroyBalloonTip(&balloon);
+  if (tooltip) PlatformDestroyWindow(tooltip);
+  tooltip = 0;
   LWindow::OnDestroy();
 }
 

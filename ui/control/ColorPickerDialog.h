@@ -51,6 +51,8 @@ class LColorPickerDialog : public LWindow, public LFieldPickSink {
   bool opacity;
   LColorSwatchSet swatches;
   bool eyedropperArmed = false;
+  // The tips of the dialog's controls.
+  PlatformWindow tooltip = 0;
 
   LColorField field;
   LColorPatch preview;
