@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/containers/CheckedAlloc.h"
+#include "frame/PixelFormat.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
 #include "ui/control/EditListener.h"
@@ -63,6 +63,7 @@ int32_t LCurvesEditor::HitTest(int32_t x, int32_t y) const {
 
 void LCurvesEditor::SetHistograms(const LChannelHistograms& tables) {
   histograms = tables;
+  backdropValid = false;
   Redraw();
 }
 
@@ -162,13 +163,10 @@ void LCurvesEditor::OnMouseLeave() {
   Redraw();
 }
 
-void LCurvesEditor::Draw(LDrawContext& context) {
+void LCurvesEditor::DrawBackdrop(LDrawContext& context, bool enabled) {
   const int32_t w = width, h = height;
-  if (w <= 0 || h <= 0) return;
-  const bool enabled = !hwnd || PlatformIsWindowEnabled(hwnd);
   const uint32_t grid = Colorref(0x5C5C5C);
   context.Clear(Colorref(0x303030));
-  context.SaveTransform();
   const float scale = static_cast<float>(w - 9) / static_cast<float>(w);
   const float m[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1, 0, 4.5f, 4.5f, 0, 1};
   context.MultiplyGraphicsTransform(m);
@@ -187,6 +185,33 @@ void LCurvesEditor::Draw(LDrawContext& context) {
     context.DrawLineColour(grid, 0, h * k / 4.0f, static_cast<float>(w), h * k / 4.0f, 1);
   }
   context.DrawLineColour(grid, 0, static_cast<float>(h), static_cast<float>(w), 0, 1.5f);
+  context.DrawRectangleColour(grid, 0, 0, static_cast<float>(w - 1), static_cast<float>(h - 1), 1);
+  (void)enabled;
+}
+
+void LCurvesEditor::Draw(LDrawContext& context) {
+  const int32_t w = width, h = height;
+  if (w <= 0 || h <= 0) return;
+  const bool enabled = !hwnd || PlatformIsWindowEnabled(hwnd);
+  // The histogram, grid, diagonal and frame change only with the histogram
+  // or the size: they are drawn once into a kept image, so a drag repaints
+  // only the curve and its points over it.
+  if (!backdropValid || backdrop.width != w || backdrop.height != h) {
+    backdrop.Allocate(LImageFormat(kPixelBgra32, w, h));
+    {
+      LImageDrawContext layer(backdrop);
+      DrawBackdrop(layer, enabled);
+    }
+    // Every pixel is opaque: drawn as a plain copy, not blended.
+    backdrop.format = kPixelBgrx32;
+    backdropValid = true;
+  }
+  context.DrawImageBufferAt(backdrop, 0, 0);
+  const uint32_t grid = Colorref(0x5C5C5C);
+  context.SaveTransform();
+  const float scale = static_cast<float>(w - 9) / static_cast<float>(w);
+  const float m[16] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1, 0, 4.5f, 4.5f, 0, 1};
+  context.MultiplyGraphicsTransform(m);
   const uint32_t line = enabled ? Colorref(0xFFFFFF) : grid;
   int32_t index = 0;
   for (const LPointNode* p = curve.points; p; p = p->next, ++index) {
@@ -204,6 +229,5 @@ void LCurvesEditor::Draw(LDrawContext& context) {
     samples[i] = {i / 256.0f * w, h - curve.table[i] / 256.0f * h};
   path.path.AddLines(samples, 256);
   context.DrawPath(line, path, 1);
-  context.DrawRectangleColour(grid, 0, 0, static_cast<float>(w - 1), static_cast<float>(h - 1), 1);
   context.RestoreTransform();
 }

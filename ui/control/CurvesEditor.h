@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effects/CurveTable.h"
+#include "frame/ImageBuffer.h"
 #include "ui/control/Control.h"
 
 class LEditListener;
@@ -48,8 +49,13 @@ class LCurvesEditor : public LBufferedControl {
   int32_t dragMaxX = 255;
   LEditListener* listener;
   LChannelHistograms histograms;
+  // The histogram, grid and frame as last drawn; redrawn after
+  // SetHistograms or a size change.
+  LImageBuffer backdrop;
+  bool backdropValid = false;
 
  private:
+  void DrawBackdrop(LDrawContext& context, bool enabled);
   int32_t PointCount() const;
   bool RemovePoint(int32_t index);
   void ComputeDragLimits();
