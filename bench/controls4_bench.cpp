@@ -34,6 +34,24 @@ void BM_ColorFieldPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorFieldPaint)->Unit(benchmark::kMicrosecond);
 
+// A new hue every paint: the square and strip are painted anew each time.
+void BM_ColorFieldPaintNewHue(benchmark::State& state) {
+  LColorField field(40, 120, 200);
+  field.width = kSquare + 160;
+  field.height = kSquare + 20;
+  field.squareSize = kSquare;
+  LImageBuffer surface;
+  surface.Allocate(LImageFormat(kPixelBgra32, field.width, field.height));
+  LImageDrawContext context(surface);
+  int32_t hue = 0;
+  for (auto _ : state) {
+    field.hue = hue = (hue + 7) % 361;
+    field.Draw(context);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ColorFieldPaintNewHue)->Unit(benchmark::kMicrosecond);
+
 // The same area filled by pixman: the hue fill, the two overlay gradients
 // and the strip's seven-stop gradient.
 void BM_PixmanGradientFills(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/ColorAlpha.h"
+#include "frame/PixelFormat.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
 #include "ui/draw/DrawContext.h"
@@ -59,15 +60,10 @@ int32_t LColorField::UnitsX(int32_t units, int32_t fallback) const {
 int32_t LColorField::StripX() const { return squareSize + CharsToPixelsX(1.0f); }
 int32_t LColorField::StripWidth() const { return CharsToPixelsX(7.5f); }
 
-void LColorField::Draw(LDrawContext& context) {
+void LColorField::DrawSurface(LDrawContext& context, int32_t hue255) {
   context.Clear(kDialogGrey);
   const int32_t s = squareSize;
-  const int32_t gap = UnitsX(4, 6), reserve = UnitsX(38, 57);
-  originX = (width - reserve - s) / 2;  // no arrow image: the drawn triangle takes the reserve
-  originY = (height - s) / 2;
-  if (s <= 0) return;
   const float S = static_cast<float>(s), ox = static_cast<float>(originX), oy = static_cast<float>(originY);
-  const int32_t hue255 = static_cast<int32_t>(std::round(hue * 255.0 / 360.0));
   uint8_t pure[3];
   HsvToRgb(hue255 / 255.0f, 1, 1, pure);
   const LColorAlpha clear{0, 0};
@@ -120,6 +116,40 @@ void LColorField::Draw(LDrawContext& context) {
       FillTwo(context, sx, oy, sx, oy + S, {channel, 255}, {0, 255}, sx, oy, sw, S);
     }
   }
+}
+
+void LColorField::Draw(LDrawContext& context) {
+  const int32_t s = squareSize;
+  const int32_t gap = UnitsX(4, 6), reserve = UnitsX(38, 57);
+  originX = (width - reserve - s) / 2;  // no arrow image: the drawn triangle takes the reserve
+  originY = (height - s) / 2;
+  if (s <= 0 || width <= 0 || height <= 0) {
+    context.Clear(kDialogGrey);
+    return;
+  }
+  // The square and the strip depend on the mode and on one or two of the
+  // components only: they are kept in an opaque image, so a drag that moves
+  // the markers repaints from it.
+  const int32_t hue255 = static_cast<int32_t>(std::round(hue * 255.0 / 360.0));
+  const int32_t fixed = mode == kPickModeRed ? rgb[0] : mode == kPickModeGreen ? rgb[1] : rgb[2];
+  const int64_t key[8] = {mode, s, width, height, mode == kPickModeHue || mode == kPickModeSaturation ? hue255 : -1,
+                          mode == kPickModeSaturation ? saturation : -1,
+                          mode == kPickModeSaturation || mode == kPickModeValue ? value : -1,
+                          mode == kPickModeRed || mode == kPickModeGreen || mode == kPickModeBlue ? fixed : -1};
+  bool same = surface.IsValid();
+  for (int i = 0; i < 8 && same; ++i) same = surfaceKey[i] == key[i];
+  if (!same) {
+    surface.Allocate(LImageFormat(kPixelBgra32, width, height));
+    {
+      LImageDrawContext layer(surface);
+      DrawSurface(layer, hue255);
+    }
+    surface.format = kPixelBgrx32;  // opaque: drawn as a copy
+    for (int i = 0; i < 8; ++i) surfaceKey[i] = key[i];
+  }
+  context.DrawImageBufferAt(surface, 0, 0);
+  const float S = static_cast<float>(s), ox = static_cast<float>(originX), oy = static_cast<float>(originY);
+  const float sx = ox + static_cast<float>(StripX()), sw = static_cast<float>(StripWidth());
   // Markers: every component scaled to 0..255 first.
   const int32_t sat255 = static_cast<int32_t>(std::round(saturation * 2.55)),
                 val255 = static_cast<int32_t>(std::round(value * 2.55));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/ImageBuffer.h"
 #include "ui/control/ColorPickerModel.h"
 #include "ui/control/Control.h"
 
@@ -43,9 +44,13 @@ class LColorField : public LBufferedControl {
   bool buttonDown = false;
   int32_t dragZone = -1;  // 0 square, 1 strip
   LFieldPickSink* sink = nullptr;
+  // The square and strip as last painted, and what they were painted for.
+  LImageBuffer surface;
+  int64_t surfaceKey[8] = {};
 
  private:
   void Pick(int32_t x, int32_t y);
+  void DrawSurface(LDrawContext& context, int32_t hue255);
 };
 
 class LGradientSlider : public LBufferedControl {
