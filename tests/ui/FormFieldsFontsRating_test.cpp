@@ -17,6 +17,13 @@
 #include "ui/control/FormFieldBindings.h"
 #include "ui/control/IntegerParamControl.h"
 #include "ui/control/RatingControl.h"
+#include "ui/dark/DialogTemplates.h"
+#include "ui/window/StandardControlCreation.h"
+#include "ui/window/WindowBase.h"
+#include "platform/Dialog.h"
+#include "platform/OffscreenDisplay.h"
+#include "platform/WindowConstants.h"
+#include "platform/controls/StandardControls.h"
 
 namespace {
 
@@ -264,6 +271,43 @@ TEST(FontSchemeCombos, TheFontComboListsTheFacesFcListKnows) {
   ListFontComboFaces(&faces);
   EXPECT_EQ(faces.faces, expected);
   EXPECT_EQ(faces.symbol.size(), faces.faces.size());
+}
+
+}  // namespace
+
+namespace {
+
+class LFontComboDialog : public LWindow {
+ public:
+  void OnInitDialog() override {
+    CreateComboBoxControl(this, 300);
+    SetupFontComboBox(&faces, 300, this);
+    scheme.AddItem(LColorSchemeItem(u"Cool", 8, kColours, 3));
+    scheme.Attach(301);
+  }
+  void OnFirstShow() override {
+    PlatformWindow combo = PlatformGetDlgItem(hwnd, 300);
+    count = static_cast<int32_t>(PlatformSendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int32_t i = 0; i < count; ++i) symbols += static_cast<int32_t>(PlatformSendMessage(combo, CB_GETITEMDATA, i, 0));
+    schemeData = static_cast<int32_t>(PlatformSendMessage(PlatformGetDlgItem(hwnd, 301), CB_GETITEMDATA, 0, 0));
+    PlatformSendMessage(hwnd, WM_COMMAND, IDOK, 0);
+  }
+  static constexpr uint32_t kColours[3] = {0xFF, 0xFF00, 0xFF0000};
+  LFontComboFaces faces;
+  LColorSchemeCombo scheme{this};
+  int32_t count = 0, symbols = 0, schemeData = 0;
+};
+
+TEST(FontSchemeCombos, CombosAreFilledWithTheirRowsData) {
+  PlatformStartVirtualTime();
+  LFontComboDialog dialog;
+  EXPECT_TRUE(RunModalTemplateDialog(&dialog, 0, 40, 20));
+  PlatformStopVirtualTime();
+  EXPECT_EQ(dialog.count, static_cast<int32_t>(dialog.faces.faces.size()));
+  int32_t symbols = 0;
+  for (bool s : dialog.faces.symbol) symbols += s ? 1 : 0;
+  EXPECT_EQ(dialog.symbols, symbols);
+  EXPECT_EQ(dialog.schemeData, 8);
 }
 
 }  // namespace
