@@ -19,14 +19,22 @@ namespace {
 
 constexpr int kSquare = 210;
 
-void BM_ColorFieldPaint(benchmark::State& state) {
-  LColorField field(40, 120, 200);
-  field.width = kSquare + 160;
-  field.height = kSquare + 20;
-  field.squareSize = kSquare;
+// A field with a 210-pixel square and a surface of its size.
+struct FieldBench {
+  FieldBench() {
+    field.width = kSquare + 160;
+    field.height = kSquare + 20;
+    field.squareSize = kSquare;
+    surface.Allocate(LImageFormat(kPixelBgra32, field.width, field.height));
+  }
+  LColorField field{40, 120, 200};
   LImageBuffer surface;
-  surface.Allocate(LImageFormat(kPixelBgra32, field.width, field.height));
-  LImageDrawContext context(surface);
+};
+
+void BM_ColorFieldPaint(benchmark::State& state) {
+  FieldBench bench;
+  LColorField& field = bench.field;
+  LImageDrawContext context(bench.surface);
   for (auto _ : state) {
     field.Draw(context);
     benchmark::ClobberMemory();
@@ -36,13 +44,9 @@ BENCHMARK(BM_ColorFieldPaint)->Unit(benchmark::kMicrosecond);
 
 // A new hue every paint: the square and strip are painted anew each time.
 void BM_ColorFieldPaintNewHue(benchmark::State& state) {
-  LColorField field(40, 120, 200);
-  field.width = kSquare + 160;
-  field.height = kSquare + 20;
-  field.squareSize = kSquare;
-  LImageBuffer surface;
-  surface.Allocate(LImageFormat(kPixelBgra32, field.width, field.height));
-  LImageDrawContext context(surface);
+  FieldBench bench;
+  LColorField& field = bench.field;
+  LImageDrawContext context(bench.surface);
   int32_t hue = 0;
   for (auto _ : state) {
     field.hue = hue = (hue + 7) % 361;
