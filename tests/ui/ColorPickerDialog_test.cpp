@@ -13,6 +13,7 @@
 #include "platform/WindowConstants.h"
 #include "platform/WindowPaint.h"
 #include "platform/controls/Tooltip.h"
+#include "platform/controls/Trackbar.h"
 #include "ui/control/ColorPickerDialog.h"
 #include "ui/dark/DialogTemplates.h"
 #include "ui/window/ControlValues.h"
@@ -61,6 +62,32 @@ TEST(ColorPickerDialog, HexTextSetsTheColourAndOkStoresASwatch) {
   EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_R", -1), 255);
   EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_G", -1), 0);
   EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_A", -1), 255);
+}
+
+class LOpacityPicker : public LColorPickerDialog {
+ public:
+  LOpacityPicker() : LColorPickerDialog(0, 0, 255, 100) {}
+  void OnFirstShow() override {
+    tools = static_cast<int32_t>(PlatformSendMessage(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+    position = static_cast<int32_t>(
+        PlatformSendMessage(PlatformGetDlgItem(hwnd, kOpacityTrackbarId), TBM_GETPOS, 0, 0));
+    PlatformSendMessage(hwnd, WM_COMMAND, IDOK, 0);
+  }
+  int32_t tools = 0;
+  int32_t position = -1;
+};
+
+TEST(ColorPickerDialog, WithOpacityTheTrackbarShowsAndOkStoresTheAlpha) {
+  ScopedKeyStore store;
+  PlatformStartVirtualTime();
+  LOpacityPicker dialog;
+  const bool ok = RunModalTemplateDialog(&dialog, 0, 65.5f, 43.0f);
+  PlatformStopVirtualTime();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(dialog.tools, 43);
+  EXPECT_EQ(dialog.position, 100);
+  EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_B", -1), 255);
+  EXPECT_EQ(ReadSettingInt(u"ColorPalette", u"Swatch0_A", -1), 100);
 }
 
 TEST(ColorPickerDialog, WithoutAMainWindowNothingOpens) {
