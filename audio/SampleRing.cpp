@@ -8,6 +8,10 @@
 #include "platform/Event.h"
 
 void RingBufferWrite(float* ring, int64_t capacity, int64_t* index, const float* from, int64_t n) {
+  // One call moves at most one turn of the ring: more would only overwrite
+  // (or re-read) what the same call just moved.
+  if (capacity <= 0 || *index < 0 || *index >= capacity) return;
+  n = std::min(n, capacity);
   while (n > 0) {
     int64_t part = std::min(n, capacity - *index);
     std::memcpy(ring + *index, from, part * sizeof(float));
@@ -18,6 +22,10 @@ void RingBufferWrite(float* ring, int64_t capacity, int64_t* index, const float*
 }
 
 void RingBufferRead(const float* ring, int64_t capacity, int64_t* index, float* to, int64_t n) {
+  // One call moves at most one turn of the ring: more would only overwrite
+  // (or re-read) what the same call just moved.
+  if (capacity <= 0 || *index < 0 || *index >= capacity) return;
+  n = std::min(n, capacity);
   while (n > 0) {
     int64_t part = std::min(n, capacity - *index);
     std::memcpy(to, ring + *index, part * sizeof(float));

@@ -9,7 +9,8 @@
 #include "platform/Waitable.h"
 
 // Copy n floats into or out of a circular buffer of `capacity` at *index,
-// wrapping, and move *index on.
+// wrapping, and move *index on. At most capacity floats move per call; an
+// index outside the ring moves nothing.
 void RingBufferWrite(float* ring, int64_t capacity, int64_t* index, const float* from, int64_t n);
 void RingBufferRead(const float* ring, int64_t capacity, int64_t* index, float* to, int64_t n);
 

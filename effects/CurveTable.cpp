@@ -114,8 +114,18 @@ void LCurveTable::Rebuild() {
   // The points with a phantom point mirrored beyond each end.
   auto* all = static_cast<LGridPoint*>(CheckedMalloc(static_cast<uint64_t>(n + 2) * sizeof(LGridPoint)));
   if (!all) return;
+  // A point at the x of the one before it would make a zero-length segment
+  // (a division by zero in the knots): only the first of such points counts.
   int64_t i = 1;
-  for (const LPointNode* p = points; p; p = p->next, ++i) all[i] = {p->x, p->y};
+  for (const LPointNode* p = points; p; p = p->next) {
+    if (i > 1 && p->x == all[i - 1].x) continue;
+    all[i++] = {p->x, p->y};
+  }
+  n = i - 1;
+  if (n < 2) {
+    CheckedFree(all);
+    return;
+  }
   all[0] = {2 * all[1].x - all[2].x, 2 * all[1].y - all[2].y};
   all[n + 1] = {2 * all[n].x - all[n - 1].x, 2 * all[n].y - all[n - 1].y};
   for (int64_t j = 0; j + 3 <= n + 1; ++j) DrawSegment(table, all + j);
@@ -125,4 +135,9 @@ void LCurveTable::Rebuild() {
   for (int64_t x = 0; x < first.x && x < 256; ++x) table[x] = ClampLevel(first.y);
   if (last.x <= 254)
     for (int64_t x = last.x < 0 ? 0 : last.x; x < 256; ++x) table[x] = ClampLevel(last.y);
+}
+
+void CopyCurvePoints(LCurvePointBlock* destination, const LCurvePointBlock* source) {
+  if (!destination || !source || destination == source) return;
+  *destination = *source;
 }

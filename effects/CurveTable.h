@@ -8,6 +8,16 @@
 
 #include "base/containers/PointLists.h"
 
+// The fixed point block a curve object may carry beside its list: two
+// tables of eight (x, y) entries, 256 bytes.
+struct LCurvePointBlock {
+  double entries[2][8][2] = {};
+};
+static_assert(sizeof(LCurvePointBlock) == 256);
+
+// Copies the whole block; nothing when either object lacks one.
+void CopyCurvePoints(LCurvePointBlock* destination, const LCurvePointBlock* source);
+
 class LCurveTable {
  public:
   // The identity: points (0, 0) and (255, 255), entry i = i.
@@ -26,7 +36,8 @@ class LCurveTable {
   // Replaces the points by copies of the other curve's.
   void CopyPoints(const LCurveTable& other);
   // Recomputes the table from the points; fewer than two points change
-  // nothing. Every entry stays within 0-255 whatever the points.
+  // nothing. Of points sharing an x only the first counts. Every entry
+  // stays within 0-255 whatever the points.
   void Rebuild();
   // Entry i is i for every level.
   bool IsIdentity() const;

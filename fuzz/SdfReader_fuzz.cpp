@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SdfDump.h"
+#include "base/formats/SdfItems.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = memfd_create("sdf", 0);
@@ -24,5 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t kind = size >= 10 ? LoadLE32(data + 6) : 0;
   std::string dump;
   if (reader.Open(kind)) SdfDumpChildren(&reader, reader.root, &dump);
+  // The item walk over the same bytes: every step advances, so it ends.
+  file.Seek(0);
+  LSdfReader items(&file);
+  if (items.Open(kind)) {
+    LSdfChildIterator it(&items, items.root);
+    LSdfFlagValue record;
+    SdfReadItemValue(&record, &it);
+  }
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "export/tags/TagFormats.h"
 #include "frame/FrameHooks.h"
 #include "gpu/GpuHooks.h"
+#include "main/ControlsServices.h"
 #include "main/DisplayServices.h"
 #include "main/EffectServices.h"
 #include "main/ExportDialogServices.h"
@@ -110,6 +111,8 @@ void RegisterProgramServices() {
   RegisterProgramClipServices();
   // Export pages list the built-in presets these write.
   RegisterExportDialogServices();
+  // The colour picker opens over the main window.
+  RegisterControlsServices();
   // Two dialogs declared with one id would show the wrong window later.
   if (!RegisterUiDialogs()) std::exit(1);
   // Dialog templates name "LPC" items: the class must exist before any opens.

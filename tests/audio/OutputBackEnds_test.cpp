@@ -50,6 +50,25 @@ TEST(OutputBackEnds, SampleRingWrapsAndKeepsOneSlotFree) {
   EXPECT_EQ(out[3], 1.0f);
 }
 
+TEST(OutputBackEnds, RingCopiesMoveAtMostOneTurn) {
+  float ring[4] = {}, in[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, out[10] = {};
+  int64_t index = 3;
+  RingBufferWrite(ring, 4, &index, in, 2);  // capacity - 1 then 2: wraps to 1
+  EXPECT_EQ(index, 1);
+  index = 0;
+  RingBufferWrite(ring, 4, &index, in, 10);  // one turn, not two and a half
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ring[3], 4.0f);
+  index = 2;
+  RingBufferRead(ring, 4, &index, out, 10);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(out[0], 3.0f);
+  EXPECT_EQ(out[4], 0.0f);
+  index = 7;  // outside the ring: nothing moves
+  RingBufferWrite(ring, 4, &index, in, 1);
+  EXPECT_EQ(index, 7);
+}
+
 TEST(OutputBackEnds, VolumeMappingsOfTheThreeRoles) {
   LBlockQueueOutput queue;
   queue.SetVolume(-127);

@@ -64,6 +64,28 @@ TEST(CurveTable, DegeneratePointsStayInsideTheTable) {
   SUCCEED();  // the sanitizers check every table access
 }
 
+TEST(CurveTable, PointsSharingAnXCountOnceInsteadOfDividingByZero) {
+  LCurveTable curve;
+  SetPoints(curve, {{0, 0}, {100, 50}, {100, 200}, {255, 255}});
+  LCurveTable single;
+  SetPoints(single, {{0, 0}, {100, 50}, {255, 255}});
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(curve.table[i], single.table[i]) << i;
+  // All at one x: nothing to draw, the table is left as it was.
+  LCurveTable flat;
+  SetPoints(flat, {{50, 10}, {50, 90}});
+  EXPECT_TRUE(flat.IsIdentity());
+}
+
+TEST(CurveTable, CopyCurvePointsCopiesTheWholeBlockWhenBothHaveOne) {
+  LCurvePointBlock a, b;
+  a.entries[1][7][1] = 3.5;
+  CopyCurvePoints(&b, &a);
+  EXPECT_EQ(b.entries[1][7][1], 3.5);
+  CopyCurvePoints(&b, nullptr);
+  CopyCurvePoints(nullptr, &a);
+  EXPECT_EQ(b.entries[1][7][1], 3.5);
+}
+
 TEST(CurveTable, PointsKeepTheirOrderAndCopiesAreDeep) {
   LCurveTable curve;
   curve.AddPoint(100, 1);

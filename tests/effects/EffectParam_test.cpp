@@ -1,6 +1,7 @@
 // Number and switch parameters: evaluation, activity, equality and the key
 // operations (remove, move, reverse, trim, split).
 #include <cmath>
+#include <utility>
 
 #include "EffectTestSupport.h"
 #include "effects/EffectTypes.h"
@@ -71,6 +72,12 @@ TEST(EffectParam, ActivityFollowsTheNeutralValueAndTheSwitch) {
     auto p = MakeAs<LEffectParam>(c.type);
     p->value = c.value;
     EXPECT_EQ(p->IsActive(), c.active) << c.type << " at " << c.value;
+  }
+
+  // Around a neutral value of -1: 0.01 away is the threshold.
+  for (auto [value, active] : {std::pair{-1.005, false}, std::pair{-1.02, true}}) {
+    LEffectParam p(kEffectTypeHue, -1.0, value, -10.0, 10.0);
+    EXPECT_EQ(p.IsActive(), active) << value;
   }
 
   EXPECT_FALSE(Switch({}, 0).IsActive());

@@ -671,6 +671,7 @@ const std::map<std::string, Row>& Seams() {
       {"ui/window/DialogRunners.h RegisterFileCheckJob", Waiting("device item import (the media-file check job)")},
       // The model's own clip render is the fallback until then.
       {"render/RenderHooks.h SetClipRenderHook", Waiting("clip preview")},
+      {"ui/control/ColorPickerDialog.h SetColorPickerMainWindowSource", Via("RegisterControlsServices")},
       {"ui/preview/FramePresenter.h RegisterFramePresenterFactory", Waiting("Preview I (the preview panels' swap-chain presenter)")},
       // The capture layer registers the tape decks it finds.
       {"media/tape/TapeTransport.h RegisterTapeDevice", Waiting("recording and capture")},
