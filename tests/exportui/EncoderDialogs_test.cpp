@@ -121,4 +121,67 @@ TEST_F(EncoderDialogs, VideoOutputOptionsKeepsTheAspectAndChecksOnOk) {
   EXPECT_EQ(ReadSettingInt(u"VideoOutput", u"EditOutput_Width", 0), 1280) << "saved on OK";
 }
 
+TEST_F(EncoderDialogs, CustomResolutionRefusesOversizeAndTheTwoToOneFormFollowsAfterThePause) {
+  const struct {
+    const char16_t* width;
+    const char16_t* height;
+    bool accepted;
+  } cases[] = {{u"4096", u"3112", true}, {u"4097", u"100", false}};
+  for (const auto& c : cases) {
+    bool open = false;
+    PlatformScriptInput([&] {
+      PlatformSetDlgItemText(Dialog(), kCustomWidthEditId, c.width);
+      PlatformSetDlgItemText(Dialog(), kCustomHeightEditId, c.height);
+      Command(IDOK);
+    });
+    PlatformScriptInput([&] {
+      open = Dialog() != 0;
+      if (open) Command(IDCANCEL);
+    });
+    int32_t w = 640, h = 480;
+    EXPECT_EQ(RunCustomResolutionDialog(0, 0, &w, &h), c.accepted);
+    PlatformClearInputScript();
+    if (c.accepted) EXPECT_EQ(w, 4096);
+    if (!c.accepted) EXPECT_TRUE(open) << "the dialog stays open for a correction";
+  }
+
+  std::u16string before, after;
+  PlatformScriptInput([&] {
+    PlatformSetDlgItemText(Dialog(), kCustomHeightEditId, u"500");
+    before = ItemText(kCustomWidthEditId);
+    PlatformAdvanceVirtualTime(300);
+  });
+  PlatformScriptInput([&] {
+    after = ItemText(kCustomWidthEditId);
+    Shot("custom-resolution-2-1");
+    Command(IDOK);
+  });
+  int32_t w = 960, h = 480;
+  ASSERT_TRUE(RunFixedAspectResolutionDialog(0, 2, 1, &w, &h));
+  EXPECT_EQ(before, u"960") << "nothing follows before the pause";
+  EXPECT_EQ(after, u"1000");
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 500);
+}
+
+TEST_F(EncoderDialogs, CustomFrameRateIsClampedNotRefused) {
+  const struct {
+    const char16_t* typed;
+    double rate;
+  } cases[] = {{u"0.5", 1.0}, {u"200", 144.0}, {u"23.976", 23.976}};
+  for (const auto& c : cases) {
+    PlatformScriptInput([&] {
+      PlatformSetDlgItemText(Dialog(), kCustomRateEditId, c.typed);
+      PlatformCheckDlgButton(Dialog(), kCustomConstantId, 1);
+      Shot("custom-frame-rate");
+      Command(IDOK);
+    });
+    double rate = 25.0;
+    bool constant = false;
+    ASSERT_TRUE(RunCustomFrameRateDialog(0, &rate, &constant, false));
+    EXPECT_DOUBLE_EQ(rate, c.rate);
+    EXPECT_TRUE(constant);
+  }
+}
+
 }  // namespace
