@@ -792,7 +792,8 @@ void LFormatPanelModel::SelectPreset(const std::u16string& key) {
     presets.selected = presets.Count() > 0 ? 0 : -1;
     chosen = KeyOf(presets.Text());
   }
-  if (settings.outputType < 0 || state->LosslessMode == 1) {
+  const LExportSettings* stateSettings = ExportConfigSettings(state);
+  if (!stateSettings || stateSettings->outputType < 0 || state->LosslessMode == 1) {
     LoadPreset(chosen);
   } else {
     ApplyPreset(chosen);

@@ -13,6 +13,8 @@
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
+#include "platform/WindowPaint.h"
+#include "platform/WindowConstants.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/UpDown.h"
 
@@ -37,8 +39,11 @@ void Command(int32_t id) { PlatformSendMessage(Dialog(), WM_COMMAND, static_cast
 
 // Leaves a screenshot for looking at when RODUVIDO_SHOTS names a folder.
 void Shot(const char* name) {
-  if (const char* folder = std::getenv("RODUVIDO_SHOTS"))
+  if (const char* folder = std::getenv("RODUVIDO_SHOTS")) {
+    // Painted now, so the picture shows the state the step left.
+    PlatformRedrawWindow(Dialog(), nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PlatformSaveWindowScreenshot(Dialog(), (std::string(folder) + "/" + name + ".png").c_str());
+  }
 }
 
 class EncoderDialogs : public PanelStore {
