@@ -7,12 +7,12 @@
 
 namespace {
 
-struct LExtensionType {
+struct LListedExtension {
   const char16_t* extension;
   LOutputType type;
 };
 
-constexpr LExtensionType kExtensions[] = {
+constexpr LListedExtension kExtensions[] = {
     {u".avi", 0},  {u".wmv", 1},  {u".asf", 1},   {u".mpg", 2},  {u".3gp", 3},  {u".mp4", 4},   {u".m4v", 18},
     {u".mov", 5},  {u".flv", 6},  {u".dpg", 8},   {u".swf", 9},  {u".rm", 10},  {u".gif", 11},  {u".dv", 12},
     {u".m2ts", 13}, {u".mkv", 15}, {u".divx", 19}, {u".xvid", 20}, {u".apng", 22}, {u".amv", 21}, {u".ogv", 16},
@@ -149,7 +149,7 @@ bool ReadInt(const std::u16string& text, size_t* pos, double* out) {
 }  // namespace
 
 LOutputType OutputTypeOfExtension(const std::u16string& extension) {
-  for (const LExtensionType& e : kExtensions)
+  for (const LListedExtension& e : kExtensions)
     if (extension == e.extension) return e.type;
   return kOutputNone;
 }
