@@ -14,6 +14,7 @@
 #include "export/settings/SettingsExportConfig.h"
 #include "export/settings/WindowsMediaRuntime.h"
 #include "exportui/FormatTexts.h"
+#include "exportui/PresetWaveFormat.h"
 #include "exportui/SizeEstimate.h"
 #include "project/ExportConfig.h"
 
@@ -845,10 +846,11 @@ void LFormatPanelModel::ApplyPreset(const std::u16string& key) {
 
 void LFormatPanelModel::StorePresetSettings(const std::u16string& name) {
   ApplyFileFormat(true);
-  if (Is(kOutputAvi) && settings.aviType == 1) {
-    // The wave-format file the DirectShow audio compressor left has no
-    // equivalent on this system; the path is kept as it is.
-  }
+  // The copy points the settings at a file of the preset's own; a refused
+  // or failed copy leaves the path as it was rather than naming a file that
+  // is not there.
+  if (Is(kOutputAvi) && settings.aviType == 1 && settings.aviWaveFormatPath[0])
+    CopyPresetWaveFormat(presetListName.c_str(), settings.aviWaveFormatPath);
   if (Is(kOutputDv)) settings.dvPal = resolutions.Text().find(u"PAL") != std::u16string::npos;
   if (!presetFolder.empty()) SaveExportPreset(presetFolder.c_str(), name.c_str(), settings);
 }
