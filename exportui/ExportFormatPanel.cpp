@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/KnowledgeBaseArticle.h"
 #include "exportui/CustomSizeDialogs.h"
 #include "exportui/EncoderDialogs.h"
 #include "exportui/FormatTexts.h"
@@ -12,7 +13,9 @@
 #include "platform/controls/TaskDialog.h"
 #include "platform/controls/Tooltip.h"
 #include "ui/control/Control.h"
+#include "ui/dark/DarkCheckBox.h"
 #include "ui/dark/DarkControlCommon.h"
+#include "ui/dark/DarkInstallers.h"
 #include "ui/control/LinkLabel.h"
 #include "ui/draw/DrawContext.h"
 #include "ui/window/BalloonTip.h"
@@ -153,7 +156,10 @@ LExportFormatPanel::LExportFormatPanel(LPanelVariant variant, const char16_t* pr
   };
 }
 
-LExportFormatPanel::~LExportFormatPanel() { DestroyBalloonTip(&parts_->balloon); }
+LExportFormatPanel::~LExportFormatPanel() {
+  DestroyBalloonTip(&parts_->balloon);
+  if (tips_ && PlatformIsWindow(tips_)) PlatformDestroyWindow(tips_);
+}
 
 void LExportFormatPanel::OnInitDialog() {
   for (const LRow& row : kRows) {
@@ -171,9 +177,15 @@ void LExportFormatPanel::OnInitDialog() {
   parts_->link.backgroundColour = darkTheme ? kDarkDialog : 0xF0F0F0;
   parts_->link.customTextColour = true;
   parts_->link.textColour = darkTheme ? 0xFFB050 : 0xCC6600;  // a link's blue
-  if (model.variant == LPanelVariant::kStereoscopic)
-    CreateDialogControl(this, kPanelConvert3dId, kButtonClassName, u"Convert 2D video to 3D",
-                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
+  if (model.variant == LPanelVariant::kStereoscopic &&
+      CreateDialogControl(this, kPanelConvert3dId, kButtonClassName, u"Convert 2D video to 3D",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0) &&
+      darkTheme)
+    DarkThemeCheckBox(this, kPanelConvert3dId);
+  for (int32_t id = kPanelHelpFormatId; id <= kPanelHelpFrameRateId; ++id)
+    if (CreateDialogControl(this, id, kButtonClassName, u"?", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0) && darkTheme)
+      DarkThemeButton(this, id);
+  AddTooltips();
   model.Init();
   // The format-change handling runs once after creation.
   model.OnCommand(kPanelFormatChosen);
@@ -192,6 +204,27 @@ int32_t LExportFormatPanel::DialogProc(uint32_t message, uint64_t wparam, int64_
     }
   }
   return LChildDialog::DialogProc(message, wparam, lparam);
+}
+
+void LExportFormatPanel::AddTooltips() {
+  PlatformRegisterStandardControls();
+  tips_ = PlatformCreateWindow(WS_EX_TOPMOST, kTooltipClassName, u"", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0,
+                               0, hwnd, 0, nullptr);
+  if (!tips_) return;
+  auto add = [&](int32_t id, const char16_t* text) {
+    const PlatformWindow item = PlatformGetDlgItem(hwnd, id);
+    if (!item || !text) return;
+    LToolInfo info;
+    info.flags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.window = hwnd;
+    info.id = static_cast<uint64_t>(item);
+    info.text = text;
+    PlatformSendMessage(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<int64_t>(&info));
+  };
+  for (const LRow& row : kRows) add(row.listId, row.tooltip);
+  add(kPanelEncoderLink, u"Click to change encoder settings");
+  for (int32_t id = kPanelHelpFormatId; id <= kPanelHelpFrameRateId; ++id)
+    add(id, u"Click to open the help topic on this item");
 }
 
 void LExportFormatPanel::ShowModel() {
@@ -214,7 +247,7 @@ void LExportFormatPanel::ShowModel() {
   }
   PlatformSetDlgItemText(hwnd, kPanelEstimateId, model.estimateText.c_str());
   PlatformSetDlgItemText(hwnd, kPanelFreeSpaceId, model.freeSpaceText.c_str());
-  if (model.variant == LPanelVariant::kStereoscopic) PlatformCheckDlgButton(hwnd, kPanelConvert3dId, model.convertTo3D ? 1 : 0);
+  if (model.variant == LPanelVariant::kStereoscopic) SetCheckBox(this, kPanelConvert3dId, model.convertTo3D ? 1 : 0);
   parts_->link.text = model.encoderLink;
   if (PlatformWindow link = PlatformGetDlgItem(hwnd, kPanelEncoderLink)) {
     PlatformShowWindow(link, model.encoderLinkShown ? SW_SHOW : SW_HIDE);
@@ -245,8 +278,12 @@ void LExportFormatPanel::OnCommand(uint16_t id, uint32_t code) {
     ShowModel();
     return;
   }
+  if (id >= kPanelHelpFormatId && id <= kPanelHelpFrameRateId) {
+    OpenProductKnowledgeBaseArticle(10230 + (id - kPanelHelpFormatId));
+    return;
+  }
   if (id == kPanelConvert3dId) {
-    model.convertTo3D = PlatformIsDlgButtonChecked(hwnd, kPanelConvert3dId) != 0;
+    model.convertTo3D = IsCheckBoxChecked(this, kPanelConvert3dId);
     return;
   }
   if (code != CBN_SELCHANGE) return;
@@ -290,14 +327,22 @@ void LExportFormatPanel::Layout(int32_t x, int32_t y, int32_t width, int32_t hei
     if (!shown) continue;
     place(row.labelId, kMargin, top + 4, labelWidth - 4, 18);
     int32_t listWidth = fieldWidth;
+    const int32_t help = row.listId == kPanelFormatListId       ? kPanelHelpFormatId
+                         : row.listId == kPanelResolutionListId ? kPanelHelpResolutionId
+                         : row.listId == kPanelFrameRateListId  ? kPanelHelpFrameRateId
+                                                                : 0;
+    if (help) {
+      place(help, fieldX + fieldWidth - kListHeight, top, kListHeight, kListHeight);
+      listWidth -= kListHeight + 6;
+    }
     if (row.listId == kPanelFormatListId) {
       listWidth = fieldWidth / 4;
-      place(kPanelEncoderLink, fieldX + listWidth + 8, top + 3, fieldWidth - listWidth - 8, 20);
+      place(kPanelEncoderLink, fieldX + listWidth + 8, top + 3, fieldWidth - listWidth - kListHeight - 20, 20);
     } else if (row.listId == kPanelFitListId) {
       listWidth = fieldWidth * 2 / 3;
       place(kPanelFitPictureId, fieldX + listWidth + 8, top, fieldWidth - listWidth - 8, kListHeight);
     } else if (row.listId == kPanelStereoListId) {
-      listWidth = fieldWidth * 2 / 3;
+      listWidth = fieldWidth / 2;
       place(kPanelConvert3dId, fieldX + listWidth + 8, top + 2, fieldWidth - listWidth - 8, 20);
     }
     place(row.listId, fieldX, top, listWidth, kListHeight);

@@ -28,6 +28,9 @@ inline constexpr int32_t kPanelFitPictureId = 11026;
 inline constexpr int32_t kPanelEstimateId = 11050;
 inline constexpr int32_t kPanelFreeSpaceId = 11051;
 inline constexpr int32_t kPanelConvert3dId = 11007;
+inline constexpr int32_t kPanelHelpFormatId = 11030;
+inline constexpr int32_t kPanelHelpResolutionId = 11031;
+inline constexpr int32_t kPanelHelpFrameRateId = 11032;
 
 class LExportFormatPanel : public LChildDialog {
  public:
@@ -53,6 +56,8 @@ class LExportFormatPanel : public LChildDialog {
  private:
   class LParts;
   void ShowModel();
+  void AddTooltips();
+  PlatformWindow tips_ = 0;
   void Choose(int32_t listId, int32_t command);
   std::unique_ptr<LParts> parts_;
   const ExportAudioInfo* sourceAudio_;

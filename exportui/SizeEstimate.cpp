@@ -100,6 +100,8 @@ std::u16string FreeSpaceDrive(const std::u16string& drive) {
 
 std::u16string FreeSpaceText(uint32_t freeMB, const std::u16string& shownDrive) {
   char buffer[64];
+  // A page that cannot read the free space passes -1: no amount is shown.
+  if (freeMB == 0xFFFFFFFFu) return u"??? free on " + shownDrive;
   if (freeMB <= 1024) {
     std::snprintf(buffer, sizeof buffer, "%uMB free on ", freeMB);
   } else {

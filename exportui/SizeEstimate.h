@@ -19,7 +19,8 @@ double EstimateExportSizeMB(const LExportSettings& settings, int32_t width, int3
 std::u16string SizeEstimateText(double megabytes);
 // The drive text as shown: one character becomes "device"; cut at 259.
 std::u16string FreeSpaceDrive(const std::u16string& drive);
-// "%dMB free on %s" up to 1024 MB, else "%.1fGB free on %s".
+// "%dMB free on %s" up to 1024 MB, else "%.1fGB free on %s"; "???" for the
+// amount when it is unknown (-1).
 std::u16string FreeSpaceText(uint32_t freeMB, const std::u16string& shownDrive);
 // The free space is short of three times the estimate: the user is asked.
 bool DiskSpaceLooksShort(uint32_t freeMB, double estimateMB);

@@ -11,6 +11,7 @@
 #include "exportui/ExportFormatPage.h"
 #include "exportui/ExportFormatPanel.h"
 #include "platform/Dialog.h"
+#include "ui/dark/DarkCheckBox.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
@@ -100,6 +101,32 @@ TEST_F(FormatPanelWindow, ChosenFormatChangesTheLinkAndOkCommits) {
   EXPECT_EQ(key, u"Custom");
   EXPECT_EQ(state_.settings.outputType, kOutputMkv);
   EXPECT_EQ(state_.settings.width, 1280);
+}
+
+TEST_F(FormatPanelWindow, StereoscopicPageCommitsItsFormatAndConversion) {
+  ASSERT_TRUE(WriteBuiltInExportPresets(u"StereoscopicPresets"));
+  state_.Type = 6;
+  LFormatPageRequest request;
+  request.variant = LPanelVariant::kStereoscopic;
+  request.presetListName = u"StereoscopicPresets";
+  request.presetKey = u"Widescreen TV";
+  LExportFormatPanel* panel = nullptr;
+  request.opened = [&](PlatformWindow, LExportFormatPanel* p) { panel = p; };
+  PlatformScriptInput([&] {
+    ASSERT_NE(panel, nullptr);
+    Choose(panel->hwnd, kPanelStereoListId, u"Over/Under, Left Image Top");
+    SetCheckBox(panel, kPanelConvert3dId, 1);
+    PlatformSendMessage(panel->hwnd, WM_COMMAND, kPanelConvert3dId, 0);
+  });
+  PlatformScriptInput([&] {
+    Shot(PlatformGetActiveWindow(), "format-panel-stereoscopic");
+    PlatformSendMessage(PlatformGetActiveWindow(), WM_COMMAND, IDOK, 0);
+  });
+  std::u16string key;
+  ASSERT_TRUE(RunExportFormatPage(0, &state_, request, &key));
+  EXPECT_EQ(key, u"Widescreen TV");
+  EXPECT_EQ(state_.Stereoscopic_StereoFormat, 5);
+  EXPECT_TRUE(state_.Stereoscopic_ConvertTo3D);
 }
 
 }  // namespace
