@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text/Strings.h"
+
 #include "app/SplitTests.h"
 #include "base/files/DataFolders.h"
 #include "base/files/Paths.h"
@@ -321,10 +323,7 @@ void LFormatPanelModel::OnFormatChanged() {
   const bool wasCustom = presets.Text() == u"Custom";
   ShowCustomPreset();
   if (now == kOutputDv) {
-    settings.SaveToRegistry(settings.outputType);
-    settings.outputType = kOutputDv;
-    CopySettingsText(settings.sectionName, u"VideoOutput");
-    settings.LoadFromRegistry();
+    SwitchStoredType(kOutputDv);
   } else {
     ApplyFileFormat(!wasCustom);
   }
@@ -346,6 +345,20 @@ void LFormatPanelModel::OnFormatChanged() {
   if (!state->LosslessExport && state->LosslessMode == 1 && !IsLosslessExtension(formats.Text())) state->LosslessMode = 0;
   UpdateEncoderLink();
   Fill3gpSizes();
+}
+
+void LFormatPanelModel::SwitchStoredType(LOutputType type) {
+  // The settings store keeps a file per value: the old type's values are
+  // written only when they differ from what was last read or written.
+  LStringA line;
+  settings.ToParamString(&line);
+  if (storedLine_.empty() || storedLine_ != line.c_str()) settings.SaveToRegistry(settings.outputType);
+  settings.outputType = type;
+  CopySettingsText(settings.sectionName, u"VideoOutput");
+  settings.LoadFromRegistry();
+  LStringA loaded;
+  settings.ToParamString(&loaded);
+  storedLine_ = loaded.c_str();
 }
 
 void LFormatPanelModel::ApplyFileFormat(bool carryBitrates) {
@@ -381,10 +394,7 @@ void LFormatPanelModel::ApplyFileFormat(bool carryBitrates) {
     }
   }
   const std::u16string extension = formats.Text();
-  settings.SaveToRegistry(settings.outputType);
-  settings.outputType = OutputTypeOfExtension(extension);
-  CopySettingsText(settings.sectionName, u"VideoOutput");
-  settings.LoadFromRegistry();
+  SwitchStoredType(OutputTypeOfExtension(extension));
   if (carryBitrates) {
     LExportSettings& t = settings;
     auto keep = [](int32_t* field, int32_t value) {

@@ -165,7 +165,9 @@ class LFormatPanelModel {
   bool Is(LOutputType type) const { return settings.outputType == type; }
   void ApplyFrameRateText();
   void ApplyResolutionAndFit();
+  void SwitchStoredType(LOutputType type);
   LCustomSizes shownSizes_, asideSizes_;
+  std::string storedLine_;  // the values the store holds for the current type
 };
 
 // The encoder link text of the settings' output type (the quality name
