@@ -79,6 +79,13 @@ TEST_F(FormatLists, BitratesCarriedToTheNewFormatAreClampedToItsLimits) {
   panel.OnCommand(kPanelFormatChosen);
   EXPECT_EQ(panel.settings.outputType, kOutputWindowsMedia);
   EXPECT_EQ(panel.settings.wmVideoBitrate, 512000);
+  // Under "Custom" nothing is carried: MPEG comes back with the edited
+  // values it was left with, which the switch away stored.
+  panel.presets.SelectText(u"Custom");
+  panel.formats.SelectText(u".mpg");
+  panel.OnCommand(kPanelFormatChosen);
+  EXPECT_EQ(panel.settings.mpgAverageBitrate, 300);
+  EXPECT_EQ(panel.settings.mpgMaximumBitrate, 300);
 }
 
 TEST_F(FormatLists, ContentSizesGiveTheirAutoMatchEntries) {
