@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPageWidth = 560, kPageHeight = 300;
-
 class LFormatPage final : public LWindow {
  public:
   LFormatPage(LExportConfig* state, const LFormatPageRequest& request)
@@ -21,6 +19,7 @@ class LFormatPage final : public LWindow {
         panel_(request.variant, request.presetListName, request.content, nullptr, true, state) {}
 
   void OnInitDialog() override {
+    const int32_t kPageWidth = request_.width, kPageHeight = request_.height;
     // The page is sized in pixels: the frame around the client area is kept.
     LRect outer, client;
     PlatformGetWindowRect(hwnd, &outer);

@@ -20,6 +20,7 @@ struct LFormatPageRequest {
   LExportContentInfo* content = nullptr;
   std::u16string drive;   // the destination's drive or folder
   uint32_t freeMB = 0xFFFFFFFFu;  // unknown: never warns
+  int32_t width = 560, height = 300;  // the page's client size in pixels
   // Called once the panel exists (tests script it from here).
   std::function<void(PlatformWindow page, LExportFormatPanel* panel)> opened;
 };

@@ -303,14 +303,20 @@ int32_t LExportFormatPanel::ContentHeight() const {
   int32_t rows = 5;
   if (model.variant == LPanelVariant::kStereoscopic) ++rows;
   if (model.state->subtitleChoiceShown && model.state->Type != 18) ++rows;
-  return kMargin + (rows + 1) * kRowHeight;
+  return kMargin + (rows + 1) * (kRowHeight + (stacked_ ? 20 : 0));
 }
 
 void LExportFormatPanel::Layout(int32_t x, int32_t y, int32_t width, int32_t height) {
   (void)x, (void)y, (void)height;
   const int32_t labelWidth = 130;
-  const int32_t fieldX = kMargin + labelWidth;
+  // Labels stand beside their fields when the fields get their width (204
+  // dialog units less the margins and the labels), else above them.
+  LRect units{0, 0, 204 + 10, 0};
+  if (!hwnd || !PlatformMapDialogRect(hwnd, &units)) units.right = 321;
+  stacked_ = width < units.right;
+  const int32_t fieldX = stacked_ ? kMargin : kMargin + labelWidth;
   const int32_t fieldWidth = std::max(120, width - fieldX - kMargin);
+  const int32_t labelStep = stacked_ ? 20 : 0;
   int32_t top = kMargin;
   auto place = [&](int32_t id, int32_t px, int32_t py, int32_t w, int32_t h) {
     if (PlatformWindow item = PlatformGetDlgItem(hwnd, id)) PlatformMoveWindow(item, px, py, w, h, true);
@@ -325,7 +331,8 @@ void LExportFormatPanel::Layout(int32_t x, int32_t y, int32_t width, int32_t hei
     show(row.labelId, shown);
     show(row.listId, shown);
     if (!shown) continue;
-    place(row.labelId, kMargin, top + 4, labelWidth - 4, 18);
+    place(row.labelId, kMargin, top + (stacked_ ? 0 : 4), labelWidth - 4, 18);
+    top += labelStep;
     int32_t listWidth = fieldWidth;
     const int32_t help = row.listId == kPanelFormatListId       ? kPanelHelpFormatId
                          : row.listId == kPanelResolutionListId ? kPanelHelpResolutionId
@@ -348,7 +355,8 @@ void LExportFormatPanel::Layout(int32_t x, int32_t y, int32_t width, int32_t hei
     place(row.listId, fieldX, top, listWidth, kListHeight);
     top += kRowHeight;
   }
-  place(11008, kMargin, top + 4, labelWidth - 4, 18);
+  place(11008, kMargin, top + (stacked_ ? 0 : 4), labelWidth - 4, 18);
+  top += labelStep;
   place(kPanelEstimateId, fieldX, top + 4, fieldWidth / 4, 18);
   place(kPanelFreeSpaceId, fieldX + fieldWidth / 4 + 8, top + 4, fieldWidth - fieldWidth / 4 - 8, 18);
 }

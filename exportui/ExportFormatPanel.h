@@ -63,6 +63,7 @@ class LExportFormatPanel : public LChildDialog {
   const ExportAudioInfo* sourceAudio_;
   bool notifyParent_;
   bool showing_ = false;
+  bool stacked_ = false;  // labels above their fields
 };
 
 // The message a panel sends its parent on each change of file format, with

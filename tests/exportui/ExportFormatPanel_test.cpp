@@ -8,6 +8,7 @@
 
 #include "PanelFixture.h"
 #include "export/settings/BuiltInPresets.h"
+#include "export/settings/PortablePresets.h"
 #include "exportui/ExportFormatPage.h"
 #include "exportui/ExportFormatPanel.h"
 #include "platform/Dialog.h"
@@ -127,6 +128,31 @@ TEST_F(FormatPanelWindow, StereoscopicPageCommitsItsFormatAndConversion) {
   EXPECT_EQ(key, u"Widescreen TV");
   EXPECT_EQ(state_.Stereoscopic_StereoFormat, 5);
   EXPECT_TRUE(state_.Stereoscopic_ConvertTo3D);
+}
+
+TEST_F(FormatPanelWindow, NarrowPortablePageStacksLabelsAboveTheirLists) {
+  ASSERT_TRUE(CreatePortablePresets());
+  state_.Type = 3;
+  LFormatPageRequest request;
+  request.variant = LPanelVariant::kPortable;
+  request.presetListName = u"PortablePresets";
+  request.presetKey = u"AppleiPhone6S_6SP";
+  request.width = 300;
+  request.height = 470;
+  LRect label{}, list{};
+  LExportFormatPanel* panel = nullptr;
+  request.opened = [&](PlatformWindow, LExportFormatPanel* p) { panel = p; };
+  PlatformScriptInput([&] {
+    ASSERT_NE(panel, nullptr);
+    PlatformGetWindowRect(PlatformGetDlgItem(panel->hwnd, 11002), &label);
+    PlatformGetWindowRect(PlatformGetDlgItem(panel->hwnd, kPanelResolutionListId), &list);
+    Shot(PlatformGetActiveWindow(), "format-panel-portable-narrow");
+    PlatformSendMessage(PlatformGetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+  });
+  std::u16string key;
+  EXPECT_FALSE(RunExportFormatPage(0, &state_, request, &key));
+  EXPECT_LE(label.bottom, list.top) << "the label stands above its list";
+  EXPECT_EQ(label.left, list.left);
 }
 
 }  // namespace
