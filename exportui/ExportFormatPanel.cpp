@@ -146,6 +146,14 @@ LExportFormatPanel::LExportFormatPanel(LPanelVariant variant, const char16_t* pr
     const int32_t id = box.Show();
     return id >= 5000 && id <= 5002 ? static_cast<LAspectAnswer>(id) : LAspectAnswer::kClosed;
   };
+  model.losslessRefused = [this] {
+    const LTaskDialogButton buttons[] = {{1, u"Open"}, {2, u"Cancel"}};
+    if (ShowMessageBox(hwnd,
+                       u"The video source does not meet the requirements for lossless editing. Do you want to open "
+                       u"the webpage for more information?",
+                       u"Lossless Video", buttons, 2, 0, MB_ICONQUESTION, 1) == 1)
+      OpenProductKnowledgeBaseArticle(10288);
+  };
   model.refuse = [this](int32_t listId, const char16_t* title, const char16_t* text) {
     ShowBalloonTipOnItem(hwnd, &parts_->balloon, listId, text, TTI_WARNING, title);
   };

@@ -877,6 +877,7 @@ void LFormatPanelModel::CheckLossless() {
     if (formats.Text() != previous && formats.SelectText(previous)) OnCommand(kPanelFormatChosen);
   } else {
     state->LosslessMode = 2;
+    if (losslessRefused) losslessRefused();
   }
 }
 

@@ -89,6 +89,8 @@ class LFormatPanelModel {
   std::function<bool(const std::u16string& drive)> askLowDiskSpace;
   std::function<LAspectAnswer(int32_t chosenW, int32_t chosenH, int32_t contentW, int32_t contentH)> askAspect;
   std::function<void(const std::u16string& format)> formatChanged;
+  // The sources refused a lossless export: the user may open the article.
+  std::function<void()> losslessRefused;
   // A refused commit: the list id (11011, 11012, 11013), title and text.
   std::function<void(int32_t listId, const char16_t* title, const char16_t* text)> refuse;
 

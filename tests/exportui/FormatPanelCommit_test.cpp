@@ -170,4 +170,38 @@ TEST_F(FormatCommit, CommitStoresDefaultAndCustomAndWritesTheState) {
   EXPECT_EQ(asked, 1);
 }
 
+// Content whose sources allow (or refuse) a lossless export.
+struct LosslessContent : LExportContentInfo {
+  bool allows = false;
+  int asked = 0;
+  bool CanExportLossless(LExportConfig&) override { return ++asked, allows; }
+};
+
+TEST_F(FormatCommit, EncoderDialogAskingLosslessChecksTheSources) {
+  const struct {
+    bool allows;
+    int32_t modeAfter;
+    int refusedNotices;
+  } cases[] = {{false, 2, 1}, {true, 1, 0}};
+  for (const auto& c : cases) {
+    LosslessContent content;
+    content.allows = c.allows;
+    state_.LosslessMode = 0;
+    LFormatPanelModel panel(LPanelVariant::kComputer, u"ComputerPresets", &content, &state_);
+    panel.Init();
+    int refused = 0;
+    panel.losslessRefused = [&] { ++refused; };
+    panel.runEncoderDialog = [](LExportSettings*, int32_t* mode) { return *mode = 1, true; };
+    panel.OnCommand(kPanelEncoderLink);
+    EXPECT_EQ(content.asked, 1);
+    EXPECT_EQ(state_.LosslessMode, c.modeAfter);
+    EXPECT_EQ(refused, c.refusedNotices);
+    EXPECT_EQ(panel.presets.Text(), u"Custom");
+    // A cancelled dialog changes nothing.
+    panel.runEncoderDialog = [](LExportSettings*, int32_t* mode) { return *mode = 0, false; };
+    panel.OnCommand(kPanelEncoderLink);
+    EXPECT_EQ(state_.LosslessMode, c.modeAfter);
+  }
+}
+
 }  // namespace
