@@ -455,7 +455,8 @@ void LFormatPanelModel::ApplyResolutionAndFit() {
   }
   settings.resize = true;
   settings.resizeType = std::max(fits.selected, 0);
-  (void)state->blurPaddingStrength;  // the writer reads the strength from the state
+  // The blur padding strength stays with the export state, where the
+  // writer reads it; the settings record has no field of its own for it.
   ApplyFrameRateText();
   if (Is(kOutputDv)) settings.dvPal = settings.height == 576;
   Fill3gpSizes();
@@ -575,16 +576,17 @@ void LFormatPanelModel::AddCustomResolution(int32_t width, int32_t height) {
   const LCustomSizes sizes = RememberedSizes();
   const int32_t count = CustomSizeCount(sizes);
   for (int32_t i = 0; i < count; ++i) {
-    if (sizes[i].width == width && sizes[i].height == height) {
-      // The remembered entries stand just before the closing "Custom".
-      const int32_t at = resolutions.Find(SizeEntry("%d x %d", width, height));
-      int32_t index = resolutions.Count() - 1 - count + i;
-      for (int32_t j = 0; j < resolutions.Count(); ++j)
-        if (resolutions.entries[j].tag == kTagRemembered && resolutions.entries[j].text == SizeEntry("%d x %d", width, height))
-          index = j;
-      resolutions.selected = lastResolutionIndex = index >= 0 ? index : at;
-      return;
+    if (sizes[i].width != width || sizes[i].height != height) continue;
+    // Already remembered: its entry (tag 1, before the closing "Custom") is
+    // selected and nothing is rewritten.
+    const std::u16string text = SizeEntry("%d x %d", width, height);
+    for (int32_t j = 0; j < resolutions.Count(); ++j) {
+      if (resolutions.entries[j].tag == kTagRemembered && resolutions.entries[j].text == text) {
+        resolutions.selected = lastResolutionIndex = j;
+        break;
+      }
     }
+    return;
   }
   const int32_t custom = resolutions.Find(u"Custom");
   if (custom >= 0) resolutions.Remove(static_cast<size_t>(custom));
