@@ -1,7 +1,7 @@
 // The export dialogs' record and presets: reading and writing the project
 // line beside Python's parse_qsl and urlencode on the same line, and the
 // start-up preset pass (unchanged, and the first write beside `cp -r` of
-// the same tree).
+// the same tree), and a change of file format in the format panel.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -16,6 +16,7 @@
 #include "app/Settings.h"
 #include "base/text/Strings.h"
 #include "export/settings/BuiltInPresets.h"
+#include "exportui/FormatPanelModel.h"
 #include "platform/KeyStore.h"
 #include "project/ExportConfig.h"
 
@@ -117,6 +118,29 @@ void BM_CopyPresetTree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyPresetTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A change of file format on the computer page with its list refills (the
+// format list choice, the settings reloaded, the resolution and frame-rate
+// lists filled again, the estimate), alternating between two formats that
+// refill (AVI and MP4).
+void BM_FormatChangeWithRefills(benchmark::State& state) {
+  World();
+  std::unique_ptr<LExportConfig> config(CreateExportConfig());
+  LExportContentInfo content;
+  content.width = 1920;
+  content.height = 1080;
+  content.frameRate = 29.97;
+  LFormatPanelModel panel(LPanelVariant::kComputer, u"ComputerPresets", &content, config.get());
+  panel.Init();
+  bool avi = false;
+  for (auto _ : state) {
+    avi = !avi;
+    panel.formats.SelectText(avi ? u".avi" : u".mp4");
+    panel.OnCommand(kPanelFormatChosen);
+    benchmark::DoNotOptimize(panel.resolutions.Count());
+  }
+}
+BENCHMARK(BM_FormatChangeWithRefills)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "main/ExportDialogServices.h"
 
 #include "export/settings/DeviceTable.h"
+#include "export/settings/SettingsExportConfig.h"
+#include "exportui/ExportFormatPage.h"
 #include "project/ExportConfig.h"
 
 namespace {
@@ -14,4 +16,12 @@ bool IsPortableDeviceKey(const char16_t* key) {
 
 void RegisterExportDialogServices() {
   SetPortablePresetCheck(IsPortableDeviceKey);
+  // Every configuration the program makes carries the full output settings,
+  // which the format panels edit and the export writes with.
+  SetExportConfigFactory(&NewSettingsExportConfig);
+}
+
+bool OpenExportFormatPage(PlatformWindow owner, LExportConfig* state, std::u16string* presetKey) {
+  LFormatPageRequest request;
+  return RunExportFormatPage(owner, state, request, presetKey);
 }

@@ -108,15 +108,6 @@ void FillPreset(LDatParamFile* file, const LExportSettings& s) {
   file->SetString(u"Type", type);
 }
 
-// The preset store compares each value and saves the file (a new file
-// renamed over the old) only when one changed.
-bool SavePreset(const char16_t* folder, const char16_t* name, const LExportSettings& s) {
-  LDatParamFile file;
-  if (!OpenDatParamFile(folder, &file, name)) return false;
-  FillPreset(&file, s);
-  return file.Close();
-}
-
 void Apply(const LPresetRow& row, LExportSettings* s) {
   if (row.codec != kKeep) s->videoCodec = row.codec;
   if (row.qualityScale != kKeep) s->video.useQualityScale = row.qualityScale != 0;
@@ -214,6 +205,16 @@ bool Lookup(const char16_t* text, bool byDisplay, char16_t* out) {
 
 }  // namespace
 
+// The preset store compares each value and saves the file (a new file
+// renamed over the old) only when one changed.
+bool SaveExportPreset(const char16_t* folder, const char16_t* name, const LExportSettings& s) {
+  LDatParamFile file;
+  if (!OpenDatParamFile(folder, &file, name)) return false;
+  FillPreset(&file, s);
+  return file.Close();
+}
+
+
 bool WriteBuiltInExportPresets(const char16_t* list) {
   char16_t folder[kMaxPath];
   if (!GetPresetFolder(list, folder)) return false;
@@ -227,7 +228,7 @@ bool WriteBuiltInExportPresets(const char16_t* list) {
       case Base::kGif: s.SetTypeAndLoad(kOutputGif, u"VideoOutput"); break;
     }
     Apply(row, &s);
-    if (!SavePreset(folder, row.name, s)) ok = false;
+    if (!SaveExportPreset(folder, row.name, s)) ok = false;
   }
   return ok;
 }
@@ -250,7 +251,7 @@ bool Write360ExportPresets() {
     s.video.bitrate = row.videoBitrate;
     s.video.maxBitrate = row.videoMax;
     s.audio.bitrate = row.audioBitrate;
-    if (!SavePreset(folder, row.name, s)) ok = false;
+    if (!SaveExportPreset(folder, row.name, s)) ok = false;
   }
   return ok;
 }

@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+struct LExportSettings;
+
+// Saves the record as the preset name in the folder (a path) with its
+// "Type"; the file is written anew and renamed, and only when a value
+// changed. False when it cannot be written.
+bool SaveExportPreset(const char16_t* folder, const char16_t* name, const LExportSettings& settings);
+
 // Writes the general set (35 presets) into the list's folder through the
 // preset store, which saves a file (a new file renamed over the old) only
 // when one of its values changed. False when a folder or a file could not

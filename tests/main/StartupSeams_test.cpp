@@ -55,6 +55,7 @@
 #include "project/Effect.h"
 #include "project/EffectFactory.h"
 #include "project/ExportConfig.h"
+#include "export/settings/SettingsExportConfig.h"
 #include "project/Project.h"
 #include "project/RenderNodes.h"
 #include "project/clips/TextClip.h"
@@ -296,6 +297,12 @@ const std::map<std::string, Row>& Seams() {
       {"export/front/ProgramMediaServices.h RegisterProgramClipServices", Registrar()},
       {"project/ExportConfig.h SetPortablePresetCheck", Registered([] {
          return IsKnownPortablePreset(u"AppleiPhone6S_6SP") && !IsKnownPortablePreset(u"NoSuchDevice");
+       })},
+      {"project/ExportConfig.h SetExportConfigFactory", Registered([] {
+         LExportConfig* config = CreateExportConfig();
+         const bool full = config && ExportConfigSettings(config) != nullptr;
+         delete config;
+         return full;
        })},
 
       // Seams checked through a call.
@@ -581,7 +588,6 @@ const std::map<std::string, Row>& Seams() {
            for (int x = 0; x < 320; ++x) inked += frame.buffer.GetBits()[y * frame.buffer.stride0 + x * 4 + 3] > 0;
          return inked > 20;
        })},
-      {"project/ExportConfig.h SetExportConfigFactory", Waiting("export dialogs")},
       {"export/settings/ExportComponents.h SetFfmpegEncoderQuery", Waiting("the FFmpeg writer's encoder query")},
       {"effects/EffectClassTable.h RegisterEffectClass", Via("RegisterAudioClipEffects")},
       {"audio/effects/BuiltInEffects.h SetEqualizerStreamFactory", Via("RegisterAudioEffectClasses")},
