@@ -41,6 +41,18 @@ const LDialogTableItem kDuration[] = {
     TRANSITION_BUTTONS(178, 32),
 };
 
+const LDialogTableItem kFadeThroughColour[] = {
+    {kStaticClassName, 103, u"Duration (sec):", kLabel, 0, 7, 9, 70, 10},
+    {kEditClassName, 102, u"", kEdit, 0, 80, 7, 60, 14},
+    {kUpDown, 101, u"", kSpin, 0, 140, 7, 10, 14},
+    {kStaticClassName, 105, u"Color:", kLabel, 0, 7, 29, 70, 10},
+    {kLpcClassName, 106, u"", kChild | WS_TABSTOP, 0, 80, 26, 16, 16},
+    {kStaticClassName, 110, u"Opacity:", kLabel, 0, 7, 51, 70, 10},
+    {kTrackbarClassName, 109, u"", kSlider, 0, 78, 48, 100, 16},
+    {kStaticClassName, 111, u"", kLabel, 0, 7, 66, 10, 4},
+    TRANSITION_BUTTONS(178, 72),
+};
+
 const LDialogTableItem kCustomFade[] = {
     {kStaticClassName, 103, u"Duration (sec):", kLabel, 0, 7, 9, 70, 10},
     {kEditClassName, 102, u"", kEdit, 0, 80, 7, 60, 14},
@@ -140,7 +152,7 @@ constexpr LDialogTable Table(int32_t id, int16_t width, int16_t height, const LD
 }
 
 const LDialogTable kTransitionDialogs[] = {
-    Table(121, 178, 53, kDuration),   Table(127, 208, 131, kCustomFade), Table(125, 217, 137, kCustomMask),
+    Table(121, 178, 53, kDuration),   Table(126, 178, 93, kFadeThroughColour),   Table(127, 208, 131, kCustomFade), Table(125, 217, 137, kCustomMask),
     Table(133, 187, 125, kTileFlip), Table(122, 321, 185, kZoom),       Table(131, 321, 189, kSlide),
 };
 

@@ -12,6 +12,7 @@
 #include "platform/WindowInput.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/Tooltip.h"
+#include "ui/dark/DarkCheckBox.h"
 
 namespace dialog_script {
 
@@ -50,6 +51,13 @@ inline void Select(int32_t id, int64_t index) {
   Send(id, CB_SETCURSEL, static_cast<uint64_t>(index));
   PlatformSendMessage(Dialog(), WM_COMMAND, (uint64_t{CBN_SELCHANGE} << 16) | static_cast<uint16_t>(id),
                       static_cast<int64_t>(PlatformGetDlgItem(Dialog(), id)));
+}
+// Sets a check box, dark or native, and tells the dialog as a click would.
+inline void Check(int32_t id, bool on) {
+  const PlatformWindow button = PlatformGetDlgItem(Dialog(), id);
+  if (LDarkButton* dark = DarkButtonOf(button)) dark->SetChecked(on ? 1 : 0);
+  else PlatformSendMessage(button, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+  PlatformSendMessage(Dialog(), WM_COMMAND, static_cast<uint16_t>(id), static_cast<int64_t>(button));
 }
 inline void Command(uint16_t id) { PlatformSendMessage(Dialog(), WM_COMMAND, id, 0); }
 
