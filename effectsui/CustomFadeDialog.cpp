@@ -28,11 +28,11 @@ const char16_t* const kPositions[] = {u"Fade Center", u"Fade out Left", u"Fade i
 // COLORREF (0x00BBGGRR) of the parameter text's red-low rgb word.
 uint32_t ColorRefOf(uint32_t rgb) { return rgb & 0xFFFFFF; }
 
-class LCustomFadeDialog : public LTransitionDurationDialog {
+class LCustomFadeDialog : public LTransitionDialogFrame {
  public:
   LCustomFadeDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, LTransitionColor colour,
                     bool through, int32_t position)
-      : LTransitionDurationDialog(parent, duration, maximum, 103, 101),
+      : LTransitionDialogFrame(parent, duration, maximum, 103, 101),
         colour(colour),
         chosen(ColorRefOf(colour.rgb)),
         through(through),
@@ -56,7 +56,7 @@ class LCustomFadeDialog : public LTransitionDurationDialog {
   int32_t DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) override {
     if (message == WM_HSCROLL && static_cast<PlatformWindow>(lparam) == PlatformGetDlgItem(hwnd, kSlider))
       OnCommand(3000, 0);
-    return LTransitionDurationDialog::DialogProc(message, wparam, lparam);
+    return LTransitionDialogFrame::DialogProc(message, wparam, lparam);
   }
 
   void OnCommand(uint16_t id, uint32_t code) override {
@@ -137,10 +137,10 @@ constexpr int32_t kFadeColourTemplate = 126;
 constexpr int32_t kFadeColourSwatch = 106, kFadeOpacitySlider = 109;
 
 // "Fade through Color Properties": the colour and its opacity (0..255).
-class LFadeThroughColorDialog : public LTransitionDurationDialog {
+class LFadeThroughColorDialog : public LTransitionDialogFrame {
  public:
   LFadeThroughColorDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, LTransitionColor colour)
-      : LTransitionDurationDialog(parent, duration, maximum, 103, 101), colour(colour) {}
+      : LTransitionDialogFrame(parent, duration, maximum, 103, 101), colour(colour) {}
 
   void OnInitDialog() override {
     InitTransitionDialog(this, u"Fade through Color Properties");

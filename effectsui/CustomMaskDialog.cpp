@@ -69,10 +69,10 @@ std::u16string FormatNumber(double value) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
-class LCustomMaskDialog : public LTransitionDurationDialog {
+class LCustomMaskDialog : public LTransitionDialogFrame {
  public:
   LCustomMaskDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, const LCustomMaskParams& params)
-      : LTransitionDurationDialog(parent, duration, maximum, 107, 105),
+      : LTransitionDialogFrame(parent, duration, maximum, 107, 105),
         zoomIn(params.zoomIn),
         invert(params.invert),
         maskPath(params.mask) {}

@@ -55,10 +55,10 @@ void AddItem(PlatformWindow combo, const char16_t* text, int64_t data) {
 
 std::u16string Widen(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
 
-class LSlideDialog : public LTransitionDurationDialog, public LWindowMessageClient {
+class LSlideDialog : public LTransitionDialogFrame, public LWindowMessageClient {
  public:
   LSlideDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, const LSlideParams& params)
-      : LTransitionDurationDialog(parent, duration, maximum, 121, 119),
+      : LTransitionDialogFrame(parent, duration, maximum, 121, 119),
         params(params),
         pickerA(u"Move this rectangle to where you would like the first clip of the transition to be at the end of "
                 u"the transition.",

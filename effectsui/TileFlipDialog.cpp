@@ -47,10 +47,10 @@ LTileFlipSettings ParseTileFlip(const char16_t* text) {
   return s;
 }
 
-class LTileFlipDialog : public LTransitionDurationDialog {
+class LTileFlipDialog : public LTransitionDialogFrame {
  public:
   LTileFlipDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, const LTileFlipSettings& settings)
-      : LTransitionDurationDialog(parent, duration, maximum, 104, 102), settings(settings) {}
+      : LTransitionDialogFrame(parent, duration, maximum, 104, 102), settings(settings) {}
 
   void OnInitDialog() override {
     InitTransitionDialog(this, u"Tile Flip Properties");

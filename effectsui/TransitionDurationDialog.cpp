@@ -17,7 +17,7 @@ std::u16string Widen(const char* text) { return std::u16string(text, text + std:
 
 }  // namespace
 
-LTransitionDurationDialog::LTransitionDurationDialog(PlatformWindow parent, int64_t* duration, int64_t maximum,
+LTransitionDialogFrame::LTransitionDialogFrame(PlatformWindow parent, int64_t* duration, int64_t maximum,
                                                      int32_t labelId, int32_t spinId)
     : labelId(labelId),
       spinId(spinId),
@@ -26,17 +26,17 @@ LTransitionDurationDialog::LTransitionDurationDialog(PlatformWindow parent, int6
       parent(parent),
       emptyAllowed(duration && *duration == 0) {}
 
-void LTransitionDurationDialog::OnInitDialog() { InitTransitionDialog(this, u"Transition Duration"); }
+void LTransitionDialogFrame::OnInitDialog() { InitTransitionDialog(this, u"Transition Duration"); }
 
-bool LTransitionDurationDialog::OnOK() { return ValidateTransitionDuration(this); }
+bool LTransitionDialogFrame::OnOK() { return ValidateTransitionDuration(this); }
 
-void LTransitionDurationDialog::OnHelp() { OpenHelpTopic(u"transitions"); }
+void LTransitionDialogFrame::OnHelp() { OpenHelpTopic(u"transitions"); }
 
-void LTransitionDurationDialog::OnEnter() {
+void LTransitionDialogFrame::OnEnter() {
   if (OnOK()) End(IDOK);
 }
 
-void InitTransitionDialog(LTransitionDurationDialog* dialog, const char16_t* title) {
+void InitTransitionDialog(LTransitionDialogFrame* dialog, const char16_t* title) {
   SetWindowTitle(dialog, title);
   dialog->field.owner = dialog;
   dialog->field.Attach(dialog, dialog->spinId);
@@ -53,7 +53,7 @@ void InitTransitionDialog(LTransitionDurationDialog* dialog, const char16_t* tit
   if (seconds >= dialog->field.minimum && seconds <= dialog->field.maximum) dialog->field.SetValue(seconds);
 }
 
-bool ValidateTransitionDuration(LTransitionDurationDialog* dialog) {
+bool ValidateTransitionDuration(LTransitionDialogFrame* dialog) {
   const int32_t editId = dialog->spinId + 1;
   if (dialog->emptyAllowed) {
     std::u16string text;
@@ -76,7 +76,7 @@ bool ValidateTransitionDuration(LTransitionDurationDialog* dialog) {
   return false;
 }
 
-bool RunTransitionDialog(LTransitionDurationDialog* dialog, int32_t templateId) {
+bool RunTransitionDialog(LTransitionDialogFrame* dialog, int32_t templateId) {
   if (!dialog->duration || !RegisterTransitionDialogTemplates()) return false;
   const bool ok = RunResourceDialogModal(dialog, dialog->parent, templateId);
   DestroyBalloonTip(&dialog->balloon);
@@ -84,6 +84,6 @@ bool RunTransitionDialog(LTransitionDurationDialog* dialog, int32_t templateId) 
 }
 
 bool RunTransitionDurationDialog(PlatformWindow parent, int64_t* duration, int64_t maximum) {
-  LTransitionDurationDialog dialog(parent, duration, maximum, 103, 101);
+  LTransitionDialogFrame dialog(parent, duration, maximum, 103, 101);
   return RunTransitionDialog(&dialog, kDurationDialogTemplate);
 }

@@ -14,11 +14,11 @@
 inline constexpr int32_t kDurationDialogTemplate = 121;
 inline constexpr int64_t kShortestTransitionMs = 2;
 
-class LTransitionDurationDialog : public LWindow, public LNumberEditOwner {
+class LTransitionDialogFrame : public LWindow, public LNumberEditOwner {
  public:
   // duration is the caller's, in milliseconds, written only by a good OK;
   // a duration of 0 starts the field empty and lets an empty field pass.
-  LTransitionDurationDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, int32_t labelId,
+  LTransitionDialogFrame(PlatformWindow parent, int64_t* duration, int64_t maximum, int32_t labelId,
                             int32_t spinId);
   void OnInitDialog() override;
   bool OnOK() override;
@@ -41,11 +41,11 @@ class LTransitionDurationDialog : public LWindow, public LNumberEditOwner {
 
 // Title, the field bound to its up-down and edit, its range in seconds and
 // the caller's duration when it lies in that range.
-void InitTransitionDialog(LTransitionDurationDialog* dialog, const char16_t* title);
+void InitTransitionDialog(LTransitionDialogFrame* dialog, const char16_t* title);
 // The OK check every transition dialog ends with: true stores the field's
 // milliseconds (fraction cut) in the caller's duration; false leaves the
 // dialog open with the balloon on the field.
-bool ValidateTransitionDuration(LTransitionDurationDialog* dialog);
+bool ValidateTransitionDuration(LTransitionDialogFrame* dialog);
 
 // Runs "Transition Duration" modally; true when the user confirmed, the
 // duration then holding the new value.
@@ -53,4 +53,4 @@ bool RunTransitionDurationDialog(PlatformWindow parent, int64_t* duration, int64
 
 // Runs a derived dialog on its template, after making sure the templates
 // are known; true on OK.
-bool RunTransitionDialog(LTransitionDurationDialog* dialog, int32_t templateId);
+bool RunTransitionDialog(LTransitionDialogFrame* dialog, int32_t templateId);

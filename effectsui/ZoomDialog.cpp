@@ -21,10 +21,10 @@ namespace {
 constexpr int32_t kTemplate = 122;
 constexpr int32_t kAx = 107, kAy = 110, kAPicker = 112, kBx = 115, kBy = 118, kBPicker = 120;
 
-class LZoomDialog : public LTransitionDurationDialog, public LWindowMessageClient {
+class LZoomDialog : public LTransitionDialogFrame, public LWindowMessageClient {
  public:
   LZoomDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, const LZoomParams& params)
-      : LTransitionDurationDialog(parent, duration, maximum, 103, 101),
+      : LTransitionDialogFrame(parent, duration, maximum, 103, 101),
         params(params),
         pickerA(u"Move this rectangle to where you would like the first clip of the transition to be at the end of "
                 u"the transition.",
@@ -55,7 +55,7 @@ class LZoomDialog : public LTransitionDurationDialog, public LWindowMessageClien
       if (from == PlatformGetDlgItem(hwnd, kAx) || from == PlatformGetDlgItem(hwnd, kAy)) FollowSliders(pickerA, kAx, kAy);
       if (from == PlatformGetDlgItem(hwnd, kBx) || from == PlatformGetDlgItem(hwnd, kBy)) FollowSliders(pickerB, kBx, kBy);
     }
-    return LTransitionDurationDialog::DialogProc(message, wparam, lparam);
+    return LTransitionDialogFrame::DialogProc(message, wparam, lparam);
   }
 
   void OnWindowMessage(uint32_t code, uint64_t wparam, int64_t) override {

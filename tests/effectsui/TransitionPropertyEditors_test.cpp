@@ -243,3 +243,35 @@ TEST_F(PropertyEditors, TypesWithoutSettingsHaveNoEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drags the picker of the Slide dialog by mouse messages to the given
+// horizontal percentage (from "Left", x 0) and reads the place combo.
+TEST_F(PropertyEditors, DraggingTheSlidePickerOffAPlaceAddsCustom) {
+  std::u16string slide = u"0 50 100 50 0 3", dragged, items, chosen;
+  int64_t duration = 1500;
+  EXPECT_TRUE(Run(35, &slide, &duration, {[&] {
+                    const PlatformWindow picker = PlatformGetDlgItem(Dialog(), 109);
+                    LRect client{};
+                    PlatformGetClientRect(picker, &client);
+                    const int32_t c = (client.right - client.left) / 3, y = (client.bottom - client.top) / 3 + 5;
+                    int32_t shift = 1;
+                    while (static_cast<int32_t>(shift / (2.0 * c) * 100) < 37) ++shift;
+                    auto at = [](int32_t px, int32_t py) { return static_cast<int64_t>((py << 16) | px); };
+                    PlatformSendMessage(picker, WM_LBUTTONDOWN, 1, at(5, y));
+                    PlatformSendMessage(picker, WM_MOUSEMOVE, 1, at(5 + shift, y));
+                    PlatformSendMessage(picker, WM_LBUTTONUP, 0, at(5 + shift, y));
+                    dragged = ComboText(108);
+                    Select(108, 0);
+                    items = ComboItems(108);
+                    chosen = ComboText(108);
+                    Command(IDOK);
+                  }}));
+  EXPECT_EQ(dragged, u"Custom");
+  EXPECT_EQ(chosen, u"Top");
+  EXPECT_EQ(items, u"Top,Bottom,Left,Right,Center") << "a named place drops Custom";
+  EXPECT_EQ(slide, u"50 0 100 50 0 3");
+}
+
+}  // namespace
