@@ -15,6 +15,14 @@
 // message 0x80C8 + this code, wParam the picker.
 inline constexpr uint32_t kPickerMovedCode = 4000;
 
+// The tips of the pickers of clip A's end place and clip B's start place.
+inline constexpr const char16_t* kFirstClipPickerTip =
+    u"Move this rectangle to where you would like the first clip of the transition to be at the end of the "
+    u"transition.";
+inline constexpr const char16_t* kSecondClipPickerTip =
+    u"Move this rectangle to where you would like the second clip of the transition to be at the beginning of the "
+    u"transition.";
+
 class LRectanglePicker : public LBufferedControl {
  public:
   LRectanglePicker(std::u16string tip, bool arrowOutward, bool zoomValues = false);

@@ -60,12 +60,8 @@ class LSlideDialog : public LTransitionDialogFrame, public LWindowMessageClient 
   LSlideDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, const LSlideParams& params)
       : LTransitionDialogFrame(parent, duration, maximum, 121, 119),
         params(params),
-        pickerA(u"Move this rectangle to where you would like the first clip of the transition to be at the end of "
-                u"the transition.",
-                true),
-        pickerB(u"Move this rectangle to where you would like the second clip of the transition to be at the "
-                u"beginning of the transition.",
-                false) {}
+        pickerA(kFirstClipPickerTip, true),
+        pickerB(kSecondClipPickerTip, false) {}
 
   void OnInitDialog() override {
     InitTransitionDialog(this, u"Slide Properties");

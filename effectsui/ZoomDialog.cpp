@@ -26,12 +26,8 @@ class LZoomDialog : public LTransitionDialogFrame, public LWindowMessageClient {
   LZoomDialog(PlatformWindow parent, int64_t* duration, int64_t maximum, const LZoomParams& params)
       : LTransitionDialogFrame(parent, duration, maximum, 103, 101),
         params(params),
-        pickerA(u"Move this rectangle to where you would like the first clip of the transition to be at the end of "
-                u"the transition.",
-                true, true),
-        pickerB(u"Move this rectangle to where you would like the second clip of the transition to be at the "
-                u"beginning of the transition.",
-                false, true) {}
+        pickerA(kFirstClipPickerTip, true, true),
+        pickerB(kSecondClipPickerTip, false, true) {}
 
   void OnInitDialog() override {
     InitTransitionDialog(this, u"Zoom Properties");

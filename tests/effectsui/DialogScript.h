@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/Dialog.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/StandardControls.h"
+#include "platform/OffscreenDisplay.h"
 #include "platform/controls/Tooltip.h"
+#include "ui/res/DialogResources.h"
 #include "ui/dark/DarkCheckBox.h"
 
 namespace dialog_script {
@@ -83,5 +87,19 @@ inline std::u16string BalloonText() {
       reinterpret_cast<int64_t>(&found));
   return found.text;
 }
+
+// Dialogs run offscreen on virtual time, driven by scripted input steps.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformRegisterStandardControls();
+    PlatformStartVirtualTime();
+    ASSERT_TRUE(RegisterUiDialogs());
+  }
+  void TearDown() override {
+    PlatformClearInputScript();
+    PlatformStopVirtualTime();
+  }
+};
 
 }  // namespace dialog_script

@@ -13,17 +13,8 @@ using namespace dialog_script;
 
 namespace {
 
-class DurationDialog : public ::testing::Test {
+class DurationDialog : public DialogTest {
  protected:
-  void SetUp() override {
-    PlatformRegisterStandardControls();
-    PlatformStartVirtualTime();
-    ASSERT_TRUE(RegisterUiDialogs());
-  }
-  void TearDown() override {
-    PlatformClearInputScript();
-    PlatformStopVirtualTime();
-  }
   // Types text into the field and presses OK; a refused entry is then
   // cancelled after its balloon was read.
   static bool Enter(int64_t* duration, int64_t maximum, const char16_t* typed, std::u16string* balloon) {

@@ -16,17 +16,8 @@ using namespace dialog_script;
 
 namespace {
 
-class PropertyEditors : public ::testing::Test {
+class PropertyEditors : public DialogTest {
  protected:
-  void SetUp() override {
-    PlatformRegisterStandardControls();
-    PlatformStartVirtualTime();
-    ASSERT_TRUE(RegisterUiDialogs());
-  }
-  void TearDown() override {
-    PlatformClearInputScript();
-    PlatformStopVirtualTime();
-  }
   // Runs the type's editor with the scripted steps, one per turn of the
   // dialog's loop; a last step cancels whatever is still open.
   static bool Run(int32_t type, std::u16string* text, int64_t* duration,

@@ -22,19 +22,16 @@ bool ChooseTestModule(PlatformWindow, std::u16string*, std::vector<std::u16strin
   return true;
 }
 
-class PluginsDialog : public ::testing::Test {
+class PluginsDialog : public DialogTest {
  protected:
   void SetUp() override {
-    PlatformRegisterStandardControls();
-    PlatformStartVirtualTime();
-    ASSERT_TRUE(RegisterUiDialogs());
+    DialogTest::SetUp();
     LVdFilterHost::Instance().ResetForTesting();
     SetPluginFileChooser(&ChooseTestModule);
   }
   void TearDown() override {
     SetPluginFileChooser(nullptr);
-    PlatformClearInputScript();
-    PlatformStopVirtualTime();
+    DialogTest::TearDown();
     LVdFilterHost::Instance().ResetForTesting();
   }
   static int64_t Rows() { return Send(kPluginsList, LVM_GETITEMCOUNT); }

@@ -13,6 +13,7 @@
 #include "base/text/CharsetConversion.h"
 #include "effects/vdfilter/VdFilterHost.h"
 #include "effectsui/VideoEffectPluginsDialog.h"
+#include "platform/OffscreenDisplay.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/ListView.h"
@@ -58,7 +59,8 @@ TEST(PluginListDialog, LoadingAndUnloadingAModuleRewritesTheList) {
     PlatformSendMessage(PlatformGetActiveWindow(), WM_COMMAND, kPluginsLoad, 0);
     PlatformSendMessage(PlatformGetActiveWindow(), WM_COMMAND, IDOK, 0);
   });
-  EXPECT_NE(ListText().find(chosenModule), std::string::npos) << ListText();
+  EXPECT_EQ(LVdFilterHost::Instance().Modules().size(), 1u) << "the dialog loaded the chosen module";
+  EXPECT_NE(ListText().find("invert.so"), std::string::npos) << ListText();
 
   RunDialog([] {
     const PlatformWindow list = PlatformGetDlgItem(PlatformGetActiveWindow(), kPluginsList);
@@ -68,7 +70,7 @@ TEST(PluginListDialog, LoadingAndUnloadingAModuleRewritesTheList) {
     PlatformSendMessage(PlatformGetActiveWindow(), WM_COMMAND, kPluginsUnload, 0);
     PlatformSendMessage(PlatformGetActiveWindow(), WM_COMMAND, IDOK, 0);
   });
-  EXPECT_EQ(ListText().find(chosenModule), std::string::npos) << "the emptied list is written: " << ListText();
+  EXPECT_EQ(ListText().find("invert.so"), std::string::npos) << "the emptied list is written: " << ListText();
 
   SetPluginFileChooser(nullptr);
   LVdFilterHost::Instance().ResetForTesting();
