@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "effectsui/StabiliserOptionsDialog.h"
 #include "effectsui/TitleTypePicker.h"
 #include "effectsui/TransitionDialogTemplates.h"
 #include "effectsui/TransitionDurationDialog.h"
@@ -60,4 +61,5 @@ void RegisterEffectsUiServices() {
   SetTransitionPropertiesDialog(&EditProperties);
   SetTitleTypePickerOpener(&OpenPicker);
   SetVideoEffectPluginsOpener(&OpenPlugins);
+  SetStabiliserOptionsOpener(&RunStabiliserOptionsDialog);
 }

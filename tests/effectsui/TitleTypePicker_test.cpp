@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/OffscreenDisplay.h"
@@ -70,6 +72,8 @@ TEST_F(TitleTypePicker, ListsEighteenEntriesInSixGroupsHorizontalFirst) {
   LTitleTypePicker picker;
   ASSERT_TRUE(picker.Open(owner.hwnd));
   EXPECT_EQ(PlatformSendMessage(picker.list, LVM_GETITEMCOUNT, 0, 0), 18);
+  if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
+    PlatformSaveWindowScreenshot(picker.hwnd, (std::string(dir) + "/title-type-picker.png").c_str());
   picker.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -51,6 +52,8 @@ TEST_F(PluginsDialog, LoadingListsTheModuleOnceAndUnloadingTakesItAway) {
     unloadBefore = PlatformIsWindowEnabled(PlatformGetDlgItem(Dialog(), kPluginsUnload));
     Command(kPluginsLoad);
     loaded = Rows();
+    if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
+      PlatformSaveWindowScreenshot(Dialog(), (std::string(dir) + "/video-effect-plugins.png").c_str());
     modulesLoaded = UserModules();
     Command(kPluginsLoad);  // the same file again: no second item
     again = Rows();

@@ -693,6 +693,21 @@ const std::map<std::string, Row>& Seams() {
          PlatformClearInputScript();
          return seen;
        })},
+      {"ui/window/EffectDialogHooks.h SetStabiliserOptionsOpener", Registered([] {
+         // The options dialog opens over a description and Cancel keeps it.
+         std::string description = "data=x&name=Deshaker";
+         bool seen = false;
+         PlatformScriptInput([&] {
+           char16_t title[64] = {};
+           const PlatformWindow dialog = PlatformGetActiveWindow();
+           PlatformGetWindowText(dialog, title, 64);
+           seen = std::u16string(title) == u"Deshaker Options";
+           PlatformSendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+         });
+         const bool changed = OpenStabiliserOptions(0, &description);
+         PlatformClearInputScript();
+         return seen && !changed && description == "data=x&name=Deshaker";
+       })},
       {"effectsui/VideoEffectPluginsDialog.h SetPluginFileChooser", Default("the dialog's own open-file dialog")},
       {"effectsui/TransitionColourSwatch.h SetTransitionColourPick", Waiting("the colour picker of the custom controls")},
       {"ui/window/FeatureSearchBox.h SetFeatureSearchBoxFactory", Waiting("the main window's feature search")},
