@@ -19,20 +19,20 @@ namespace {
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 const LDialogTableItem kItems[] = {
     {kStaticClassName, -1, u"Deshaker:", kChild | SS_LEFT, 0, 7, 9, 50, 10},
-    {kComboBoxClassName, kStabiliserPresets, u"", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 60, 7, 100,
+    {kComboBoxClassName, kStabiliserPresets, u"", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 60, 7, 130,
      80},
-    {kButtonClassName, kStabiliserAdvanced, u"Advanced...", kChild | WS_TABSTOP, 0, 166, 7, 60, 14},
+    {kButtonClassName, kStabiliserAdvanced, u"Advanced...", kChild | WS_TABSTOP, 0, 196, 7, 57, 14},
     {kStaticClassName, -1, u"Encoder:", kChild | SS_LEFT, 0, 7, 29, 50, 10},
-    {kStaticClassName, kStabiliserEncoderText, u"", kChild | SS_LEFT, 0, 60, 29, 100, 10},
-    {kButtonClassName, kStabiliserEncoderOptions, u"Options...", kChild | WS_TABSTOP, 0, 166, 27, 60, 14},
+    {kStaticClassName, kStabiliserEncoderText, u"", kChild | SS_LEFT, 0, 60, 29, 130, 10},
+    {kButtonClassName, kStabiliserEncoderOptions, u"Options...", kChild | WS_TABSTOP, 0, 196, 27, 57, 14},
     {kButtonClassName, kStabiliserReset, u"Reset to Default", kChild | WS_TABSTOP, 0, 7, 52, 70, 14},
-    {kButtonClassName, 1, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 68, 52, 50, 14},
-    {kButtonClassName, 2, u"Cancel", kChild | WS_TABSTOP, 0, 122, 52, 50, 14},
-    {kButtonClassName, 9, u"Help", kChild | WS_TABSTOP, 0, 176, 52, 50, 14},
+    {kButtonClassName, 1, u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 95, 52, 50, 14},
+    {kButtonClassName, 2, u"Cancel", kChild | WS_TABSTOP, 0, 149, 52, 50, 14},
+    {kButtonClassName, 9, u"Help", kChild | WS_TABSTOP, 0, 203, 52, 50, 14},
 };
 const LDialogTable kTable[] = {
     {kStabiliserDialogTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER, 0, 0, 0,
-     233, 73, u"Deshaker Options", 0, kItems, static_cast<int32_t>(std::size(kItems))},
+     260, 73, u"Deshaker Options", 0, kItems, static_cast<int32_t>(std::size(kItems))},
 };
 
 LStabiliserDialogs registered;

@@ -3,10 +3,13 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/Dialog.h"
 #include "platform/MessageQueue.h"
+#include "platform/SystemMetrics.h"
 #include "platform/WindowConstants.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StandardControls.h"
+#include "ui/dark/DarkListView.h"
 #include "ui/window/ParentMessages.h"
 
 namespace {
@@ -105,11 +108,21 @@ bool LTitleTypePicker::Open(PlatformWindow owner) {
 }
 
 void LTitleTypePicker::OnInitDialog() {
+  // Six columns of 42 + 10 dialog units beside a vertical scroll bar, 320
+  // dialog units high; the list's border lies outside the client area.
+  LRect size{0, 0, 6 * 42 + 6 * 10, 320};
+  PlatformMapDialogRect(hwnd, &size);
+  const int32_t width = size.right + PlatformGetSystemMetrics(SM_CXVSCROLL), height = size.bottom;
+  PlatformSetWindowPos(hwnd, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  LRect client{};
+  PlatformGetClientRect(hwnd, &client);
   list = PlatformCreateWindow(0, kListViewClassName, u"",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_ICON | LVS_SINGLESEL |
                                   LVS_SHOWSELALWAYS,
-                              0, 0, 480, 520, hwnd, kTitleTypeListId, nullptr);
+                              -1, -1, client.right - client.left + 2, client.bottom - client.top + 2, hwnd,
+                              kTitleTypeListId, nullptr);
   if (!list) return;
+  DarkThemeListView(this, kTitleTypeListId);
   PlatformSendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
   PlatformSendMessage(list, LVM_ENABLEGROUPVIEW, 1, 0);
   for (int32_t g = 1; g <= 6; ++g) {
@@ -131,6 +144,7 @@ void LTitleTypePicker::OnInitDialog() {
     item.groupId = entry.group;
     PlatformSendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
   }
+  PlatformShowWindow(hwnd, SW_SHOW);
 }
 
 int32_t LTitleTypePicker::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) {

@@ -17,6 +17,7 @@
 #include "platform/controls/ListView.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/TaskDialog.h"
+#include "ui/dark/DarkListView.h"
 #include "ui/window/DialogRunners.h"
 #include "ui/window/FileDialog.h"
 #include "ui/window/ListViewColumns.h"
@@ -54,6 +55,7 @@ LPluginFileChooser pluginChooser = &AskForModules;
 class LVideoEffectPluginsDialog : public LWindow {
  public:
   void OnInitDialog() override {
+    DarkThemeListView(this, kPluginsList);
     InitListViewColumns(this, kPluginsList, kColumns, 1);
     FillList();
     UpdateButtons();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/WindowInput.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/OffscreenDisplay.h"
+#include "platform/WindowPaint.h"
 #include "platform/controls/Tooltip.h"
 #include "ui/res/DialogResources.h"
 #include "ui/dark/DarkCheckBox.h"
@@ -86,6 +88,15 @@ inline std::u16string BalloonText() {
       },
       reinterpret_cast<int64_t>(&found));
   return found.text;
+}
+
+// Saves a PNG of the window, painted afresh, when RODUVIDO_SHOTS names a
+// folder.
+inline void Shot(PlatformWindow window, const char* name) {
+  const char* dir = std::getenv("RODUVIDO_SHOTS");
+  if (!dir || !window) return;
+  PlatformRedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  PlatformSaveWindowScreenshot(window, (std::string(dir) + "/" + name + ".png").c_str());
 }
 
 // Dialogs run offscreen on virtual time, driven by scripted input steps.

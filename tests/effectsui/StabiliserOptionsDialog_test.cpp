@@ -33,8 +33,7 @@ TEST_F(StabiliserOptions, OkAppliesThePresetAndKeepsTheWholeSettingsText) {
     shown = ComboText(kStabiliserPresets);
     presets = ComboItems(kStabiliserPresets);
     advanced = PlatformIsWindowEnabled(PlatformGetDlgItem(Dialog(), kStabiliserAdvanced));
-    if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
-      PlatformSaveWindowScreenshot(Dialog(), (std::string(dir) + "/deshaker-options.png").c_str());
+    Shot(Dialog(), "deshaker-options");
     Select(kStabiliserPresets, 3);
     Command(IDOK);
   });

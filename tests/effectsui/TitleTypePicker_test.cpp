@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogScript.h"
 #include "platform/OffscreenDisplay.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/ListView.h"
@@ -72,8 +73,7 @@ TEST_F(TitleTypePicker, ListsEighteenEntriesInSixGroupsHorizontalFirst) {
   LTitleTypePicker picker;
   ASSERT_TRUE(picker.Open(owner.hwnd));
   EXPECT_EQ(PlatformSendMessage(picker.list, LVM_GETITEMCOUNT, 0, 0), 18);
-  if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
-    PlatformSaveWindowScreenshot(picker.hwnd, (std::string(dir) + "/title-type-picker.png").c_str());
+  dialog_script::Shot(picker.hwnd, "title-type-picker");
   picker.Close();
 }
 

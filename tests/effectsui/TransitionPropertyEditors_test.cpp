@@ -29,12 +29,7 @@ class PropertyEditors : public DialogTest {
     PlatformClearInputScript();
     return ok;
   }
-  static void Shot(const char* name) {
-    if (const char* dir = std::getenv("RODUVIDO_SHOTS")) {
-      PlatformRedrawWindow(Dialog(), nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-      PlatformSaveWindowScreenshot(Dialog(), (std::string(dir) + "/" + name + ".png").c_str());
-    }
-  }
+  static void Shot(const char* name) { dialog_script::Shot(Dialog(), name); }
 };
 
 TEST_F(PropertyEditors, CustomFadeShowsOpacityInPercentAndStoresItBack) {

@@ -52,8 +52,7 @@ TEST_F(PluginsDialog, LoadingListsTheModuleOnceAndUnloadingTakesItAway) {
     unloadBefore = PlatformIsWindowEnabled(PlatformGetDlgItem(Dialog(), kPluginsUnload));
     Command(kPluginsLoad);
     loaded = Rows();
-    if (const char* dir = std::getenv("RODUVIDO_SHOTS"))
-      PlatformSaveWindowScreenshot(Dialog(), (std::string(dir) + "/video-effect-plugins.png").c_str());
+    Shot(Dialog(), "video-effect-plugins");
     modulesLoaded = UserModules();
     Command(kPluginsLoad);  // the same file again: no second item
     again = Rows();
