@@ -59,6 +59,32 @@ TEST_F(PropertyEditors, CustomFadeShowsOpacityInPercentAndStoresItBack) {
   }
 }
 
+TEST_F(PropertyEditors, FadeThroughColorKeepsItsColourAndTakesTheOpacity) {
+  struct Case {
+    const char16_t* text;
+    int64_t shownOpacity;
+    int64_t opacity;
+    const char16_t* written;
+  } cases[] = {
+      {u"115 181 252 255", 255, 128, u"115 181 252 128"},
+      {u"1 2", 255, 0, u"255 0 255 0"},  // unusable: magenta
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text, title;
+    int64_t duration = 2000, shown = -1;
+    EXPECT_TRUE(Run(50, &text, &duration, {[&] {
+                      title = Title();
+                      shown = Send(109, TBM_GETPOS);
+                      Shot("fade-through-color");
+                      Send(109, TBM_SETPOS, 1, c.opacity);
+                      Command(IDOK);
+                    }}));
+    EXPECT_EQ(title, u"Fade through Color Properties");
+    EXPECT_EQ(shown, c.shownOpacity);
+    EXPECT_EQ(text, c.written);
+  }
+}
+
 TEST_F(PropertyEditors, CustomFadeGreysTheColourWhileTheSwitchIsOff) {
   std::u16string text = u"10 20 30 255 1 0";
   int64_t duration = 1000;
