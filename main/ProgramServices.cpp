@@ -21,6 +21,7 @@
 #include "main/ControlsServices.h"
 #include "main/DisplayServices.h"
 #include "main/EffectServices.h"
+#include "main/EffectsUiServices.h"
 #include "main/ExportDialogServices.h"
 #include "main/MainWindowServices.h"
 #include "main/MediaServices.h"
@@ -99,6 +100,7 @@ void RegisterProgramServices() {
   RegisterTransitions();
   // A page curl's or page flip's editor asks for its starting corner.
   RegisterTransitionDialogs();
+  RegisterEffectsUiServices();
   RegisterAudioDialogServices();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/files/DataFolders.h"
+#include "base/files/FileFacts.h"
 #include "base/files/Paths.h"
 #include "base/files/TextFile.h"
 #include "base/text/Strings.h"
@@ -40,7 +41,9 @@ bool SaveVdFilterModuleList() {
   bool any = false;
   for (const auto& m : host.Modules()) any = any || !m->temporary;
   char16_t path[kMaxPath];
-  if (!any || !ListPath(path)) return false;
+  // With no module left the list is still written when one exists, so that
+  // unloading the last module is not undone at the next start.
+  if (!ListPath(path) || (!any && !FileExists(path))) return false;
   std::string text;
   host.WriteModuleList(&text);
   text += "\r\n";

@@ -9,5 +9,5 @@ void RegisterVdFilterServices();
 // against its recorded digest). False when there is no list.
 bool LoadVdFilterModuleList();
 // Writes the list anew (then renames it over the old one) when a module the
-// user added is loaded.
+// user added is loaded, or when a list exists (an emptied list is kept).
 bool SaveVdFilterModuleList();

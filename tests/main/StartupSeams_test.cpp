@@ -73,7 +73,10 @@
 #include "platform/Window.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
+#include "main/EffectsUiServices.h"
+#include "platform/Thread.h"
 #include "project/TransitionDialogs.h"
+#include "ui/window/EffectDialogHooks.h"
 #include "project/sequence/Transition.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/control/RecordButtonFace.h"
@@ -654,7 +657,72 @@ const std::map<std::string, Row>& Seams() {
       {"export/jobs/RunExportJob.h SetLosslessExport", Registered([] { return GetLosslessExport() == &RunLosslessExport; })},
       {"export/settings/WindowsMediaRuntime.h SetWindowsMediaRuntime", Waiting("the Windows Media writer")},
       {"export/tags/TagFiles.h SetTagFormatHandlers", Via("RegisterContainerTagFormats")},
-      {"project/TransitionDialogs.h SetTransitionDurationDialog", Waiting("the transition dialogs")},
+      {"project/TransitionDialogs.h SetTransitionDurationDialog", Registered([] {
+         // The duration dialog opens with its title (cancelled here).
+         bool seen = false;
+         PlatformScriptInput([&] {
+           char16_t title[64] = {};
+           const PlatformWindow dialog = PlatformGetActiveWindow();
+           PlatformGetWindowText(dialog, title, 64);
+           seen = std::u16string(title) == u"Transition Duration";
+           PlatformSendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+         });
+         int64_t duration = 1500;
+         const bool changed = EditTransitionDuration(nullptr, &duration, 5000);
+         PlatformClearInputScript();
+         return seen && !changed && duration == 1500;
+       })},
+      {"effectsui/TransitionDialogTemplates.h RegisterTransitionDialogTemplates", Via("RegisterEffectsUiServices")},
+      {"ui/window/EffectDialogHooks.h SetTitleTypePickerOpener", Registered([] {
+         // The picker opens over a window of its own and lists its entries.
+         const PlatformWindow owner = PlatformCreateWindow(0, u"Static", u"", 0, 0, 0, 10, 10, 0, 0, nullptr);
+         const bool opened = OpenTitleTypePicker(owner);
+         bool listed = false;
+         PlatformEnumThreadWindows(
+             PlatformCurrentThreadId(),
+             [](PlatformWindow window, int64_t param) {
+               const PlatformWindow list = PlatformGetDlgItem(window, 1000);
+               if (list && PlatformSendMessage(list, 0x1004, 0, 0) == 18) *reinterpret_cast<bool*>(param) = true;
+               return true;
+             },
+             reinterpret_cast<int64_t>(&listed));
+         SetTitleTypePickerOpener(nullptr);
+         const bool none = !OpenTitleTypePicker(owner);
+         RegisterEffectsUiServices();
+         PlatformDestroyWindow(owner);
+         return opened && listed && none;
+       })},
+      {"ui/window/EffectDialogHooks.h SetVideoEffectPluginsOpener", Registered([] {
+         // The plug-ins dialog opens with its title (cancelled here).
+         bool seen = false;
+         PlatformScriptInput([&] {
+           char16_t title[64] = {};
+           const PlatformWindow dialog = PlatformGetActiveWindow();
+           PlatformGetWindowText(dialog, title, 64);
+           seen = std::u16string(title) == u"Video Effect Plugins";
+           PlatformSendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+         });
+         OpenVideoEffectPlugins(0);
+         PlatformClearInputScript();
+         return seen;
+       })},
+      {"ui/window/EffectDialogHooks.h SetStabiliserOptionsOpener", Registered([] {
+         // The options dialog opens over a description and Cancel keeps it.
+         std::string description = "data=x&name=Deshaker";
+         bool seen = false;
+         PlatformScriptInput([&] {
+           char16_t title[64] = {};
+           const PlatformWindow dialog = PlatformGetActiveWindow();
+           PlatformGetWindowText(dialog, title, 64);
+           seen = std::u16string(title) == u"Deshaker Options";
+           PlatformSendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+         });
+         const bool changed = OpenStabiliserOptions(0, &description);
+         PlatformClearInputScript();
+         return seen && !changed && description == "data=x&name=Deshaker";
+       })},
+      {"effectsui/VideoEffectPluginsDialog.h SetPluginFileChooser", Default("the dialog's own open-file dialog")},
+      {"effectsui/TransitionColourSwatch.h SetTransitionColourPick", Waiting("the colour picker of the custom controls")},
       {"ui/window/FeatureSearchBox.h SetFeatureSearchBoxFactory", Waiting("the main window's feature search")},
       {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Registered([] {
          // A page flip's editor opens its corner dialog (cancelled here).
