@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ProgramOutput.h"
+#include "ScratchFolder.h"
 #include "ToolbarFixture.h"
+#include "platform/gdi/Fonts.h"
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "platform/OffscreenDisplay.h"
@@ -309,6 +312,29 @@ TEST_F(TabStripFixture, DrawsEveryStateInItsColours) {
   LImageDrawContext context(pixels.buffer);
   strip.Draw(context);
   EXPECT_TRUE(Has(pixels.In(two->closeRect), Rgb(255, 128, 0))) << "pressed wins over hot";
+}
+
+// pango-view draws each label alone; its picture is as wide as the logical
+// extents, which the strip's measure must match.
+TEST_F(TabStripFixture, LabelWidthsAreThoseOfPangoView) {
+  ScratchFolder folder;
+  WriteBytes(folder.Native("fonts.conf"), PlatformFontConfigText());
+  ScopedEnv env("FONTCONFIG_FILE", folder.Native("fonts.conf"));
+  const std::u16string family = PlatformResolveFace(u"MS Shell Dlg 2");
+  const float em = strip.FontEmPixels(strip.LabelHeight());
+  ASSERT_GT(em, 4.0f);
+  for (const char16_t* label : {u"Sequence 1", u"Media bins", u"Wide WWW mmm", u"i"}) {
+    const std::string png = folder.Native("label.png");
+    const std::string text(label, label + std::char_traits<char16_t>::length(label));
+    ProgramOutput({"/usr/bin/pango-view", "-q", "--dpi=96", "--margin=0", "--hinting=slight", "--hint-metrics=on",
+                   "--font=" + std::string(family.begin(), family.end()) + " " + std::to_string(static_cast<int>(em)) + "px",
+                   "--text=" + text, "-o", png});
+    const std::string bytes = ReadBytes(png);
+    ASSERT_GE(bytes.size(), 24u) << "pango-view made no picture";
+    const auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const int32_t theirs = b(16) << 24 | b(17) << 16 | b(18) << 8 | b(19);
+    EXPECT_NEAR(strip.MeasureLabel(label), theirs, 1) << text;
+  }
 }
 
 }  // namespace
