@@ -52,6 +52,7 @@
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
 #include "main/AudioDialogServices.h"
+#include "main/ControlServices.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -108,6 +109,8 @@ void RegisterProgramServices() {
   RegisterProgramClipServices();
   // Export pages list the built-in presets these write.
   RegisterExportDialogServices();
+  // Dialog links open through the desktop's launcher.
+  RegisterControlServices();
   // Two dialogs declared with one id would show the wrong window later.
   if (!RegisterUiDialogs()) std::exit(1);
   // Dialog templates name "LPC" items: the class must exist before any opens.

@@ -46,10 +46,11 @@ class PromptsAndLinks : public ::testing::Test {
     edit = PlatformGetDlgItem(dialog, kEdit);
     link = PlatformGetDlgItem(dialog, kLink);
     g_opened.clear();
-    SetLinkOpenerForTesting(&RecordLink);
+    previousOpener = GetLinkOpenerHook();
+    SetLinkOpenerHook(&RecordLink);
   }
   void TearDown() override {
-    SetLinkOpenerForTesting(nullptr);
+    SetLinkOpenerHook(previousOpener);
     PlatformDestroyWindow(dialog);
   }
   std::u16string Text(PlatformWindow w) {
@@ -65,6 +66,7 @@ class PromptsAndLinks : public ::testing::Test {
     PlatformSendMessage(link, up, 0, 0);
   }
   LRecordingWindow window;
+  LLinkOpener previousOpener = nullptr;
   PlatformWindow dialog = 0, edit = 0, link = 0;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/system/ShellOpen.h"
 #include "platform/Dialog.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowInput.h"
@@ -20,7 +19,7 @@ constexpr uint32_t kCursorHand = 32649;
 
 LLinkOpener g_opener = nullptr;
 
-bool OpenLink(const char16_t* link) { return g_opener ? g_opener(link) : ShellOpen(link); }
+bool OpenLink(const char16_t* link) { return g_opener && g_opener(link); }
 
 char16_t* LinkBlock(PlatformWindow w) { return reinterpret_cast<char16_t*>(PlatformGetProp(w, kLinkProp)); }
 
@@ -115,7 +114,8 @@ bool IsOpenableLink(const std::u16string& link) {
          link.find_first_of(u"\r\n") == std::u16string::npos;
 }
 
-void SetLinkOpenerForTesting(LLinkOpener opener) { g_opener = opener; }
+void SetLinkOpenerHook(LLinkOpener opener) { g_opener = opener; }
+LLinkOpener GetLinkOpenerHook() { return g_opener; }
 
 std::u16string HyperlinkTarget(PlatformWindow control) {
   const char16_t* block = control ? LinkBlock(control) : nullptr;

@@ -25,7 +25,9 @@ std::u16string HyperlinkTarget(PlatformWindow control);
 // would start programs or open files.
 bool IsOpenableLink(const std::u16string& link);
 
-// Who opens links (the desktop's launcher, by argument vector); tests
-// put a recorder here. Null restores the launcher.
+// Who opens links: start-up registers the desktop's launcher (which
+// passes the address as one argument, never through a shell). Without one
+// a click opens nothing.
 using LLinkOpener = bool (*)(const char16_t* link);
-void SetLinkOpenerForTesting(LLinkOpener opener);
+void SetLinkOpenerHook(LLinkOpener opener);
+LLinkOpener GetLinkOpenerHook();
