@@ -24,7 +24,7 @@ int64_t Watch(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t 
     case WM_LBUTTONDOWN:
       DestroyBalloonTip(reinterpret_cast<LBalloonTip*>(ref));
       break;
-    case WM_SHOWWINDOW:  // hidden (minimised windows hide their owned ones)
+    case WM_SHOWWINDOW:  // hidden
       if (!wparam) DestroyBalloonTip(reinterpret_cast<LBalloonTip*>(ref));
       break;
     default:
@@ -33,16 +33,24 @@ int64_t Watch(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t 
   return PlatformDefSubclassProc(window, message, wparam, lparam);
 }
 
-// The owner's top window too: minimising or moving it ends the balloon for
+// The owner's top window: minimising or hiding it ends the balloon for
 // good, as the owner itself hears nothing of it.
+int64_t WatchRoot(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam, uint64_t, uint64_t ref) {
+  if ((message == WM_SIZE && wparam == SIZE_MINIMIZED) || (message == WM_SHOWWINDOW && !wparam))
+    DestroyBalloonTip(reinterpret_cast<LBalloonTip*>(ref));
+  return PlatformDefSubclassProc(window, message, wparam, lparam);
+}
+
 PlatformWindow RootOf(PlatformWindow owner) {
   const PlatformWindow root = owner && PlatformIsWindow(owner) ? PlatformGetAncestor(owner, GA_ROOT) : 0;
   return root != owner ? root : 0;
 }
 
 void Unwatch(LBalloonTip* balloon) {
-  for (PlatformWindow w : {balloon->owner, balloon->control, RootOf(balloon->owner)})
+  for (PlatformWindow w : {balloon->owner, balloon->control})
     if (w && PlatformIsWindow(w)) PlatformRemoveWindowSubclass(w, &Watch, reinterpret_cast<uint64_t>(balloon));
+  if (const PlatformWindow root = RootOf(balloon->owner))
+    PlatformRemoveWindowSubclass(root, &WatchRoot, reinterpret_cast<uint64_t>(balloon));
 }
 
 // The tip's life ends on its timer; the record rides in the tip's property.
@@ -97,8 +105,10 @@ bool CreateBalloonTip(PlatformWindow owner, LBalloonTip* balloon, int32_t contro
   PlatformSendMessage(tip, TTM_TRACKACTIVATE, 1, reinterpret_cast<int64_t>(&info));
   PlatformSetProp(tip, kRecordProp, reinterpret_cast<int64_t>(balloon));
   PlatformSetTimer(PlatformTargetOfWindow(tip), kLifeTimer, kBalloonTipLifeMs, &LifeOver);
-  for (PlatformWindow w : {owner, control, RootOf(owner)})
-    if (w) PlatformSetWindowSubclass(w, &Watch, reinterpret_cast<uint64_t>(balloon), reinterpret_cast<uint64_t>(balloon));
+  for (PlatformWindow w : {owner, control})
+    PlatformSetWindowSubclass(w, &Watch, reinterpret_cast<uint64_t>(balloon), reinterpret_cast<uint64_t>(balloon));
+  if (const PlatformWindow root = RootOf(owner))
+    PlatformSetWindowSubclass(root, &WatchRoot, reinterpret_cast<uint64_t>(balloon), reinterpret_cast<uint64_t>(balloon));
   return true;
 }
 
