@@ -10,6 +10,8 @@
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/Tooltip.h"
 #include "ui/KeyInput.h"
+#include "platform/Menu.h"
+#include "ui/control/MenuTips.h"
 #include "ui/preview/TrackingToolTip.h"
 #include "ui/window/BalloonTip.h"
 #include "ui/window/WindowBase.h"
@@ -98,6 +100,30 @@ TEST_F(ToolTips, ATrackingTipAtTheRightEdgeMovesLeft) {
   PlatformShowWindow(top, SW_MINIMIZE);
   EXPECT_FALSE(MoveTrackingToolTip(page, tip, u"Hidden", 10, y));
   DestroyTrackingToolTip(tip);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolTips, AMenuCommandPickedWithTheMouseShowsItsTip) {
+  LMenuTipList tips;
+  tips.Add(1002, u"Saves the project");
+  tips.Add(1003, u"");
+  ASSERT_TRUE(tips.Attach(&dialog));  // the window's WM_MENUSELECT record calls OnMenuSelect
+  struct Case {
+    uint32_t flags;
+    uint16_t command;
+    bool shown;
+  } cases[] = {{MF_MOUSESELECT, 1002, true},
+               {MF_MOUSESELECT | MF_POPUP, 1002, false},
+               {0, 1002, false},  // by keyboard
+               {MF_MOUSESELECT, 1003, false},
+               {MF_MOUSESELECT, 1004, false}};
+  for (const Case& c : cases) {
+    tips.OnMenuSelect(uint64_t{c.flags} << 16 | c.command);
+    EXPECT_EQ(tips.tip && PlatformIsWindowVisible(tips.tip), c.shown) << c.flags << " " << c.command;
+  }
 }
 
 }  // namespace
