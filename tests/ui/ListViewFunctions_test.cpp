@@ -10,6 +10,8 @@
 #include "base/system/SettingsAccess.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
+#include "platform/OffscreenDisplay.h"
+#include "platform/WindowPaint.h"
 #include "platform/WindowConstants.h"
 #include "platform/controls/CustomDraw.h"
 #include "platform/controls/Header.h"
@@ -149,6 +151,45 @@ TEST_F(ListFunctions, TheVstFolderCountIsCapped) {
   EXPECT_EQ(PlatformSendMessage(folders, CB_GETCOUNT, 0, 0), 1);
   SaveVstFolderList(&window);
   EXPECT_EQ(ReadSettingInt(u"VSTFolders", u"Count", 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Shot(PlatformWindow list) {
+  PlatformInvalidateRect(list, nullptr, true);
+  PlatformUpdateWindow(list);
+  int32_t w = 0, h = 0;
+  PlatformWindowSurfaceSize(list, &w, &h);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+  if (!PlatformCaptureWindow(list, pixels.data(), w, h)) pixels.clear();
+  return pixels;
+}
+
+int64_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int64_t n = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The prompt is what a list with an empty prompt lacks.
+TEST_F(ListFunctions, AnEmptyListShowsItsPromptUntilTheFirstItem) {
+  const LListViewColumnSpec table[] = {{u"A", 8, 0, true}};
+  InitListViewColumns(&window, kList, table, 1);
+  SetListViewPrompt(&window, kList, u"");
+  const std::vector<uint8_t> bare = Shot(list);
+  SetListViewPrompt(&window, kList, u"Drop files here");
+  ASSERT_FALSE(bare.empty());
+  EXPECT_GT(Differing(bare, Shot(list)), 20) << "the prompt is drawn";
+  LListViewItem item;
+  item.mask = LVIF_TEXT;
+  char16_t text[] = u"x";
+  item.text = text;
+  PlatformSendMessage(list, LVM_INSERTITEMW, 0, reinterpret_cast<int64_t>(&item));
+  const std::vector<uint8_t> withItem = Shot(list);
+  SetListViewPrompt(&window, kList, u"");
+  EXPECT_EQ(Differing(withItem, Shot(list)), 0) << "the first item hides it";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "base/system/SettingsAccess.h"
 #include "platform/Dialog.h"
 #include "platform/WindowConstants.h"
+#include "platform/SystemMetrics.h"
 #include "platform/WindowPaint.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/controls/CustomDraw.h"
 #include "platform/controls/Header.h"
 #include "platform/controls/ListView.h"
@@ -85,7 +87,73 @@ int64_t RowColorsCustomDrawHandler(LWindowBase* window, LMessageArgs* args, LMes
   return answer ? answer : 1;
 }
 
+constexpr const char16_t* kPromptOldProc = u"OldLVWndProc";
+constexpr const char16_t* kPromptBuffer = u"PromptTextBuffer";
+constexpr int32_t kPromptTop = 36;  // vertical dialog units
+
+int64_t ListViewPromptWndProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam) {
+  auto previous = reinterpret_cast<PlatformWindowProc>(PlatformGetProp(w, kPromptOldProc));
+  auto call = [&] { return previous ? PlatformCallWindowProc(previous, w, message, wparam, lparam) : 0; };
+  // Questions to the list itself go straight to its own procedure.
+  auto ask = [&](uint32_t question) { return previous ? PlatformCallWindowProc(previous, w, question, 0, 0) : 0; };
+  auto* prompt = reinterpret_cast<char16_t*>(PlatformGetProp(w, kPromptBuffer));
+  if (message == WM_DESTROY) {
+    delete[] reinterpret_cast<char16_t*>(PlatformRemoveProp(w, kPromptBuffer));
+    PlatformRemoveProp(w, kPromptOldProc);
+    if (previous) PlatformSetWindowLong(w, GWLP_WNDPROC, reinterpret_cast<int64_t>(previous));
+    return call();
+  }
+  if (message == WM_HSCROLL) PlatformInvalidateRect(w, nullptr, true);
+  if (ask(LVM_GETITEMCOUNT) != 0) return call();
+  if (message == WM_SIZE) PlatformInvalidateRect(w, nullptr, false);
+  if (message == WM_NOTIFY && lparam) {
+    const auto* header = reinterpret_cast<const LNotifyHeader*>(lparam);
+    if (header->code == HDN_ITEMCHANGEDW && header->from == static_cast<PlatformWindow>(ask(LVM_GETHEADER)))
+      PlatformInvalidateRect(w, nullptr, false);
+  }
+  if (message != WM_PAINT || !prompt || !prompt[0] || !PlatformIsWindowEnabled(w)) return call();
+  call();
+  _cairo* cr = PlatformGetWindowContext(w);
+  if (!cr) return 1;
+  const PlatformDc dc = PlatformCreateDcOverCairo(cr);
+  if (dc) {
+    const auto background = static_cast<uint32_t>(ask(LVM_GETBKCOLOR));
+    PlatformSetTextColor(dc, background == 0x303030 ? 0xCDCDCD : PlatformGetSysColor(COLOR_GRAYTEXT));
+    PlatformSetBkColor(dc, background);
+    const auto font = static_cast<PlatformGdiObject>(ask(WM_GETFONT));
+    if (font) PlatformSelectObject(dc, font);
+    LRect r;
+    PlatformGetClientRect(w, &r);
+    LRect units{0, 0, 0, kPromptTop};
+    PlatformMapDialogRect(PlatformGetParent(w), &units);
+    r.top += units.bottom;
+    std::u16string text = prompt;
+    PlatformDrawText(dc, text.data(), static_cast<int32_t>(text.size()), &r, DT_WORDBREAK | DT_CENTER);
+    PlatformDeleteDc(dc);
+  }
+  PlatformReleaseWindowContext(cr);
+  return 1;
+}
+
 }  // namespace
+
+void SetListViewPrompt(LWindowBase* window, int32_t id, const char16_t* text) {
+  const PlatformWindow list = window ? PlatformGetDlgItem(window->hwnd, id) : 0;
+  if (!list) return;
+  if (!PlatformGetProp(list, kPromptOldProc))
+    PlatformSetProp(list, kPromptOldProc,
+                    PlatformSetWindowLong(list, GWLP_WNDPROC, reinterpret_cast<int64_t>(&ListViewPromptWndProc)));
+  auto* buffer = reinterpret_cast<char16_t*>(PlatformGetProp(list, kPromptBuffer));
+  if (!buffer) {
+    buffer = new char16_t[260]();
+    PlatformSetProp(list, kPromptBuffer, reinterpret_cast<int64_t>(buffer));
+  }
+  std::u16string s = text ? text : u"";
+  if (s.size() > 259) s.resize(259);
+  std::copy(s.begin(), s.end(), buffer);
+  buffer[s.size()] = 0;
+  PlatformInvalidateRect(list, nullptr, false);
+}
 
 std::vector<int32_t> ListColumnPixelWidths(const LListViewColumnSpec* columns, int32_t count, int32_t unit,
                                            int32_t clientWidth, uint32_t hiddenMask, const int32_t* saved) {

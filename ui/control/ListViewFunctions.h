@@ -46,6 +46,10 @@ int64_t PaintListViewRowColors(PlatformWindow list, LNotifyListViewCustomDraw* d
 // Registers that answer for the list's NM_CUSTOMDRAW.
 bool AddRowColorsCustomDraw(LWindowBase* window, int32_t id, uint32_t defaultColour);
 
+// A grey prompt shown while the list has no items, 36 dialog lines below
+// its top, centred and wrapped (cut at 259 characters).
+void SetListViewPrompt(LWindowBase* window, int32_t id, const char16_t* text);
+
 // Combo boxes.
 int32_t FindComboItemByData(LWindowBase* window, int32_t id, int64_t data);
 void LoadVstFolderList(LWindowBase* window);
