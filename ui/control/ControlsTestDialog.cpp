@@ -10,7 +10,9 @@
 #include "ui/KeyInput.h"
 #include "ui/control/EditPrompt.h"
 #include "ui/control/Hyperlink.h"
+#include "ui/control/ListViewFunctions.h"
 #include "ui/control/LpcWindowClass.h"
+#include "ui/control/SpinAndImeEdits.h"
 #include "ui/control/ToolTips.h"
 #include "ui/window/ListViewColumns.h"
 
@@ -55,6 +57,9 @@ void LControlsTestDialog::OnInitDialog() {
   AddToolTips(this, &tooltip, tips, 2, keys, 1);
   const LListViewColumnSpec columns[] = {{u"Clip", 20, 0, true}, {u"Length", 8, 0, false}};
   InitListViewColumns(this, kDragListId, columns, 2);
+  SetListViewPrompt(this, kDragListId, u"Drop clips here");
+  AddRowColorsCustomDraw(this, kDragListId, 0x3A3A3A);
+  SetImeTextChangedCommand(PlatformGetDlgItem(hwnd, kTestPromptEditId), kTestPromptEditId);
   LListDragger::Attach(this);
 }
 

@@ -1,7 +1,8 @@
 // A framework dialog that hosts the dialog controls together until the main
 // window's status bar, header strip and option pages use them: a tab strip
-// with close buttons, an edit with a prompt, a link, a list whose rows drag,
-// and tooltips with shortcut texts.
+// with close buttons, an edit with a prompt that reports typing, a link, a
+// list whose rows drag and take colours, with a prompt while empty, and
+// tooltips with shortcut texts.
 #pragma once
 
 #include <cstdint>

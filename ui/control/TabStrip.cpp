@@ -89,6 +89,7 @@ LTabStrip::LTabStrip() = default;
 LTabStrip::~LTabStrip() {
   StopTimer(kRepeatTimer);
   StopTimer(kGlideTimer);
+  if (tooltip && PlatformIsWindow(tooltip)) PlatformDestroyWindow(tooltip);
   while (items) {
     LTabItem* next = items->next;
     delete items;
@@ -119,8 +120,6 @@ void LTabStrip::Notify(uint16_t command) {
 void LTabStrip::SetTip(const std::u16string& text) {
   tipText = text;
   if (!tooltip || !hwnd || !tooltipOwner) return;
-  LToolTipPair none;
-  (void)none;
   // The strip's one tool carries every tab's tip.
   SetToolTipText(tooltipOwner, &tooltip, controlId, text.c_str(), nullptr, 0);
 }
