@@ -127,3 +127,22 @@ TEST_F(ToolTips, AMenuCommandPickedWithTheMouseShowsItsTip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolTips, ABalloonAtAPointNeedsAShownOwnerAndEndsOnAKey) {
+  LBalloonTip balloon;
+  const PlatformWindow edit = PlatformGetDlgItem(page, 41);
+  ASSERT_TRUE(ShowBalloonTipAt(page, &balloon, edit, u"Drag the handle", 200, 150, u"Tip"));
+  LRect r;
+  PlatformGetWindowRect(balloon.tip, &r);
+  EXPECT_TRUE(PlatformIsWindowVisible(balloon.tip));
+  EXPECT_LE(std::abs(r.left + r.Width() / 2 - 200), r.Width()) << "near the point";
+  PlatformSendMessage(edit, WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(balloon.tip, 0u);
+  PlatformShowWindow(top, SW_MINIMIZE);
+  EXPECT_FALSE(ShowBalloonTipAt(page, &balloon, edit, u"Hidden", 200, 150, nullptr));
+  EXPECT_EQ(balloon.tip, 0u);
+}
+
+}  // namespace
