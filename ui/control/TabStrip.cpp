@@ -74,10 +74,12 @@ void AddArrowGlyphToPath(LGpPath& path, float a, float cx, float cy, bool left) 
   path.CloseFigure();
 }
 
+// Pixel rows, as GDI pens draw them (the context centres lines on pixels).
 void DrawXpHotTrackLine(LDrawContext& context, const LTabRect& r) {
-  context.DrawLineColour(Rgb(230, 140, 44), r.left + 2.0f, r.top + 0.5f, r.right - 2.0f, r.top + 0.5f, 1);
-  context.DrawLineColour(Rgb(254, 199, 60), r.left + 2.0f, r.top + 1.5f, r.right - 2.0f, r.top + 1.5f, 1);
-  context.DrawLineColour(Rgb(254, 199, 60), r.left + 1.0f, r.top + 2.5f, r.right - 1.0f, r.top + 2.5f, 1);
+  const auto top = static_cast<float>(r.top);
+  context.DrawLineColour(Rgb(230, 140, 44), r.left + 2.0f, top, r.right - 2.0f, top, 1);
+  context.DrawLineColour(Rgb(254, 199, 60), r.left + 2.0f, top + 1, r.right - 2.0f, top + 1, 1);
+  context.DrawLineColour(Rgb(254, 199, 60), r.left + 1.0f, top + 2, r.right - 1.0f, top + 2, 1);
 }
 
 }  // namespace

@@ -312,6 +312,20 @@ TEST_F(TabStripFixture, DrawsEveryStateInItsColours) {
   LImageDrawContext context(pixels.buffer);
   strip.Draw(context);
   EXPECT_TRUE(Has(pixels.In(two->closeRect), Rgb(255, 128, 0))) << "pressed wins over hot";
+  // The older themed look: flat plain colours, cut top corners and the
+  // orange line on the hot and the current tab.
+  strip.xpLook = true;
+  strip.closePressed = strip.closeHot = nullptr;
+  strip.hot = two;
+  LPixels xp;
+  LImageDrawContext xpContext(xp.buffer);
+  strip.Draw(xpContext);
+  LTabRect hotTab = two->tab;
+  EXPECT_TRUE(Has(xp.In({hotTab.left + 3, hotTab.top, hotTab.right - 3, hotTab.top + 1}), Rgb(230, 140, 44)));
+  EXPECT_TRUE(Has(xp.In({one->tab.left + 3, one->tab.top, one->tab.right - 3, one->tab.top + 1}), Rgb(230, 140, 44)))
+      << "the current tab always shows it";
+  EXPECT_NE(xp.At(two->tab.left, two->tab.top + 1), xp.At(two->tab.left + 4, two->tab.top + 4)) << "cut corner";
+  EXPECT_EQ(strip.TabTopColour(one), strip.PlainTabColour()) << "flat colours";
 }
 
 // pango-view draws each label alone; its picture is as wide as the logical
