@@ -97,6 +97,11 @@ TEST_F(ToolTips, ATrackingTipAtTheRightEdgeMovesLeft) {
   EXPECT_LE(r.right, monitor.work.right);
   EXPECT_GT(r.Width(), 10);
   EXPECT_EQ(KeepTipOnScreenX(monitor.work.left + 5, y, 50), monitor.work.left + 5) << "room enough: unmoved";
+  EXPECT_FALSE(SetTrackingToolTipText(tip, u"Click to visit our website")) << "unchanged: not sent again";
+  EXPECT_TRUE(SetTrackingToolTipText(tip, u"Click to edit show position"));
+  char16_t shown[64] = {};
+  GetTrackingToolTipText(tip, shown, 64);
+  EXPECT_EQ(std::u16string(shown), u"Click to edit show position");
   PlatformShowWindow(top, SW_MINIMIZE);
   EXPECT_FALSE(MoveTrackingToolTip(page, tip, u"Hidden", 10, y));
   DestroyTrackingToolTip(tip);

@@ -100,6 +100,21 @@ std::u16string GetToolTipText(PlatformWindow tooltip, PlatformWindow owner, Plat
   return buffer;
 }
 
+bool SetTrackingToolTipText(LTrackingToolTip& tip, const char16_t* text) {
+  if (!tip.tip) return false;
+  char16_t current[kToolTipTextMax + 1] = {};
+  GetTrackingToolTipText(tip, current, kToolTipTextMax + 1);
+  const std::u16string wanted = text ? text : u"";
+  if (wanted == current) return false;
+  LToolInfo info;
+  info.flags = TTF_TRACK | TTF_ABSOLUTE;
+  info.window = tip.owner;
+  info.id = 1;
+  info.text = wanted.c_str();
+  PlatformSendMessage(tip.tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<int64_t>(&info));
+  return true;
+}
+
 int32_t KeepTipOnScreenX(int32_t x, int32_t y, int32_t tipWidth) {
   LMonitorInfo monitor;
   if (!PlatformGetMonitorInfo(PlatformMonitorFromPoint(LPoint{x, y}, MONITOR_DEFAULTTONEAREST), &monitor)) return x;

@@ -43,6 +43,9 @@ void SetToolTipTextNoShortcut(LWindow* dialog, PlatformWindow* tooltip, int32_t 
 // The text of the control's tool ("" without one).
 std::u16string GetToolTipText(PlatformWindow tooltip, PlatformWindow owner, PlatformWindow control);
 
+// Changes the tracking tip's text only when it differs, so an unchanged
+// tip does not flicker; true when it changed.
+bool SetTrackingToolTipText(LTrackingToolTip& tip, const char16_t* text);
 // The x at which a tip of that width starting at (x, y) stays inside the
 // work area of the monitor nearest the point.
 int32_t KeepTipOnScreenX(int32_t x, int32_t y, int32_t tipWidth);
