@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ProgramOutput.h"
 #include "ScratchFolder.h"
@@ -11,7 +13,10 @@
 #include "frame/ImageBuffer.h"
 #include "frame/PixelFormat.h"
 #include "image/still/StillImageFront.h"
+#include "platform/SystemMetrics.h"
+#include "platform/gdi/Gdi.h"
 #include "project/clips/RichText.h"
+#include "ui/draw/DrawContext.h"
 
 namespace {
 
@@ -104,6 +109,37 @@ TEST(RichEditPictures, SizesComeFromTheHeaderAndHugeOnesAreRefused) {
   EXPECT_EQ(w, 60000) << "refused for its size, not for a bad header";
   EXPECT_EQ(PixelsToHimetric(96, 96), 2540);
   EXPECT_EQ(PixelsToHimetric(1, 96), 26);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels that are not the window colour.
+int32_t Ink(const std::vector<uint32_t>& pixels, uint32_t window) {
+  int32_t n = 0;
+  for (uint32_t p : pixels) n += (p & 0xFFFFFF) != window;
+  return n;
+}
+
+TEST(RichEditPrompt, ShowsOnlyWhileTheTextIsEmpty) {
+  LRichEditAdapter richEdit;
+  SetRichEditPrompt(richEdit);
+  std::vector<uint32_t> pixels(200 * 40, 0);
+  LDrawContext context;
+  const PlatformDc dc = PlatformCreateDcOverPixels(reinterpret_cast<uint8_t*>(pixels.data()), 200, 40, 800);
+  context.Attach(dc, {0, 0, 200, 40});
+  ASSERT_TRUE(PaintRichEditPrompt(richEdit, context, 0, 0, 200, 40));
+  const uint32_t c = PlatformGetSysColor(COLOR_WINDOW);
+  const uint32_t window = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);  // as BGRA words
+  EXPECT_GT(Ink(pixels, window), 20) << "the grey prompt is drawn";
+  richEdit.edit.InsertText(u"a", 1);
+  std::fill(pixels.begin(), pixels.end(), 0);
+  EXPECT_FALSE(PaintRichEditPrompt(richEdit, context, 0, 0, 200, 40));
+  EXPECT_EQ(Ink(pixels, 0), 0) << "nothing drawn over text";
+  LStringA rtf = GetRichEditRtf(richEdit);
+  EXPECT_EQ(std::string(rtf.c_str()).find("Click to edit"), std::string::npos) << "the prompt is never text";
+  PlatformDeleteDc(dc);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "frame/ImageBuffer.h"
 #include "image/still/StillImageFront.h"
 #include "platform/Dialog.h"
+#include "platform/SystemMetrics.h"
 #include "platform/WindowConstants.h"
+#include "platform/gdi/Gdi.h"
+#include "ui/draw/DrawContext.h"
 #include "project/clips/RichText.h"
 #include "text/RtfReader.h"
 #include "text/RtfWriter.h"
@@ -220,4 +223,18 @@ bool InsertRichEditImage(LRichEditAdapter& richEdit, const char16_t* path) {
   image.altText = name.c_str();
   image.path = path;
   return richEdit.Message(EM_INSERTIMAGE, 0, reinterpret_cast<int64_t>(&image)) == 0;
+}
+
+void SetRichEditPrompt(LRichEditAdapter& richEdit) { richEdit.prompt = kRichEditPrompt; }
+
+bool PaintRichEditPrompt(LRichEditAdapter& richEdit, LDrawContext& context, int32_t x, int32_t y, int32_t w,
+                         int32_t h) {
+  if (richEdit.prompt.empty() || richEdit.layout.Length() != 0) return false;
+  context.FillRectGdi(PlatformGetSysColor(COLOR_WINDOW), x, y, w, h);
+  const int32_t textHeight = context.MeasureWrappedTextHeight(richEdit.prompt.c_str(), w);
+  PlatformSetTextColor(context.hdc, PlatformGetSysColor(COLOR_GRAYTEXT));
+  PlatformSetBkMode(context.hdc, TRANSPARENT);
+  const int32_t top = y + std::max(0, (h - textHeight) / 2);
+  context.DrawTextCenteredWrappedGdi(richEdit.prompt.c_str(), x, top, w, h - (top - y));
+  return true;
 }

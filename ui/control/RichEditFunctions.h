@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/text/Strings.h"
+
+class LDrawContext;
 #include "ui/control/TextEdit.h"
 #include "ui/text/TextLayout.h"
 
@@ -71,7 +74,17 @@ class LRichEditAdapter {
   LTextLayout layout;
   LTextEdit edit;
   uint32_t eventMask = 0;
+  std::u16string prompt;  // shown while the text is empty
 };
+
+inline constexpr const char16_t* kRichEditPrompt = u"Click to edit text";
+// The rich edit shows "Click to edit text" while empty.
+void SetRichEditPrompt(LRichEditAdapter& richEdit);
+// While the text is empty and a prompt is set: fills the box with the
+// window colour and draws the prompt centred and wrapped in grey text;
+// false (nothing drawn) otherwise.
+bool PaintRichEditPrompt(LRichEditAdapter& richEdit, LDrawContext& context, int32_t x, int32_t y, int32_t w,
+                         int32_t h);
 
 // The document as RTF (EM_STREAMOUT of SF_RTF).
 LStringA GetRichEditRtf(LRichEditAdapter& richEdit);
