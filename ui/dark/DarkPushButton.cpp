@@ -10,6 +10,7 @@
 #include "platform/controls/StandardControls.h"
 #include "platform/gdi/IconInfo.h"
 #include "platform/gdi/PngBitmap.h"
+#include "ui/control/ButtonPictures.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkThemeWalk.h"
 #include "ui/draw/InterfaceBitmap.h"
@@ -724,6 +725,8 @@ void SetButtonBitmap(LWindowBase* window, int32_t id, PlatformGdiObject bitmap) 
   if (auto old = static_cast<PlatformGdiObject>(
           PlatformSendMessage(button, BM_SETIMAGE, IMAGE_BITMAP, static_cast<int64_t>(copy))))
     PlatformDeleteObject(old);
+  // The button owns its copy: freed when it goes.
+  InstallButtonBitmapCleanup(button);
 }
 
 void SetEyedropperButtonBitmap(LWindowBase* window) {
