@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
+#include "frame/ImageBuffer.h"
+#include "frame/PixelFormat.h"
+#include "image/still/StillImageFront.h"
 #include "platform/Dialog.h"
+#include "platform/Resources.h"
 #include "platform/DialogTemplate.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/gdi/Gdi.h"
@@ -29,6 +35,19 @@ TEST(ButtonPictures, AreFreedOnceWithTheirDialog) {
     SetButtonBitmap(&window, 2039, bitmap);
     PlatformDeleteObject(bitmap);
   }
+  // A picture resource of our own: a 16 x 16 PNG.
+  ScratchFolder folder;
+  LImageBuffer picture;
+  picture.Allocate(LImageFormat(kPixelBgra32, 16, 16));
+  const std::string png = folder.Native("icon.png");
+  ASSERT_TRUE(SaveImageFile(picture, std::u16string(png.begin(), png.end()).c_str()));
+  const std::string pngBytes = ReadBytes(png);
+  constexpr int32_t kPicture = 61478;
+  PlatformAddResource(10, kPicture, std::vector<uint8_t>(pngBytes.begin(), pngBytes.end()));
+  window.darkTheme = 0;  // the dark painter's own copy stays with the process
+  for (int round = 0; round < 2; ++round) SetButtonIcon(&window, 2039, kPicture);
+  const PlatformWindow button = PlatformGetDlgItem(dialog, 2039);
+  EXPECT_NE(PlatformSendMessage(button, BM_GETIMAGE, IMAGE_ICON, 0), 0) << "the icon is set";
   PlatformDestroyWindow(dialog);
   EXPECT_EQ(PlatformGdiObjectCount(), before);
 }

@@ -12,9 +12,16 @@ int64_t ButtonBitmapCleanupWndProc(PlatformWindow w, uint32_t message, uint64_t 
   auto previous = reinterpret_cast<PlatformWindowProc>(PlatformGetProp(w, kOldProc));
   if (message == WM_DESTROY) {
     if (previous) {
-      if (auto bitmap = static_cast<PlatformGdiObject>(PlatformCallWindowProc(previous, w, BM_GETIMAGE, IMAGE_BITMAP, 0)))
-        PlatformDeleteObject(bitmap);
-      PlatformCallWindowProc(previous, w, BM_SETIMAGE, IMAGE_BITMAP, 0);
+      // Both asked before either is cleared: a button holds one picture.
+      PlatformGdiObject pictures[2] = {};
+      uint64_t kinds[2] = {IMAGE_BITMAP, IMAGE_ICON};
+      for (int i = 0; i < 2; ++i)
+        pictures[i] = static_cast<PlatformGdiObject>(PlatformCallWindowProc(previous, w, BM_GETIMAGE, kinds[i], 0));
+      for (int i = 0; i < 2; ++i)
+        if (pictures[i]) {
+          PlatformCallWindowProc(previous, w, BM_SETIMAGE, kinds[i], 0);
+          PlatformDeleteObject(pictures[i]);
+        }
     }
     PlatformRemoveProp(w, kOldProc);
     if (previous) PlatformSetWindowLong(w, GWLP_WNDPROC, reinterpret_cast<int64_t>(previous));

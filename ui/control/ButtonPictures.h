@@ -1,5 +1,6 @@
-// Buttons that hold a picture free it when they go: the picture set last is
-// deleted on WM_DESTROY (earlier ones were deleted as they were replaced).
+// Buttons that hold a picture (bitmap or icon) free it when they go: the
+// picture set last is deleted on WM_DESTROY (earlier ones were deleted as
+// they were replaced).
 #pragma once
 
 #include "platform/Window.h"

@@ -694,7 +694,10 @@ void SetButtonIcon(LWindowBase* window, int32_t id, int32_t iconResource) {
   PlatformGdiObject icon = PlatformCreateIconFromBitmap(bitmap);
   PlatformDeleteObject(bitmap);
   if (!icon) return;
-  PlatformSendMessage(button, BM_SETIMAGE, IMAGE_ICON, static_cast<int64_t>(icon));
+  if (auto old = static_cast<PlatformGdiObject>(
+          PlatformSendMessage(button, BM_SETIMAGE, IMAGE_ICON, static_cast<int64_t>(icon))))
+    PlatformDeleteObject(old);
+  InstallButtonBitmapCleanup(button);
   if (!window->darkTheme || PlatformGetProp(button, kButtonIconProp)) return;
   // The pair lives as long as the process: buttons are few and their icons
   // are drawn until the dialog goes.
