@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemDialog.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 #include "platform/WindowConstants.h"
@@ -19,11 +20,7 @@ namespace {
 
 constexpr int32_t kEdit = 70, kBar = 71, kTree = 72;
 
-class LRecordingWindow : public LWindow {
- public:
-  void OnCommand(uint16_t id, uint32_t code) override { commands.push_back(id | code << 16); }
-  std::vector<uint32_t> commands;
-};
+using item_dialog::LRecordingWindow;
 
 // Only digits may stand.
 bool DigitsOnly(LWindowBase*, const char16_t* text) {
@@ -35,15 +32,11 @@ bool DigitsOnly(LWindowBase*, const char16_t* text) {
 class CommandMappings : public ::testing::Test {
  protected:
   void SetUp() override {
-    dialog_test::EnsureTestControls();
     static const LDialogTableItem items[] = {
         {kEditClassName, kEdit, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 10, 10, 100, 12},
         {kTrackbarClassName, kBar, u"", WS_CHILD | WS_VISIBLE, 0, 10, 30, 100, 14},
         {kStaticClassName, kTree, u"tree", WS_CHILD | WS_VISIBLE, 0, 10, 50, 40, 10}};
-    LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 80, u"Mappings", 0, items, 3};
-    const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
-    dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                               reinterpret_cast<int64_t>(&window));
+    dialog = item_dialog::MakeItemDialog(&window, items, 3, 200, 80);
     ASSERT_NE(dialog, 0u);
     edit = PlatformGetDlgItem(dialog, kEdit);
     bar = PlatformGetDlgItem(dialog, kBar);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemDialog.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 #include "platform/OffscreenDisplay.h"
@@ -18,11 +19,7 @@ namespace {
 
 constexpr int32_t kEdit = 50, kOtherEdit = 51, kLink = 60;
 
-class LRecordingWindow : public LWindow {
- public:
-  void OnCommand(uint16_t id, uint32_t code) override { commands.push_back(id | code << 16); }
-  std::vector<uint32_t> commands;
-};
+using item_dialog::LRecordingWindow;
 
 std::vector<std::u16string> g_opened;
 bool RecordLink(const char16_t* link) {
@@ -33,15 +30,11 @@ bool RecordLink(const char16_t* link) {
 class PromptsAndLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dialog_test::EnsureTestControls();
     static const LDialogTableItem items[] = {
         {kEditClassName, kEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 10, 10, 100, 12},
         {kEditClassName, kOtherEdit, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 10, 30, 100, 12},
         {kStaticClassName, kLink, u"Visit us", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 10, 50, 60, 10}};
-    LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 80, u"Prompts", 0, items, 3};
-    const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
-    dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                               reinterpret_cast<int64_t>(&window));
+    dialog = item_dialog::MakeItemDialog(&window, items, 3, 200, 80);
     ASSERT_NE(dialog, 0u);
     edit = PlatformGetDlgItem(dialog, kEdit);
     link = PlatformGetDlgItem(dialog, kLink);

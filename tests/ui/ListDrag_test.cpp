@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemDialog.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 #include "platform/OffscreenDisplay.h"
@@ -33,13 +34,9 @@ class ListDrag : public ::testing::Test {
  protected:
   void SetUp() override {
     PlatformStartVirtualTime();
-    dialog_test::EnsureTestControls();
     static const LDialogTableItem items[] = {
         {kListViewClassName, kDragListId, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 10, 10, 200, 100}};
-    LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 140, u"Drag", 0, items, 1};
-    const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
-    dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                               reinterpret_cast<int64_t>(&window));
+    dialog = item_dialog::MakeItemDialog(&window, items, 1, 240, 140);
     ASSERT_NE(dialog, 0u);
     list = PlatformGetDlgItem(dialog, kDragListId);
     const LListViewColumnSpec columns[] = {{u"Name", 20, 0, true}};

@@ -8,6 +8,7 @@
 #include "ScopedKeyStore.h"
 #include "app/Settings.h"
 #include "base/system/SettingsAccess.h"
+#include "ItemDialog.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 #include "platform/OffscreenDisplay.h"
@@ -61,15 +62,11 @@ constexpr int32_t kList = 80, kCombo = 81;
 class ListFunctions : public ::testing::Test {
  protected:
   void SetUp() override {
-    dialog_test::EnsureTestControls();
     static const LDialogTableItem items[] = {
         {kListViewClassName, kList, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 10, 10, 200, 80},
         {kComboBoxClassName, kCombo, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 10, 100, 100, 60},
         {kComboBoxClassName, kVstFolderCombo, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 10, 120, 100, 60}};
-    LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 160, u"Lists", 0, items, 3};
-    const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
-    dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                               reinterpret_cast<int64_t>(&window));
+    dialog = item_dialog::MakeItemDialog(&window, items, 3, 240, 160);
     ASSERT_NE(dialog, 0u);
     list = PlatformGetDlgItem(dialog, kList);
     combo = PlatformGetDlgItem(dialog, kCombo);

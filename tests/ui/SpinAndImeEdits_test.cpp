@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ItemDialog.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 #include "platform/OffscreenDisplay.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int32_t kSpin = 90, kBuddy = 91, kEdit = 92;
 
-class LRecordingWindow : public LWindow {
+class LTypingWindow : public LWindow {
  public:
   // The edit's own change notices are left out.
   void OnCommand(uint16_t id, uint32_t) override {
@@ -32,15 +33,11 @@ class SpinAndIme : public ::testing::Test {
  protected:
   void SetUp() override {
     PlatformStartVirtualTime();
-    dialog_test::EnsureTestControls();
     static const LDialogTableItem items[] = {
         {kUpDownClassName, kSpin, u"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, 0, 70, 10, 10, 14},
         {kEditClassName, kBuddy, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 10, 10, 60, 14},
         {kEditClassName, kEdit, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 10, 40, 100, 14}};
-    LDialogTable table{0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 80, u"Spin", 0, items, 3};
-    const std::vector<uint8_t> bytes = PlatformCompileDialogTable(table);
-    dialog = PlatformCreateDialogIndirectParam(bytes.data(), bytes.size(), 0, &WindowDialogProc,
-                                               reinterpret_cast<int64_t>(&window));
+    dialog = item_dialog::MakeItemDialog(&window, items, 3, 200, 80);
     ASSERT_NE(dialog, 0u);
   }
   void TearDown() override {
@@ -54,7 +51,7 @@ class SpinAndIme : public ::testing::Test {
       while (PlatformPeekWindowMessage(&m, 0, 0, 0, true)) PlatformDispatchWindowMessage(m);
     }
   }
-  LRecordingWindow window;
+  LTypingWindow window;
   PlatformWindow dialog = 0;
 };
 
