@@ -211,6 +211,18 @@ TEST_F(TabStripFixture, AHoldThatSlidesOffClearsHotThenThePressThenGlides) {
   EXPECT_FALSE(strip.repeatRunning);
 }
 
+TEST_F(TabStripFixture, ResizingKeepsTheCurrentTabInViewAndClampsTheScroll) {
+  AddMany(12);
+  LTabItem* last = strip.ItemAt(11);
+  strip.SetCurrentItem(last);
+  ASSERT_LT(strip.scroll, 0);
+  PlatformMoveWindow(strip.hwnd, 0, 0, kW - 60, kH, false);
+  EXPECT_EQ(last->tab.right, kW - 60 - kH / 2) << "a visible current tab stays aligned";
+  PlatformMoveWindow(strip.hwnd, 0, 0, strip.Total() + kH + 40, kH, false);
+  EXPECT_EQ(strip.scroll, 0) << "everything fits: no scroll";
+  EXPECT_EQ(strip.items->tab.left, kH / 2);
+}
+
 TEST_F(TabStripFixture, FixedWidthGivesEveryTabThatWidth) {
   strip.fixedWidthOn = true;
   strip.fixedWidth = 100;
