@@ -1,7 +1,9 @@
 #include "main/ControlsServices.h"
 
+#include "base/system/ShellOpen.h"
 #include "mainwindow/MainWindow.h"
 #include "ui/control/ColorPickerDialog.h"
+#include "ui/control/Hyperlink.h"
 
 namespace {
 
@@ -12,4 +14,8 @@ PlatformWindow MainWindowForPicker() {
 
 }  // namespace
 
-void RegisterControlsServices() { SetColorPickerMainWindowSource(&MainWindowForPicker); }
+void RegisterControlsServices() {
+  SetColorPickerMainWindowSource(&MainWindowForPicker);
+  // xdg-open with the address as its one argument.
+  SetLinkOpenerHook(&ShellOpen);
+}

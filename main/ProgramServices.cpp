@@ -113,7 +113,8 @@ void RegisterProgramServices() {
   RegisterProgramClipServices();
   // Export pages list the built-in presets these write.
   RegisterExportDialogServices();
-  // The colour picker opens over the main window.
+  // The colour picker opens over the main window; dialog links open
+  // through the desktop's launcher.
   RegisterControlsServices();
   // Two dialogs declared with one id would show the wrong window later.
   if (!RegisterUiDialogs()) std::exit(1);

@@ -78,6 +78,8 @@
 #include "project/TransitionDialogs.h"
 #include "ui/window/EffectDialogHooks.h"
 #include "project/sequence/Transition.h"
+#include "base/system/ShellOpen.h"
+#include "ui/control/Hyperlink.h"
 #include "ui/control/LpcWindowClass.h"
 #include "ui/control/RecordButtonFace.h"
 #include "ui/toolbar/ToolbarPictures.h"
@@ -559,6 +561,7 @@ const std::map<std::string, Row>& Seams() {
          return GetRawAudioOptionsDialogHook() == &AskRawAudioOptions;
        })},
       {"ui/window/AudioCdImportHook.h SetLoadAudioCdDialog", Via("RegisterAudioDialogServices")},
+      {"ui/control/Hyperlink.h SetLinkOpenerHook", Registered([] { return GetLinkOpenerHook() == &ShellOpen; })},
       {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},

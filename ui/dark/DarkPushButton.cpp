@@ -10,6 +10,7 @@
 #include "platform/controls/StandardControls.h"
 #include "platform/gdi/IconInfo.h"
 #include "platform/gdi/PngBitmap.h"
+#include "ui/control/ButtonPictures.h"
 #include "ui/dark/DarkControlCommon.h"
 #include "ui/dark/DarkThemeWalk.h"
 #include "ui/draw/InterfaceBitmap.h"
@@ -693,7 +694,10 @@ void SetButtonIcon(LWindowBase* window, int32_t id, int32_t iconResource) {
   PlatformGdiObject icon = PlatformCreateIconFromBitmap(bitmap);
   PlatformDeleteObject(bitmap);
   if (!icon) return;
-  PlatformSendMessage(button, BM_SETIMAGE, IMAGE_ICON, static_cast<int64_t>(icon));
+  if (auto old = static_cast<PlatformGdiObject>(
+          PlatformSendMessage(button, BM_SETIMAGE, IMAGE_ICON, static_cast<int64_t>(icon))))
+    PlatformDeleteObject(old);
+  InstallButtonBitmapCleanup(button);
   if (!window->darkTheme || PlatformGetProp(button, kButtonIconProp)) return;
   // The pair lives as long as the process: buttons are few and their icons
   // are drawn until the dialog goes.
@@ -724,6 +728,8 @@ void SetButtonBitmap(LWindowBase* window, int32_t id, PlatformGdiObject bitmap) 
   if (auto old = static_cast<PlatformGdiObject>(
           PlatformSendMessage(button, BM_SETIMAGE, IMAGE_BITMAP, static_cast<int64_t>(copy))))
     PlatformDeleteObject(old);
+  // The button owns its copy: freed when it goes.
+  InstallButtonBitmapCleanup(button);
 }
 
 void SetEyedropperButtonBitmap(LWindowBase* window) {

@@ -24,15 +24,33 @@ int64_t Watch(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t 
     case WM_LBUTTONDOWN:
       DestroyBalloonTip(reinterpret_cast<LBalloonTip*>(ref));
       break;
+    case WM_SHOWWINDOW:  // hidden
+      if (!wparam) DestroyBalloonTip(reinterpret_cast<LBalloonTip*>(ref));
+      break;
     default:
       break;
   }
   return PlatformDefSubclassProc(window, message, wparam, lparam);
 }
 
+// The owner's top window: minimising or hiding it ends the balloon for
+// good, as the owner itself hears nothing of it.
+int64_t WatchRoot(PlatformWindow window, uint32_t message, uint64_t wparam, int64_t lparam, uint64_t, uint64_t ref) {
+  if ((message == WM_SIZE && wparam == SIZE_MINIMIZED) || (message == WM_SHOWWINDOW && !wparam))
+    DestroyBalloonTip(reinterpret_cast<LBalloonTip*>(ref));
+  return PlatformDefSubclassProc(window, message, wparam, lparam);
+}
+
+PlatformWindow RootOf(PlatformWindow owner) {
+  const PlatformWindow root = owner && PlatformIsWindow(owner) ? PlatformGetAncestor(owner, GA_ROOT) : 0;
+  return root != owner ? root : 0;
+}
+
 void Unwatch(LBalloonTip* balloon) {
   for (PlatformWindow w : {balloon->owner, balloon->control})
     if (w && PlatformIsWindow(w)) PlatformRemoveWindowSubclass(w, &Watch, reinterpret_cast<uint64_t>(balloon));
+  if (const PlatformWindow root = RootOf(balloon->owner))
+    PlatformRemoveWindowSubclass(root, &WatchRoot, reinterpret_cast<uint64_t>(balloon));
 }
 
 // The tip's life ends on its timer; the record rides in the tip's property.
@@ -58,12 +76,11 @@ void DestroyBalloonTip(LBalloonTip* balloon) {
   }
 }
 
-bool CreateBalloonTip(PlatformWindow owner, LBalloonTip* balloon, int32_t controlId, const char16_t* text,
-                      uint64_t icon, const char16_t* title) {
-  if (!balloon) return false;
-  DestroyBalloonTip(balloon);
-  const PlatformWindow control = PlatformGetDlgItem(owner, controlId);
-  if (!control) return false;
+namespace {
+
+// The balloon pointing at the screen point, watched and timed.
+bool ShowBalloonAt(PlatformWindow owner, LBalloonTip* balloon, PlatformWindow control, uint64_t toolId,
+                   const char16_t* text, uint64_t icon, const char16_t* title, int32_t x, int32_t y) {
   PlatformRegisterStandardControls();
   const PlatformWindow tip =
       PlatformCreateWindow(WS_EX_TOPMOST, kTooltipClassName, u"", WS_POPUP | TTS_BALLOON | TTS_CLOSE | TTS_NOPREFIX,
@@ -75,21 +92,44 @@ bool CreateBalloonTip(PlatformWindow owner, LBalloonTip* balloon, int32_t contro
   LToolInfo info;
   info.flags = TTF_TRACK | TTF_ABSOLUTE;
   info.window = owner;
-  info.id = static_cast<uint64_t>(controlId);
+  info.id = toolId;
   info.text = text ? text : u"";
   PlatformSendMessage(tip, TTM_ADDTOOLW, 0, reinterpret_cast<int64_t>(&info));
   PlatformSendMessage(tip, TTM_SETMAXTIPWIDTH, 0, kMaxWidth);
   if (title && *title) PlatformSendMessage(tip, TTM_SETTITLEW, icon, reinterpret_cast<int64_t>(title));
-  LRect r;
-  PlatformGetWindowRect(control, &r);
-  const int32_t x = (r.left + r.right) / 2, y = r.bottom - 2;
   PlatformSendMessage(tip, TTM_TRACKPOSITION, 0, (int64_t{static_cast<uint16_t>(y)} << 16) | static_cast<uint16_t>(x));
   PlatformSendMessage(tip, TTM_TRACKACTIVATE, 1, reinterpret_cast<int64_t>(&info));
   PlatformSetProp(tip, kRecordProp, reinterpret_cast<int64_t>(balloon));
   PlatformSetTimer(PlatformTargetOfWindow(tip), kLifeTimer, kBalloonTipLifeMs, &LifeOver);
   for (PlatformWindow w : {owner, control})
     PlatformSetWindowSubclass(w, &Watch, reinterpret_cast<uint64_t>(balloon), reinterpret_cast<uint64_t>(balloon));
+  if (const PlatformWindow root = RootOf(owner))
+    PlatformSetWindowSubclass(root, &WatchRoot, reinterpret_cast<uint64_t>(balloon), reinterpret_cast<uint64_t>(balloon));
   return true;
+}
+
+}  // namespace
+
+bool CreateBalloonTip(PlatformWindow owner, LBalloonTip* balloon, int32_t controlId, const char16_t* text,
+                      uint64_t icon, const char16_t* title) {
+  if (!balloon) return false;
+  DestroyBalloonTip(balloon);
+  const PlatformWindow control = PlatformGetDlgItem(owner, controlId);
+  if (!control) return false;
+  LRect r;
+  PlatformGetWindowRect(control, &r);
+  return ShowBalloonAt(owner, balloon, control, static_cast<uint64_t>(controlId), text, icon, title,
+                       (r.left + r.right) / 2, r.bottom - 2);
+}
+
+bool ShowBalloonTipAt(PlatformWindow owner, LBalloonTip* balloon, PlatformWindow control, const char16_t* text,
+                      int32_t x, int32_t y, const char16_t* title) {
+  if (!balloon || !control) return false;
+  DestroyBalloonTip(balloon);
+  // A hidden or minimised owner shows no balloon.
+  const PlatformWindow root = PlatformGetAncestor(owner, GA_ROOT);
+  if (!PlatformIsWindowVisible(owner) || PlatformIsIconic(root ? root : owner)) return false;
+  return ShowBalloonAt(owner, balloon, control, control, text, 0, title, x, y);
 }
 
 bool ShowBalloonTipOnItem(PlatformWindow owner, LBalloonTip* balloon, int32_t controlId, const char16_t* text,

@@ -24,3 +24,7 @@ bool CreateBalloonTip(PlatformWindow owner, LBalloonTip* balloon, int32_t contro
 bool ShowBalloonTipOnItem(PlatformWindow owner, LBalloonTip* balloon, int32_t controlId, const char16_t* text,
                           uint64_t icon, const char16_t* title);
 void DestroyBalloonTip(LBalloonTip* balloon);
+// The balloon for the control pointing at a screen point (replacing one
+// that shows); none while the owner is hidden or its top window minimised.
+bool ShowBalloonTipAt(PlatformWindow owner, LBalloonTip* balloon, PlatformWindow control, const char16_t* text,
+                      int32_t x, int32_t y, const char16_t* title);
