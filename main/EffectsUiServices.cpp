@@ -6,6 +6,7 @@
 
 #include "effectsui/StabiliserOptionsDialog.h"
 #include "effectsui/TitleTypePicker.h"
+#include "effectsui/TransitionColourSwatch.h"
 #include "effectsui/TransitionDialogTemplates.h"
 #include "effectsui/TransitionDurationDialog.h"
 #include "effectsui/TransitionPropertyEditors.h"
@@ -13,6 +14,7 @@
 #include "main/VdFilterServices.h"
 #include "project/TransitionDialogs.h"
 #include "project/sequence/Transition.h"
+#include "ui/control/ColorPickerDialog.h"
 #include "ui/window/EffectDialogHooks.h"
 
 namespace {
@@ -53,6 +55,8 @@ bool OpenPlugins(PlatformWindow owner) {
   return SaveVdFilterModuleList();
 }
 
+bool PickTransitionColour(PlatformWindow owner, uint32_t* colour) { return RunColorPickerModal(colour, owner); }
+
 }  // namespace
 
 void RegisterEffectsUiServices() {
@@ -62,4 +66,5 @@ void RegisterEffectsUiServices() {
   SetTitleTypePickerOpener(&OpenPicker);
   SetVideoEffectPluginsOpener(&OpenPlugins);
   SetStabiliserOptionsOpener(&RunStabiliserOptionsDialog);
+  SetTransitionColourPick(&PickTransitionColour);
 }

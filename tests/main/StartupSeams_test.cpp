@@ -29,6 +29,7 @@
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/decoders/AudioExtensionTables.h"
 #include "audioui/RawAudioOptionsDialog.h"
+#include "effectsui/TransitionColourSwatch.h"
 #include "effects/SpeedRampEffect.h"
 #include "frame/ComponentLookup.h"
 #include "effects/EffectClassTable.h"
@@ -725,7 +726,7 @@ const std::map<std::string, Row>& Seams() {
          return seen && !changed && description == "data=x&name=Deshaker";
        })},
       {"effectsui/VideoEffectPluginsDialog.h SetPluginFileChooser", Default("the dialog's own open-file dialog")},
-      {"effectsui/TransitionColourSwatch.h SetTransitionColourPick", Waiting("the colour picker of the custom controls")},
+      {"effectsui/TransitionColourSwatch.h SetTransitionColourPick", Registered([] { return HasTransitionColourPick(); })},
       {"ui/window/FeatureSearchBox.h SetFeatureSearchBoxFactory", Waiting("the main window's feature search")},
       {"project/TransitionDialogs.h SetTransitionPropertiesDialog", Registered([] {
          // A page flip's editor opens its corner dialog (cancelled here).

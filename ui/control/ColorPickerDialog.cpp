@@ -423,8 +423,9 @@ void LColorPickerDialog::OnHelp() {
   OpenHelpTopic(u"colorpickerdlgadvanced");
 }
 
-bool RunColorPickerModal(uint32_t* colorref) {
-  PlatformWindow main = g_mainWindowSource ? g_mainWindowSource() : 0;
+bool RunColorPickerModal(uint32_t* colorref, PlatformWindow owner) {
+  // A dialog opened from another dialog stays over that one.
+  PlatformWindow main = owner ? owner : g_mainWindowSource ? g_mainWindowSource() : 0;
   if (!main || !colorref) return false;
   LColorPickerDialog dialog(static_cast<uint8_t>(*colorref), static_cast<uint8_t>(*colorref >> 8),
                             static_cast<uint8_t>(*colorref >> 16));

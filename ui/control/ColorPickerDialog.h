@@ -72,6 +72,7 @@ class LColorPickerDialog : public LWindow, public LFieldPickSink {
 // by the layer that owns it).
 using LMainWindowSource = PlatformWindow (*)();
 void SetColorPickerMainWindowSource(LMainWindowSource source);
-// Opens the dialog over the main window on the colour (COLORREF); true and
-// the colour written back on OK; false without a main window.
-bool RunColorPickerModal(uint32_t* colorref);
+// Opens the dialog over owner (the main window when 0) on the colour
+// (COLORREF); true and the colour written back on OK; false without an
+// owner.
+bool RunColorPickerModal(uint32_t* colorref, PlatformWindow owner = 0);
