@@ -29,7 +29,6 @@
 #include "main/InterfacePictureServices.h"
 #include "main/ProjectServices.h"
 #include "main/SvgArtwork.h"
-#include "main/TransitionDialogServices.h"
 #include "main/VdFilterServices.h"
 #include "platform/controls/StandardControls.h"
 #include "project/ProjectHooks.h"
@@ -99,7 +98,6 @@ void RegisterProgramServices() {
   RegisterSubtitleCueHook();
   RegisterTransitions();
   // A page curl's or page flip's editor asks for its starting corner.
-  RegisterTransitionDialogs();
   RegisterEffectsUiServices();
   RegisterAudioDialogServices();
   RegisterAudioCacheServices();
