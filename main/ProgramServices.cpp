@@ -97,7 +97,7 @@ void RegisterProgramServices() {
   RegisterSubtitleServices();
   RegisterSubtitleCueHook();
   RegisterTransitions();
-  // A page curl's or page flip's editor asks for its starting corner.
+  // Each transition type edits its settings in its own dialog.
   RegisterEffectsUiServices();
   RegisterAudioDialogServices();
   RegisterAudioCacheServices();
