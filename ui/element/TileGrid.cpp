@@ -82,7 +82,9 @@ int32_t LTileElement::HandleRequest(LElementRequest& request) {
     case 0x0A000405: {
       char16_t path[260];
       CopyShortText(path, reinterpret_cast<const char16_t*>(request.value));
-      return LoadImageFile(record.thumbnail, path, 3000) == 0 ? 1 : 0;
+      LoadImageFile(record.thumbnail, path, 3000);
+      InvalidateSelf();
+      return record.thumbnail.IsValid() ? 1 : 0;
     }
     case 0x10000B6D:
       if (request.size != 8) {
