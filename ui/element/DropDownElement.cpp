@@ -142,11 +142,11 @@ int32_t LDropListElement::HandleEvent(LElementEvent& event) {
     case kEvLeftDouble:
       listPressed = true;
       ReadEventPoint(event, &x, &y);
-      if (items && itemHeight > 0) SetHot(IndexFromY(static_cast<float>(y) - rect.top));
+      if (items && itemHeight > 0) SetHot(IndexFromY(static_cast<float>(y)));
       return 1;
     case kEvPointerMove:
       ReadEventPoint(event, &x, &y);
-      if (items && itemHeight > 0) SetHot(IndexFromY(static_cast<float>(y) - rect.top));
+      if (items && itemHeight > 0) SetHot(IndexFromY(static_cast<float>(y)));
       return 1;
     case kEvLeftUp: {
       if (!listPressed) return 1;

@@ -199,7 +199,7 @@ int32_t LElementMenuList::HandleEvent(LElementEvent& event) {
       return 1;
     case kEvLeftUp:
       ReadEventPoint(event, &x, &y);
-      OnButtonUp(static_cast<float>(x) - rect.left, static_cast<float>(y) - rect.top);
+      OnButtonUp(static_cast<float>(x), static_cast<float>(y));
       return 1;
     case kEvLeftDouble:
       NotifyParent();
@@ -209,7 +209,7 @@ int32_t LElementMenuList::HandleEvent(LElementEvent& event) {
       return 1;
     case kEvPointerMove: {
       ReadEventPoint(event, &x, &y);
-      LMenuRow* row = RowAt(static_cast<float>(x) - rect.left, static_cast<float>(y) - rect.top);
+      LMenuRow* row = RowAt(static_cast<float>(x), static_cast<float>(y));
       if (row != hot || keyboardMode) {
         keyboardMode = false;
         SetHotRow(row);

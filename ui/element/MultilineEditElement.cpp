@@ -419,7 +419,8 @@ bool LMultilineEditElement::OnChar(char16_t character) {
 }
 
 int64_t LMultilineEditElement::PositionFromPoint(float x, float y) {
-  const float cx = x - rect.left - static_cast<float>(scrollX), cy = y - rect.top - static_cast<float>(scrollY);
+  // Points arrive in the element's own space; the text lies scrolled.
+  const float cx = x - static_cast<float>(scrollX), cy = y - static_cast<float>(scrollY);
   const int32_t line = layout.LineAtY(cy);
   return line < 0 ? 0 : layout.HitTestLine(text, *measure, line, cx);
 }
