@@ -59,7 +59,7 @@ int32_t LCheckBoxElement::HandleRequest(LElementRequest& request) {
       boxRect = textRect = {};
       return LTextElement::HandleRequest(request);
     case 0x16000401:
-      hotBoxColour = request.value ? static_cast<uint32_t>(request.value) : 0xFFFFFF;
+      hotBoxColour = request.value ? *reinterpret_cast<const uint32_t*>(request.value) : 0xFFFFFF;
       return 1;
     case 0x18000402:
       if (request.value) *reinterpret_cast<uint8_t*>(request.value) = checked ? 1 : 0;
