@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "ElementDoubles.h"
+#include "ScratchFolder.h"
+#include "Xvfb.h"
 #include "ui/element/ElementCreation.h"
 #include "ui/element/FileListPanel.h"
 
@@ -129,6 +131,30 @@ TEST(FileListText, FolderEntriesGetOneSeparator) {
   EXPECT_EQ(JoinFolderEntry(u"/m", u"a"), u"/m/a");
   EXPECT_EQ(JoinFolderEntry(u"/m/", u"a"), u"/m/a");
   EXPECT_EQ(JoinFolderEntry(u"C:\\m\\", u"a"), u"C:\\m\\a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MediaFileList, AddsPicturesWithAThumbnailAndNothingElse) {
+  ScratchFolder folder;
+  const std::string picture = folder.Native("red.png"), text = folder.Native("notes.txt");
+  ASSERT_EQ(xvfb_test::WaitTool(xvfb_test::SpawnTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                                      "color=red:s=640x360", "-frames:v", "1", "-y", picture})),
+            0);
+  std::ofstream(text) << "not a picture";
+  element_test::LTestHost host;
+  LElementEvent resize{kEvHostResized, 800, 600, 2};
+  host.HandleEvent(resize);
+  auto* panel = AddChildElement<LMediaFileListPanel>(&host, 31, {0, 0, 600, 400});
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->AddFile(U16(picture).c_str()));
+  EXPECT_FALSE(panel->AddFile(U16(text).c_str()));
+  ASSERT_EQ(panel->Grid()->Tiles().size(), 1u);
+  const LImageBuffer& thumb = panel->Grid()->Tiles()[0]->record.thumbnail;
+  EXPECT_LE(thumb.width, 180);  // 30 characters of 6 pixels
+  EXPECT_NEAR(thumb.width * 360, thumb.height * 640, 640) << "the aspect is kept";
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ int32_t LFileListPanel::HandleEvent(LElementEvent& event) {
   return LPanel::HandleEvent(event);
 }
 
-void LImageFileListPanel::MakeThumbnail(LTileRecord* record, int32_t width, int32_t height) {
+void LMediaFileListPanel::MakeThumbnail(LTileRecord* record, int32_t width, int32_t height) {
   LImageBuffer full;
   LoadImageFile(full, record->name, 3000);
   if (!full.IsValid()) return;

@@ -66,8 +66,9 @@ class LFileListPanel : public LPanel {
   bool foldersAllowed = false;
 };
 
-// The program's file list: thumbnails read from image files, scaled down.
-class LImageFileListPanel : public LFileListPanel {
+// The template wizard's file list: thumbnails of the still-image files it
+// accepts, read and scaled down; other files get none and are not added.
+class LMediaFileListPanel : public LFileListPanel {
  public:
   using LFileListPanel::LFileListPanel;
   void MakeThumbnail(LTileRecord* record, int32_t width, int32_t height) override;
