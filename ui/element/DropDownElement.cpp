@@ -8,6 +8,7 @@
 #include "base/containers/CheckedAlloc.h"
 #include "platform/Monitors.h"
 #include "ui/element/ElementCreation.h"
+#include "ui/element/ElementPopupWindow.h"
 #include "ui/window/WindowBase.h"
 
 namespace {
@@ -199,7 +200,10 @@ void LDropListView::FitList() {
 LDropDownElement::LDropDownElement(LPanel* parentPanel, int32_t elementId, const LFloatRect& r)
     : LTextElement(parentPanel, elementId, r) {}
 
-LDropDownElement::~LDropDownElement() { popupHost.Close(); }
+LDropDownElement::~LDropDownElement() {
+  popupHost.Close();
+  popupWindow.reset();
+}
 
 void LDropDownElement::Init() {
   floatProperty = static_cast<float>(LinesToPixelsY(1.75f));
@@ -213,8 +217,11 @@ bool LDropDownElement::PopupOpen() { return popupHost.FindChild(kDropViewId) != 
 void LDropDownElement::ClosePopup() {
   if (!PopupOpen()) return;
   popupHost.ReleaseCapture();
-  popupHost.DestroyChildren();
+  // The choice arrives inside the list's own event: the view goes once that
+  // delivery ends, and the window is only hidden.
+  popupHost.RemoveChild(kDropViewId);
   listHandle = 0;
+  if (popupWindow) popupWindow->Hide();
 }
 
 bool LDropDownElement::AppendItem(const char16_t* text, int64_t value) {
@@ -292,6 +299,10 @@ void LDropDownElement::OpenPopup() {
                                               static_cast<float>(LinesToPixelsY(0.4f)));
   FillPopup(LFloatRect{0, 0, Width(), contentHeight}, popupHost.rect);
   popupHost.SetCapture(listHandle);
+  if (window && window->hwnd) {
+    if (!popupWindow) popupWindow = std::make_unique<LElementPopupWindow>(&popupHost);
+    popupWindow->Show(window->hwnd, popup);
+  }
 }
 
 void LDropDownElement::FillPopup(const LFloatRect& listRect, const LFloatRect& viewRect) {

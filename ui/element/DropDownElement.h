@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/element/DropDownItems.h"
 #include "ui/element/ElementHost.h"
@@ -12,6 +13,7 @@
 #include "ui/element/TextElement.h"
 
 class LDropDownElement;
+class LElementPopupWindow;
 
 inline constexpr uint32_t kEvDropChoice = 0x1140B;
 inline constexpr int32_t kDropListId = 100;
@@ -84,6 +86,8 @@ class LDropDownElement : public LTextElement {
 
   LDropItemList list;
   LDropPopupHost popupHost{this};
+  // The pop-up's window, made on the first opening in a hosted tree.
+  std::unique_ptr<LElementPopupWindow> popupWindow;
   uint64_t listHandle = 0;
   bool framed = true;
   uint32_t glyphColour = 0xEBEBEB;
