@@ -2,6 +2,7 @@
 
 #include "platform/Monitors.h"
 #include "ui/element/ElementCreation.h"
+#include "ui/element/ElementPopupWindow.h"
 #include "ui/window/ParentMessages.h"
 #include "ui/window/WindowBase.h"
 
@@ -118,7 +119,12 @@ bool PointInNested(const LMenuNesting& nesting, float screenX, float screenY) {
 
 // ---- nested pop-up
 
-LElementSubmenuPopup::~LElementSubmenuPopup() { CloseNested(nesting); }
+LElementSubmenuPopup::LElementSubmenuPopup(LElementMenu* shown) : model(shown) {}
+
+LElementSubmenuPopup::~LElementSubmenuPopup() {
+  CloseNested(nesting);
+  popupWindow.reset();
+}
 
 void LElementSubmenuPopup::Init() {
   LElementHost::Init();
@@ -159,6 +165,12 @@ void LElementSubmenuPopup::ShowAt(uint64_t parent, float x, float y) {
   rect = {0, 0, size.right, size.bottom};
   Relayout();
   shown = true;
+  LElement* parentPopup = ResolveElement(parent);
+  LWindow* ownerWindow = IsNullOrRoot(parentPopup) ? nullptr : FindHostWindow(parentPopup);
+  if (ownerWindow && ownerWindow->hwnd && size.right > 0 && size.bottom > 0) {
+    if (!popupWindow) popupWindow = std::make_unique<LElementPopupWindow>(this);
+    popupWindow->Show(ownerWindow->hwnd, nesting.screenRect);
+  }
 }
 
 void LElementSubmenuPopup::OffsetFromParent(int32_t* dx, int32_t* dy) {

@@ -15,6 +15,7 @@ inline constexpr uint32_t kEvMenuChosen = 0x1140B;
 inline constexpr int32_t kMenuDismissCommand = 2;
 
 class LElementSubmenuPopup;
+class LElementPopupWindow;
 
 // The nested pop-up of a pop-up, and the rules both kinds share.
 struct LMenuNesting {
@@ -25,7 +26,7 @@ struct LMenuNesting {
 
 class LElementSubmenuPopup : public LElementHost {
  public:
-  explicit LElementSubmenuPopup(LElementMenu* shown) : model(shown) {}
+  explicit LElementSubmenuPopup(LElementMenu* shown);
   ~LElementSubmenuPopup() override;
   void Init() override;
   void Teardown() override;
@@ -50,6 +51,8 @@ class LElementSubmenuPopup : public LElementHost {
   bool shown = false;
   // The tree whose unit conversion the pop-up shares (the top pop-up's).
   LElement* unitsFrom = nullptr;
+  // Its window beside the parent's, when the parent has one.
+  std::unique_ptr<LElementPopupWindow> popupWindow;
 };
 
 class LElementMenuPopup : public LElementDialog {
