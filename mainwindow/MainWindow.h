@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "app/AppWindow.h"
 #include "platform/Window.h"
@@ -22,6 +23,7 @@ class LDockPanel;
 struct LMainExports;
 class LMainEventClient;
 class LMainDockCallback;
+class LClipPlacementHost;
 
 // The main window's periodic timers (their handlers run as "OnMainTimer").
 inline constexpr uint64_t kTimerAutoSave = 2510;      // every 2 minutes
@@ -145,6 +147,13 @@ class LMainWindow : public LAppWindow {
   // The launchers of commands 2612 and 2613 (tests put recorders in).
   bool (*openWithDesktop)(const char16_t* path) = nullptr;
   bool (*showInFileManager)(const char16_t* path) = nullptr;
+  // The clips to the current sequence (see ClipPlacement.h); without a
+  // placement host the program says it is not available. True when placed.
+  bool AddClipsToSequence(int32_t kind, int32_t trackIndex, int64_t position, const std::vector<int64_t>* clips,
+                          bool recordUndo, int32_t engineFlag, bool ignorePartners);
+  // Picture in Picture: the presets once, a Scale effect, its corner preset.
+  void ApplyPictureInPicture();
+  LClipPlacementHost* placement = nullptr;
   // The panels of the docks (null: the stand-ins with their names).
   LDockPanels* dockPanels = nullptr;
   // The questions of the export notices (tests put recorders in).

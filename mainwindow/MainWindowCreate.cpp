@@ -3,12 +3,15 @@
 // left out and the other steps go on. The menu table, the toolbar's tabs and
 // the key map are filled by their own subsystems; here they are empty.
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "app/AppWindowHost.h"
 #include "app/Settings.h"
 #include "base/files/FileFacts.h"
 #include "base/system/SettingsAccess.h"
+#include "effects/EffectTypes.h"
+#include "mainwindow/ClipPlacement.h"
 #include "mainwindow/CreationEventCodes.h"
 #include "mainwindow/DockDialog.h"
 #include "mainwindow/ExportNotices.h"
@@ -247,4 +250,23 @@ void LMainWindow::Relayout() {
   place(kDockClipPreview, bin, top, preview - gap, upper - gap);
   place(kDockSequencePreview, bin + preview, top, w - bin - preview, upper - gap);
   place(kDockSequenceWindow, 0, top + upper, w, h - upper);
+}
+
+bool LMainWindow::AddClipsToSequence(int32_t kind, int32_t trackIndex, int64_t position,
+                                     const std::vector<int64_t>* clips, bool recordUndo, int32_t engineFlag,
+                                     bool ignorePartners) {
+  if (!placement) {
+    std::fprintf(stderr, "roduvido: placing clips on the sequence is not available in this build\n");
+    return false;
+  }
+  return ::AddClipsToSequence(placement, kind, trackIndex, position, clips, recordUndo, engineFlag, ignorePartners);
+}
+
+void LMainWindow::ApplyPictureInPicture() {
+  EnsurePictureInPicturePresets();
+  Run("AddVideoEffect", {kEffectTypeScale});
+  Run("ApplyEffectPreset", {kEffectTypeScale}, "Picture in Picture: Bottom-Left");
+  WriteSettingString(u"Settings", u"LastVideoEffectType", u"35");
+  OnSequenceEvent(4501, Commands()->Query("GetTargetClip", 0, 0), 0);
+  Run("RefreshEffectMenus");
 }
