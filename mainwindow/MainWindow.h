@@ -158,8 +158,10 @@ class LMainWindow : public LAppWindow {
   LDockPanels* dockPanels = nullptr;
   // The questions of the export notices (tests put recorders in).
   LAskUserProc askUser = nullptr;
-  // The event codes registered with the sink, in order.
+  // The event codes registered with the sink, and the events heard.
   int32_t registeredEventCount = 0;
+  int32_t eventCount = 0;
+  int32_t lastEventCode = 0;
   // The narration icon menu's commands, as last shown.
   uint16_t narrationMenu[3] = {};
 
