@@ -10,6 +10,13 @@
 #include "effects/FieldEffect.h"
 #include "effects/TransformEffects.h"
 
+namespace {
+LClipPlacementHost* g_placementHost = nullptr;
+}  // namespace
+
+void SetClipPlacementHost(LClipPlacementHost* host) { g_placementHost = host; }
+LClipPlacementHost* ClipPlacementHost() { return g_placementHost; }
+
 int64_t DefaultAddPosition(int32_t kind, const LSequenceFacts& s) {
   switch (kind) {
     case kAddAtCursor:

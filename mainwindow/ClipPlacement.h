@@ -103,6 +103,11 @@ class LClipPlacementHost {
                               bool overlayNotice) = 0;
 };
 
+// The program's placement host; none until sequence editing registers one
+// (the main window then says placing is not available).
+void SetClipPlacementHost(LClipPlacementHost* host);
+LClipPlacementHost* ClipPlacementHost();
+
 // The default position of an add kind in the sequence.
 int64_t DefaultAddPosition(int32_t kind, const LSequenceFacts& sequence);
 // The sequence holds the target directly or through other sequences (a

@@ -13,6 +13,11 @@ void LMainNoticeWindow::OnNotify(uint32_t code, const void* data, uint64_t size)
   window_->OnJobNotice(code, data, size);
 }
 
+int64_t AnalysisDurationMs(int64_t frames, int32_t rate) {
+  if (rate <= 0) return 0;
+  return frames / rate * 1000 + frames % rate * 1000 / rate;
+}
+
 bool MeanRunningProgress(const LExportList& list, double* mean, int32_t* running) {
   double sum = 0;
   int32_t n = 0;

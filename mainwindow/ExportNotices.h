@@ -41,5 +41,10 @@ struct LMainExports {
   bool statusShown = false;
 };
 
+// The length of an analysed sound in milliseconds: S sample frames at R
+// per second as (S / R) x 1000 + (S mod R) x 1000 / R in 64-bit integers;
+// 0 when R is not positive.
+int64_t AnalysisDurationMs(int64_t frames, int32_t rate);
+
 // The mean progress of the running entries; false when none runs.
 bool MeanRunningProgress(const LExportList& list, double* mean, int32_t* running);

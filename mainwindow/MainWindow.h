@@ -38,6 +38,11 @@ class LDockPanels {
   virtual LDockPanel* CreatePanel(int32_t kind) = 0;
 };
 
+// The program's dock panels; none until the panels land (the stand-ins
+// then take their place).
+void SetDockPanelFactory(LDockPanels* panels);
+LDockPanels* DockPanelFactory();
+
 // The user's answer to a question of the window: the chosen button's
 // index (0 first), or -1 when no box could be shown.
 using LAskUserProc = int32_t (*)(const char16_t* text, const char16_t* title, const char16_t* const* buttons,
@@ -147,14 +152,15 @@ class LMainWindow : public LAppWindow {
   // The launchers of commands 2612 and 2613 (tests put recorders in).
   bool (*openWithDesktop)(const char16_t* path) = nullptr;
   bool (*showInFileManager)(const char16_t* path) = nullptr;
-  // The clips to the current sequence (see ClipPlacement.h); without a
-  // placement host the program says it is not available. True when placed.
+  // The clips to the current sequence through the registered placement
+  // host (ClipPlacement.h); without one the program says placing is not
+  // available. True when placed.
   bool AddClipsToSequence(int32_t kind, int32_t trackIndex, int64_t position, const std::vector<int64_t>* clips,
                           bool recordUndo, int32_t engineFlag, bool ignorePartners);
   // Picture in Picture: the presets once, a Scale effect, its corner preset.
   void ApplyPictureInPicture();
-  LClipPlacementHost* placement = nullptr;
-  // The panels of the docks (null: the stand-ins with their names).
+  // The panels of the docks (null: the registered ones, else the stand-ins
+  // with their names).
   LDockPanels* dockPanels = nullptr;
   // The questions of the export notices (tests put recorders in).
   LAskUserProc askUser = nullptr;
@@ -176,7 +182,7 @@ class LMainWindow : public LAppWindow {
   void Run(const char* handler, std::initializer_list<int64_t> args = {}, const char* text = nullptr);
   void Hint(const char* handler, const char* text, int64_t control = 0);
 
-  void RegisterEventCode(int32_t code);
+  void AddEventCode(int32_t code);
   void CreateStatusBar();
   void CreateDocks();
   void StartTimers();

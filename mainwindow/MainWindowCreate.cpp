@@ -62,6 +62,15 @@ class LMainDockCallback final : public LDockCallback {
 
 namespace {
 
+LDockPanels* g_dockPanels = nullptr;
+
+}  // namespace
+
+void SetDockPanelFactory(LDockPanels* panels) { g_dockPanels = panels; }
+LDockPanels* DockPanelFactory() { return g_dockPanels; }
+
+namespace {
+
 constexpr int32_t kExportQueueIcon = 2825;
 // The six status parts: widths in average characters, the last to the edge.
 constexpr int32_t kStatusPartChars[] = {60, 20, 50, 4, 4};
@@ -105,7 +114,7 @@ void LMainWindow::Create(LWindowBase* host) {
 
   events_ = new (std::nothrow) LMainEventClient(this);
   for (const LEventCodeRange& range : kCreationEventCodes) {
-    for (int32_t code = range.first; code <= range.last; ++code) RegisterEventCode(code);
+    for (int32_t code = range.first; code <= range.last; ++code) AddEventCode(code);
   }
 
   CreateDocks();
@@ -122,11 +131,11 @@ void LMainWindow::Create(LWindowBase* host) {
   exports_ = new (std::nothrow) LMainExports(this);
   if (exports_) exports_->queue.SetNoticeWindow(exports_->notices.Window());
   Run("RefreshAll");
-  RegisterEventCode(kAnalysisEventCode);
+  AddEventCode(kAnalysisEventCode);
   Relayout();
 }
 
-void LMainWindow::RegisterEventCode(int32_t code) {
+void LMainWindow::AddEventCode(int32_t code) {
   if (!events_ || !host_) return;
   if (AddWindowMessageHook(events_, host_, static_cast<uint32_t>(code))) ++registeredEventCount;
 }
@@ -191,7 +200,7 @@ void LMainWindow::ShowVersionText() {
 
 void LMainWindow::CreateDocks() {
   static LStandInPanels standIns;
-  LDockPanels* panels = dockPanels ? dockPanels : &standIns;
+  LDockPanels* panels = dockPanels ? dockPanels : DockPanelFactory() ? DockPanelFactory() : &standIns;
   dockCallback_ = new (std::nothrow) LMainDockCallback(this);
   // The order of creation: sequence window, media bin, clip preview,
   // sequence preview; the docked instance first, then the floating one.
@@ -255,6 +264,7 @@ void LMainWindow::Relayout() {
 bool LMainWindow::AddClipsToSequence(int32_t kind, int32_t trackIndex, int64_t position,
                                      const std::vector<int64_t>* clips, bool recordUndo, int32_t engineFlag,
                                      bool ignorePartners) {
+  LClipPlacementHost* placement = ClipPlacementHost();
   if (!placement) {
     std::fprintf(stderr, "roduvido: placing clips on the sequence is not available in this build\n");
     return false;

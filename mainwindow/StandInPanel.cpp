@@ -57,6 +57,16 @@ void LStandInPanel::OnPaint() {
   PlatformEndPaint(hwnd, &ps);
 }
 
+void LStandInPanel::OnLButtonDblClk(int32_t, int32_t) {
+  calls.emplace_back("DoubleClick");
+  if (!dock) return;
+  if (dock->IsDocked()) {
+    dock->Undock();
+  } else {
+    dock->Dock();
+  }
+}
+
 void LStandInPanel::Paint(LDrawContext& context) { (void)context; }
 
 LDockPanel* LStandInPanels::CreatePanel(int32_t kind) {

@@ -20,6 +20,9 @@ class LStandInPanel final : public LDockPanel, public LControl {
   void OnUpdateControls() override { calls.emplace_back("OnUpdateControls"); }
   void OnFullScreenEntered() override { calls.emplace_back("OnFullScreenEntered"); }
   void OnFullScreenLeft() override { calls.emplace_back("OnFullScreenLeft"); }
+  // A double click floats the panel in its frame, or docks it back (the
+  // panel headers that do it for the real panels come with them).
+  void OnLButtonDblClk(int32_t x, int32_t y) override;
   void Paint(LDrawContext& context) override;
   void OnPaint() override;
 

@@ -312,3 +312,21 @@ TEST(MainWindowDocks, LeavingFullScreenThroughEscapeDocksThePreview) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainWindowDocks, ADoubleClickOnAStandInFloatsItAndDocksItBack) {
+  CreatedWindow w;
+  LDockDialog* dock = w.window->Dock(kDockMediaBin);
+  PlatformWindow docked = dock->dockedPanel->PanelWindow();
+  PlatformSendMessage(docked, WM_LBUTTONDBLCLK, 0, (10 << 16) | 10);
+  ASSERT_FALSE(dock->IsDocked());
+  PlatformWindow floating = dock->floatingPanel->PanelWindow();
+  ASSERT_NE(floating, 0u);
+  EXPECT_EQ(PlatformGetParent(floating), dock->frame->hwnd);
+  PlatformSendMessage(floating, WM_LBUTTONDBLCLK, 0, (10 << 16) | 10);
+  EXPECT_TRUE(dock->IsDocked());
+  EXPECT_FALSE(PlatformIsWindowVisible(dock->frame->hwnd));
+}
+
+}  // namespace

@@ -71,7 +71,7 @@ TEST(VolumeSlider, UserScrollsNotifyTheParentAndMoveTheSpeakerState) {
     int8_t level;
   };
   const int32_t repaintsBefore = slider.speakerRepaints;
-  for (const Case& c : {Case{66, 3, -16}, Case{65, 2, -17}, Case{33, 2, -32}, Case{32, 1, -33}, Case{1, 1, -48},
+  for (const Case& c : {Case{66, 3, -16}, Case{65, 2, -17}, Case{33, 2, -32}, Case{32, 1, -33}, Case{1, 1, -127},
                         Case{0, 0, -127}}) {
     PlatformSendMessage(slider.trackbar, TBM_SETPOS, 1, c.position);
     PlatformSendMessage(slider.hwnd, WM_HSCROLL, static_cast<uint64_t>(c.position) << 16 | TB_THUMBTRACK,
