@@ -7,6 +7,7 @@
 #include "platform/Dialog.h"
 #include "platform/Monitors.h"
 #include "platform/WindowConstants.h"
+#include "platform/WindowPaint.h"
 #include "ui/window/ModelessWindow.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -55,6 +56,10 @@ void LDockFrame::Show(PlatformWindow ownerWindow, LDockDialog* ofDock) {
     return;
   }
   if (!CreateModelessDialog(this, ownerWindow, true)) return;
+  // The floating instance is made once the frame stands: the frame's dark
+  // theme, applied to the children it finds while it is made, must not
+  // take the panel's own window procedure.
+  if (dock && dock->floatingPanel) dock->floatingPanel->CreatePanelWindow(hwnd);
   // The default size is also the smallest: a stored size below it is
   // raised and written back.
   const LRect least = DockFrameSize(ownerWindow, columns, lines);
@@ -68,9 +73,12 @@ void LDockFrame::Show(PlatformWindow ownerWindow, LDockDialog* ofDock) {
 }
 
 void LDockFrame::OnInitDialog() {
-  PlatformSetWindowLong(hwnd, GWL_STYLE, PlatformGetWindowLong(hwnd, GWL_STYLE) & ~int64_t{WS_MINIMIZEBOX});
+  // No minimise box; the maximise box stays (the previews turn it into full
+  // screen); the panel is never painted over by the frame.
+  PlatformSetWindowLong(hwnd, GWL_STYLE,
+                        (PlatformGetWindowLong(hwnd, GWL_STYLE) & ~int64_t{WS_MINIMIZEBOX}) | WS_MAXIMIZEBOX |
+                            WS_CLIPCHILDREN);
   PlatformSetWindowText(hwnd, title);
-  if (dock && dock->floatingPanel) dock->floatingPanel->CreatePanelWindow(hwnd);
 }
 
 void LDockFrame::OnDestroy() {
@@ -97,7 +105,11 @@ int32_t LDockFrame::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam
 
 void LDockFrame::FitContent(int32_t cx, int32_t cy) {
   if (!dock || !dock->floatingPanel) return;
-  if (PlatformWindow w = dock->floatingPanel->PanelWindow()) PlatformMoveWindow(w, 0, 0, cx, cy, true);
+  if (PlatformWindow w = dock->floatingPanel->PanelWindow()) {
+    PlatformMoveWindow(w, 0, 0, cx, cy, true);
+    // The frame shows the panel anew, also where the size did not change.
+    PlatformRedrawWindow(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
   dock->floatingPanel->OnUpdateControls();
 }
 

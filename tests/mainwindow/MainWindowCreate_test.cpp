@@ -15,6 +15,7 @@
 #include "mainwindow/WindowServices.h"
 #include "platform/Dialog.h"
 #include "platform/OffscreenDisplay.h"
+#include "platform/WindowPaint.h"
 #include "platform/Timer.h"
 #include "platform/WindowConstants.h"
 #include "platform/controls/ProgressBar.h"
@@ -327,6 +328,32 @@ TEST(MainWindowDocks, ADoubleClickOnAStandInFloatsItAndDocksItBack) {
   PlatformSendMessage(floating, WM_LBUTTONDBLCLK, 0, (10 << 16) | 10);
   EXPECT_TRUE(dock->IsDocked());
   EXPECT_FALSE(PlatformIsWindowVisible(dock->frame->hwnd));
+}
+
+}  // namespace
+
+namespace {
+
+// The floating panel paints its face over the frame's client area.
+TEST(MainWindowDocks, TheFloatingPanelPaintsInItsFrame) {
+  CreatedWindow w;
+  LDockDialog* dock = w.window->Dock(kDockMediaBin);
+  dock->Undock();
+  DrainMessages();
+  PlatformWindow frame = dock->frame->hwnd;
+  DrainMessages();
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(PlatformWindowSurfaceSize(frame, &width, &height));
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  ASSERT_TRUE(PlatformCaptureWindow(frame, reinterpret_cast<uint8_t*>(pixels.data()), width, height));
+  LRect client;
+  PlatformGetClientRect(frame, &client);
+  LPoint centre{client.Width() / 2, client.Height() / 2};
+  PlatformClientToScreen(frame, &centre);
+  LRect outer;
+  PlatformGetWindowRect(frame, &outer);
+  const uint32_t at = pixels[static_cast<size_t>(centre.y - outer.top) * width + (centre.x - outer.left) + 30] & 0xFFFFFF;
+  EXPECT_EQ(at, 0x3C3C3Cu);
 }
 
 }  // namespace
