@@ -1,21 +1,10 @@
 #include "mainwindow/WindowServices.h"
 
 #include "app/Settings.h"
+#include "app/TextCompare.h"
 #include "base/system/SettingsAccess.h"
 #include "base/text/CsvReader.h"
 
-namespace {
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (Lower(*a) != Lower(*b)) return false;
-  }
-  return *a == *b;
-}
-
-}  // namespace
 
 LDefaultPlacement DefaultPlacementIn(const LRect& area) {
   LDefaultPlacement p;
@@ -43,7 +32,7 @@ bool CommaListContains(const char16_t* list, const char16_t* word) {
   while (*list && *list <= u' ') ++list;
   LCsvReader reader(list);
   while (reader.NextField()) {
-    if (SameNoCase(reader.field.c_str(), word)) return true;
+    if (EqualsNoCaseW(reader.field.c_str(), word)) return true;
   }
   return false;
 }
