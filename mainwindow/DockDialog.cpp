@@ -157,7 +157,9 @@ LDockDialog::LDockDialog(LDockKind dockKind) : kind(dockKind) {
 
 LDockDialog::~LDockDialog() {
   delete dockedPanel;
+  dockedPanel = nullptr;
   delete floatingPanel;
+  floatingPanel = nullptr;  // the frame's WM_DESTROY below looks for it
   if (frame && frame->hwnd) PlatformDestroyWindow(frame->hwnd);
   delete frame;
 }

@@ -81,8 +81,13 @@ void LMainWindow::UpdateExportStatus() {
         statusBar_->ShowProgress(false);
       }
       exports_->statusShown = true;
+      exports_->shownPercent = -1;
     }
-    if (statusBar_) statusBar_->SetProgress(mean);
+    // The bar moves in whole percents: a notice that leaves the percent as
+    // it was changes nothing on screen.
+    const auto percent = static_cast<int32_t>(mean * 100);
+    if (statusBar_ && percent != exports_->shownPercent) statusBar_->SetProgress(mean);
+    exports_->shownPercent = percent;
   } else if (exports_->statusShown) {
     if (statusBar_) {
       statusBar_->SetPartText(u"", 1);

@@ -39,6 +39,7 @@ struct LMainExports {
   LExportQueue queue;  // after the mailbox: stopped before it goes
   LKeepAwake keepAwake;
   bool statusShown = false;
+  int32_t shownPercent = -1;  // the bar's position as last set
 };
 
 // The length of an analysed sound in milliseconds: S sample frames at R
