@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ScopedKeyStore.h"
+#include "base/system/SettingsAccess.h"
 #include "Utf.h"
 #include "base/text/Strings.h"
 #include "effects/EffectPresets.h"
@@ -192,6 +194,37 @@ TEST(ClipPlacement, PictureInPicturePresetsAreWrittenOnce) {
   const std::string params = U8(text.c_str());
   EXPECT_NE(params.find("0.3"), std::string::npos) << params;
   EXPECT_NE(params.find("-95"), std::string::npos) << params;
+}
+
+}  // namespace
+
+#include "MainWindowDoubles.h"
+
+namespace {
+
+TEST(ClipPlacement, TheWindowPlacesThroughTheRegisteredHostOnly) {
+  MainWindowWorld world;
+  const std::vector<int64_t> clips{3};
+  SetClipPlacementHost(nullptr);
+  EXPECT_FALSE(world.window->AddClipsToSequence(kAddAtStart, -1, -1, &clips, true, 0, false));
+  RecordingEngine engine;
+  engine.clips[3] = Kind(kClipImage, 3000);
+  SetClipPlacementHost(&engine);
+  EXPECT_TRUE(world.window->AddClipsToSequence(kAddAtStart, -1, -1, &clips, true, 0, false));
+  SetClipPlacementHost(nullptr);
+  EXPECT_EQ(engine.log.size(), 3u);
+}
+
+TEST(ClipPlacement, PictureInPictureAddsAScaleEffectWithTheCornerPreset) {
+  MainWindowWorld world;
+  world.window->ApplyPictureInPicture();
+  EXPECT_TRUE(EffectPresetExists(kEffectTypeScale, u"Picture in Picture: Top-Right"));
+  const auto& calls = world.commands.calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "AddVideoEffect(34)"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ApplyEffectPreset(34)|Picture in Picture: Bottom-Left"), calls.end());
+  char16_t last[8] = {};
+  ReadSettingString(u"Settings", u"LastVideoEffectType", u"", last);
+  EXPECT_EQ(U8(last), "35");
 }
 
 }  // namespace
