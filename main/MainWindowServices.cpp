@@ -37,7 +37,8 @@ class LStandInParts final : public LMainWindowParts {
 LStandInCommands g_commands;
 LStandInParts g_parts;
 
-// The main window's start: the logs a new main window makes.
+// The main window's start: the logs a new main window makes; the docks
+// hold the stand-in panels until the panels land.
 class LProgramMainWindow final : public LMainWindow {
  public:
   LProgramMainWindow() : LMainWindow(&g_commands, &g_parts, nullptr) {}

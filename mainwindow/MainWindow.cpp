@@ -18,11 +18,40 @@
 #include "platform/FileManager.h"
 #include "platform/Window.h"
 #include "platform/WindowConstants.h"
+#include "mainwindow/DockDialog.h"
+#include "mainwindow/ExportNotices.h"
+#include "platform/gdi/Gdi.h"
 #include "project/SoundCacheFolder.h"
+#include "ui/control/VolumeSlider.h"
+#include "ui/window/DarkStatusBar.h"
+#include "ui/window/MessageBoxes.h"
+#include "ui/window/WindowBase.h"
 
 namespace {
 
 LMainWindow* g_mainWindow = nullptr;
+
+// The questions of the window as message boxes with the caller's buttons.
+int32_t AskWithMessageBox(const char16_t* text, const char16_t* title, const char16_t* const* buttons, int32_t count,
+                          bool warning) {
+  LTaskDialogButton list[4];
+  const int32_t n = count < 4 ? count : 4;
+  for (int32_t i = 0; i < n; ++i) list[i] = {i == 0 ? 6 : 7, buttons[i]};
+  LMainWindow* window = GetMainWindow();
+  const int32_t id = ShowMessageBox(window ? window->MainHwnd() : 0, text, title, list, n,
+                                    warning ? TD_WARNING_ICON : TD_INFORMATION_ICON, 0, 0);
+  return id == 6 ? 0 : id == 7 ? 1 : -1;
+}
+
+// The window's layout: the status bar and the docked panels.
+class LMainLayout final : public LAppLayout {
+ public:
+  explicit LMainLayout(LMainWindow* window) : window_(window) {}
+  void Resize(int32_t, int32_t) override { window_->Relayout(); }
+
+ private:
+  LMainWindow* window_;
+};
 
 // The sound analysis folders: the user data folder's "soundcache" and the
 // cache folder's own, which the audio analysis cache takes over.
@@ -55,6 +84,7 @@ LMainWindow::LMainWindow(LMainWindowCommands* commands, LMainWindowParts* parts,
     : commands_(commands), factory_(parts), toolbar_(toolbar) {
   openWithDesktop = PlatformOpenWithDesktop;
   showInFileManager = PlatformShowInFileManager;
+  askUser = AskWithMessageBox;
   Construct();
 }
 
@@ -79,6 +109,22 @@ void LMainWindow::Construct() {
 
 LMainWindow::~LMainWindow() {
   if (g_mainWindow == this) g_mainWindow = nullptr;
+  if (layout) {
+    delete layout;
+    layout = nullptr;
+  }
+  // The exports first (their worker stops), then the docks and the bar.
+  delete exports_;
+  exports_ = nullptr;
+  for (int32_t kind : {3, 2, 1, 0}) {
+    delete docks_[kind];
+    docks_[kind] = nullptr;
+  }
+  delete dockCallback_;
+  delete volume_;
+  delete statusBar_;
+  delete events_;
+  if (exportQueueIcon_) PlatformDeleteObject(exportQueueIcon_);
   // Workers first, while what they use still exists; a worker that does not
   // stop in time is left running rather than freed under it.
   StopWorkers(kWorkerStopMs);
@@ -105,6 +151,13 @@ LMainWindow::~LMainWindow() {
 }
 
 void LMainWindow::OnCreate() {
+  PlatformWindow hwnd = MainHwnd();
+  // The framework's window object of the main dialog hosts the parts.
+  auto* host = hwnd ? reinterpret_cast<LWindowBase*>(PlatformGetWindowLong(hwnd, DWLP_USER)) : nullptr;
+  if (host && host->hwnd == hwnd) {
+    if (!layout) layout = new (std::nothrow) LMainLayout(this);
+    Create(host);
+  }
   LogSystemSpecsOnce();
   LogGpuSupport();
   if (ReadSettingBool(u"InfoBar", u"CheckUpdateDrivers", true)) CheckDisplayDriverAge(static_cast<int64_t>(time(nullptr)));
@@ -113,11 +166,18 @@ void LMainWindow::OnCreate() {
 void LMainWindow::OnFirstShow() {
   LAppWindow::OnFirstShow();
   UpdateTitle();
+  RestoreDocks();
+  Relayout();
 }
 
 PlatformWindow LMainWindow::MainHwnd() const { return dialog ? PlatformWindowOfTarget(dialog) : 0; }
 
 int64_t LMainWindow::DialogProc(uint32_t message, uint64_t wparam, int64_t lparam) {
+  if (message == WM_TIMER && (wparam == kTimerAutoSave || wparam == kTimerFrequentUse || wparam == kTimerHousekeeping)) {
+    Run("OnMainTimer", {static_cast<int64_t>(wparam)});
+    return 1;
+  }
+  if (message == WM_DESTROY) ShutDownDocks();
   int64_t result = LAppWindow::DialogProc(message, wparam, lparam);
   if (message == WM_COMMAND) ring_.Record(static_cast<uint16_t>(wparam & 0xFFFF));
   return result;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "app/AppWindow.h"
 #include "platform/Window.h"
@@ -14,6 +15,38 @@
 #include "mainwindow/MainWindowCommands.h"
 
 class LThread;
+class LWindowBase;
+class LStatusBar;
+class LVolumeSlider;
+class LDockDialog;
+class LDockPanel;
+struct LMainExports;
+class LMainEventClient;
+class LMainDockCallback;
+class LClipPlacementHost;
+
+// The main window's periodic timers (their handlers run as "OnMainTimer").
+inline constexpr uint64_t kTimerAutoSave = 2510;      // every 2 minutes
+inline constexpr uint64_t kTimerFrequentUse = 2511;   // every 15 minutes
+inline constexpr uint64_t kTimerHousekeeping = 2519;  // every 20 minutes
+
+// The panels of the docks; the program's stand-ins until the panels land.
+class LDockPanels {
+ public:
+  virtual ~LDockPanels() = default;
+  // A new instance of the dock's panel (kind: LDockKind), or null.
+  virtual LDockPanel* CreatePanel(int32_t kind) = 0;
+};
+
+// The program's dock panels; none until the panels land (the stand-ins
+// then take their place).
+void SetDockPanelFactory(LDockPanels* panels);
+LDockPanels* DockPanelFactory();
+
+// The user's answer to a question of the window: the chosen button's
+// index (0 first), or -1 when no box could be shown.
+using LAskUserProc = int32_t (*)(const char16_t* text, const char16_t* title, const char16_t* const* buttons,
+                                 int32_t count, bool warning);
 
 // The separate id ranges of the lists the main window builds at run time.
 inline constexpr uint16_t kHelpPageFirstId = 9200;     // Help menu pages
@@ -33,6 +66,25 @@ class LMainWindow : public LAppWindow {
 
   // The window's slots.
   void OnCreate() override;
+  // Turns the empty main dialog (the framework window host) into the
+  // editor's window: status bar, volume, docks, event codes, timers.
+  void Create(LWindowBase* host);
+  // Lays the status bar and the docked panels out in the client area.
+  void Relayout();
+  // A notice of the background pools (code 1, 2, 4 or 7) with its block.
+  void OnJobNotice(uint32_t code, const void* data, uint64_t size);
+  // The status bar's export progress from the export list.
+  void UpdateExportStatus();
+  // Undocks the docks whose stored "Docked" is false (the first show).
+  void RestoreDocks();
+  void ShutDownDocks();
+  LDockDialog* Dock(int32_t kind) const { return docks_[kind]; }
+  LStatusBar* StatusBar() const { return statusBar_; }
+  LVolumeSlider* VolumeSlider() const { return volume_; }
+  LMainExports* Exports() const { return exports_; }
+  LWindowBase* Host() const { return host_; }
+  // The version text in the status bar's first part.
+  void ShowVersionText();
   // The title once the dialog stands (it does not yet while it is made).
   void OnFirstShow() override;
   // The main dialog's window, 0 while there is none.
@@ -100,6 +152,22 @@ class LMainWindow : public LAppWindow {
   // The launchers of commands 2612 and 2613 (tests put recorders in).
   bool (*openWithDesktop)(const char16_t* path) = nullptr;
   bool (*showInFileManager)(const char16_t* path) = nullptr;
+  // The clips to the current sequence through the registered placement
+  // host (ClipPlacement.h); without one the program says placing is not
+  // available. True when placed.
+  bool AddClipsToSequence(int32_t kind, int32_t trackIndex, int64_t position, const std::vector<int64_t>* clips,
+                          bool recordUndo, int32_t engineFlag, bool ignorePartners);
+  // Picture in Picture: the presets once, a Scale effect, its corner preset.
+  void ApplyPictureInPicture();
+  // The panels of the docks (null: the registered ones, else the stand-ins
+  // with their names).
+  LDockPanels* dockPanels = nullptr;
+  // The questions of the export notices (tests put recorders in).
+  LAskUserProc askUser = nullptr;
+  // The event codes registered with the sink, and the events heard.
+  int32_t registeredEventCount = 0;
+  int32_t eventCount = 0;
+  int32_t lastEventCode = 0;
   // The narration icon menu's commands, as last shown.
   uint16_t narrationMenu[3] = {};
 
@@ -114,6 +182,22 @@ class LMainWindow : public LAppWindow {
   void Run(const char* handler, std::initializer_list<int64_t> args = {}, const char* text = nullptr);
   void Hint(const char* handler, const char* text, int64_t control = 0);
 
+  void AddEventCode(int32_t code);
+  void CreateStatusBar();
+  void CreateDocks();
+  void StartTimers();
+  void CheckRecentFiles();
+  void OnExportNotice(const void* data, uint64_t size);
+  void OnExportMessage(uint64_t jobId, uint8_t kind, const char16_t* path);
+
+  LWindowBase* host_ = nullptr;
+  LStatusBar* statusBar_ = nullptr;
+  LVolumeSlider* volume_ = nullptr;
+  LDockDialog* docks_[4] = {};
+  LMainExports* exports_ = nullptr;
+  LMainEventClient* events_ = nullptr;
+  LMainDockCallback* dockCallback_ = nullptr;
+  uint64_t exportQueueIcon_ = 0;
   char16_t titlePath_[260] = {};
   bool titleModified_ = false;
   LMainWindowCommands* commands_;

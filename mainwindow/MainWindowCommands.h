@@ -69,6 +69,8 @@ class LMainToolbarItems {
   // False when the id is not an item of the toolbar; else its enabled state
   // and label (an array of 260, empty when it has none).
   virtual bool GetItem(uint16_t id, bool* enabled, char16_t* label) = 0;
+  // Hides or shows an item (the two Open buttons); nothing by default.
+  virtual void SetItemHidden(uint16_t id, bool hidden) { (void)id, (void)hidden; }
 };
 
 // The parts the main window owns, made and freed through a factory so that

@@ -10,18 +10,12 @@
 #include <string>
 
 #include "base/text/CharsetConversion.h"
+#include "app/TextCompare.h"
 #include "media/ContentProbe.h"
 
 namespace {
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameNoCase(const char16_t* a, const char16_t* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (Lower(*a) != Lower(*b)) return false;
-  }
-  return *a == *b;
-}
+bool SameNoCase(const char16_t* a, const char16_t* b) { return EqualsNoCaseW(a, b); }
 
 template <size_t N>
 bool InTable(const char16_t* path, const char16_t* const (&table)[N]) {

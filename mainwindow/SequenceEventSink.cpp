@@ -217,6 +217,8 @@ bool LMainWindow::RunEventAction(int32_t code, int64_t a, int64_t b) {
 }
 
 void LMainWindow::OnSequenceEvent(int32_t code, int64_t first, int64_t second) {
+  ++eventCount;
+  lastEventCode = code;
   if (RunEventAction(code, first, second)) return;
   const LEventRoute* route = FindEventRoute(code);
   if (!route) return;

@@ -27,7 +27,10 @@ LJobNotice* LNoticeMailbox::TakeNotice(uint64_t id) {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].id != id) continue;
     LJobNotice* record = entries[i].record;
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    // Records are found by id, never by place: the last one fills the gap,
+    // so taking stays cheap however many notices wait.
+    entries[i] = entries.back();
+    entries.pop_back();
     return record;
   }
   return nullptr;

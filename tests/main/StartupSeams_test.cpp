@@ -557,6 +557,8 @@ const std::map<std::string, Row>& Seams() {
 
       // Waiting for their subsystems.
       {"ui/toolbar/ProgramToolbar.h SetProgramToolbar", RunTime("the main window, once its tabbed toolbar exists")},
+      {"mainwindow/ClipPlacement.h SetClipPlacementHost", Waiting("sequence editing (the placement engine)")},
+      {"mainwindow/MainWindow.h SetDockPanelFactory", Default("the stand-in panels, their names centred, until the panels land")},
       {"ui/toolbar/ToolbarTables.h SetToolbarMainTables", Waiting("the main window's toolbar, command and key tables")},
       {"audio/decoders/AudioExtensionTables.h SetRawAudioOptionsDialogHook", Registered([] {
          return GetRawAudioOptionsDialogHook() == &AskRawAudioOptions;

@@ -33,7 +33,30 @@ class LStatusBar {
   PlatformWindow soundOwner = 0;
   int32_t soundButtonId = kSoundButtonId;
   PlatformWindow soundTip = 0;
+
+  // The parts, the export progress and the layout (StatusBarParts.cpp).
+  bool shown = true;
+  int32_t progressPart = 2;
+  bool textMode = false;  // the progress bar sized next to the measured text
+  int32_t maxProgressWidth = 0;
+  PlatformWindow progress = 0;
+  PlatformWindow owner = 0;  // its dialog units size the text-mode gap
+  void SetParts(const int32_t* rightEdges);  // six edges, the last -1
+  void CreateProgressBar();
+  void SetExportQueueTip();
+  void SetExportQueueIcon(uint64_t icon);
+  void ShowProgress(bool hide);
+  bool SetPartText(const char16_t* text, int32_t part);
+  // The bar shows fraction x 100 and hides once that reaches its upper
+  // bound minus 1.
+  void SetProgress(double fraction);
+  int32_t GetTextWidth() const;
+  // Moves the bar to the bottom of the width and lifts bottom above it.
+  void Layout(int32_t width, int32_t* bottom);
 };
+
+// Where the volume control sits in a part k pixels high: round(0.3 k - 4.3).
+int32_t VolumeControlTop(int32_t k);
 
 // Subclasses the bar: the object goes in its GWLP_USERDATA, the previous
 // procedure in "OldWndProc"; both leave with WM_DESTROY.
