@@ -328,14 +328,14 @@ void LSubtitlesDialog::DeleteSelectedSubtitles() {
   FillSubtitleList();
   if (left > 0) SelectOnly(std::min(k, left - 1));
   SyncListControl();
+  SchedulePreviewRefresh();
+  SaveRecoveryText();
+  OnSelectionChanged();
   if (left == 0) {
     SetEditText(u"");
     markIn_ = 0;
     markOut_ = 3000;
   }
-  SchedulePreviewRefresh();
-  SaveRecoveryText();
-  OnSelectionChanged();
 }
 
 void LSubtitlesDialog::MoveSubtitleUp() {
