@@ -96,6 +96,7 @@ const char16_t* CheckSubtitleFileDetails(std::u16string* title, std::u16string* 
 bool ShowSubtitleFileDetailsDialog(PlatformWindow owner, std::u16string* title, std::u16string* author) {
   std::u16string t = *title, a = *author;
   LSubtitleFileDetailsDialog dialog(&t, &a);
+  dialog.darkTheme = 0;
   const std::vector<uint8_t> bytes = DetailsTemplate();
   if (PlatformDialogBoxIndirectParam(bytes.data(), bytes.size(), owner, &WindowDialogProc,
                                      reinterpret_cast<int64_t>(static_cast<LWindowBase*>(&dialog))) != IDOK) {

@@ -7,6 +7,8 @@
 #include "platform/controls/StandardControls.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "subtitleui/SubtitlesDialog.h"
+#include "ui/dark/DarkCheckBox.h"
+#include "ui/window/WindowBase.h"
 
 namespace {
 
@@ -238,6 +240,11 @@ void LSubtitleFormatPanel::ShowSubtitleStyle(const LSubtitleClip* subtitle) {
   PushToControls();
 }
 
+void LSubtitleFormatPanel::AttachWindow(LWindowBase* window) {
+  window_ = window;
+  parent_ = window ? window->hwnd : 0;
+}
+
 void LSubtitleFormatPanel::ShowControls(bool visible) {
   if (!parent_) return;
   for (int32_t id = kFirstPageId; id <= kLastPageId; ++id) {
@@ -248,9 +255,8 @@ void LSubtitleFormatPanel::ShowControls(bool visible) {
 void LSubtitleFormatPanel::PushToControls() {
   if (!parent_ || pushing_) return;
   pushing_ = true;
-  auto check = [&](int32_t id, bool on) {
-    PlatformSendDlgItemMessage(parent_, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-  };
+  // Through SetCheckBox: the dark theme's buttons keep their own state.
+  auto check = [&](int32_t id, bool on) { SetCheckBox(window_, id, on ? 1 : 0); };
   check(kFmtBold, values.bold);
   check(kFmtItalic, values.italic);
   check(kFmtUnderline, values.underline);
@@ -276,9 +282,7 @@ void LSubtitleFormatPanel::PushToControls() {
 
 void LSubtitleFormatPanel::OnControlNotify(uint16_t id, uint16_t code) {
   if (!parent_ || pushing_) return;
-  auto checked = [&](int32_t item) {
-    return PlatformSendDlgItemMessage(parent_, item, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  };
+  auto checked = [&](int32_t item) { return IsCheckBoxChecked(window_, item); };
   auto number = [&](int32_t item) {
     char16_t text[260] = {};
     PlatformGetDlgItemText(parent_, item, text, 260);

@@ -12,6 +12,7 @@
 
 class LSubtitlesDialog;
 class LSubtitleClip;
+class LWindowBase;
 
 // Control ids, which are also the command ids the editor receives.
 enum : uint16_t {
@@ -86,7 +87,7 @@ class LSubtitleFormatPanel {
 
   // The window's controls follow the values (once the editor's window
   // exists; its template holds them).
-  void AttachWindow(PlatformWindow window) { parent_ = window; }
+  void AttachWindow(LWindowBase* window);
   void ShowControls(bool visible);
   void PushToControls();
   // Reads the control into the values and runs OnCommand; from the window.
@@ -103,6 +104,7 @@ class LSubtitleFormatPanel {
 
   LSubtitlesDialog* editor_ = nullptr;
   PlatformWindow parent_ = 0;
+  LWindowBase* window_ = nullptr;
   bool pushing_ = false;
   // The remembered values: a notification that repeats one is not forwarded.
   LFormatControlValues remembered_{0, u"", false, false, false, false, false, false, 0, 0, 0, 100};

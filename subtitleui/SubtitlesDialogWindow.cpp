@@ -16,6 +16,8 @@
 #include "project/sequence/Sequence.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "subtitleui/SubtitlesDialog.h"
+#include "ui/dark/DarkCheckBox.h"
+#include "ui/dark/DarkListView.h"
 #include "ui/window/DialogItems.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -57,10 +59,10 @@ std::vector<uint8_t> EditorTemplate() {
       {kTabControlClassName, kSubTabStripId, u"", kTab, 0, 7, 47, 280, 14},
       // "Text" page.
       {kListViewClassName, kSubListId, u"", kTab | LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER, 0, 7, 64, 280, 170},
-      {kEditClassName, kSubTextBoxId, u"", kTab | ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_BORDER, 0, 7, 238, 280,
+      {kEditClassName, kSubTextBoxId, u"", kTab | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_BORDER, 0, 7, 238, 280,
        82},
       // "Format" page.
-      {kStaticClassName, 1036, u"Format", kChild | BS_GROUPBOX, 0, 4, 62, 286, 168},
+      {kButtonClassName, 1036, u"Format", kChild | BS_GROUPBOX, 0, 4, 62, 286, 168},
       {kStaticClassName, 1038, u"Apply Format To:", label, 0, 10, 75, 76, 8},
       {kComboBoxClassName, kFmtScope, u"", combo, 0, 90, 73, 120, 60},
       {kStaticClassName, 1002, u"Font:", label, 0, 10, 93, 76, 8},
@@ -90,7 +92,7 @@ std::vector<uint8_t> EditorTemplate() {
       {kStaticClassName, 1025, u"Vertical Margin (%):", label, 0, 10, 215, 78, 8},
       {kEditClassName, kFmtVMarginField, u"0", number, 0, 90, 213, 40, 12},
       {kUpDownClassName, kFmtVMarginSpin, u"", spin, 0, 130, 213, 10, 12},
-      {kStaticClassName, 1037, u"Background", kChild | BS_GROUPBOX, 0, 4, 234, 286, 66},
+      {kButtonClassName, 1037, u"Background", kChild | BS_GROUPBOX, 0, 4, 234, 286, 66},
       {kButtonClassName, kFmtShowBackground, u"Show background", kTab | BS_AUTOCHECKBOX, 0, 10, 247, 90, 10},
       {kStaticClassName, 1032, u"Background Color:", label, 0, 10, 265, 76, 8},
       {kStaticClassName, kFmtBackColor, u"", kChild | SS_LEFT | WS_BORDER, 0, 90, 263, 40, 12},
@@ -98,7 +100,6 @@ std::vector<uint8_t> EditorTemplate() {
       {kEditClassName, kFmtBackOpacityField, u"100", number, 0, 90, 281, 40, 12},
       {kUpDownClassName, kFmtBackOpacitySpin, u"", spin, 0, 130, 281, 10, 12},
       // Preview and buttons.
-      {kStaticClassName, kPreviewId, u"", kChild | SS_BLACKRECT, 0, 294, 47, kWidth - 301, 273},
       {kStaticClassName, 1047, u"", kChild | SS_ETCHEDHORZ, 0, 7, 326, kWidth - 14, 1},
       {kButtonClassName, IDOK, u"Apply", kTab | BS_DEFPUSHBUTTON, 0, kWidth - 165, 334, 50, 14},
       {kButtonClassName, IDCANCEL, u"Cancel", push, 0, kWidth - 111, 334, 50, 14},
@@ -128,7 +129,13 @@ std::u16string ColorText(int32_t color) {
 }  // namespace
 
 void LSubtitlesDialog::OnInitDialog() {
-  panel_.AttachWindow(hwnd);
+  panel_.AttachWindow(this);
+  DarkThemeReportListView(this, kSubListId);
+  // Made after the theme pass: the picture area stays black in either theme.
+  CreateDialogControl(this, kPreviewId, kStaticClassName, u"", kChild | SS_BLACKRECT, 0);
+  LRect area{294, 47, 294 + kWidth - 301, 47 + 273};
+  PlatformMapDialogRect(hwnd, &area);
+  MoveDialogItem(this, kPreviewId, area.left, area.top, area.right - area.left, area.bottom - area.top);
   const std::u16string title = std::u16string(u"Subtitles - ") + WorkingSequence()->name.c_str();
   PlatformSetWindowText(hwnd, title.c_str());
   const char16_t* tabs[] = {u"Text", u"Format"};
@@ -161,7 +168,7 @@ void LSubtitlesDialog::OnInitDialog() {
   SyncChannelControl();
   SyncListControl();
   panel_.ShowControls(false);
-  PlatformSendDlgItemMessage(hwnd, kSubCmdShow, BM_SETCHECK, showFlag_ ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetCheckBox(this, kSubCmdShow, showFlag_ ? 1 : 0);
   if (!rows_.empty()) SelectOnly(0);
   SyncListControl();
   RefreshPreview();
@@ -217,8 +224,34 @@ void LSubtitlesDialog::Layout(int32_t x, int32_t y, int32_t width, int32_t heigh
   (void)x, (void)y, (void)width, (void)height;
   if (!hwnd) return;
   const bool format = tab_ == 1;
-  PlatformShowWindow(PlatformGetDlgItem(hwnd, kSubListId), format ? SW_HIDE : SW_SHOW);
-  PlatformShowWindow(PlatformGetDlgItem(hwnd, kSubTextBoxId), format ? SW_HIDE : SW_SHOW);
+  // The dark theme's scroll bars lie over their controls' right edges as
+  // siblings without an id of their own: they go with their controls.
+  struct Hide {
+    LRect rects[2];
+    bool show;
+  } hide{{}, !format};
+  const int32_t pageIds[] = {kSubListId, kSubTextBoxId};
+  for (int32_t i = 0; i < 2; ++i) {
+    PlatformWindow item = PlatformGetDlgItem(hwnd, pageIds[i]);
+    PlatformGetWindowRect(item, &hide.rects[i]);
+    PlatformShowWindow(item, format ? SW_HIDE : SW_SHOW);
+  }
+  PlatformEnumChildWindows(
+      hwnd,
+      [](PlatformWindow child, int64_t param) {
+        auto* h = reinterpret_cast<Hide*>(param);
+        if (PlatformGetDlgCtrlID(child) != 0) return true;
+        LRect r{};
+        PlatformGetWindowRect(child, &r);
+        for (const LRect& page : h->rects) {
+          if (r.left >= page.left && r.right <= page.right + 2 && r.top >= page.top - 2 && r.bottom <= page.bottom + 2 &&
+              r.right - r.left < 40) {
+            PlatformShowWindow(child, h->show ? SW_SHOW : SW_HIDE);
+          }
+        }
+        return true;
+      },
+      reinterpret_cast<int64_t>(&hide));
   panel_.ShowControls(format);
 }
 
@@ -369,6 +402,8 @@ void LSubtitlesDialog::OnUpdateControls() {
 
 bool RunSubtitlesDialog(LSubtitlesDialog* dialog, PlatformWindow owner) {
   if (!dialog || !owner) return false;
+  // Cleared so that the controls take the dark theme as the window starts.
+  dialog->darkTheme = 0;
   const std::vector<uint8_t> bytes = EditorTemplate();
   PlatformDialogBoxIndirectParam(bytes.data(), bytes.size(), owner, &WindowDialogProc,
                                  reinterpret_cast<int64_t>(static_cast<LWindowBase*>(dialog)));
