@@ -52,6 +52,7 @@
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
 #include "main/AudioDialogServices.h"
+#include "main/SubtitleUiServices.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -97,6 +98,8 @@ void RegisterProgramServices() {
   // A page curl's or page flip's editor asks for its starting corner.
   RegisterTransitionDialogs();
   RegisterAudioDialogServices();
+  // The main window's subtitle command opens the subtitle editor through this.
+  RegisterSubtitleUiServices();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();
   RegisterProgramAudioServices();

@@ -29,6 +29,9 @@
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/decoders/AudioExtensionTables.h"
 #include "audioui/RawAudioOptionsDialog.h"
+#include "subtitleui/SubtitleEditorDesktop.h"
+#include "subtitleui/SubtitleEditorHost.h"
+#include "ui/window/SubtitleEditorHook.h"
 #include "effects/SpeedRampEffect.h"
 #include "frame/ComponentLookup.h"
 #include "effects/EffectClassTable.h"
@@ -542,6 +545,11 @@ const std::map<std::string, Row>& Seams() {
          return GetRawAudioOptionsDialogHook() == &AskRawAudioOptions;
        })},
       {"ui/window/AudioCdImportHook.h SetLoadAudioCdDialog", Via("RegisterAudioDialogServices")},
+      {"ui/window/SubtitleEditorHook.h SetSubtitleEditorOpener", Registered([] {
+         return GetSubtitleEditorOpener() == &OpenSubtitleEditor;
+       })},
+      {"subtitleui/SubtitleEditorHost.h SetSubtitleSpeechJob",
+       Waiting("the speech-to-text job of the AI tools (automatic subtitles fail with their message until then)")},
       {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},

@@ -1,0 +1,6 @@
+#include "main/SubtitleUiServices.h"
+
+#include "subtitleui/SubtitleEditorDesktop.h"
+#include "ui/window/SubtitleEditorHook.h"
+
+void RegisterSubtitleUiServices() { SetSubtitleEditorOpener(OpenSubtitleEditor); }
