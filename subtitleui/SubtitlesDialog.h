@@ -210,7 +210,7 @@ class LSubtitlesDialog : public LWindow {
   void WriteAutosave();
   void SyncListControl();
   void SyncChannelControl();
-  void CreateControls();
+  void ShowSaveMenu();
   void Message(const char16_t* text, const char16_t* caption, LSubtitleIcon icon);
 
   std::unique_ptr<LProject> working_;

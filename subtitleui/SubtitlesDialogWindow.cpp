@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/Menu.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Timer.h"
 #include "platform/WindowInput.h"
@@ -115,6 +116,45 @@ std::vector<uint8_t> EditorTemplate() {
   return PlatformCompileDialogTable(table);
 }
 
+struct LMenuEntry {
+  uint16_t command;  // 0: a separator
+  const char16_t* text;
+};
+
+PlatformMenu MakePopup(const LMenuEntry* entries, size_t count) {
+  PlatformMenu menu = PlatformCreatePopupMenu();
+  for (size_t i = 0; i < count; ++i) {
+    PlatformAppendMenu(menu, entries[i].command ? MF_STRING : MF_SEPARATOR, entries[i].command, entries[i].text);
+  }
+  return menu;
+}
+
+// The menu bar: File, Edit and View, with the keys' shortcut texts.
+PlatformMenu MakeMenuBar() {
+  const LMenuEntry file[] = {{kSubCmdLoad, u"Load Subtitle File..."},
+                             {kSubCmdSaveSsa, u"Save SSA File..."},
+                             {kSubCmdSaveSrt, u"Save SRT File..."},
+                             {kSubCmdSaveVtt, u"Save VTT File..."}};
+  const LMenuEntry edit[] = {{kSubCmdAdd, u"Add Subtitle"},
+                             {kSubCmdAutoGenerate, u"Auto Generate"},
+                             {kSubCmdDelete, u"Delete Selected Subtitle(s)\tDel"},
+                             {kSubCmdMoveUp, u"Move Subtitle Up"},
+                             {kSubCmdMoveDown, u"Move Subtitle Down"},
+                             {0, nullptr},
+                             {kSubCmdUndo, u"Undo\tCtrl+Z"},
+                             {kSubCmdRedo, u"Redo\tCtrl+Y"},
+                             {0, nullptr},
+                             {kSubCmdAddChannel, u"Add Subtitle Channel..."},
+                             {kSubCmdDeleteChannel, u"Delete Current Subtitle Channel"},
+                             {kSubCmdSync, u"Sync Time Positions With Main Channel"}};
+  const LMenuEntry view[] = {{kSubCmdShow, u"Show"}};
+  PlatformMenu bar = PlatformCreateMenu();
+  PlatformAppendMenu(bar, MF_POPUP, static_cast<uint64_t>(MakePopup(file, std::size(file))), u"File");
+  PlatformAppendMenu(bar, MF_POPUP, static_cast<uint64_t>(MakePopup(edit, std::size(edit))), u"Edit");
+  PlatformAppendMenu(bar, MF_POPUP, static_cast<uint64_t>(MakePopup(view, std::size(view))), u"View");
+  return bar;
+}
+
 std::u16string ColorText(int32_t color) {
   static const char16_t kHex[] = u"0123456789ABCDEF";
   std::u16string text = u"#";
@@ -174,6 +214,18 @@ void LSubtitlesDialog::OnInitDialog() {
   RefreshPreview();
   StartTimer(kSubTimerSelection, 100);
   StartTimer(kSubTimerPreview, 200);
+  // The menu bar takes room from the client area: the window grows by it.
+  LRect before{}, after{};
+  PlatformGetClientRect(hwnd, &before);
+  PlatformSetMenu(hwnd, MakeMenuBar());
+  PlatformGetClientRect(hwnd, &after);
+  if (after.bottom - after.top < before.bottom - before.top) {
+    LRect frame{};
+    PlatformGetWindowRect(hwnd, &frame);
+    PlatformSetWindowPos(hwnd, 0, 0, 0, frame.right - frame.left,
+                         frame.bottom - frame.top + (before.bottom - before.top) - (after.bottom - after.top),
+                         SWP_NOMOVE | SWP_NOZORDER);
+  }
   PlatformSetFocus(PlatformGetDlgItem(hwnd, kSubTextBoxId));
 }
 
@@ -276,7 +328,18 @@ int32_t LSubtitlesDialog::DialogProc(uint32_t message, uint64_t wparam, int64_t 
         }
         OnSelectionChanged();
         OnUpdateControls();
-        return 1;
+        break;  // the dark list's own handler keeps its bar in step
+      }
+      if (header->id == kSubListId && header->code == NM_CUSTOMDRAW) {
+        // Selected rows stay readable while the text box has the focus:
+        // white on the dark theme's selection blue.
+        auto* draw = reinterpret_cast<LNotifyListViewCustomDraw*>(lparam);
+        if (draw->draw.drawStage == CDDS_ITEMPREPAINT && (draw->draw.itemState & CDIS_SELECTED)) {
+          draw->textColour = 0xFFFFFF;
+          draw->textBackColour = 0x00A05A1E;
+          PlatformSetWindowLong(hwnd, DWLP_MSGRESULT, LVCDRF_NOSELECT);
+          return 1;
+        }
       }
       if (header->id == kSubTabStripId && header->code == TCN_SELCHANGE) {
         tab_ = static_cast<int32_t>(PlatformSendDlgItemMessage(hwnd, kSubTabStripId, TCM_GETCURSEL, 0, 0));
@@ -346,7 +409,7 @@ void LSubtitlesDialog::OnCommand(uint16_t id, uint32_t code) {
     case kSubCmdSaveSsa: SaveSubtitleFile(u".ssa"); break;
     case kSubCmdSaveSrt: SaveSubtitleFile(u".srt"); break;
     case kSubCmdSaveVtt: SaveSubtitleFile(u".vtt"); break;
-    case kSubCmdSaveMenu: SaveSubtitleFile(u".ssa"); break;
+    case kSubCmdSaveMenu: ShowSaveMenu(); break;
     case kSubCmdChannelChanged: OnChannelChanged(); break;
     case kSubCmdDelete: DeleteSelectedSubtitles(); break;
     case kSubCmdDeleteAll:
@@ -374,6 +437,24 @@ void LSubtitlesDialog::OnCommand(uint16_t id, uint32_t code) {
   }
 }
 
+void LSubtitlesDialog::ShowSaveMenu() {
+  if (!hwnd) {
+    SaveSubtitleFile(u".ssa");
+    return;
+  }
+  const LMenuEntry entries[] = {
+      {kSubCmdSaveSsa, u"SSA (SubStation Alpha)"}, {kSubCmdSaveSrt, u"SRT (SubRip)"}, {kSubCmdSaveVtt, u"Web VTT"}};
+  PlatformMenu menu = MakePopup(entries, std::size(entries));
+  if (rows_.empty()) {
+    for (const auto& e : entries) PlatformEnableMenuItem(menu, e.command, MF_BYCOMMAND | MF_GRAYED);
+  }
+  LRect button{};
+  PlatformGetWindowRect(PlatformGetDlgItem(hwnd, kSubCmdSaveMenu), &button);
+  const int64_t chosen = PlatformTrackPopupMenu(menu, TPM_RETURNCMD, button.left, button.bottom, hwnd);
+  PlatformDestroyMenu(menu);
+  if (chosen) OnCommand(static_cast<uint16_t>(chosen), 0);
+}
+
 void LSubtitlesDialog::OnUpdateControls() {
   if (!hwnd) return;
   const bool playing = IsPlaying();
@@ -393,6 +474,20 @@ void LSubtitlesDialog::OnUpdateControls() {
   enable(kSubCmdMoveDown,
          s == 1 && r >= 0 && r < n - 1 && rows_[static_cast<size_t>(r)].start != rows_[static_cast<size_t>(r + 1)].start);
   enable(kSubCmdUndo, working_->GetCurrentIndex() > 0);
+  if (PlatformMenu menu = PlatformGetMenu(hwnd)) {
+    auto item = [&](uint16_t id, bool on) { PlatformEnableMenuItem(menu, id, MF_BYCOMMAND | (on ? 0 : MF_GRAYED)); };
+    item(kSubCmdDelete, s > 0 && !playing);
+    item(kSubCmdAdd, !playing);
+    item(kSubCmdLoad, !playing);
+    item(kSubCmdDeleteChannel, currentChannel_ != WorkingSequence()->GetMainSubtitleTrack().handle);
+    item(kSubCmdSaveSsa, n > 0);
+    item(kSubCmdSaveSrt, n > 0);
+    item(kSubCmdSaveVtt, n > 0);
+    item(kSubCmdShow, n > 0);
+    item(kSubCmdUndo, working_->GetCurrentIndex() > 0);
+    item(kSubCmdRedo, working_->GetCurrentIndex() + 1 < working_->CountStates());
+    PlatformCheckMenuItem(menu, kSubCmdShow, MF_BYCOMMAND | (showFlag_ ? MF_CHECKED : 0));
+  }
   enable(kSubCmdRedo, working_->GetCurrentIndex() + 1 < working_->CountStates());
   panel_.UpdateEnabled(s > 0);
   PlatformSetDlgItemText(hwnd, kFmtTextColor, ColorText(panel_.values.textColor).c_str());
