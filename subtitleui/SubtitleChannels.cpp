@@ -4,30 +4,16 @@
 #include <new>
 #include <unordered_set>
 
+#include "base/text/TextCompare.h"
 #include "base/text/TimeText.h"
 #include "project/Project.h"
 #include "project/sequence/Sequence.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "project/subtitles/SubtitleTrack.h"
 #include "subtitleui/SubtitlesDialog.h"
+#include "subtitleui/SubtitleRows.h"
 
 namespace {
-
-bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
 
 }  // namespace
 
@@ -47,9 +33,9 @@ std::u16string LSubtitlesDialog::ProposeChannelName() const {
   std::u16string proposal = u"Untitled";
   for (int32_t count = 1;; ++count) {
     bool taken = false;
-    for (const auto& item : channels_) taken = taken || EqualNoCase(item.name, proposal);
+    for (const auto& item : channels_) taken = taken || TextEqualsNoCase(item.name.c_str(), proposal.c_str());
     if (!taken) return proposal;
-    proposal = u"Untitled " + Decimal(count);
+    proposal = u"Untitled " + DecimalText(count);
   }
 }
 

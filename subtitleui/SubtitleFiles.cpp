@@ -4,6 +4,7 @@
 
 #include "app/UsageCounters.h"
 #include "base/system/SettingsAccess.h"
+#include "base/text/TextCompare.h"
 #include "platform/File.h"
 #include "platform/UserDirs.h"
 #include "project/Project.h"
@@ -11,6 +12,7 @@
 #include "project/subtitles/SubtitleTrack.h"
 #include "subtitleui/ReplaceFile.h"
 #include "subtitleui/SubtitlesDialog.h"
+#include "subtitleui/SubtitleRows.h"
 #include "text/subtitles/SrtFile.h"
 #include "text/subtitles/SsaFile.h"
 #include "text/subtitles/VttFile.h"
@@ -19,16 +21,7 @@ namespace {
 
 constexpr size_t kMaxPathChars = 259;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameNoCase(const std::u16string& a, const char16_t* b) {
-  const std::u16string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(other[i])) return false;
-  }
-  return true;
-}
+bool SameNoCase(const std::u16string& a, const char16_t* b) { return TextEqualsNoCase(a.c_str(), b); }
 
 // The Videos folder, else the Documents folder.
 std::u16string DefaultFolder() {
@@ -48,11 +41,6 @@ std::u16string FolderOf(const std::u16string& path) {
   const size_t slash = path.find_last_of(u'/');
   if (slash == std::u16string::npos) return u"";
   return slash == 0 ? u"/" : path.substr(0, slash);
-}
-
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
 }
 
 }  // namespace
@@ -117,7 +105,7 @@ void LSubtitlesDialog::LoadSubtitleFile() {
     }
   }
   if (ok) {
-    const std::u16string text = Decimal(count) + u" subtitles successfully loaded.";
+    const std::u16string text = DecimalText(count) + u" subtitles successfully loaded.";
     Message(text.c_str(), u"Subtitles", LSubtitleIcon::kInfo);
     FillSubtitleList();
     if (!rows_.empty() && SelectedCount() == 0) {

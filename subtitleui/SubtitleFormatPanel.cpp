@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text/TextCompare.h"
 #include "platform/Dialog.h"
 #include "platform/controls/StandardControls.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "subtitleui/SubtitlesDialog.h"
+#include "subtitleui/SubtitleRows.h"
 #include "ui/dark/DarkCheckBox.h"
 #include "ui/window/WindowBase.h"
 
@@ -15,22 +17,6 @@ namespace {
 // The controls of the page, first to last id (labels included).
 constexpr int32_t kFirstPageId = 1002;
 constexpr int32_t kLastPageId = 1038;
-
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
-
-bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -110,36 +96,33 @@ void LSubtitleFormatPanel::OnCommand(uint16_t id) {
       return;
     }
     case kFmtFaceChanged:
-      if (EqualNoCase(values.face, remembered_.face)) return;
+      if (TextEqualsNoCase(values.face.c_str(), remembered_.face.c_str())) return;
       remembered_.face = values.face;
       Forward(id);
       return;
     default:
       if (id >= kFmtAlignTop && id <= kFmtAlignBottom) {
-        if (id - kFmtAlignTop == remembered_.vAlign) {
-          values.vAlign = remembered_.vAlign;
-          PushToControls();
-          return;
-        }
-        remembered_.vAlign = id - kFmtAlignTop;
-        editor_->PushUndo();
-        editor_->SetVerticalAlign(id);
-        editor_->SchedulePreviewRefresh();
-        editor_->SaveRecoveryText();
+        PressAlignmentButton(id, kFmtAlignTop, &LFormatControlValues::vAlign, &LSubtitlesDialog::SetVerticalAlign);
       } else if (id >= kFmtAlignLeft && id <= kFmtAlignRight) {
-        if (id - kFmtAlignLeft == remembered_.hAlign) {
-          values.hAlign = remembered_.hAlign;
-          PushToControls();
-          return;
-        }
-        remembered_.hAlign = id - kFmtAlignLeft;
-        editor_->PushUndo();
-        editor_->SetHorizontalAlign(id);
-        editor_->SchedulePreviewRefresh();
-        editor_->SaveRecoveryText();
+        PressAlignmentButton(id, kFmtAlignLeft, &LFormatControlValues::hAlign, &LSubtitlesDialog::SetHorizontalAlign);
       }
       return;
   }
+}
+
+void LSubtitleFormatPanel::PressAlignmentButton(uint16_t id, uint16_t first, int32_t LFormatControlValues::*field,
+                                                void (LSubtitlesDialog::*set)(uint16_t)) {
+  if (id - first == remembered_.*field) {
+    // The click released the pressed button: press it again, send nothing.
+    values.*field = remembered_.*field;
+    PushToControls();
+    return;
+  }
+  remembered_.*field = id - first;
+  editor_->PushUndo();
+  (editor_->*set)(id);
+  editor_->SchedulePreviewRefresh();
+  editor_->SaveRecoveryText();
 }
 
 void LSubtitleFormatPanel::SetSpin(uint16_t spinId, int32_t position) {
@@ -267,10 +250,10 @@ void LSubtitleFormatPanel::PushToControls() {
     check(kFmtAlignTop + i, values.vAlign == i);
     check(kFmtAlignLeft + i, values.hAlign == i);
   }
-  PlatformSetDlgItemText(parent_, kFmtSizeField, Decimal(values.size).c_str());
-  PlatformSetDlgItemText(parent_, kFmtBackOpacityField, Decimal(values.backOpacity).c_str());
-  PlatformSetDlgItemText(parent_, kFmtHMarginField, Decimal(values.hmargin).c_str());
-  PlatformSetDlgItemText(parent_, kFmtVMarginField, Decimal(values.vmargin).c_str());
+  PlatformSetDlgItemText(parent_, kFmtSizeField, DecimalText(values.size).c_str());
+  PlatformSetDlgItemText(parent_, kFmtBackOpacityField, DecimalText(values.backOpacity).c_str());
+  PlatformSetDlgItemText(parent_, kFmtHMarginField, DecimalText(values.hmargin).c_str());
+  PlatformSetDlgItemText(parent_, kFmtVMarginField, DecimalText(values.vmargin).c_str());
   PlatformSendDlgItemMessage(parent_, kFmtScope, CB_SETCURSEL, static_cast<uint64_t>(values.scope), 0);
   if (!values.face.empty()) {
     const int64_t at = PlatformSendDlgItemMessage(parent_, kFmtFontList, CB_FINDSTRINGEXACT, static_cast<uint64_t>(-1),
