@@ -29,6 +29,7 @@
 #include "audio/files/AudioOpenerServices.h"
 #include "audio/decoders/AudioExtensionTables.h"
 #include "audioui/RawAudioOptionsDialog.h"
+#include "subtitleui/SpeechToTextSubtitleDialog.h"
 #include "subtitleui/SubtitleEditorDesktop.h"
 #include "subtitleui/SubtitleEditorHost.h"
 #include "ui/window/SubtitleEditorHook.h"
@@ -547,6 +548,9 @@ const std::map<std::string, Row>& Seams() {
       {"ui/window/AudioCdImportHook.h SetLoadAudioCdDialog", Via("RegisterAudioDialogServices")},
       {"ui/window/SubtitleEditorHook.h SetSubtitleEditorOpener", Registered([] {
          return GetSubtitleEditorOpener() == &OpenSubtitleEditor;
+       })},
+      {"ui/window/SubtitleEditorHook.h SetSpeechToTextStyleDialog", Registered([] {
+         return GetSpeechToTextStyleDialog() == &ShowSpeechToTextSubtitleDialog;
        })},
       {"subtitleui/SubtitleEditorHost.h SetSubtitleSpeechJob",
        Waiting("the speech-to-text job of the AI tools (automatic subtitles fail with their message until then)")},

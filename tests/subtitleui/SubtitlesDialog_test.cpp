@@ -16,6 +16,7 @@
 #include "project/sequence/Sequence.h"
 #include "project/subtitles/SubtitleClip.h"
 #include "project/subtitles/SubtitleTrack.h"
+#include "subtitleui/SpeechToTextSubtitleDialog.h"
 #include "subtitleui/SubtitleEditorDesktop.h"
 #include "subtitleui/SubtitleFileDetailsDialog.h"
 
@@ -546,6 +547,82 @@ TEST_F(SubtitleEditor, TextColumnJoinsLinesAndStartsSortNaturally) {
   EXPECT_TRUE(NaturalTextLess(u"0:00:09.000", u"0:00:10.000"));
   EXPECT_TRUE(NaturalTextLess(u"9:59:59.999", u"10:00:00.000"));
   EXPECT_FALSE(NaturalTextLess(u"0:00:10.000", u"0:00:09.000"));
+}
+
+}  // namespace
+
+namespace {
+
+class SpeechSettings : public ::testing::Test {
+ protected:
+  ScopedKeyStore store;
+  LProject project;
+};
+
+TEST_F(SpeechSettings, TheSampleStartsJustAfterTheCursor) {
+  const struct {
+    int64_t length, cursor, in, out;
+  } cases[] = {{60000, 0, 0, 2999}, {60000, 1000, 1001, 4000}, {2000, 1500, 1501, 2000}};
+  for (const auto& c : cases) {
+    project.GetCurrentSequence()->length = c.length;
+    LSpeechToTextSubtitleDialog dialog(project, false);
+    dialog.SetSampleRange(c.cursor);
+    EXPECT_EQ(dialog.markIn, c.in) << c.cursor;
+    EXPECT_EQ(dialog.markOut, c.out) << c.cursor;
+  }
+}
+
+TEST_F(SpeechSettings, StoredChoicesComeBackThroughApply) {
+  project.GetCurrentSequence()->length = 60000;
+  WriteSettingInt(u"SubtitleTextClipSettings", u"TextBackgroundOpacity", 40);
+  const struct {
+    int32_t storedBold;
+    int32_t pressBold;  // -1 untouched
+    int32_t savedBold;
+  } cases[] = {{0, -1, 0}, {400, 1, 700}, {700, 0, 400}};
+  for (const auto& c : cases) {
+    WriteSettingInt(u"SubtitleTextClipSettings", u"TextBold", c.storedBold);
+    LSpeechToTextSubtitleDialog dialog(project, true);
+    dialog.ReadSettings();
+    dialog.CreateSample(0);
+    // What the opacity field's text does as the dialog starts.
+    ASSERT_TRUE(dialog.SetBackgroundOpacity(u"40", 40));
+    EXPECT_EQ(dialog.FindSampleSubtitle()->style.TextBackOpacity, 102);
+    if (c.pressBold >= 0) dialog.SetBold(c.pressBold == 1);
+    ASSERT_TRUE(dialog.SaveSettings());
+    EXPECT_EQ(ReadSettingInt(u"SubtitleTextClipSettings", u"TextBackgroundOpacity", 0), 40);
+    EXPECT_EQ(ReadSettingInt(u"SubtitleTextClipSettings", u"TextBold", -1), c.savedBold);
+  }
+}
+
+TEST_F(SpeechSettings, SizeReachesTheEditorsSettingOnlyWhenItChanges) {
+  LSpeechToTextSubtitleDialog dialog(project, false);
+  dialog.ReadSettings();
+  dialog.CreateSample(0);
+  EXPECT_FALSE(dialog.SetTextSize(u"12a", 12));
+  EXPECT_TRUE(dialog.SetTextSize(u"24", 24));
+  EXPECT_EQ(ReadSettingInt(u"SubtitleSettings", u"TextHeightPercent", 0), 24);
+  WriteSettingInt(u"SubtitleSettings", u"TextHeightPercent", 9);
+  EXPECT_TRUE(dialog.SetTextSize(u"24", 24));
+  EXPECT_EQ(ReadSettingInt(u"SubtitleSettings", u"TextHeightPercent", 0), 9) << "the same size writes nothing";
+}
+
+TEST_F(SpeechSettings, LanguagesAreCountedInTheirOrder) {
+  EXPECT_EQ(std::u16string(RecognitionLanguageName(0)), u"English");
+  EXPECT_EQ(std::u16string(RecognitionLanguageName(98)), u"Sundanese");
+  EXPECT_EQ(RecognitionLanguageName(99), nullptr);
+  LSpeechToTextSubtitleDialog dialog(project, false);
+  dialog.ChooseLanguage(98);
+  EXPECT_EQ(ReadSettingInt(u"TranscriptDialog", u"SpchRecLang", 0), 98);
+}
+
+TEST_F(SpeechSettings, SpinTextsFollowTheNumberFieldRule) {
+  const struct {
+    const char16_t* text;
+    bool valid;
+  } cases[] = {{u"12a", false}, {u" 7", false}, {u"+5", false}, {u"", false}, {u"-", true},
+               {u"0", true},    {u"100", true}, {u"101", false}, {u"-1", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsValidSpinText(c.text, 0, 100), c.valid) << Narrow(c.text);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "project/Project.h"
 #include "project/sequence/Sequence.h"
 #include "project/subtitles/SubtitleClip.h"
+#include "base/system/SettingsAccess.h"
+#include "subtitleui/SpeechToTextSubtitleDialog.h"
 #include "subtitleui/SubtitleEditorDesktop.h"
 #include "subtitleui/SubtitleFileDetailsDialog.h"
 #include "subtitleui/SubtitlesDialog.h"
@@ -134,6 +136,29 @@ TEST_F(SubtitlesWindow, DetailsRefuseATitleOfSpacesAndKeepTheBuffersOnCancel) {
   });
   EXPECT_TRUE(ShowSubtitleFileDetailsDialog(owner, &title, &author));
   EXPECT_EQ(title, u"My film");
+}
+
+TEST_F(SubtitlesWindow, SpeechSettingsShowTheStoredLookAndApplyKeepsIt) {
+  WriteSettingInt(u"SubtitleTextClipSettings", u"TextBackgroundOpacity", 40);
+  WriteSettingInt(u"TranscriptDialog", u"SpchRecLang", 98);
+  LProject project;
+  project.GetCurrentSequence()->length = 60000;
+  std::u16string opacity, language;
+  PlatformScriptInput([&] {
+    PlatformWindow d = Active();
+    char16_t text[64] = {};
+    PlatformGetDlgItemText(d, kSttOpacityField, text, 64);
+    opacity = text;
+    PlatformGetDlgItemText(d, kSttLanguageList, text, 64);
+    language = text;
+    Shot(d, "speech-to-text.png");
+    PlatformSendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  LTextStyle style;
+  ASSERT_TRUE(ShowSpeechToTextSubtitleDialog(project, owner, true, &style));
+  EXPECT_EQ(opacity, u"40");
+  EXPECT_EQ(language, u"Sundanese");
+  EXPECT_EQ(style.TextBackOpacity, 40) << "a percentage, as the opener expects";
 }
 
 }  // namespace

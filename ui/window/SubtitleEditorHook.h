@@ -1,5 +1,6 @@
-// The seam through which the main window's subtitle command opens the
-// subtitle editor, which lives in a folder above the main window's.
+// The seams through which the main window's commands open the subtitle
+// editor and the speech-to-text subtitle settings, which live in a folder
+// above the main window's.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "platform/Window.h"
 
 class LProject;
+struct LTextStyle;
 
 // Runs the editor over the project's current sequence for the owner, with
 // the main window's preview aspect ratio; true when the project changed.
@@ -14,3 +16,11 @@ using LSubtitleEditorOpener = bool (*)(LProject& project, PlatformWindow owner, 
 void SetSubtitleEditorOpener(LSubtitleEditorOpener opener);
 // Null until the program registered one.
 LSubtitleEditorOpener GetSubtitleEditorOpener();
+
+// "Speech to Text Subtitles" for the project's copy: true after Apply with
+// *style the chosen look (its background opacity a percentage). The
+// speech-to-text command passes transcriptButton; the options page not.
+using LSpeechToTextStyleDialog = bool (*)(const LProject& project, PlatformWindow owner, bool transcriptButton,
+                                          LTextStyle* style);
+void SetSpeechToTextStyleDialog(LSpeechToTextStyleDialog dialog);
+LSpeechToTextStyleDialog GetSpeechToTextStyleDialog();
