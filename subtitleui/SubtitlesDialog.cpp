@@ -6,6 +6,7 @@
 #include "base/system/SettingsAccess.h"
 #include "base/text/TimeText.h"
 #include "platform/Timer.h"
+#include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
 #include "subtitleui/ReplaceFile.h"
 #include "project/Project.h"
@@ -305,7 +306,10 @@ void LSubtitlesDialog::AddSubtitle() {
     SyncListControl();
     selectedHandle_ = 0;
     SetEditText(u"");
+    if (hwnd) PlatformSetFocus(PlatformGetDlgItem(hwnd, kSubTextBoxId));
     SaveRecoveryText();
+  } else {
+    ShowTypeHereTip();
   }
 }
 
@@ -441,6 +445,10 @@ void LSubtitlesDialog::OnTimer(int32_t id) {
   switch (id) {
     case kSubTimerSelection:
       OnSelectionChanged();
+      if (rows_.empty()) ShowTypeHereTip();
+      break;
+    case kSubTimerBalloon:
+      DestroyBalloonTip(&balloon_);
       break;
     case kSubTimerPreview:
       RefreshPreview();

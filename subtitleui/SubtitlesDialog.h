@@ -15,6 +15,7 @@
 #include "project/Handles.h"
 #include "subtitleui/SubtitleEditorHost.h"
 #include "subtitleui/SubtitleFormatPanel.h"
+#include "ui/window/BalloonTip.h"
 #include "ui/window/WindowBase.h"
 
 class LProject;
@@ -211,6 +212,7 @@ class LSubtitlesDialog : public LWindow {
   void SyncListControl();
   void SyncChannelControl();
   void ShowSaveMenu();
+  void ShowTypeHereTip();
   void Message(const char16_t* text, const char16_t* caption, LSubtitleIcon icon);
 
   std::unique_ptr<LProject> working_;
@@ -241,6 +243,7 @@ class LSubtitlesDialog : public LWindow {
   int64_t previewRefreshes_ = 0;
   uint64_t deadlines_[4] = {};
   bool syncingControls_ = false;
+  LBalloonTip balloon_;
 };
 
 // Runs the editor modally over the owner; false for a null owner or when

@@ -19,6 +19,8 @@
 #include "subtitleui/SubtitlesDialog.h"
 #include "ui/dark/DarkCheckBox.h"
 #include "ui/dark/DarkListView.h"
+#include "platform/controls/Tooltip.h"
+#include "ui/window/BalloonTip.h"
 #include "ui/window/DialogItems.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -116,6 +118,28 @@ std::vector<uint8_t> EditorTemplate() {
   return PlatformCompileDialogTable(table);
 }
 
+constexpr const char16_t* kOldListProc = u"SubtitleListOldProc";
+
+// The list's keys go through the editor's key table first (the text box
+// keeps its own keys: Space types, Delete deletes a character).
+int64_t SubtitleListKeyProc(PlatformWindow list, uint32_t message, uint64_t wparam, int64_t lparam) {
+  const auto old = reinterpret_cast<PlatformWindowProc>(PlatformGetProp(list, kOldListProc));
+  if (message == WM_KEYDOWN) {
+    const PlatformWindow dialog = PlatformGetParent(list);
+    auto* base = reinterpret_cast<LWindowBase*>(PlatformGetWindowLong(dialog, DWLP_USER));
+    if (auto* editor = dynamic_cast<LSubtitlesDialog*>(base)) {
+      const bool ctrl = (PlatformGetKeyState(VK_CONTROL) & 0x8000) != 0;
+      const bool shift = (PlatformGetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (editor->TranslateKey(static_cast<uint32_t>(wparam), ctrl, shift)) {
+        editor->OnUpdateControls();
+        return 0;
+      }
+    }
+  }
+  return old ? PlatformCallWindowProc(old, list, message, wparam, lparam)
+             : PlatformDefWindowProc(list, message, wparam, lparam);
+}
+
 struct LMenuEntry {
   uint16_t command;  // 0: a separator
   const char16_t* text;
@@ -207,6 +231,10 @@ void LSubtitlesDialog::OnInitDialog() {
   panel_.PushToControls();
   SyncChannelControl();
   SyncListControl();
+  if (PlatformWindow list = PlatformGetDlgItem(hwnd, kSubListId)) {
+    PlatformSetProp(list, kOldListProc,
+                    PlatformSetWindowLong(list, GWLP_WNDPROC, reinterpret_cast<int64_t>(&SubtitleListKeyProc)));
+  }
   panel_.ShowControls(false);
   SetCheckBox(this, kSubCmdShow, showFlag_ ? 1 : 0);
   if (!rows_.empty()) SelectOnly(0);
@@ -229,7 +257,17 @@ void LSubtitlesDialog::OnInitDialog() {
   PlatformSetFocus(PlatformGetDlgItem(hwnd, kSubTextBoxId));
 }
 
+void LSubtitlesDialog::ShowTypeHereTip() {
+  if (!hwnd) return;
+  PlatformSetFocus(PlatformGetDlgItem(hwnd, kSubTextBoxId));
+  ShowBalloonTipOnItem(hwnd, &balloon_, kSubTextBoxId, u"Type here to set the text of your new subtitle.", TTI_INFO,
+                       nullptr);
+  StartTimer(kSubTimerBalloon, 3000);
+}
+
 void LSubtitlesDialog::OnDestroy() {
+  if (hwnd) SavePlacement(u"SubtitlesDialog");
+  DestroyBalloonTip(&balloon_);
   for (int32_t id = kSubTimerSelection; id <= kSubTimerAutosave; ++id) {
     if (hwnd) PlatformKillTimer(hwnd, static_cast<uint64_t>(id));
   }

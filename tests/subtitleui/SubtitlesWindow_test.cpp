@@ -138,6 +138,37 @@ TEST_F(SubtitlesWindow, DetailsRefuseATitleOfSpacesAndKeepTheBuffersOnCancel) {
   EXPECT_EQ(title, u"My film");
 }
 
+TEST_F(SubtitlesWindow, DeleteKeyDeletesInTheListAndIsTheTextBoxsOwnThere) {
+  LProject project;
+  project.GetCurrentSequence()->length = 60000;
+  for (int i = 0; i < 2; ++i) {
+    auto* cue = new LSubtitleClip;
+    cue->offset = i * 2000;
+    cue->length = cue->out = 1000;
+    cue->SetText(u"cue");
+    project.GetCurrentSequence()->AddMainSubtitleClip(cue);
+  }
+  SubtitleHostDouble host;
+  host.answers = {1};  // "Discard" when leaving
+  LSubtitlesDialog editor(project, &host, 16, 9);
+  size_t rowsAfterListKey = 0;
+  bool textBoxKeepsIt = true;
+  PlatformScriptInput([&] {
+    PlatformWindow d = Active();
+    editor.SelectRows({0});
+    PlatformWindow list = PlatformGetDlgItem(d, kSubListId);
+    PlatformSetFocus(list);
+    PlatformSendMessage(list, WM_KEYDOWN, VK_DELETE, 0);
+    rowsAfterListKey = editor.Rows().size();
+    PlatformSetFocus(PlatformGetDlgItem(d, kSubTextBoxId));
+    textBoxKeepsIt = !editor.TranslateKey(VK_DELETE, false, false);
+    PlatformSendMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_FALSE(RunSubtitlesDialog(&editor, owner)) << "discarded";
+  EXPECT_EQ(rowsAfterListKey, 1u);
+  EXPECT_TRUE(textBoxKeepsIt);
+}
+
 TEST_F(SubtitlesWindow, SpeechSettingsShowTheStoredLookAndApplyKeepsIt) {
   WriteSettingInt(u"SubtitleTextClipSettings", u"TextBackgroundOpacity", 40);
   WriteSettingInt(u"TranscriptDialog", u"SpchRecLang", 98);
