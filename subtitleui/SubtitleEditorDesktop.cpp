@@ -12,6 +12,7 @@
 #include "project/subtitles/SubtitleTrack.h"
 #include "subtitleui/SubtitleFileDetailsDialog.h"
 #include "subtitleui/SubtitlesDialog.h"
+#include "ui/window/DialogRunners.h"
 #include "ui/window/FileDialog.h"
 #include "ui/window/MessageBoxes.h"
 #include "ui/window/TextInputDialog.h"
@@ -91,8 +92,21 @@ bool LSubtitleEditorDesktopHost::AskChannelName(std::u16string* name) {
 }
 
 int32_t LSubtitleEditorDesktopHost::RunSpeechJob(LProject& project, LSpeechTranscript* result) {
-  LSubtitleSpeechJob job = GetSubtitleSpeechJob();
-  return job ? job(project, result) : 2;
+  struct Run {
+    LSubtitleSpeechJob job;
+    LProject* project;
+    LSpeechTranscript* result;
+  } run{GetSubtitleSpeechJob(), &project, result};
+  if (!run.job) return 2;
+  // The recognition runs on the progress window's worker while this thread
+  // pumps the window's messages; a cancel there reaches the job.
+  return RunJobProgress(
+      owner_, u"Generating subtitles...",
+      [](LProgressSink& progress, void* data) {
+        auto* r = static_cast<Run*>(data);
+        return r->job(*r->project, progress, r->result);
+      },
+      &run);
 }
 
 std::u16string LSubtitleEditorDesktopHost::UserName() {

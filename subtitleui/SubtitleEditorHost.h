@@ -9,6 +9,7 @@
 #include <vector>
 
 class LProject;
+class LProgressSink;
 
 // One recognised stretch of speech: characters [first, first + count) of
 // the transcript, timed in milliseconds of the sequence's timeline.
@@ -25,8 +26,10 @@ struct LSpeechTranscript {
 };
 
 // The speech-to-text job over the working project's current sequence
-// (between its in and out points): 0 done, 1 cancelled, 2 failed.
-using LSubtitleSpeechJob = int32_t (*)(LProject& project, LSpeechTranscript* result);
+// (between its in and out points), run on a worker under the progress
+// window, which it tells its progress and asks for a cancel: 0 done, 1
+// cancelled, 2 failed.
+using LSubtitleSpeechJob = int32_t (*)(LProject& project, LProgressSink& progress, LSpeechTranscript* result);
 // Registered by the program once the recogniser is there; without one
 // automatic subtitles fail with their message.
 void SetSubtitleSpeechJob(LSubtitleSpeechJob job);

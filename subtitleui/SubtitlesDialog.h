@@ -212,6 +212,7 @@ class LSubtitlesDialog : public LWindow {
   void SyncListControl();
   void SyncChannelControl();
   void ShowSaveMenu();
+  void ShowListMenu();
   void ShowTypeHereTip();
   void Message(const char16_t* text, const char16_t* caption, LSubtitleIcon icon);
 

@@ -379,6 +379,10 @@ int32_t LSubtitlesDialog::DialogProc(uint32_t message, uint64_t wparam, int64_t 
           return 1;
         }
       }
+      if (header->id == kSubListId && header->code == NM_RCLICK) {
+        OnCommand(kSubCmdShowListMenu, 0);
+        return 1;
+      }
       if (header->id == kSubTabStripId && header->code == TCN_SELCHANGE) {
         tab_ = static_cast<int32_t>(PlatformSendDlgItemMessage(hwnd, kSubTabStripId, TCM_GETCURSEL, 0, 0));
         OnCommand(kSubTabChanged, 0);
@@ -438,6 +442,7 @@ void LSubtitlesDialog::OnCommand(uint16_t id, uint32_t code) {
     case kSubRemoveChannelButton:
     case kSubCmdDeleteChannel: DeleteChannel(); break;
     case kSubTabChanged: Layout(0, 0, 0, 0); break;
+    case kSubCmdShowListMenu: ShowListMenu(); break;
     case kSubCmdTextChanged: OnTextChanged(); break;
     case kSubCmdSelectionChanged: OnSelectionChanged(); break;
     case kSubCmdSelectAll:
@@ -473,6 +478,28 @@ void LSubtitlesDialog::OnCommand(uint16_t id, uint32_t code) {
       }
       break;
   }
+}
+
+void LSubtitlesDialog::ShowListMenu() {
+  if (!hwnd) return;
+  const bool playing = IsPlaying();
+  const int32_t n = static_cast<int32_t>(rows_.size()), selected = SelectedCount();
+  const LMenuEntry entries[] = {{kSubCmdAdd, u"Add Subtitle"},
+                                {kSubCmdDelete, u"Delete Selected Subtitle(s)\tDel"},
+                                {kSubCmdDeleteAll, u"Delete All Subtitle(s)"},
+                                {0, nullptr},
+                                {kSubCmdSelectAll, u"Select All\tCtrl+A"}};
+  const bool enabled[] = {!playing, !playing && selected > 0, !playing && n > 0, true,
+                          !playing && n > 0 && selected < n};
+  PlatformMenu menu = MakePopup(entries, std::size(entries));
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    if (entries[i].command && !enabled[i]) PlatformEnableMenuItem(menu, entries[i].command, MF_BYCOMMAND | MF_GRAYED);
+  }
+  LPoint at{};
+  PlatformGetCursorPos(&at);
+  const int64_t chosen = PlatformTrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, hwnd);
+  PlatformDestroyMenu(menu);
+  if (chosen) OnCommand(static_cast<uint16_t>(chosen), 0);
 }
 
 void LSubtitlesDialog::ShowSaveMenu() {
