@@ -311,8 +311,36 @@ void LSubtitlesDialog::SyncChannelControl() {
 }
 
 void LSubtitlesDialog::Layout(int32_t x, int32_t y, int32_t width, int32_t height) {
-  (void)x, (void)y, (void)width, (void)height;
+  (void)x, (void)y;
   if (!hwnd) return;
+  if (width > 0 && height > 0) {
+    // Dialog units to pixels.
+    auto units = [&](int32_t dx, int32_t dy) {
+      LRect r{0, 0, dx, dy};
+      PlatformMapDialogRect(hwnd, &r);
+      return r;
+    };
+    const LRect m = units(7, 7);
+    const LRect client = units(0, 256);
+    // A low window is compact: the left pane narrows.
+    const int32_t paneUnits = height < client.bottom ? 360 * 6024096 / 10000000 : 280;
+    const LRect pane = units(paneUnits, 0);
+    const LRect top = units(0, 47);
+    const LRect listTop = units(0, 64);
+    const LRect buttons = units(0, 14 + 8);
+    const LRect gap = units(4, 4);
+    const int32_t separatorY = height - m.bottom - buttons.bottom;
+    MoveDialogItem(this, 1042, m.right, units(0, 42).bottom, width - 2 * m.right, 1);
+    MoveDialogItem(this, 1047, m.right, separatorY, width - 2 * m.right, 1);
+    const int32_t paneBottom = separatorY - gap.bottom;
+    MoveDialogItem(this, kPreviewId, m.right + pane.right + m.right, top.bottom,
+                   width - 3 * m.right - pane.right, paneBottom - top.bottom);
+    const int32_t listHeight = (paneBottom - listTop.bottom) * 66 / 100;
+    MoveDialogItem(this, kSubListId, m.right, listTop.bottom, pane.right, listHeight);
+    const int32_t textTop = listTop.bottom + listHeight + gap.bottom;
+    MoveDialogItem(this, kSubTextBoxId, m.right, textTop, pane.right, paneBottom - textTop);
+    PlaceStandardButtons(this, 0, 0, width, height);
+  }
   const bool format = tab_ == 1;
   // The dark theme's scroll bars lie over their controls' right edges as
   // siblings without an id of their own: they go with their controls.
@@ -390,6 +418,9 @@ int32_t LSubtitlesDialog::DialogProc(uint32_t message, uint64_t wparam, int64_t 
       }
       break;
     }
+    case WM_SIZE:
+      Layout(0, 0, static_cast<int32_t>(lparam & 0xFFFF), static_cast<int32_t>((lparam >> 16) & 0xFFFF));
+      break;
     case WM_KEYDOWN: {
       const bool ctrl = (PlatformGetKeyState(VK_CONTROL) & 0x8000) != 0;
       const bool shift = (PlatformGetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -441,7 +472,12 @@ void LSubtitlesDialog::OnCommand(uint16_t id, uint32_t code) {
     case kSubCmdAddChannel: AddChannel(); break;
     case kSubRemoveChannelButton:
     case kSubCmdDeleteChannel: DeleteChannel(); break;
-    case kSubTabChanged: Layout(0, 0, 0, 0); break;
+    case kSubTabChanged: {
+      LRect client{};
+      PlatformGetClientRect(hwnd, &client);
+      Layout(0, 0, client.right - client.left, client.bottom - client.top);
+      break;
+    }
     case kSubCmdShowListMenu: ShowListMenu(); break;
     case kSubCmdTextChanged: OnTextChanged(); break;
     case kSubCmdSelectionChanged: OnSelectionChanged(); break;

@@ -93,6 +93,12 @@ TEST_F(SubtitlesWindow, TypedCueShowsInTheListAndApplyHandsItBack) {
     formatShown = IsShown(d, kFmtSizeField);
     listHiddenOnFormat = !IsShown(d, kSubListId);
     Shot(d, "subtitles-format.png");
+    if (std::getenv("RODUVIDO_SHOTS")) {
+      PlatformSetWindowPos(d, 0, 0, 0, 1400, 900, SWP_NOMOVE | SWP_NOZORDER);
+      PlatformSendMessage(d, WM_NOTIFY, kSubTabStripId, reinterpret_cast<int64_t>(&header));
+      editor.OnCommand(kSubTabChanged, 0);
+      Shot(d, "subtitles-format-large.png");
+    }
     PlatformSendMessage(d, WM_COMMAND, IDOK, 0);
   });
   ASSERT_TRUE(RunSubtitlesDialog(&editor, owner));
