@@ -200,8 +200,10 @@ void LSubtitlesDialog::SelectRows(const std::vector<int32_t>& rows) {
 
 void LSubtitlesDialog::SetEditText(const std::u16string& text) {
   programmaticText_ = true;
+  const bool same = text == editText_;
   editText_ = text;
-  if (hwnd) PlatformSetDlgItemText(hwnd, kSubTextBoxId, text.c_str());
+  // Unchanged text is not written again: the box would report a change.
+  if (hwnd && !same) PlatformSetDlgItemText(hwnd, kSubTextBoxId, text.c_str());
   programmaticText_ = false;
 }
 

@@ -245,6 +245,7 @@ class LSubtitlesDialog : public LWindow {
   uint64_t deadlines_[4] = {};
   bool syncingControls_ = false;
   LBalloonTip balloon_;
+  int32_t laidOutWidth_ = -1, laidOutHeight_ = -1;
 };
 
 // Runs the editor modally over the owner; false for a null owner or when

@@ -388,12 +388,19 @@ int32_t LSubtitlesDialog::DialogProc(uint32_t message, uint64_t wparam, int64_t 
       const auto* header = reinterpret_cast<const LNotifyHeader*>(lparam);
       if (!header) break;
       if (header->id == kSubListId && header->code == LVN_ITEMCHANGED && !syncingControls_) {
+        // Only a real change of the selection counts: notices of the
+        // window's own refills may come after the refill is done.
+        bool changed = false;
         for (size_t i = 0; i < rows_.size(); ++i) {
-          rows_[i].selected = (PlatformSendDlgItemMessage(hwnd, kSubListId, LVM_GETITEMSTATE, i, LVIS_SELECTED) &
-                               LVIS_SELECTED) != 0;
+          const bool selected = (PlatformSendDlgItemMessage(hwnd, kSubListId, LVM_GETITEMSTATE, i, LVIS_SELECTED) &
+                                 LVIS_SELECTED) != 0;
+          changed = changed || selected != rows_[i].selected;
+          rows_[i].selected = selected;
         }
-        OnSelectionChanged();
-        OnUpdateControls();
+        if (changed) {
+          OnSelectionChanged();
+          OnUpdateControls();
+        }
         break;  // the dark list's own handler keeps its bar in step
       }
       if (header->id == kSubListId && header->code == NM_CUSTOMDRAW) {
@@ -418,9 +425,17 @@ int32_t LSubtitlesDialog::DialogProc(uint32_t message, uint64_t wparam, int64_t 
       }
       break;
     }
-    case WM_SIZE:
-      Layout(0, 0, static_cast<int32_t>(lparam & 0xFFFF), static_cast<int32_t>((lparam >> 16) & 0xFFFF));
+    case WM_SIZE: {
+      // Laid out once per new size: moving the children must not start
+      // another round through the window system's size notices.
+      const int32_t w = static_cast<int32_t>(lparam & 0xFFFF), h = static_cast<int32_t>((lparam >> 16) & 0xFFFF);
+      if (w != laidOutWidth_ || h != laidOutHeight_) {
+        laidOutWidth_ = w;
+        laidOutHeight_ = h;
+        Layout(0, 0, w, h);
+      }
       break;
+    }
     case WM_KEYDOWN: {
       const bool ctrl = (PlatformGetKeyState(VK_CONTROL) & 0x8000) != 0;
       const bool shift = (PlatformGetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -450,10 +465,12 @@ bool LSubtitlesDialog::TranslateKey(uint32_t key, bool ctrl, bool shift) {
 void LSubtitlesDialog::OnCommand(uint16_t id, uint32_t code) {
   if (hwnd && code != 0 && code != BN_CLICKED) {
     if (id == kSubTextBoxId && code == EN_CHANGE && !programmaticText_) {
-      char16_t* buffer = new char16_t[65536]();
-      PlatformGetDlgItemText(hwnd, kSubTextBoxId, buffer, 65536);
-      editText_ = buffer;
-      delete[] buffer;
+      std::u16string typed(65536, u'\0');
+      PlatformGetDlgItemText(hwnd, kSubTextBoxId, typed.data(), 65536);
+      typed.resize(std::char_traits<char16_t>::length(typed.c_str()));
+      // A notice of text the window wrote itself changes nothing.
+      if (typed == editText_) return;
+      editText_ = typed;
       OnTextChanged();
     } else if (id == kSubChannelListId && code == CBN_SELCHANGE) {
       SelectChannel(static_cast<int32_t>(PlatformSendDlgItemMessage(hwnd, kSubChannelListId, CB_GETCURSEL, 0, 0)));

@@ -1,7 +1,7 @@
 // The subtitle editor on a real X server, opened the way the main window's
-// subtitle command opens it: xdotool types a cue into the text box, the
-// window is applied, and the project holds the cue as one "Edit Subtitles"
-// undo step.
+// subtitle command opens it: xdotool types a cue into the text box, leaves
+// with Escape and keeps the change with "Save" (the closing question's
+// default), and the project holds the cue as one "Edit Subtitles" undo step.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,7 +15,6 @@
 #include "ScopedKeyStore.h"
 #include "Xvfb.h"
 #include "platform/Dialog.h"
-#include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/X11Display.h"
 #include "platform/controls/StandardControls.h"
@@ -24,6 +23,7 @@
 #include "project/sequence/Sequence.h"
 #include "project/sequence/Track.h"
 #include "project/subtitles/SubtitleClip.h"
+#include "project/subtitles/SubtitleStream.h"
 #include "subtitleui/SubtitleEditorDesktop.h"
 #include "subtitleui/SubtitlesDialog.h"
 
@@ -39,18 +39,6 @@ int64_t GuardProc(PlatformWindow window, uint32_t message, uint64_t wparam, int6
       PlatformPostWindowMessage(editor, WM_CLOSE, 0, 0);
     }
     PlatformPostQuitMessage(0);
-  }
-  if (message == WM_TIMER) {
-    // Applied once the whole text has arrived in the editor's text box.
-    if (PlatformWindow editor = PlatformFindWindow(nullptr, u"Subtitles - Sequence 1")) {
-      char16_t text[64] = {};
-      PlatformGetDlgItemText(editor, kSubTextBoxId, text, 64);
-      if (std::u16string(text) == kTyped) {
-        PlatformKillTimer(window, 1);
-        PlatformPostWindowMessage(editor, WM_COMMAND, IDOK, 0);
-      }
-    }
-    return 0;
   }
   return PlatformDefWindowProc(window, message, wparam, lparam);
 }
@@ -81,10 +69,11 @@ TEST(X11SubtitleEditor, ACueTypedByXdotoolIsAppliedAsOneUndoStep) {
   PlatformRegisterClass(c);
   const PlatformWindow guard =
       PlatformCreateWindow(0, u"SubtitleEditorGuard", u"", WS_POPUP, 0, 0, 10, 10, 0, 0, nullptr);
-  PlatformSetTimer(guard, 1, 50, nullptr);
   const std::string typed(kTyped, kTyped + std::char_traits<char16_t>::length(kTyped));
   const pid_t typist = xvfb_test::SpawnTool({"xdotool", "search", "--sync", "--name", "^Subtitles - Sequence 1$",
-                                             "windowfocus", "--sync", "type", "--delay", "15", typed},
+                                             "windowfocus", "--sync", "type", "--delay", "15", "--args", "1", typed, "key",
+                                             "Escape", "search", "--sync", "--name", "^Unsaved Changes$", "windowfocus",
+                                             "--sync", "key", "Return"},
                                             "", -1, true);
   ASSERT_GT(typist, 0);
   std::mutex lock;
@@ -116,7 +105,16 @@ TEST(X11SubtitleEditor, ACueTypedByXdotoolIsAppliedAsOneUndoStep) {
   EXPECT_EQ(std::u16string(project.GetUndoLabel()), u"Edit Subtitles");
   const LClip* cue = project.GetCurrentSequence()->GetMainSubtitleTrack().clips;
   ASSERT_NE(cue, nullptr);
-  EXPECT_TRUE(static_cast<const LSubtitleClip*>(cue)->Text().Equals(kTyped));
+  const std::u16string got(static_cast<const LSubtitleClip*>(cue)->Text().c_str());
+  EXPECT_EQ(got, kTyped) << std::string(got.begin(), got.end());
+  // What the export is handed: the main channel's stream holds the cue.
+  LArray<LSubtitleStream*> streams;
+  project.GetCurrentSequence()->BuildSubtitleStreams(streams, 0, 1080, 0);
+  ASSERT_GE(streams.used, 1u);
+  ASSERT_EQ(streams[0]->cues.used, 1u);
+  EXPECT_EQ(streams[0]->cues[0].start, 0);
+  EXPECT_EQ(streams[0]->cues[0].duration, 3000);
+  FreeSubtitleStreams(streams);
 }
 
 }  // namespace
