@@ -18,6 +18,29 @@ namespace {
 constexpr int32_t kFirstPageId = 1002;
 constexpr int32_t kLastPageId = 1038;
 
+// The value a spin or check control of the page shows; null for others.
+int32_t LFormatControlValues::*SpinField(uint16_t id) {
+  switch (id) {
+    case kFmtSizeSpin: return &LFormatControlValues::size;
+    case kFmtHMarginSpin: return &LFormatControlValues::hmargin;
+    case kFmtVMarginSpin: return &LFormatControlValues::vmargin;
+    case kFmtBackOpacitySpin: return &LFormatControlValues::backOpacity;
+    default: return nullptr;
+  }
+}
+
+bool LFormatControlValues::*CheckField(uint16_t id) {
+  switch (id) {
+    case kFmtBold: return &LFormatControlValues::bold;
+    case kFmtItalic: return &LFormatControlValues::italic;
+    case kFmtUnderline: return &LFormatControlValues::underline;
+    case kFmtShowOutline: return &LFormatControlValues::outline;
+    case kFmtShowShadow: return &LFormatControlValues::shadow;
+    case kFmtShowBackground: return &LFormatControlValues::background;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 int32_t OpacityPercent(int32_t stored) {
@@ -42,25 +65,6 @@ bool IsValidSpinText(const std::u16string& text, int32_t minimum, int32_t maximu
   return value >= minimum && value <= maximum;
 }
 
-int32_t LSubtitleFormatPanel::SpinValue(uint16_t spinId) const {
-  switch (spinId) {
-    case kFmtSizeSpin: return values.size;
-    case kFmtHMarginSpin: return values.hmargin;
-    case kFmtVMarginSpin: return values.vmargin;
-    case kFmtBackOpacitySpin: return values.backOpacity;
-    default: return 0;
-  }
-}
-
-int32_t& LSubtitleFormatPanel::Remembered(uint16_t spinId) {
-  switch (spinId) {
-    case kFmtSizeSpin: return remembered_.size;
-    case kFmtHMarginSpin: return remembered_.hmargin;
-    case kFmtVMarginSpin: return remembered_.vmargin;
-    default: return remembered_.backOpacity;
-  }
-}
-
 void LSubtitleFormatPanel::Forward(uint16_t id) {
   if (editor_) editor_->ApplyFormatSetting(id);
 }
@@ -74,12 +78,7 @@ void LSubtitleFormatPanel::OnCommand(uint16_t id) {
     case kFmtShowOutline:
     case kFmtShowShadow:
     case kFmtShowBackground: {
-      bool LFormatControlValues::*flag = id == kFmtBold        ? &LFormatControlValues::bold
-                                         : id == kFmtItalic    ? &LFormatControlValues::italic
-                                         : id == kFmtUnderline ? &LFormatControlValues::underline
-                                         : id == kFmtShowOutline ? &LFormatControlValues::outline
-                                         : id == kFmtShowShadow  ? &LFormatControlValues::shadow
-                                                                 : &LFormatControlValues::background;
+      bool LFormatControlValues::*flag = CheckField(id);
       if (values.*flag == remembered_.*flag) return;
       remembered_.*flag = values.*flag;
       Forward(id);
@@ -89,9 +88,9 @@ void LSubtitleFormatPanel::OnCommand(uint16_t id) {
     case kFmtHMarginSpin:
     case kFmtVMarginSpin:
     case kFmtBackOpacitySpin: {
-      int32_t& last = Remembered(id);
-      if (SpinValue(id) == last) return;
-      last = SpinValue(id);
+      int32_t LFormatControlValues::*field = SpinField(id);
+      if (values.*field == remembered_.*field) return;
+      remembered_.*field = values.*field;
       Forward(id);
       return;
     }
@@ -126,29 +125,17 @@ void LSubtitleFormatPanel::PressAlignmentButton(uint16_t id, uint16_t first, int
 }
 
 void LSubtitleFormatPanel::SetSpin(uint16_t spinId, int32_t position) {
-  const int32_t low = spinId == kFmtSizeSpin ? 1 : 0;
-  position = std::clamp(position, low, 100);
-  switch (spinId) {
-    case kFmtSizeSpin: values.size = position; break;
-    case kFmtHMarginSpin: values.hmargin = position; break;
-    case kFmtVMarginSpin: values.vmargin = position; break;
-    case kFmtBackOpacitySpin: values.backOpacity = position; break;
-    default: return;
-  }
+  int32_t LFormatControlValues::*field = SpinField(spinId);
+  if (!field) return;
+  values.*field = std::clamp(position, spinId == kFmtSizeSpin ? 1 : 0, 100);
   PushToControls();
   OnCommand(spinId);
 }
 
 void LSubtitleFormatPanel::SetCheck(uint16_t id, bool checked) {
-  switch (id) {
-    case kFmtBold: values.bold = checked; break;
-    case kFmtItalic: values.italic = checked; break;
-    case kFmtUnderline: values.underline = checked; break;
-    case kFmtShowOutline: values.outline = checked; break;
-    case kFmtShowShadow: values.shadow = checked; break;
-    case kFmtShowBackground: values.background = checked; break;
-    default: return;
-  }
+  bool LFormatControlValues::*flag = CheckField(id);
+  if (!flag) return;
+  values.*flag = checked;
   PushToControls();
   OnCommand(id);
 }

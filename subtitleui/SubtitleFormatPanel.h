@@ -98,8 +98,6 @@ class LSubtitleFormatPanel {
   LFormatControlValues values;
 
  private:
-  int32_t SpinValue(uint16_t spinId) const;
-  int32_t& Remembered(uint16_t spinId);
   void Forward(uint16_t id);
   void PressAlignmentButton(uint16_t id, uint16_t first, int32_t LFormatControlValues::*field,
                             void (LSubtitlesDialog::*set)(uint16_t));
