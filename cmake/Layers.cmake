@@ -36,6 +36,7 @@ set(RODUVIDO_LAYER_TABLE
   "8 preview: LOWER"
   "8 effectsui: LOWER"
   "8 audioui: LOWER"
+  "8 subtitleui: LOWER"
   "8 exportui: LOWER"
   "8 templates: LOWER"
   "8 install: LOWER"

@@ -54,6 +54,7 @@
 #include "ui/window/DragDrop.h"
 #include "ui/window/RecentFiles.h"
 #include "main/AudioDialogServices.h"
+#include "main/SubtitleUiServices.h"
 
 void RegisterProgramServices() {
   // Before anything else: a crash from here on is reported.
@@ -100,6 +101,8 @@ void RegisterProgramServices() {
   // Each transition type edits its settings in its own dialog.
   RegisterEffectsUiServices();
   RegisterAudioDialogServices();
+  // The main window's subtitle command opens the subtitle editor through this.
+  RegisterSubtitleUiServices();
   RegisterAudioCacheServices();
   RegisterAudioImportReaders();
   RegisterProgramAudioServices();

@@ -30,6 +30,10 @@
 #include "audio/decoders/AudioExtensionTables.h"
 #include "audioui/RawAudioOptionsDialog.h"
 #include "effectsui/TransitionColourSwatch.h"
+#include "subtitleui/SpeechToTextSubtitleDialog.h"
+#include "subtitleui/SubtitleEditorDesktop.h"
+#include "subtitleui/SubtitleEditorHost.h"
+#include "ui/window/SubtitleEditorHook.h"
 #include "effects/SpeedRampEffect.h"
 #include "frame/ComponentLookup.h"
 #include "effects/EffectClassTable.h"
@@ -565,6 +569,14 @@ const std::map<std::string, Row>& Seams() {
        })},
       {"ui/window/AudioCdImportHook.h SetLoadAudioCdDialog", Via("RegisterAudioDialogServices")},
       {"ui/control/Hyperlink.h SetLinkOpenerHook", Registered([] { return GetLinkOpenerHook() == &ShellOpen; })},
+      {"ui/window/SubtitleEditorHook.h SetSubtitleEditorOpener", Registered([] {
+         return GetSubtitleEditorOpener() == &OpenSubtitleEditor;
+       })},
+      {"ui/window/SubtitleEditorHook.h SetSpeechToTextStyleDialog", Registered([] {
+         return GetSpeechToTextStyleDialog() == &ShowSpeechToTextSubtitleDialog;
+       })},
+      {"subtitleui/SubtitleEditorHost.h SetSubtitleSpeechJob",
+       Waiting("the speech-to-text job of the AI tools (automatic subtitles fail with their message until then)")},
       {"media/open/StreamListing.h SetStreamSelectorHook", Waiting("the Select Stream dialog's window layer")},
       {"audio/decoders/Ds2Decoder.h SetDssSpeechSynthesisHook", Waiting("the dictation speech codec's tables")},
       {"text/TemplateSceneHook.h SetTemplateSceneHook", Waiting("template scenes")},
