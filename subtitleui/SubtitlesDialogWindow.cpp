@@ -204,7 +204,7 @@ void LSubtitlesDialog::OnInitDialog() {
   PlatformSetWindowText(hwnd, title.c_str());
   const char16_t* tabs[] = {u"Text", u"Format"};
   for (int32_t i = 0; i < 2; ++i) {
-    LTabItem item;
+    LTabControlItem item;
     item.text = tabs[i];
     PlatformSendDlgItemMessage(hwnd, kSubTabStripId, TCM_INSERTITEMW, static_cast<uint64_t>(i), reinterpret_cast<int64_t>(&item));
   }

@@ -363,7 +363,7 @@ int64_t SheetMessage(PlatformWindow sheet, LSheetState& s, uint32_t message, uin
       s.windows.push_back(0);
       if (s.tab) {
         LSheetPage* page = PageOf(s.pages.back());
-        LTabItem item;
+        LTabControlItem item;
         item.text = page->title.c_str();
         PlatformSendMessage(s.tab, TCM_INSERTITEMW, s.pages.size() - 1, reinterpret_cast<int64_t>(&item));
       }
@@ -470,7 +470,7 @@ int64_t SheetProc(PlatformWindow sheet, uint32_t message, uint64_t wparam, int64
       LDialogTemplateInfo info;
       if (page && ChildTemplate(*page, &bytes, &info)) cx = std::max<int32_t>(cx, info.cx), cy = std::max<int32_t>(cy, info.cy);
       if (page && s->tab) {
-        LTabItem item;
+        LTabControlItem item;
         item.text = page->title.c_str();
         PlatformSendMessage(s->tab, TCM_INSERTITEMW, s->windows.size(), reinterpret_cast<int64_t>(&item));
       }

@@ -16,11 +16,11 @@ inline constexpr uint32_t TCM_GETITEMRECT = 0x130A;  // wparam index, lparam LRe
 inline constexpr uint32_t TCM_GETCURSEL = 0x130B;
 inline constexpr uint32_t TCM_SETCURSEL = 0x130C;  // the previous selection
 inline constexpr uint32_t TCM_ADJUSTRECT = 0x1328;  // wparam false: the page area inside lparam's LRect
-inline constexpr uint32_t TCM_INSERTITEMW = 0x133E;  // wparam index, lparam LTabItem*; the index or -1
+inline constexpr uint32_t TCM_INSERTITEMW = 0x133E;  // wparam index, lparam LTabControlItem*; the index or -1
 
 inline constexpr uint32_t TCIF_TEXT = 0x0001;
 inline constexpr uint32_t TCIF_PARAM = 0x0008;
-struct LTabItem {
+struct LTabControlItem {
   uint32_t mask = TCIF_TEXT;
   const char16_t* text = nullptr;
   int64_t param = 0;

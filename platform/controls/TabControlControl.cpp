@@ -129,7 +129,7 @@ int64_t TabControlProc(PlatformWindow w, uint32_t message, uint64_t wparam, int6
       return static_cast<int64_t>(text.size());
     }
     case TCM_INSERTITEMW: {
-      auto* item = reinterpret_cast<const LTabItem*>(lparam);
+      auto* item = reinterpret_cast<const LTabControlItem*>(lparam);
       if (!item) return -1;
       const size_t at = std::min<size_t>(wparam, s->tabs.size());
       LTab tab;

@@ -45,7 +45,7 @@ class TabControl : public ::testing::Test {
   }
   int64_t Send(uint32_t m, uint64_t w, int64_t l) { return PlatformSendMessage(tabs, m, w, l); }
   int64_t Insert(uint64_t at, const char16_t* text) {
-    LTabItem item;
+    LTabControlItem item;
     item.text = text;
     return Send(TCM_INSERTITEMW, at, reinterpret_cast<int64_t>(&item));
   }

@@ -323,7 +323,7 @@ TEST_F(DarkControls, ThreeTabsPaintTheFirstSelectedAndTheSelectionFollowsDeletio
   ASSERT_NE(strip, nullptr) << "the walk themed the tab control";
   EXPECT_EQ(strip->selected, -1);
   for (const char16_t* text : {u"One", u"Two", u"Three"}) {
-    LTabItem item;
+    LTabControlItem item;
     item.text = text;
     PlatformSendMessage(tabs, TCM_INSERTITEMW, 99, reinterpret_cast<int64_t>(&item));
   }
@@ -356,7 +356,7 @@ TEST_F(DarkControls, APlainComboIsMadeAnewOwnerDrawnAndKeepsItsSelectionQuiet) {
   // A look at the whole dark dialog: DARK_CONTROLS_PNG names the picture.
   if (const char* shot = std::getenv("DARK_CONTROLS_PNG")) {
     for (const char16_t* text : {u"General", u"Audio", u"Video"}) {
-      LTabItem item;
+      LTabControlItem item;
       item.text = text;
       PlatformSendMessage(Item(kTabs), TCM_INSERTITEMW, 99, reinterpret_cast<int64_t>(&item));
     }

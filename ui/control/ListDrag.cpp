@@ -18,8 +18,6 @@
 namespace {
 
 constexpr const char16_t* kImageProp = u"DragImageList";
-constexpr const char16_t* kHoverProp = u"LVMouseHoverHandler";
-constexpr const char16_t* kHoverOldProc = u"LVMhhOldWndProc";
 constexpr uint32_t kArrow = 32512;
 // LVM_HITTEST below the last item (the list layer answers NOWHERE there).
 constexpr uint32_t kHitBelow = 0x0010;
@@ -160,22 +158,6 @@ int64_t ListDragDropHandler(LWindowBase* window, LMessageArgs* args, LMessageHan
   return 1;
 }
 
-int64_t ListHoverNotifyHandler(LWindowBase*, LMessageArgs* args, LMessageHandlerData* data) {
-  const auto* nm = reinterpret_cast<const LNotifyListView*>(args->lparam);
-  if (!nm || nm->header.code != LVN_HOTTRACK || static_cast<uint16_t>(nm->header.id) != data->key) return 0;
-  auto* handler = reinterpret_cast<LListHoverHandler*>(data->extra);
-  if (nm->item == -1) handler->OnHoverNone();
-  else handler->OnHoverItem(nm->item, nm->subItem, &nm->action);
-  return 0;
-}
-
-int64_t ListHoverLeaveWndProc(PlatformWindow w, uint32_t message, uint64_t wparam, int64_t lparam) {
-  if (message == WM_MOUSELEAVE)
-    if (auto* handler = reinterpret_cast<LListHoverHandler*>(PlatformGetProp(w, kHoverProp))) handler->OnMouseLeave();
-  auto previous = reinterpret_cast<PlatformWindowProc>(PlatformGetProp(w, kHoverOldProc));
-  return previous ? PlatformCallWindowProc(previous, w, message, wparam, lparam) : 0;
-}
-
 }  // namespace
 
 LListDragger::~LListDragger() { Detach(); }
@@ -243,17 +225,4 @@ void LListDragger::OnAutoScrollTimer() {
   if (cursor.y < r.top) PlatformSendMessage(list, WM_VSCROLL, SB_LINEUP, 0);
   else if (cursor.y > r.bottom) PlatformSendMessage(list, WM_VSCROLL, SB_LINEDOWN, 0);
   StartTimer();
-}
-
-bool AddListViewHoverHandler(LListHoverHandler* handler, LWindowBase* window, int32_t listId) {
-  const PlatformWindow list = window ? PlatformGetDlgItem(window->hwnd, listId) : 0;
-  if (!list || !handler) return false;
-  if (!window->AddMessageHandler(WM_NOTIFY, &ListHoverNotifyHandler, static_cast<uint16_t>(listId),
-                                 static_cast<uint64_t>(static_cast<int64_t>(LVN_HOTTRACK)), reinterpret_cast<uint64_t>(handler)))
-    return false;
-  if (!PlatformGetProp(list, kHoverOldProc))
-    PlatformSetProp(list, kHoverOldProc,
-                    PlatformSetWindowLong(list, GWLP_WNDPROC, reinterpret_cast<int64_t>(&ListHoverLeaveWndProc)));
-  PlatformSetProp(list, kHoverProp, reinterpret_cast<int64_t>(handler));
-  return true;
 }

@@ -2,8 +2,8 @@
 // dialog: an image of the visible selected rows stacked one above the other,
 // an insert mark under the cursor (0xF3A800 in the dark theme), scrolling
 // one line every 150 ms while the cursor is above or below the list, and the
-// drop reported as the index the rows go before. And the hot-track and leave
-// notices of a list view, reported to a hover handler.
+// drop reported as the index the rows go before. (A list's hot-track and
+// leave notices reach a hover handler through AttachListViewHover.)
 #pragma once
 
 #include <cstdint>
@@ -45,13 +45,3 @@ class LListDragger {
   void StopTimer();
   void EndDrag();
 };
-
-class LListHoverHandler {
- public:
-  virtual ~LListHoverHandler() = default;
-  virtual void OnHoverNone() {}
-  virtual void OnMouseLeave() {}
-  virtual void OnHoverItem(int32_t item, int32_t subItem, const LPoint* point) { (void)item, (void)subItem, (void)point; }
-};
-
-bool AddListViewHoverHandler(LListHoverHandler* handler, LWindowBase* window, int32_t listId);
