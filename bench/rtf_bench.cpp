@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "StyledRtfDocument.h"
 #include "project/clips/RichText.h"
 #include "text/RtfReader.h"
 #include "text/RtfWriter.h"
@@ -20,25 +21,7 @@ const std::string& RtfText() {
   static std::string rtf;
   if (rtf.empty()) {
     LRichText d;
-    d.SetFontName(0, u"Arial");
-    d.SetFontName(1, u"Liberation Serif");
-    d.SetColour(0, 0);
-    d.SetColour(1, 0xFF);
-    LStringW text;
-    int64_t line = 0;
-    while (text.length < 580000) {
-      const int64_t at = static_cast<int64_t>(text.length);
-      text.AppendText(u"The quick brown fox {jumps} over the lazy dog, caf\u00E9 \u4F60\u597D.\r\n");
-      d.AddFormatRun(at, kRunFont, static_cast<int32_t>(line & 1));
-      d.AddFormatRun(at, kRunSize, 20 + static_cast<int32_t>(line % 5) * 4);
-      d.AddFormatRun(at + 4, kRunBold, 1);
-      d.AddFormatRun(at + 9, kRunBold, 0);
-      d.AddFormatRun(at + 10, kRunColour, 1);
-      d.AddFormatRun(at + 15, kRunColour, 0);
-      ++line;
-    }
-    text.Terminate();
-    d.text.Assign(text.c_str());
+    StyledRtfDocument(580000, d);
     LStringA out;
     LRtfWriter(d, &out).WriteDocument();
     rtf.assign(out.c_str(), out.length);

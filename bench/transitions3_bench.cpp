@@ -9,38 +9,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "StyledRtfDocument.h"
 #include "project/clips/RichText.h"
 #include "text/RtfReader.h"
 #include "text/RtfWriter.h"
 
 namespace {
 
-// Styled lines until the text holds about `length` characters.
-void StyledDocument(int64_t length, LRichText& d) {
-  d.SetFontName(0, u"Arial");
-  d.SetFontName(1, u"Liberation Serif");
-  d.SetColour(0, 0);
-  d.SetColour(1, 0xFF);
-  LStringW text;
-  int64_t line = 0;
-  while (static_cast<int64_t>(text.length) < length) {
-    const int64_t at = static_cast<int64_t>(text.length);
-    text.AppendText(u"The quick brown fox {jumps} over the lazy dog, caf\u00E9 \u4F60\u597D.\r\n");
-    d.AddFormatRun(at, kRunFont, static_cast<int32_t>(line & 1));
-    d.AddFormatRun(at, kRunSize, 20 + static_cast<int32_t>(line % 5) * 4);
-    d.AddFormatRun(at + 4, kRunBold, 1);
-    d.AddFormatRun(at + 9, kRunBold, 0);
-    d.AddFormatRun(at + 10, kRunColour, 1);
-    d.AddFormatRun(at + 15, kRunColour, 0);
-    ++line;
-  }
-  text.Terminate();
-  d.text.Assign(text.c_str());
-}
-
 const LRichText& MegabyteDocument() {
   static LRichText d;
-  if (d.text.length == 0) StyledDocument(580000, d);
+  if (d.text.length == 0) StyledRtfDocument(580000, d);
   return d;
 }
 
@@ -81,7 +59,7 @@ BENCHMARK(BM_UnrtfReadsTheMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime(
 // read back into the clip's document.
 void BM_KeystrokeRtfRoundTrip1K(benchmark::State& state) {
   LRichText d;
-  StyledDocument(1024, d);
+  StyledRtfDocument(1024, d);
   for (auto _ : state) {
     LStringA out;
     LRtfWriter(d, &out).WriteDocument();
