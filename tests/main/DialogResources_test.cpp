@@ -21,7 +21,7 @@ bool KnownClass(const std::u16string& name) {
   // controls are built.
   static const std::set<std::u16string> known = {u"Button", u"Edit",     u"Static",
                                                  u"ListBox", u"ScrollBar", u"ComboBox", u"#32770",
-                                                 u"msctls_updown32"};
+                                                 u"msctls_updown32", u"msctls_trackbar32", u"LPC"};
   return known.count(name) > 0;
 }
 
