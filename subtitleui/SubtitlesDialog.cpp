@@ -5,7 +5,7 @@
 
 #include "base/system/SettingsAccess.h"
 #include "base/text/TimeText.h"
-#include "platform/Timer.h"
+#include "platform/Window.h"
 #include "platform/WindowInput.h"
 #include "platform/WindowPaint.h"
 #include "subtitleui/ReplaceFile.h"
@@ -422,12 +422,12 @@ void LSubtitlesDialog::Redo() {
 
 void LSubtitlesDialog::StartTimer(int32_t id, uint64_t ms) {
   deadlines_[id - kSubTimerSelection] = host_->NowMs() + ms;
-  if (hwnd) PlatformSetTimer(hwnd, static_cast<uint64_t>(id), static_cast<uint32_t>(ms), nullptr);
+  if (hwnd) PlatformSetWindowTimer(hwnd, static_cast<uint64_t>(id), static_cast<uint32_t>(ms));
 }
 
 void LSubtitlesDialog::StopTimer(int32_t id) {
   deadlines_[id - kSubTimerSelection] = 0;
-  if (hwnd) PlatformKillTimer(hwnd, static_cast<uint64_t>(id));
+  if (hwnd) PlatformKillWindowTimer(hwnd, static_cast<uint64_t>(id));
 }
 
 uint64_t LSubtitlesDialog::TimerDeadline(int32_t id) const { return deadlines_[id - kSubTimerSelection]; }

@@ -7,7 +7,7 @@
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
 #include "platform/DialogTemplate.h"
-#include "platform/Timer.h"
+#include "platform/Window.h"
 #include "platform/WindowInput.h"
 #include "platform/controls/ListView.h"
 #include "platform/controls/StandardControls.h"
@@ -269,7 +269,7 @@ void LSubtitlesDialog::OnDestroy() {
   if (hwnd) SavePlacement(u"SubtitlesDialog");
   DestroyBalloonTip(&balloon_);
   for (int32_t id = kSubTimerSelection; id <= kSubTimerAutosave; ++id) {
-    if (hwnd) PlatformKillTimer(hwnd, static_cast<uint64_t>(id));
+    if (hwnd) PlatformKillWindowTimer(hwnd, static_cast<uint64_t>(id));
   }
   destroyed_ = true;
 }

@@ -147,4 +147,24 @@ TEST(LevelMeter, HoverShowsItsOwnTipWindowThatLeavingAndResetTakeAway) {
   PlatformDestroyWindow(window);
 }
 
+// The decay timer runs on the meter's own window: WM_TIMER must reach it.
+TEST(LevelMeter, DecayTimerIsSetOnTheMetersWindow) {
+  LWindowClass windowClass;
+  windowClass.name = u"MeterTimerTestWindow";
+  windowClass.proc = &PlatformDefWindowProc;
+  PlatformRegisterClass(windowClass);
+  const PlatformWindow window =
+      PlatformCreateWindow(0, u"MeterTimerTestWindow", u"", WS_POPUP, 0, 0, 112, 20, 0, 0, nullptr);
+  ASSERT_NE(window, 0u);
+  LTestMeter meter(112, 20);
+  meter.hwnd = window;
+  meter.StartDecayTimer();
+  EXPECT_TRUE(PlatformKillWindowTimer(window, kMeterDecayTimer)) << "the timer belongs to the window";
+  meter.StartDecayTimer();
+  meter.StopDecayTimer();
+  EXPECT_FALSE(PlatformKillWindowTimer(window, kMeterDecayTimer)) << "stopping kills the window's timer";
+  meter.hwnd = 0;
+  PlatformDestroyWindow(window);
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Timer.h"
+#include "platform/Window.h"
 #include "platform/WindowConstants.h"
 #include "platform/WindowPaint.h"
 #include "platform/gdi/GdiPlus.h"
@@ -66,11 +66,11 @@ void LLevelMeter::InvalidateMeter(const LRect& rect) {
 
 void LLevelMeter::StartDecayTimer() {
   timerRunning = true;
-  if (hwnd) PlatformSetTimer(hwnd, kMeterDecayTimer, kMeterDecayMs, nullptr);
+  if (hwnd) PlatformSetWindowTimer(hwnd, kMeterDecayTimer, kMeterDecayMs);
 }
 
 void LLevelMeter::StopDecayTimer() {
-  if (timerRunning && hwnd) PlatformKillTimer(hwnd, kMeterDecayTimer);
+  if (timerRunning && hwnd) PlatformKillWindowTimer(hwnd, kMeterDecayTimer);
   timerRunning = false;
 }
 

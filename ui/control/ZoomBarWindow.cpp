@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Timer.h"
 #include "platform/Window.h"
 #include "platform/WindowConstants.h"
 #include "platform/controls/StandardControls.h"
@@ -162,11 +161,11 @@ int32_t LZoomBarWindow::DialogProc(uint32_t message, uint64_t wparam, int64_t lp
 }
 
 void LZoomBarWindow::StartTimer(uint64_t id, uint32_t ms) {
-  if (hwnd) PlatformSetTimer(hwnd, id, ms, nullptr);
+  if (hwnd) PlatformSetWindowTimer(hwnd, id, ms);
 }
 
 void LZoomBarWindow::KillTimer(uint64_t id) {
-  if (hwnd) PlatformKillTimer(hwnd, id);
+  if (hwnd) PlatformKillWindowTimer(hwnd, id);
 }
 
 void LZoomBarWindow::SendToParent(uint32_t message) {
